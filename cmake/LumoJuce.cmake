@@ -1,0 +1,37 @@
+# JUCE from Debian's juce-modules-source, compiled once into a static,
+# position-independent, hidden-visibility library `lumo_juce`. Consumers get
+# the include paths and definitions, not the module sources again.
+find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
+
+add_library(lumo_juce STATIC)
+target_link_libraries(lumo_juce PRIVATE
+  juce::juce_core
+  juce::juce_events
+  juce::juce_data_structures
+  juce::juce_graphics
+  juce::juce_gui_basics
+  juce::juce_audio_basics
+  juce::juce_audio_formats
+  juce::juce_dsp)
+set(LUMO_JUCE_DEFINITIONS
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_XSHM=0
+  JUCE_DSP_USE_INTEL_MKL=0)
+target_compile_definitions(lumo_juce PUBLIC ${LUMO_JUCE_DEFINITIONS})
+target_compile_options(lumo_juce PRIVATE -w)
+set_target_properties(lumo_juce PROPERTIES
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# Include paths of the modules, as SYSTEM so their warnings stay theirs.
+target_include_directories(lumo_juce SYSTEM INTERFACE
+  $<TARGET_PROPERTY:lumo_juce,INCLUDE_DIRECTORIES>)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LUMO_JUCE_SYS REQUIRED IMPORTED_TARGET libpng libjpeg freetype2 x11)
+find_package(Threads REQUIRED)
+target_link_libraries(lumo_juce PUBLIC PkgConfig::LUMO_JUCE_SYS Threads::Threads ${CMAKE_DL_LIBS} rt)

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds the whole tree (Release) into ./build.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${LUMO_BUILD_DIR:-$here/build}"
+jobs="${LUMO_JOBS:-$(nproc)}"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build" -j"$jobs"
