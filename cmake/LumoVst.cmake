@@ -1,0 +1,27 @@
+# lumo_add_vst_plugin(<target> OUTPUT_NAME <file name without .so>
+#                     SOURCES <...> LIBS <...>)
+# Builds a VST 2.4 plug-in as a dlopen-able shared object: no "lib" prefix,
+# the entry point compiled in, and only VSTPluginMain and main exported
+# (static libraries' symbols stay hidden, so several plug-ins and copies can
+# live side by side and unload cleanly). The output name may contain spaces.
+get_filename_component(LUMO_VST_DIR "${CMAKE_CURRENT_LIST_DIR}/../platform/vst2" ABSOLUTE)
+
+function(lumo_add_vst_plugin target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_OUTPUT_NAME)
+    set(ARG_OUTPUT_NAME ${target})
+  endif()
+  add_library(${target} MODULE ${ARG_SOURCES} ${LUMO_VST_DIR}/VstPluginEntry.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} lumo_platform lumo_warnings)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    OUTPUT_NAME "${ARG_OUTPUT_NAME}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${LUMO_VST_DIR}/exports.map)
+  target_link_options(${target} PRIVATE
+    "LINKER:--exclude-libs,ALL"
+    "LINKER:--version-script=${LUMO_VST_DIR}/exports.map"
+    "LINKER:--no-undefined")
+endfunction()
