@@ -1,0 +1,109 @@
+#include "engine/VoicePanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kN = lumo::engine::kBlockLength;
+
+// A block-constant modulation source.
+struct Source {
+  explicit Source(float value) { port.samples = samples; samples[0] = value; }
+  float samples[kN] = {};
+  SignalPort port;
+};
+
+class PannerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { panner.setVoiceState(0, VOICE_ACTIVE); }
+  CVoicePanner panner;
+};
+
+TEST_F(PannerFixture, CentredWithoutSources) {
+  panner.render();
+  for (int i = 0; i < kN; ++i) EXPECT_EQ(panner.positions(0)[i], 0.5f);
+}
+
+TEST_F(PannerFixture, GlidesLinearlyToSquaredSourceOverOneBlock) {
+  Source half(0.5f);
+  ASSERT_EQ(panner.connectInput(0, &half.port, 0, 18), 0);
+  panner.render();
+  const float* p = panner.positions(0);
+  EXPECT_FLOAT_EQ(p[0], 0.5f);
+  EXPECT_NEAR(p[1], 0.5057f, 1e-4);
+  EXPECT_NEAR(p[kN - 1], 0.7443f, 1e-4);
+  panner.render();
+  for (int i = 0; i < kN; ++i) EXPECT_NEAR(p[i], 0.75f, 1e-5);
+}
+
+struct PanCase {
+  float a, b;
+  float expectedEnd;
+};
+
+class PannerSums : public PannerFixture, public ::testing::WithParamInterface<PanCase> {};
+
+TEST_P(PannerSums, SignedSquaresSumAndLimit) {
+  const PanCase c = GetParam();
+  Source a(c.a), b(c.b);
+  ASSERT_EQ(panner.connectInput(0, &a.port, 0, 18), 0);
+  ASSERT_EQ(panner.connectInput(0, &b.port, 0, 14), 0);
+  panner.render();
+  panner.render();
+  for (int i = 0; i < kN; ++i) {
+    ASSERT_NEAR(panner.positions(0)[i], c.expectedEnd, 1e-5);
+    ASSERT_GE(panner.positions(0)[i], 0.0f);
+    ASSERT_LE(panner.positions(0)[i], 1.0f);
+  }
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Cases, PannerSums,
+                         ::testing::Values(PanCase{0.5f, -0.5f, 0.5f}, PanCase{-1.0f, 0.0f, 0.0f},
+                                           PanCase{1e5f, 1e5f, 1.0f}, PanCase{-1e5f, 0.2f, 0.0f},
+                                           PanCase{0.3f, 0.4f, 0.75f}, PanCase{kInf, -kInf, 0.5f},
+                                           PanCase{kNaN, 0.5f, 0.5f}, PanCase{-kInf, 0.0f, 0.0f}));
+
+TEST_F(PannerFixture, SlotsHoldEachSourceOnceIncludingSourceZero) {
+  Source s(0.5f);
+  // Source 0 (VCO1) is a real source: an empty slot must not count as holding it.
+  EXPECT_EQ(panner.connectInput(0, &s.port, 0, 0), 0);
+  EXPECT_EQ(panner.connectInput(0, &s.port, 0, 0), 0);  // same source again: one slot
+  panner.render();
+  panner.render();
+  EXPECT_NEAR(panner.positions(0)[0], 0.75f, 1e-5);
+
+  for (int id = 1; id < CVoicePanner::kSlots; ++id) EXPECT_EQ(panner.connectInput(0, &s.port, 0, id), 0);
+  EXPECT_EQ(panner.connectInput(0, &s.port, 0, 40), 1);  // a seventh source is refused
+  EXPECT_EQ(panner.connectInput(0, nullptr, 0, 41), 1);
+  EXPECT_EQ(panner.connectInput(0, &s.port, 32, 41), 1);
+
+  for (int id = 1; id < CVoicePanner::kSlots; ++id) panner.disconnectInput(0, 0, id);
+  panner.disconnectInput(0, 0, 0);
+  panner.render();
+  panner.render();
+  EXPECT_EQ(panner.positions(0)[0], 0.5f);
+}
+
+TEST_F(PannerFixture, InactiveVoicesKeepTheirPositionAndOffset) {
+  Source s(-0.5f);
+  panner.connectInput(0, &s.port, 0, 18);
+  panner.render();
+  panner.render();
+  ASSERT_NEAR(panner.positions(0)[0], 0.25f, 1e-6);
+  panner.setVoiceState(0, VOICE_IDLE);
+  s.samples[0] = 0.5f;
+  panner.render();
+  EXPECT_NEAR(panner.positions(0)[kN - 1], 0.25f, 1e-6);
+  // A new note starts from the voice's last offset.
+  panner.setVoiceState(0, VOICE_ACTIVE);
+  panner.render();
+  EXPECT_NEAR(panner.positions(0)[0], 0.25f, 1e-6);
+  EXPECT_GT(panner.positions(0)[kN - 1], 0.7f);
+}
+
+}  // namespace
