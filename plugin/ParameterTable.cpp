@@ -21,7 +21,7 @@ constexpr int16_t kNotLearnable[] = {PITCH_WHEEL_CONTROL, MODULATION_WHEEL_CONTR
                                      MODE_ZONE,           NBR_VOIES,
                                      CANAL_MIDI};
 
-// Morphing treats these as switches: blending tunings would sound out of tune.
+// The oscillators' fine and coarse tunings: morphing switches them over, it does not blend them.
 constexpr int16_t kNotBlended[] = {FINE_OSC2, FINE_OSC3, ACCORD_OSC2, ACCORD_OSC3};
 
 struct IndexRange {

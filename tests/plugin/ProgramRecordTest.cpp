@@ -261,6 +261,16 @@ TEST(ProgramName, IsCutTo49CharactersAndReadBounded) {
 
 // ---- arbitrary bytes -------------------------------------------------------------
 
+TEST(ProgramRecordFromHost, ChunkWithASetWaveformPassesUnchanged) {
+  ProgramRecord record;
+  auto* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+  record.lfoWaveExt = 0.4f;
+  const ProgramRecord chunk = record;
+  record.upgradeLfoWave();
+  EXPECT_EQ(std::memcmp(&record, &chunk, sizeof record), 0) << "reserved bytes included";
+}
+
 TEST(ProgramRecordFromHost, ArbitraryBytesGiveValidSwitchesAndWaveform) {
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> byte(0, 255);
