@@ -1,0 +1,46 @@
+// One engine block with 32 voices sounding, reported per voice-sample.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/CLumo.h"
+
+namespace {
+
+void BM_EngineBlock32Voices(benchmark::State& state) {
+  CLumo engine;
+  EngineMessage setup;
+  setup.voiceCount = 2;
+  if (engine.init(setup) != 0) {
+    state.SkipWithError("engine init failed");
+    return;
+  }
+  EngineMessage m;
+  m.sampleRate = 44100.0f;
+  engine.handleMessage(m, MSG_SAMPLE_RATE);
+  m.keyboardMode = 3;
+  engine.handleMessage(m, MSG_KEYBOARD_MODE);
+  m.glideTime = 200.0f;
+  m.code = 1;
+  engine.handleMessage(m, MSG_GLIDE);
+  for (int i = 0; i < 32; ++i) {
+    EngineMessage note;
+    note.code = NOTE_CODE_ON;
+    note.note = 36 + i * 2;
+    note.velocity = 100;
+    engine.handleMessage(note, MSG_NOTE);
+  }
+  std::vector<float> left(44), right(44);
+  for (auto _ : state) {
+    engine.renderFrames(left.data(), right.data(), 44);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 44 * 32);
+  state.counters["voice_samples"] = benchmark::Counter(double(state.iterations()) * 44 * 32,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EngineBlock32Voices);
+
+}  // namespace

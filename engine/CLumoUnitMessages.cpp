@@ -1,0 +1,104 @@
+// What engine messages hand on to the units: each case fills the unit's
+// message record and calls its setParam. A unit's cases are filled in when
+// the unit joins the engine; until then the engine keeps only its own state
+// (CLumoMessages.cpp).
+
+#include <algorithm>
+
+#include "engine/CLumo.h"
+
+using namespace lumo::engine;
+
+void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
+  // Units allocate their per-voice state in init; nothing reaches them before.
+  if (!ready_) return;
+  switch (type) {
+    // ---- Oscillator banks ----
+    case MSG_PITCH_BEND:
+      // Oscillator record: bend range = m.pitchWheel; message 13 to all three banks.
+      break;
+    case MSG_VOICE_COUNT:
+      // Voice count to the oscillator banks (11), filter (8), envelope generators (52),
+      // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
+      break;
+    case MSG_KEYBOARD_MODE:
+      // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113.
+      break;
+    case MSG_VCO1_RANGE:
+    case MSG_VCO2_RANGE:
+    case MSG_VCO3_RANGE:
+      // Oscillator record: single-oscillator flag = m.on; message 15 to that bank.
+      break;
+    case MSG_VCO1_WAVE:
+    case MSG_VCO2_WAVE:
+    case MSG_VCO3_WAVE:
+      // Oscillator record: voice, the four wave flags (VCO3 sends the fourth as 0) and
+      // the VCO3-mode flag (m.on for VCO3, else 0); message 10 to that bank.
+      break;
+    case MSG_DRIFT:
+      // Oscillator record: drift amount 10 x value, drift step 0.000002; message 6 to all
+      // banks. Filter record: the same two values; filter message 11.
+      break;
+
+    // ---- Noise ----
+    case MSG_NOISE_COLOUR:
+      noiseMessage_.colour = m.code;
+      noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgColour);
+      break;
+
+    // ---- Filter ----
+    case MSG_FILTER_AMOUNT:
+      // Filter record: voice (clamped) and contour amount; filter message 6.
+      break;
+
+    // ---- Output amplifier ----
+    case MSG_VOLUME:
+      // Amplifier record: voice and volume (m.level); message 102.
+      break;
+    case MSG_AMP_PARAM_A:
+      // Amplifier record: voice and m.amount; message 104.
+      break;
+    case MSG_AMP_PARAM_B:
+      // Amplifier record: voice, m.amount and m.amount2; message 103.
+      break;
+
+    // ---- Mixer ----
+    case MSG_MIXER_LEVEL:
+      // Mixer record: voice, channel (m.index) and level; mixer message 119.
+      break;
+    case MSG_SOFT_CLIP:
+      // Mixer record: channel and on flag, mixer message 128; amplifier record: on flag, message 105.
+      break;
+
+    // ---- Envelope generators ----
+    case MSG_SUSTAIN_PEDAL:
+      // Both envelope generators receive sustain_ as their sustain-pedal input.
+      break;
+    case MSG_ENVELOPE:
+      // Envelope record: voice and the six settings; generator min(max(index, 0), 1) gets message 54.
+      break;
+
+    // ---- Modulation rows ----
+    case MSG_MOD_AMOUNT:
+      // Rows record: voice, row (m.index) and amount (m.level); rows message 1.
+      break;
+
+    // ---- LFO and effects ----
+    case MSG_LFO:
+      // LFO record: rate, shape, syncRatio, tempo, syncOn; LFO message 1.
+      break;
+    case MSG_CHORUS:
+      // Chorus record: depth amount, rate, type shape, wet mix, dry 1 - mix, fixed 20.0,
+      // 0.02, 0.25; message 25. Then on flag = m.on; clear buffers when it goes 1 -> 0.
+      break;
+    case MSG_DELAY:
+      // Delay record: wet level m.amount; message 24. Clear buffers when switched off.
+      break;
+    case MSG_DELAY_RIGHT:
+    case MSG_DELAY_LEFT:
+      // Delay record: syncOn, tempo, syncRatio, timeMs, feedback m.level; message 23 (right) or 22 (left).
+      break;
+    default:
+      break;
+  }
+}

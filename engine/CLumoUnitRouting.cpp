@@ -1,0 +1,133 @@
+// Per-unit routing glue: how each unit kind provides its output ports as
+// modulation sources and accepts ports into its inputs. `take` false releases
+// a source; `wire` false unwires an input. A unit absent from the engine
+// offers no port and refuses every input.
+
+#include "engine/CLumo.h"
+
+using namespace lumo::engine;
+
+// ---- Sources ----
+
+SignalPort* CLumo::oscillatorSource(int source, int voice, bool take) {
+  // COscillatorBank: 0 VCO1 kind 6, 1 VCO1 kind 7, 2 VCO2 kind 6, 3 VCO3 kind 6;
+  // getOutputPort (kind, voice) / releaseOutputPort (kind, voice).
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::noiseSource(int /*source*/, int voice, bool take) {
+  if (take) return noise_.getOutputPort(voice);
+  noise_.releaseOutputPort(voice);
+  return nullptr;
+}
+
+SignalPort* CLumo::mixerSource(int source, int voice, bool take) {
+  // CSourceMixer: 9 channel 0, 10 channel 5; getOutputPort (channel, voice) / releaseOutputPort (channel).
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::filterSource(int source, int voice, bool take) {
+  // CLadderFilter: getOutputPort (voice) / releaseOutputPort.
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::amplifierSource(int source, int voice, bool take) {
+  // COutputAmp: 6 port kind 2, 27 port kind 3; getOutputPort (kind, voice).
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::envelopeSource(int source, int voice, bool take) {
+  // CEnvelopeGenerator: 7 generator 0, 8 generator 1; getOutputPort (voice) / releaseOutputPort.
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::lfoSource(int source, int voice, bool take) {
+  // CLfo: getOutputPort / releaseOutputPort.
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::rowSource(int source, int voice, bool take) {
+  // CModulationRows: row source - 19; getOutputPort (row, voice) / releaseOutputPort (row).
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+SignalPort* CLumo::trackSource(int source, int voice, bool take) {
+  // CMotionRecorderTrack: track source - 32; output port of the voice, counted as a use.
+  (void)source, (void)voice, (void)take;
+  return nullptr;
+}
+
+// ---- Inputs ----
+
+int CLumo::oscillatorInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // COscillatorBank connectInput / disconnectInput (kind, port, voice, source):
+  // VCO1 0 kind 9, 1 kind 10, 2 kind 11, 3 kind 12; VCO2 4 kind 9, 5 kind 10, 6 kind 12,
+  // 7 kind 11, 8 kind 7; VCO3 9 kind 9, 10 kind 10, 11 kind 12, 12 kind 11, 13 kind 7;
+  // 57 FM and 58 PWM of VCO1 and VCO2, 59 FM and 60 PWM of all three.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::filterInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CLadderFilter: 14 kind 16, 15 kind 18, 16 kind 20, 17 kind 21 (connectInput);
+  // 18 audio (connectAudioInput); disconnectInput (kind, voice, source), 23 for audio.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::mixerInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CSourceMixer: 19..25 connectInput (channel 0..6); 26..30 connectAmInput (channel 0..4);
+  // 61 AM of channels 0 and 1.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::amplifierInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // COutputAmp: 31 connectAudioInput kind 1; 32 connectInput kind 5; 33 connectInput kind 4.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::lfoInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CLfo: 34 kind 80, 35 kind 81.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::envelopeInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CEnvelopeGenerator: 36 / 37 connectGate kind 1 of generator 0 / 1; 38..45 connectInput
+  // of generator (destination - 38) % 2 with kinds 3 (sustain), 4 (attack), 5 (decay), 7 (level).
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::rowInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CModulationRows: connectSource / disconnectSource (row destination - 46, voice).
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::pannerInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CVoicePanner: connectInput / disconnectInput (kind, port, voice, source).
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::trackInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CMotionRecorderTrack: gate input of track destination - 63; unwiring leaves the track as it is.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}
+
+int CLumo::formantInput(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // CFormantFilter: 67 cursor X, 68 cursor Y.
+  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  return 1;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Bounded lock-free single-producer single-consumer queue of trivially
+// copyable items. Storage is allocated once by the constructor; push and pop
+// never allocate, lock or block.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+template <typename T>
+class SpscQueue {
+  static_assert(std::is_trivially_copyable_v<T>, "items are copied as plain records");
+
+ public:
+  explicit SpscQueue(std::size_t capacity)
+      : items_(new T[capacity + 1]), size_(capacity + 1) {}
+
+  std::size_t capacity() const { return size_ - 1; }
+
+  // Producer side. False when full.
+  bool push(const T& item) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    const std::size_t next = (tail + 1) % size_;
+    if (next == head_.load(std::memory_order_acquire)) return false;
+    items_[tail] = item;
+    tail_.store(next, std::memory_order_release);
+    return true;
+  }
+
+  // Consumer side. False when empty.
+  bool pop(T& item) {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) return false;
+    item = items_[head];
+    head_.store((head + 1) % size_, std::memory_order_release);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<T[]> items_;
+  const std::size_t size_;
+  alignas(64) std::atomic<std::size_t> head_{0};
+  alignas(64) std::atomic<std::size_t> tail_{0};
+};

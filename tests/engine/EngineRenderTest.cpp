@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "EngineFixture.h"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using EngineRender = EngineFixture;
+
+// Renders `total` frames by asking for `request` frames at a time and
+// honouring the delivered count, as a host's callback does.
+std::vector<float> renderInRequests(CLumo& engine, int total, int request) {
+  std::vector<float> left(total, -1.0f), right(total, -1.0f);
+  int done = 0;
+  while (done < total) {
+    int32_t frames = std::min(request, total - done);
+    int32_t more = 0;
+    engine.renderReplacing(left.data() + done, right.data() + done, frames, more);
+    EXPECT_GT(frames, 0);
+    done += frames;
+  }
+  return left;
+}
+
+TEST_F(EngineRender, RequestSizesDeliverIdenticalStreams) {
+  std::vector<std::vector<float>> streams;
+  for (int request : {1, 7, 100, 512}) {
+    SetUp();
+    setTestTone(true);
+    noteOn(60);
+    streams.push_back(renderInRequests(*engine, 44 * 40, request));
+  }
+  for (std::size_t s = 1; s < streams.size(); ++s)
+    for (std::size_t i = 0; i < streams[0].size(); ++i)
+      ASSERT_EQ(streams[s][i], streams[0][i]) << "stream " << s << " frame " << i;
+}
+
+TEST_F(EngineRender, OneFrameRequestRendersABlockOnceAndServesItFromTheFifo) {
+  setTestTone(true);
+  float left[512], right[512];
+  int32_t frames = 1, more = 0;
+  engine->renderReplacing(left, right, frames, more);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(more, 1);
+  for (int i = 0; i < 43; ++i) {
+    frames = 1;
+    engine->renderReplacing(left + 1 + i, right + 1 + i, frames, more);
+    EXPECT_EQ(frames, 1);
+  }
+  EXPECT_EQ(more, 0);
+
+  // A host block of 100 frames arrives as 44, 44 and 12, leaving 32 in the FIFO.
+  int remaining = 100;
+  for (int32_t want : {44, 44, 12}) {
+    frames = remaining;
+    engine->renderReplacing(left, right, frames, more);
+    EXPECT_EQ(frames, want);
+    remaining -= frames;
+  }
+  EXPECT_EQ(more, 1);
+  frames = 32;
+  engine->renderReplacing(left, right, frames, more);
+  EXPECT_EQ(frames, 32);
+  EXPECT_EQ(more, 0);
+}
+
+TEST_F(EngineRender, NothingPlayingIsExactSilence) {
+  noteOn(60);
+  renderBlocks(2);
+  noteOff(60);
+  std::vector<float> left(44 * 50, 1.0f), right(44 * 50, 1.0f);
+  engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(left[i], 0.0f);
+    ASSERT_EQ(right[i], 0.0f);
+  }
+}
+
+TEST_F(EngineRender, TestToneIsA440HzSineOfAmplitudeQuarter) {
+  setTestTone(true);
+  const int frames = 44100;
+  std::vector<float> left(frames), right(frames);
+  engine->renderFrames(left.data(), right.data(), frames);
+  float peak = 0.0f;
+  int rising = 0;
+  for (int i = 0; i < frames; ++i) {
+    ASSERT_EQ(left[i], right[i]);
+    peak = std::max(peak, std::fabs(left[i]));
+    if (i > 0 && left[i - 1] < 0.0f && left[i] >= 0.0f) ++rising;
+  }
+  EXPECT_NEAR(peak, 0.25f, 1e-4f);
+  EXPECT_NEAR(rising, 440, 1);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_NEAR(left[i], 0.25 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0), 1e-4) << i;
+
+  setTestTone(false);
+  std::vector<float> after(44 * 3);
+  after = renderBlocks(3);
+  // One block of tone may still sit in the FIFO from before; everything after it is silent.
+  for (std::size_t i = 44; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f);
+}
+
+TEST_F(EngineRender, MonoOutputWritesOnlyLeft) {
+  CLumo mono;
+  EngineMessage setup;
+  setup.voiceCount = 1;
+  ASSERT_EQ(mono.init(setup), 0);
+  EngineMessage tone;
+  tone.code = 1;
+  mono.handleMessage(tone, MSG_TEST_TONE);
+  std::vector<float> left(88, 7.0f), right(88, 7.0f);
+  mono.renderFrames(left.data(), right.data(), 88);
+  for (float r : right) ASSERT_EQ(r, 7.0f);
+  EXPECT_NE(left[10], 7.0f);
+}
+
+TEST_F(EngineRender, EngineWithoutInitRendersSilenceAndNoSignals) {
+  CLumo raw;
+  EXPECT_FALSE(raw.isReady());
+  EXPECT_EQ(raw.engineSignal(CLumo::SIGNAL_GATE, 0), nullptr);
+  EXPECT_EQ(raw.getVoiceGate(0), 0);
+  std::vector<float> left(100, 3.0f), right(100, 3.0f);
+  int32_t frames = 100, more = 1;
+  raw.renderReplacing(left.data(), right.data(), frames, more);
+  EXPECT_EQ(frames, 100);
+  EXPECT_EQ(more, 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(left[i] + right[i], 0.0f);
+
+  engine->freeBuffers();
+  frames = 100;
+  engine->renderReplacing(left.data(), right.data(), frames, more);
+  EXPECT_EQ(left[50], 0.0f);
+}
+
+TEST_F(EngineRender, AccumulatingAddsToTheHostBuffers) {
+  setTestTone(true);
+  std::vector<float> replaced = renderInRequests(*engine, 88, 88);
+  SetUp();
+  setTestTone(true);
+  std::vector<float> left(88, 1.0f), right(88, 1.0f);
+  int done = 0;
+  while (done < 88) {
+    int32_t frames = 88 - done, more = 0;
+    engine->renderAccumulating(left.data() + done, right.data() + done, frames, more);
+    done += frames;
+  }
+  for (int i = 0; i < 88; ++i) ASSERT_FLOAT_EQ(left[i], 1.0f + replaced[i]);
+}
+
+#if defined(__x86_64__)
+TEST_F(EngineRender, RestoresTheCallersFloatingPointMode) {
+  const unsigned before = _mm_getcsr();
+  renderBlocks(2);
+  EXPECT_EQ(_mm_getcsr(), before);
+}
+#endif
+
+TEST_F(EngineRender, AllVoicesFallIdleAfterASampleRateChange) {
+  noteOn(60);
+  noteOn(64);
+  renderBlocks(1);
+  setSampleRate(48000.0f);
+  for (int v = 0; v < 32; ++v) EXPECT_EQ(engine->inspectVoice(v).state, VOICE_IDLE) << v;
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/NoiseGenerator.h"
+#include "engine/RandomSources.h"
+
+namespace {
+
+class NoiseFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoiseMessage setup;
+    setup.voiceCount = 32;
+    setup.blockLength = 44;
+    setup.historyLength = 9;
+    ASSERT_EQ(noise.init(setup, CNoiseGenerator::kMsgSetup, 44100), 0);
+    for (int v = 0; v < 32; ++v) ports[v] = noise.getOutputPort(v);
+  }
+  void setColour(int colour) {
+    NoiseMessage m;
+    m.colour = colour;
+    noise.setParam(m, CNoiseGenerator::kMsgColour);
+  }
+  CNoiseGenerator noise;
+  SignalPort* ports[32] = {};
+};
+
+TEST_F(NoiseFixture, FirstWhiteValueAndPerVoiceDelay) {
+  noise.render();
+  // First white value -0.28000007, through the DC blocker's first step and the 0.25 gain.
+  const double w = 2.0 * (0.9999999 * 4.0 * 0.1 * 0.9) - 1.0;
+  const double dc = float(w) * double(0.00999999f);
+  EXPECT_NEAR(ports[0]->samples[0], (float(w) - dc) * 0.25, 1e-7);
+  noise.render();
+  for (int i = 1; i < 44; ++i) EXPECT_EQ(ports[1]->samples[i], ports[0]->samples[i - 1]);
+  EXPECT_EQ(ports[31]->samples[0], ports[0]->samples[-31]);
+}
+
+TEST_F(NoiseFixture, AnyColourOtherThanWhiteIsPinkAndEveryColourStaysBounded) {
+  float pinkFive[44], pinkSeven[44];
+  setColour(5);
+  noise.render();
+  std::copy(ports[0]->samples, ports[0]->samples + 44, pinkFive);
+
+  CNoiseGenerator other;
+  NoiseMessage setup;
+  setup.voiceCount = 32;
+  setup.blockLength = 44;
+  setup.historyLength = 9;
+  ASSERT_EQ(other.init(setup, CNoiseGenerator::kMsgSetup, 44100), 0);
+  SignalPort* port = other.getOutputPort(0);
+  NoiseMessage m;
+  m.colour = 7;
+  other.setParam(m, CNoiseGenerator::kMsgColour);
+  other.render();
+  std::copy(port->samples, port->samples + 44, pinkSeven);
+  for (int i = 0; i < 44; ++i) EXPECT_EQ(pinkFive[i], pinkSeven[i]);
+
+  for (int colour : {3, 5}) {
+    setColour(colour);
+    for (int block = 0; block < 2000; ++block) {
+      noise.render();
+      for (int i = 0; i < 44; ++i) {
+        ASSERT_TRUE(std::isfinite(ports[0]->samples[i]));
+        ASSERT_LT(std::fabs(ports[0]->samples[i]), 0.6f);
+      }
+    }
+  }
+}
+
+TEST_F(NoiseFixture, UnusedGeneratorClearsItsStreamOnce) {
+  noise.render();
+  for (int v = 0; v < 32; ++v) noise.releaseOutputPort(v);
+  EXPECT_FALSE(noise.inUse());
+  noise.render();
+  for (int i = -9; i < 44; ++i) EXPECT_EQ(ports[5]->samples[i], 0.0f);
+}
+
+TEST(RandomPair, FromZeroGivesTheFirstIncrementAndEqualSeedsGiveEqualSequences) {
+  RandomPair pair;
+  float first, second;
+  nextRandomPair(pair, first, second);
+  EXPECT_NEAR(first, 907633515.0 / 2147483648.0, 1e-6);
+  EXPECT_EQ(first, second);
+
+  RandomPair x{12345, 12345}, y{12345, 12345};
+  for (int i = 0; i < 1000; ++i) {
+    float a1, a2, b1, b2;
+    nextRandomPair(x, a1, a2);
+    nextRandomPair(y, b1, b2);
+    ASSERT_EQ(a1, b1);
+    ASSERT_EQ(a2, b2);
+    ASSERT_GE(a1, -1.0f);
+    ASSERT_LT(a1, 1.0f);
+  }
+}
+
+TEST(LogisticSequence, StaysStrictlyInsideZeroToOne) {
+  LogisticSequence sequence;
+  for (int i = 0; i < 100000; ++i) {
+    const double x = sequence.step();
+    ASSERT_GT(x, 0.0);
+    ASSERT_LT(x, 1.0);
+  }
+}
+
+}  // namespace
