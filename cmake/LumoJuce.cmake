@@ -21,7 +21,10 @@ set(LUMO_JUCE_DEFINITIONS
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_USE_XSHM=0
-  JUCE_DSP_USE_INTEL_MKL=0)
+  JUCE_DSP_USE_INTEL_MKL=0
+  # Debian's JUCE has no bundled FLAC/Ogg code; the system writes WAV only.
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0)
 target_compile_definitions(lumo_juce PUBLIC ${LUMO_JUCE_DEFINITIONS})
 target_compile_options(lumo_juce PRIVATE -w)
 set_target_properties(lumo_juce PROPERTIES

@@ -1,0 +1,94 @@
+#include "tools/lumohost/HostOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace lumo::host {
+
+namespace {
+
+bool parseNumber(const char* text, double low, double high, double& value) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high)
+    return false;
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
+const char* hostUsage() {
+  return "usage: lumohost --plugin <plugin.so> [--midi file.mid | --phrase] [--out file.wav]\n"
+         "                [--rate 44100] [--block 512] [--seconds N] [--chunk-in file] [--chunk-out file]\n"
+         "Renders MIDI through a VST 2.4 plug-in and prints peak and RMS per channel.\n";
+}
+
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  bool phrase = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    auto needValue = [&]() {
+      if (value == nullptr) error = "option " + arg + " needs a value";
+      return value != nullptr;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--phrase") {
+      phrase = true;
+    } else if (arg == "--plugin" || arg == "--midi" || arg == "--out" || arg == "--chunk-in" ||
+               arg == "--chunk-out") {
+      if (!needValue()) return false;
+      std::string& target = arg == "--plugin"     ? options.pluginPath
+                            : arg == "--midi"     ? options.midiPath
+                            : arg == "--out"      ? options.outPath
+                            : arg == "--chunk-in" ? options.chunkInPath
+                                                  : options.chunkOutPath;
+      target = value;
+      ++i;
+    } else if (arg == "--rate") {
+      if (!needValue()) return false;
+      if (!parseNumber(value, 8000.0, 384000.0, options.sampleRate)) {
+        error = "--rate wants a sample rate from 8000 to 384000";
+        return false;
+      }
+      ++i;
+    } else if (arg == "--block") {
+      if (!needValue()) return false;
+      double block = 0.0;
+      if (!parseNumber(value, 1.0, 8192.0, block) || block != std::floor(block)) {
+        error = "--block wants a whole number of frames from 1 to 8192";
+        return false;
+      }
+      options.blockSize = static_cast<int>(block);
+      ++i;
+    } else if (arg == "--seconds") {
+      if (!needValue()) return false;
+      if (!parseNumber(value, 0.001, 3600.0, options.seconds)) {
+        error = "--seconds wants a length from 0.001 to 3600";
+        return false;
+      }
+      ++i;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (options.pluginPath.empty()) {
+    error = "--plugin is required";
+    return false;
+  }
+  if (phrase && !options.midiPath.empty()) {
+    error = "--midi and --phrase exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumo::host

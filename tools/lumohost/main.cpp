@@ -1,0 +1,123 @@
+// lumohost: renders MIDI (a file or a built-in phrase) through a VST 2.4
+// plug-in with our own host, writes a 24-bit WAV and prints a summary.
+
+#include "tools/lumohost/HostOptions.h"
+#include "tools/lumohost/MidiFileSchedule.h"
+#include "tools/lumohost/WavFile.h"
+#include "tools/testhost/AudioStats.h"
+#include "tools/testhost/Phrase.h"
+#include "tools/testhost/VstHostedPlugin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace lumo::host;
+
+constexpr double kMidiFileTailSeconds = 1.0;
+constexpr std::streamsize kMaxChunkBytes = 64 * 1024 * 1024;
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  const std::streamsize size = in.tellg();
+  if (size < 0 || size > kMaxChunkBytes) {
+    error = path + " is not a plausible state chunk (size)";
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+double toDecibels(double value) { return value > 0.0 ? 20.0 * std::log10(value) : -INFINITY; }
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "lumohost: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (!parseHostOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "lumohost: %s\n%s", error.c_str(), hostUsage());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(hostUsage(), stdout);
+    return 0;
+  }
+
+  std::vector<ScheduledMidi> midi;
+  double length = 0.0;
+  if (options.midiPath.empty()) {
+    midi = builtInPhrase(options.sampleRate);
+    length = builtInPhraseSeconds();
+  } else {
+    if (!readMidiFile(options.midiPath, options.sampleRate, midi, length, error)) return fail(error);
+    length += kMidiFileTailSeconds;
+  }
+  if (options.seconds > 0.0) length = options.seconds;
+
+  HostSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.blockSize = options.blockSize;
+  VstHostedPlugin plugin(settings);
+  if (!plugin.load(options.pluginPath)) return fail(plugin.error());
+  plugin.open();
+
+  if (!options.chunkInPath.empty()) {
+    std::vector<std::uint8_t> chunk;
+    if (!readFile(options.chunkInPath, chunk, error)) return fail(error);
+    plugin.setChunk(chunk);
+  }
+
+  plugin.scheduleMidi(midi);
+  AudioChannels audio;
+  const auto frames = static_cast<std::int64_t>(std::llround(length * options.sampleRate));
+  plugin.render(frames, audio);
+
+  if (!options.chunkOutPath.empty() && !writeFile(options.chunkOutPath, plugin.getChunk(), error)) return fail(error);
+  const std::string name = plugin.effectName();
+  plugin.close();
+
+  if (!options.outPath.empty() && !writeWav24(options.outPath, audio, options.sampleRate, error)) return fail(error);
+
+  std::printf("plug-in: %s\n", name.empty() ? options.pluginPath.c_str() : name.c_str());
+  std::printf("frames: %lld at %.0f Hz in blocks of %d, %zu MIDI messages\n", static_cast<long long>(frames),
+              options.sampleRate, options.blockSize, midi.size());
+  long nonFinite = 0;
+  for (std::size_t c = 0; c < audio.size(); ++c) {
+    const ChannelStats stats = measure(audio[c]);
+    nonFinite += stats.nonFinite;
+    std::printf("channel %zu: peak %.6f (%.1f dBFS), RMS %.6f (%.1f dBFS)%s\n", c, stats.peak,
+                toDecibels(stats.peak), stats.rms, toDecibels(stats.rms),
+                stats.nonFinite > 0 ? ", NON-FINITE SAMPLES" : "");
+  }
+  if (!options.outPath.empty()) std::printf("written: %s\n", options.outPath.c_str());
+  if (nonFinite > 0) return fail(std::to_string(nonFinite) + " non-finite samples in the output");
+  return 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// A small VST 2.4 host for one plug-in instance: loads the shared object,
+// answers the plug-in's host requests as a real host does, sends MIDI at
+// sample-exact positions and renders audio in host blocks of any size.
+// Used by lumohost and by the tests; several instances may live side by side.
+
+#include "platform/vst2/VstInterface.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumo::host {
+
+struct HostSettings {
+  double sampleRate = 44100.0;
+  int blockSize = 512;
+  double tempo = 120.0;
+  // The answer to audioMasterVersion; 0 plays a host too old for the plug-in.
+  VstIntPtr versionAnswer = kVstVersion;
+};
+
+// One short MIDI message at an absolute frame of the rendering.
+struct ScheduledMidi {
+  std::int64_t frame = 0;
+  std::uint8_t bytes[3] = {0, 0, 0};
+};
+
+struct AutomationCall {
+  VstInt32 index = 0;
+  float value = 0.0f;
+};
+
+// A host request the host has no specific answer for (answered 0).
+struct HostCall {
+  VstInt32 opcode = 0;
+  VstInt32 index = 0;
+  VstIntPtr value = 0;
+};
+
+// Audio of several channels, one vector of frames per channel.
+using AudioChannels = std::vector<std::vector<float>>;
+
+class VstHostedPlugin {
+public:
+  explicit VstHostedPlugin(HostSettings settings = {});
+  // Closes the plug-in and unloads the shared object when still loaded.
+  ~VstHostedPlugin();
+
+  VstHostedPlugin(const VstHostedPlugin&) = delete;
+  VstHostedPlugin& operator=(const VstHostedPlugin&) = delete;
+
+  // Loads the shared object and creates the plug-in through its entry
+  // (VSTPluginMain, else main). False, with error() set, when the object does
+  // not load, has no entry, answers null or hands back no VST effect.
+  bool load(const std::string& path);
+  // The usual start: effOpen, sample rate, block size, resume, start process.
+  void open();
+  // The usual end: stop process, suspend, effClose, then unload the object.
+  void close();
+
+  bool isLoaded() const { return effect_ != nullptr; }
+  const std::string& error() const { return error_; }
+  AEffect* effect() const { return effect_; }
+  const HostSettings& settings() const { return settings_; }
+  void setTempo(double bpm) { settings_.tempo = bpm; }
+
+  // A raw dispatcher request (0 when nothing is loaded).
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.0f);
+  // A text request answered into a zeroed buffer of 256 bytes.
+  std::string queryText(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0);
+
+  // ---- MIDI and audio ----
+  // Queues a message for the given absolute frame; it reaches the plug-in in
+  // the host block holding that frame, with the matching deltaFrames. Frames
+  // already rendered are delivered at the start of the next block.
+  void scheduleMidi(std::int64_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0);
+  void scheduleMidi(const std::vector<ScheduledMidi>& messages);
+  // Renders frames in host blocks of settings().blockSize (the last one
+  // shorter) and appends them to output, one vector per plug-in output.
+  // Inputs are silent.
+  void render(std::int64_t frames, AudioChannels& output);
+  std::int64_t framesRendered() const { return position_; }
+
+  // ---- Parameters, programs, state ----
+  VstInt32 numParams() const { return effect_ != nullptr ? effect_->numParams : 0; }
+  float getParameter(VstInt32 index);
+  void setParameter(VstInt32 index, float value);
+  std::string parameterName(VstInt32 index) { return queryText(effGetParamName, index); }
+  std::string parameterLabel(VstInt32 index) { return queryText(effGetParamLabel, index); }
+  std::string parameterDisplay(VstInt32 index) { return queryText(effGetParamDisplay, index); }
+  std::string effectName() { return queryText(effGetEffectName); }
+  std::string vendorString() { return queryText(effGetVendorString); }
+  std::string productString() { return queryText(effGetProductString); }
+  std::string programName() { return queryText(effGetProgramName); }
+  std::vector<std::uint8_t> getChunk(bool preset = false);
+  VstIntPtr setChunk(const std::vector<std::uint8_t>& data, bool preset = false);
+
+  // ---- What the plug-in told the host ----
+  std::vector<AutomationCall> automation() const;
+  std::vector<HostCall> otherCalls() const;
+  int callCount(VstInt32 opcode) const;
+  bool wantsMidi() const { return wantsMidi_; }
+  void clearRecords();
+
+private:
+  static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                float opt);
+  VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  void updateTimeInfo();
+  void deliverEventsFor(std::int64_t blockStart, int blockFrames);
+  void unload();
+
+  HostSettings settings_;
+  void* library_ = nullptr;
+  AEffect* effect_ = nullptr;
+  std::string error_;
+  bool opened_ = false;
+
+  std::vector<ScheduledMidi> pending_;  // sorted by frame
+  std::vector<VstMidiEvent> blockEvents_;
+  std::vector<VstEvent*> eventPointers_;
+  std::vector<unsigned char> eventsRecord_;
+  std::int64_t position_ = 0;
+  VstTimeInfo timeInfo_{};
+  std::vector<std::vector<float>> inputBuffers_;
+  std::vector<std::vector<float>> outputBuffers_;
+
+  mutable std::mutex recordLock_;
+  std::vector<AutomationCall> automation_;
+  std::vector<HostCall> otherCalls_;
+  std::array<int, 64> callCounts_{};
+  std::atomic<bool> wantsMidi_{false};
+  std::atomic<bool> inProcess_{false};
+};
+
+}  // namespace lumo::host
