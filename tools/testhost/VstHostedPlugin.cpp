@@ -55,8 +55,12 @@ bool VstHostedPlugin::load(const std::string& path) {
     error_ = std::string("cannot load ") + path + ": " + (why != nullptr ? why : "unknown reason");
     return false;
   }
+  entryName_ = "VSTPluginMain";
   auto entry = reinterpret_cast<EntryProc>(::dlsym(library_, "VSTPluginMain"));
-  if (entry == nullptr) entry = reinterpret_cast<EntryProc>(::dlsym(library_, "main"));
+  if (entry == nullptr) {
+    entryName_ = "main";
+    entry = reinterpret_cast<EntryProc>(::dlsym(library_, "main"));
+  }
   if (entry == nullptr) {
     error_ = path + " exports neither VSTPluginMain nor main";
     unload();

@@ -64,6 +64,8 @@ public:
 
   bool isLoaded() const { return effect_ != nullptr; }
   const std::string& error() const { return error_; }
+  // The entry point the plug-in was created through ("VSTPluginMain" or "main").
+  const std::string& entryName() const { return entryName_; }
   AEffect* effect() const { return effect_; }
   const HostSettings& settings() const { return settings_; }
   void setTempo(double bpm) { settings_.tempo = bpm; }
@@ -119,6 +121,7 @@ private:
   void* library_ = nullptr;
   AEffect* effect_ = nullptr;
   std::string error_;
+  std::string entryName_;
   bool opened_ = false;
 
   std::vector<ScheduledMidi> pending_;  // sorted by frame
