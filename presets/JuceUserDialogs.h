@@ -1,0 +1,22 @@
+#pragma once
+// The dialogs as native JUCE file choosers and alert windows. They run
+// modally on JUCE's message thread; anywhere else, or without a display, a
+// chooser answers "cancelled" and a box writes its text to the JUCE log
+// instead of blocking.
+
+#include "presets/UserDialogs.h"
+
+namespace lumo::presets {
+
+class JuceUserDialogs : public IUserDialogs {
+ public:
+  std::optional<juce::File> chooseFileToOpen(const juce::String& title, const juce::File& startFolder,
+                                             const juce::String& filter) override;
+  std::optional<juce::File> chooseFileToSave(const juce::String& title, const juce::File& startFolder,
+                                             const juce::String& filter) override;
+  bool askQuestion(const juce::String& title, const juce::String& message,
+                   const juce::String& confirmButton, const juce::String& cancelButton) override;
+  void showWarning(const juce::String& title, const juce::String& message) override;
+};
+
+}  // namespace lumo::presets

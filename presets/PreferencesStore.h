@@ -1,0 +1,76 @@
+#pragma once
+// The process-wide preferences store, kept in "Lumo.prefs" in the data
+// folder: a key/value table (keys compared ignoring case) that is read once
+// per plug-in construction and written back on JUCE's message thread 300 ms
+// after the last change, through a temporary sibling file that then replaces
+// the old one.
+//
+// File format: UTF-8 text, one "key:value" entry per line, lines ending with
+// CR LF, entries in the order the keys were first added. The value may hold
+// further colons; a key cannot.
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+namespace lumo::presets {
+
+constexpr const char* kSkinPreferenceKey = "skin";
+constexpr const char* kPreferencesSaveFailedMessage = "Cannot save preferences file";
+
+class jucePreferencesManagerImplementation : public juce::PropertySet,
+                                             public juce::ChangeBroadcaster,
+                                             private juce::Timer {
+ public:
+  static constexpr int kDefaultSaveDelayMs = 300;
+
+  jucePreferencesManagerImplementation();
+  // Saves pending changes at once; never throws.
+  ~jucePreferencesManagerImplementation() override;
+
+  // Makes `path` the store's file, creating it (and its folders) when
+  // missing, and adds its entries to the table without scheduling a save.
+  // Entries absent from the file stay.
+  void loadFile(const juce::File& path);
+
+  // The key's value; a missing key is first stored with the default (which
+  // schedules a save).
+  juce::String getValue(const juce::String& key, const juce::String& defaultText);
+  // Stores the value and schedules a save when it differs from the stored
+  // one; an empty key is refused.
+  void setValue(const juce::String& key, const juce::String& text);
+
+  // Writes the file when a change is pending; true when nothing is pending
+  // or the file was written, false when the write failed (the old file then
+  // stays as it was).
+  bool save();
+
+  const juce::File& preferencesFile() const { return file; }
+  bool hasPendingChanges() const;
+  // Number of times the file was written by this store.
+  int savesWritten() const { return saveCount; }
+
+ protected:
+  void propertyChanged() override;
+
+ private:
+  void timerCallback() override;
+  bool writeTable();
+
+  juce::File file;
+  int saveDelayMs = kDefaultSaveDelayMs;
+  bool needsSaving = false;
+  int saveCount = 0;
+};
+
+// The one store of the process, null until first use.
+extern jucePreferencesManagerImplementation* thePreferences;
+
+// The store, created (without loading a file) when there is none yet.
+jucePreferencesManagerImplementation& preferencesStore();
+// Creates the store when needed and loads `path` into it (every plug-in
+// construction does this, also when the store exists).
+jucePreferencesManagerImplementation& loadPreferences(const juce::File& path);
+// Deletes the store, saving pending changes (the last plug-in instance).
+void releasePreferences();
+
+}  // namespace lumo::presets

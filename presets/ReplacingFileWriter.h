@@ -1,0 +1,52 @@
+#pragma once
+// Writes a file through a temporary sibling and moves it over the target only
+// when every write and the close succeeded, so a write that fails half-way
+// leaves the previous file as it was. Text mode stores every line feed as
+// carriage return + line feed.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <fstream>
+
+namespace lumo::presets {
+
+enum class LineEndings { AsWritten, CarriageReturnLineFeed };
+
+class ReplacingFileWriter {
+ public:
+  ReplacingFileWriter() = default;
+  ~ReplacingFileWriter();  // abandons an uncommitted temporary
+  ReplacingFileWriter(const ReplacingFileWriter&) = delete;
+  ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
+
+  // Creates the temporary sibling of `target`; false when the target is a
+  // folder or its folder does not exist or is not writable.
+  bool open(const juce::File& target, LineEndings endings);
+  bool isOpen() const { return stream_.is_open(); }
+
+  // False once any write has failed; the failure sticks until commit().
+  bool write(const void* bytes, std::size_t count);
+  bool flush();
+  bool good() const { return isOpen() && !failed_; }
+  // Bytes stored so far (line ends counted as stored).
+  int64_t position() const { return position_; }
+
+  // Closes the temporary and moves it over the target. On any failure the
+  // temporary is removed, the target is untouched and the answer is false.
+  bool commit();
+  // Closes and removes the temporary, leaving the target untouched.
+  void abandon();
+
+ private:
+  bool writeRaw(const char* bytes, std::size_t count);
+
+  std::ofstream stream_;
+  juce::File target_;
+  juce::File temporary_;
+  LineEndings endings_ = LineEndings::AsWritten;
+  bool failed_ = false;
+  int64_t position_ = 0;
+};
+
+}  // namespace lumo::presets
