@@ -9,9 +9,14 @@
 //   allNotesOff, clearState. Nothing on this path allocates, locks or does I/O.
 // - Set-up (no rendering running yet, e.g. the plug-in's constructor): init,
 //   freeBuffers, connectModulation / disconnectModulation, handleMessage.
-// - Any other thread (GUI, preset loads, sound map): postMessage only. Posted
-//   messages are handed over lock-free and applied at the start of the next
-//   44-sample block, in the order posted.
+// - Any other thread (GUI, preset loads, sound map) while the render thread
+//   may be inside the engine: postMessage, postConnectModulation and
+//   postDisconnectModulation. They are handed over lock-free and applied at
+//   the start of the next 44-sample block, in the order posted.
+//   A caller that knows the render thread is not inside the engine (before
+//   the host starts processing, or while the plug-in's process lock keeps the
+//   audio callback out of the engine) may call handleMessage and the
+//   connection calls directly instead.
 // - The editor's accessors (getVoiceGate, editorQueue().pop, ...) read
 //   without locking and accept a stale value.
 
@@ -35,7 +40,7 @@ class CLumo : public IAutomationRecorderEvent {
  public:
   static constexpr int kInputFifoLength = 8192;
   static constexpr int kEditorQueueCapacity = 200;
-  static constexpr int kPostedMessageCapacity = 4096;
+  static constexpr int kPostedCapacity = 8192;  // a whole program load fits several times
   static constexpr int kMotionTracks = 4;
 
   // Engine signal kinds served by engineSignal.
@@ -73,9 +78,12 @@ class CLumo : public IAutomationRecorderEvent {
   // Applies a message at once (render thread, or before rendering starts).
   // Returns 0 for every type; unknown types do nothing.
   int handleMessage(EngineMessage& message, int32_t type);
-  // Hands a message to the render thread; safe from any number of non-render
-  // threads. False when the hand-over queue is full (the message is not applied).
+  // Hand a message or a connection change to the render thread; safe from any
+  // number of non-render threads. False when the hand-over queue is full (the
+  // request is then not applied; the caller may retry once a block has run).
   bool postMessage(const EngineMessage& message, int32_t type);
+  bool postConnectModulation(int source, int destination, int voice);
+  bool postDisconnectModulation(int destination, int source, int voice);
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
 
@@ -143,9 +151,14 @@ class CLumo : public IAutomationRecorderEvent {
   enum VoiceSignal { VS_VELOCITY, VS_PRESSURE, VS_KEYBOARD, VS_GATE, VS_POSITION, VS_RANDOM_1, VS_RANDOM_2, kVoiceSignalCount };
   enum GlobalSignal { GS_MOD_WHEEL, GS_EXPRESSION, GS_PITCH_WHEEL, GS_INPUT, kGlobalSignalCount };
 
-  struct PostedMessage {
+  // A request handed from another thread to the render thread.
+  struct PostedRequest {
+    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT };
+    Kind kind;
+    int32_t type;  // message type, or the source of a connection change
+    int32_t destination;
+    int32_t voice;
     EngineMessage message;
-    int32_t type;
   };
 
   struct ArpeggiatorSettings {
@@ -159,7 +172,8 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Block loop (CLumoBlockLoop.cpp).
   void renderBlock(float* left, float* right);
-  void drainPostedMessages();
+  void drainPostedRequests();
+  void publishVoiceGates();
   void takeNoteEvents();
   void readExternalInput();
   void smoothPerformanceControls();
@@ -313,7 +327,8 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;
-  std::unique_ptr<SpscQueue<PostedMessage>> posted_;
+  std::unique_ptr<SpscQueue<PostedRequest>> posted_;
   std::mutex postMutex_;  // serialises producers only; the render thread never takes it
   float* markers_ = nullptr;
+  std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor
 };

@@ -112,7 +112,7 @@ void CLumo::readExternalInput() {
 // ---- One block ----
 
 void CLumo::renderBlock(float* left, float* right) {
-  drainPostedMessages();
+  drainPostedRequests();
   if (!ready_) {
     std::fill(left, left + blockLength_, 0.0f);
     std::fill(right, right + blockLength_, 0.0f);
@@ -154,6 +154,7 @@ void CLumo::renderBlock(float* left, float* right) {
 
   // 14.
   endBlockGates();
+  publishVoiceGates();
 }
 
 void CLumo::takeNoteEvents() {
@@ -292,6 +293,10 @@ void CLumo::sumVoices(float* left, float* right) {
   }
   // 13. Formant filter, chorus, stereo delay, in place.
   renderEffects(left, right, summed);
+}
+
+void CLumo::publishVoiceGates() {
+  for (int v = 0; v < kMaxVoices; ++v) publishedGates_[v].store(voices_[v].gate.gate, std::memory_order_relaxed);
 }
 
 void CLumo::endBlockGates() {

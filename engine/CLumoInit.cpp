@@ -21,7 +21,7 @@ float smoothingCoefficient(float timeMs, float sampleRateKHz) {
 
 CLumo::CLumo()
     : editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
-      posted_(new SpscQueue<PostedMessage>(kPostedMessageCapacity)) {
+      posted_(new SpscQueue<PostedRequest>(kPostedCapacity)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
   randomPair_ = RandomPair{};
@@ -84,6 +84,7 @@ int CLumo::init(const EngineMessage& setup) {
   // 10-11. Ready; default voice chain.
   ready_ = true;
   makeDefaultConnections();
+  publishVoiceGates();
   return 0;
 }
 
@@ -205,6 +206,7 @@ void CLumo::setSampleRate(float fs) {
 
 void CLumo::freeBuffers() {
   ready_ = false;
+  for (auto& gate : publishedGates_) gate.store(0, std::memory_order_relaxed);
   freeUnitBuffers();
   semitoneTableA_.reset();
   tangentTable_.reset();

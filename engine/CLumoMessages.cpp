@@ -18,12 +18,34 @@ constexpr float kRangeFactors[6] = {1.0f / 128.0f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
   std::lock_guard<std::mutex> lock(postMutex_);
-  return posted_->push(PostedMessage{message, type});
+  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, message});
 }
 
-void CLumo::drainPostedMessages() {
-  PostedMessage item;
-  while (posted_->pop(item)) handleMessage(item.message, item.type);
+bool CLumo::postConnectModulation(int source, int destination, int voice) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, voice, EngineMessage{}});
+}
+
+bool CLumo::postDisconnectModulation(int destination, int source, int voice) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return posted_->push(PostedRequest{PostedRequest::DISCONNECT, source, destination, voice, EngineMessage{}});
+}
+
+void CLumo::drainPostedRequests() {
+  PostedRequest request;
+  while (posted_->pop(request)) {
+    switch (request.kind) {
+      case PostedRequest::MESSAGE:
+        handleMessage(request.message, request.type);
+        break;
+      case PostedRequest::CONNECT:
+        connectModulation(request.type, request.destination, request.voice);
+        break;
+      case PostedRequest::DISCONNECT:
+        disconnectModulation(request.destination, request.type, request.voice);
+        break;
+    }
+  }
 }
 
 void CLumo::allNotesOff() {

@@ -27,8 +27,9 @@ SignalPort* CLumo::engineSignal(int kind, int voice) {
 }
 
 int CLumo::getVoiceGate(int voice) const {
-  if (!ready_ || voice < 0 || voice >= kMaxVoices) return 0;
-  return voices_[voice].gate.gate;
+  // The render thread publishes the gates at the end of every block.
+  if (voice < 0 || voice >= kMaxVoices) return 0;
+  return publishedGates_[voice].load(std::memory_order_relaxed);
 }
 
 VoiceSnapshot CLumo::inspectVoice(int voice) const {

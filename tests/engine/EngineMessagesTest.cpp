@@ -9,6 +9,7 @@
 namespace {
 
 using EngineMessages = EngineFixture;
+constexpr int SRC_VELOCITY_ID = 14;
 
 TEST_F(EngineMessages, NoteOnIsClampedToTheNoteAndVelocityRanges) {
   setKeyboardMode(3);
@@ -94,7 +95,7 @@ TEST_F(EngineMessages, TogglingTheArpeggiatorDropsPendingNotesAndReleasesVoices)
   arp.arpOn = 1;
   send(arp, MSG_ARPEGGIATOR);
   EXPECT_EQ(engine->pendingNoteEvents(), 0);
-  EXPECT_EQ(engine->getVoiceGate(0), 0);
+  EXPECT_EQ(engine->inspectVoice(0).gate.gate, 0);
   EXPECT_EQ(engine->heldCount(), 0);
 }
 
@@ -166,6 +167,16 @@ TEST_F(EngineMessages, PostedMessagesArriveAtTheNextBlockInOrder) {
   ASSERT_TRUE(engine->postMessage(off, MSG_NOTE));
   renderBlocks(1);
   EXPECT_EQ(engine->getVoiceGate(0), 0);
+}
+
+TEST_F(EngineMessages, PostedConnectionChangesArriveAtTheNextBlock) {
+  ASSERT_TRUE(engine->postConnectModulation(SRC_VELOCITY_ID, 16, 5));
+  EXPECT_EQ(engine->connectionAt(16, 5, 0), -1);
+  renderBlocks(1);
+  EXPECT_EQ(engine->connectionAt(16, 5, 0), SRC_VELOCITY_ID);
+  ASSERT_TRUE(engine->postDisconnectModulation(16, SRC_VELOCITY_ID, 5));
+  renderBlocks(1);
+  EXPECT_EQ(engine->connectionAt(16, 5, 0), -1);
 }
 
 TEST_F(EngineMessages, PostingFromSeveralThreadsWhileRenderingLosesNothing) {
