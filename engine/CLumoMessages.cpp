@@ -247,9 +247,10 @@ void CLumo::handleNoteMessage(const EngineMessage& m) {
   } else if (m.note == -1) {
     noteFifo_.push(-1, m.velocity);
   } else {
-    // A negative note other than -1 would read back as a note-on; such
-    // note-offs are limited to the note range first.
-    noteFifo_.push(-std::clamp(m.note, 0, 127), m.velocity);
+    // Note-offs are limited to the notes a note-on can store (21..127): a
+    // release of MIDI note 1 must not read back as "all notes off" (-1), nor
+    // a negative note as a note-on.
+    noteFifo_.push(-std::clamp(m.note, 21, 127), m.velocity);
   }
 }
 

@@ -40,6 +40,21 @@ TEST_F(EngineMessages, NoteOffForAllNotesReleasesEveryVoice) {
   EXPECT_EQ(engine->heldCount(), 0);
 }
 
+TEST_F(EngineMessages, NoteOffOfALowNoteReleasesOnlyThatNote) {
+  setKeyboardMode(3);
+  noteOn(1);   // stored as 21
+  noteOn(60);
+  renderBlocks(1);
+  noteOff(1);  // must not act as "all notes off"
+  renderBlocks(1);
+  EXPECT_EQ(engine->inspectVoice(0).note, -21);
+  EXPECT_EQ(engine->inspectVoice(1).note, 60);
+  noteOff(-7);  // nonsense note: no note-on, no crash
+  renderBlocks(1);
+  EXPECT_EQ(engine->inspectVoice(1).note, 60);
+  EXPECT_EQ(engine->heldCount(), 1);
+}
+
 TEST_F(EngineMessages, MessagesTakeEffectOnlyAtTheNextBlock) {
   setKeyboardMode(3);
   noteOn(60);
