@@ -79,7 +79,11 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
     return 1;
   }
 
-  setSampleRate(static_cast<float>(sampleRate));
+  if (sampleRate > 0) {
+    fs_ = static_cast<float>(sampleRate);
+    fsPerMs_ = fs_ * 0.001f;
+    invFs_ = 1.0f / fs_;
+  }
   for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
     Voice& voice = voices_[v];
     voice = Voice{};
@@ -89,10 +93,9 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
     voice.output.historyLength = historyLength_;
     voice.output.blockLength = blockLength_;
     voice.output.kind = PORT_KIND_SIGNAL;
-    computeBaseCoefficients(voice);
-    voice.attackCoeff = voice.attackCoeff0;
-    voice.decayCoeff = voice.decayCoeff0;
-    voice.releaseCoeff = voice.releaseCoeff0;
+    // Until the first rate change or settings message every segment jumps to its goal.
+    voice.attackCoeff0 = voice.decayCoeff0 = voice.releaseCoeff0 = 1.0;
+    voice.attackCoeff = voice.decayCoeff = voice.releaseCoeff = 1.0;
   }
   return 0;
 }
