@@ -28,6 +28,7 @@
 #include "engine/AKMessageQueue.h"
 #include "engine/EngineMessage.h"
 #include "engine/EngineVoice.h"
+#include "engine/EnvelopeGenerator.h"
 #include "engine/IAutomationRecorderEvent.h"
 #include "engine/ModulationIds.h"
 #include "engine/NoiseGenerator.h"
@@ -35,6 +36,7 @@
 #include "engine/RandomSources.h"
 #include "engine/SignalPort.h"
 #include "engine/SpscQueue.h"
+#include "engine/VoicePanner.h"
 
 class CLumo : public IAutomationRecorderEvent {
  public:
@@ -239,6 +241,7 @@ class CLumo : public IAutomationRecorderEvent {
   void freeUnitBuffers();
   void renderEnvelopes();
   bool amplifierEnvelopeFinished(int v) const;
+  void resetEnvelopes(int v);
   void sendVoiceToUnits(int v, float frequency);
   void renderUnits();
   void renderEffects(float* left, float* right, int summedVoices);
@@ -324,6 +327,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Units (each enters with a member, its record, and its calls in CLumoUnits.cpp).
   CNoiseGenerator noise_;
   NoiseMessage noiseMessage_;
+  CEnvelopeGenerator envelopes_[2];  // 0 filter envelope, 1 amplifier envelope
+  EnvelopeMessage envelopeMessage_;
+  CVoicePanner panner_;
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;

@@ -187,7 +187,7 @@ void CLumo::updateVoice(int v) {
   if (amplifierEnvelopeFinished(v)) {
     if (voice.state == VOICE_ACTIVE) {
       voice.state = VOICE_IDLE;
-      // Both envelope generators get message 53 (voice reset) for v.
+      resetEnvelopes(v);
       voice.pressureTarget = voice.pressure = 0.0f;
       voice.velocity = 0.0f;
       ports[VS_KEYBOARD].samples[0] = 0.0f;
@@ -276,7 +276,9 @@ void CLumo::addTestTone(float* left, float* right) {
 }
 
 void CLumo::sumVoices(float* left, float* right) {
-  // 12. The panner takes the voice states and renders first (CVoicePanner).
+  // 12. The panner takes the voice states and renders first.
+  for (int v = 0; v < voiceCount_; ++v) panner_.setVoiceState(v, voices_[v].state);
+  panner_.render();
   int summed = 0;
   for (int v = 0; v < voiceCount_; ++v) {
     if (voices_[v].state != VOICE_ACTIVE) continue;

@@ -221,8 +221,9 @@ void CLumo::freeBuffers() {
 }
 
 void CLumo::clearState() {
-  // Envelope generators: message 53 for every voice; chorus and delay buffers cleared.
+  // Chorus and delay buffers cleared.
   if (!ready_) return;
+  for (int v = 0; v < kMaxVoices; ++v) resetEnvelopes(v);
   std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoLength, 0.0f);
   std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
   std::fill(inputFifo_.get(), inputFifo_.get() + kInputFifoLength, 0.0f);

@@ -20,6 +20,8 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
     case MSG_VOICE_COUNT:
       // Voice count to the oscillator banks (11), filter (8), envelope generators (52),
       // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
+      envelopeMessage_.voiceCount = voiceCount_;
+      for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount);
       break;
     case MSG_KEYBOARD_MODE:
       // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113.
@@ -72,10 +74,17 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
 
     // ---- Envelope generators ----
     case MSG_SUSTAIN_PEDAL:
-      // Both envelope generators receive sustain_ as their sustain-pedal input.
+      for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSustainPedal(sustain_);
       break;
     case MSG_ENVELOPE:
-      // Envelope record: voice and the six settings; generator min(max(index, 0), 1) gets message 54.
+      envelopeMessage_.voice = m.voice;
+      envelopeMessage_.attack = m.envelope[0];
+      envelopeMessage_.decay = m.envelope[1];
+      envelopeMessage_.release = m.envelope[2];
+      envelopeMessage_.unusedValue1 = m.envelope[3];
+      envelopeMessage_.unusedValue2 = m.envelope[4];
+      envelopeMessage_.sustain = m.envelope[5];
+      envelopes_[std::clamp(m.index, 0, 1)].setParam(envelopeMessage_, CEnvelopeGenerator::kMsgSettings);
       break;
 
     // ---- Modulation rows ----

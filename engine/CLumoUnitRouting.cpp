@@ -41,8 +41,9 @@ SignalPort* CLumo::amplifierSource(int source, int voice, bool take) {
 }
 
 SignalPort* CLumo::envelopeSource(int source, int voice, bool take) {
-  // CEnvelopeGenerator: 7 generator 0, 8 generator 1; getOutputPort (voice) / releaseOutputPort.
-  (void)source, (void)voice, (void)take;
+  CEnvelopeGenerator& envelope = envelopes_[source == SRC_FILTER_ENVELOPE ? 0 : 1];
+  if (take) return envelope.getOutputPort(voice);
+  envelope.releaseOutputPort();
   return nullptr;
 }
 
@@ -102,10 +103,25 @@ int CLumo::lfoInput(int destination, SignalPort* port, int voice, int source, bo
 }
 
 int CLumo::envelopeInput(int destination, SignalPort* port, int voice, int source, bool wire) {
-  // CEnvelopeGenerator: 36 / 37 connectGate kind 1 of generator 0 / 1; 38..45 connectInput
-  // of generator (destination - 38) % 2 with kinds 3 (sustain), 4 (attack), 5 (decay), 7 (level).
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
-  return 1;
+  // 36 / 37: gates of generator 0 / 1. 38..45: generator (destination - 38) % 2, inputs
+  // sustain, attack, decay and level in pairs.
+  if (destination == DST_FILTER_ENV_GATE || destination == DST_AMP_ENV_GATE) {
+    CEnvelopeGenerator& envelope = envelopes_[destination == DST_FILTER_ENV_GATE ? 0 : 1];
+    if (wire)
+      envelope.connectGate(CEnvelopeGenerator::kInputGate, port, voice);
+    else
+      envelope.disconnectGate(CEnvelopeGenerator::kInputGate, voice);
+    return 0;
+  }
+  static constexpr int kKinds[4] = {CEnvelopeGenerator::kInputSustain, CEnvelopeGenerator::kInputAttack,
+                                    CEnvelopeGenerator::kInputDecay, CEnvelopeGenerator::kInputLevel};
+  const int offset = destination - DST_ENV_FIRST;
+  if (offset < 0 || offset >= 8) return 1;
+  CEnvelopeGenerator& envelope = envelopes_[offset % 2];
+  const int kind = kKinds[offset / 2];
+  if (wire) return envelope.connectInput(kind, port, voice, source);
+  envelope.disconnectInput(kind, voice, source);
+  return 0;
 }
 
 int CLumo::rowInput(int destination, SignalPort* port, int voice, int source, bool wire) {
@@ -115,9 +131,9 @@ int CLumo::rowInput(int destination, SignalPort* port, int voice, int source, bo
 }
 
 int CLumo::pannerInput(int destination, SignalPort* port, int voice, int source, bool wire) {
-  // CVoicePanner: connectInput / disconnectInput (kind, port, voice, source).
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
-  return 1;
+  if (wire) return panner_.connectInput(destination, port, voice, source);
+  panner_.disconnectInput(destination, voice, source);
+  return 0;
 }
 
 int CLumo::trackInput(int destination, SignalPort* port, int voice, int source, bool wire) {

@@ -21,7 +21,14 @@ int CLumo::initUnits() {
   noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgColour);
 
   // CLadderFilter: init with semitone table A, tangent and sine tables.
-  // CEnvelopeGenerator: init generator 0 (envelope number 1) and 1 (envelope number 2).
+  envelopeMessage_ = EnvelopeMessage{};
+  envelopeMessage_.voiceCount = kMaxVoices;
+  envelopeMessage_.blockLength = blockLength_;
+  envelopeMessage_.historyLength = historyLength_;
+  for (int e = 0; e < 2; ++e) {
+    envelopeMessage_.envelopeNumber = e + 1;
+    if (envelopes_[e].init(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount, 44100) != 0) return 1;
+  }
   // COutputAmp, CLfo (with the sine table), CSourceMixer: init.
   // CChorus (on flag cleared, dry gain 1), CStereoDelay (on flag cleared), CModulationRows: init.
   // After the default connections: mixer message 119 level 0 and 121 (flag 0 for
@@ -34,31 +41,37 @@ void CLumo::setUnitsSampleRate(float fs) {
     // Envelope generators: message 53 (voice reset). Output amplifier 101, filter 4,
     // oscillator banks 3 (idle, 261.62 Hz, the voice's VCO1 pulse width, sync and LF 0),
     // mixer 118, rows 2: each with the voice and the idle state.
+    resetEnvelopes(v);
     noiseMessage_.voice = v;
     noiseMessage_.voiceState = VOICE_IDLE;
     noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
   }
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.render();
   // One render without output of the envelopes, VCO1-3, noise, filter, mixer, rows,
   // amplifier and LFO, so every voice settles idle.
   noise_.render();
   // setSampleRate of the filter, formant filter, tracks, VCO1-3, noise, envelopes,
   // amplifier, LFO, mixer, rows, delay and chorus.
   noise_.setSampleRate(fs);
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSampleRate(fs);
 }
 
 void CLumo::freeUnitBuffers() {
   // Filter, oscillator banks, envelopes, amplifier, LFO, mixer, rows, chorus, delay.
   noise_.freeBuffers();
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.freeBuffers();
 }
 
 void CLumo::renderEnvelopes() {
-  // CEnvelopeGenerator: each generator gets releaseSwitch_ as its release mode, then both render.
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.setReleaseMode(releaseSwitch_ ? 1 : 0);
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.render();
 }
 
-bool CLumo::amplifierEnvelopeFinished(int v) const {
-  // CEnvelopeGenerator: the amplifier envelope of v reports one of its finished states.
-  // Without it a voice sounds exactly while its gate is on.
-  return voices_[v].gate.gate == 0;
+bool CLumo::amplifierEnvelopeFinished(int v) const { return envelopes_[1].isFinished(v); }
+
+void CLumo::resetEnvelopes(int v) {
+  envelopeMessage_.voice = v;
+  for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceReset);
 }
 
 void CLumo::sendVoiceToUnits(int v, float frequency) {
@@ -96,12 +109,7 @@ const float* CLumo::voiceOutput(int v) const {
   return nullptr;
 }
 
-float CLumo::pannerPosition(int v, int sample) const {
-  // CVoicePanner: the per-sample position of voice v; centred without it.
-  (void)v;
-  (void)sample;
-  return 0.5f;
-}
+float CLumo::pannerPosition(int v, int sample) const { return panner_.positions(v)[sample]; }
 
 bool CLumo::takeExternalInputOverload() {
   // CSourceMixer: its external-input overload flag, cleared by this call.

@@ -126,9 +126,14 @@ int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {
     case kMsgVoiceCount:
       voiceCount_ = std::clamp(message.voiceCount, 1, lumo::engine::kMaxVoices);
       break;
-    case kMsgVoiceReset:
-      voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)].stage = kStageIdle;
+    case kMsgVoiceReset: {
+      // The value drops to the floor at once, as the idle stage will fill it:
+      // a gate change read in the same block then cannot resume the old contour.
+      Voice& voice = voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)];
+      voice.stage = kStageIdle;
+      voice.e = static_cast<double>(voice.floor) * voice.level;
       break;
+    }
     case kMsgSettings: {
       Voice& voice = voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)];
       voice.sustainSetting = std::isnan(message.sustain) ? 0.0f : message.sustain;

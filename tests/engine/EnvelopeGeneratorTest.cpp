@@ -255,6 +255,21 @@ TEST_F(EnvelopeFixture, SustainPedalHoldsThenReleasesEvenWithKeyDown) {
   EXPECT_TRUE(env.isFinished(0));
 }
 
+TEST_F(EnvelopeFixture, ResetSilencesEvenWhenTheGateFallsInTheSameBlock) {
+  start(2);
+  settings(1.0f, 1000.0f, 0.8f);
+  gates[0].gate = 1;
+  run(10);
+  ASSERT_GT(trace.back(), 0.5f);
+  EnvelopeMessage reset;
+  env.setParam(reset, Env::kMsgVoiceReset);  // all notes off: reset, then the note-off arrives
+  gates[0].gate = 0;
+  trace.clear();
+  run(1);
+  EXPECT_TRUE(env.isFinished(0));
+  for (float x : trace) EXPECT_EQ(x, 0.0f);
+}
+
 TEST_F(EnvelopeFixture, ResetMessageClampsVoiceIndex) {
   start(2);
   settings(1.0f, 5.0f, 0.5f, 1.0f, 0);
