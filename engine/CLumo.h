@@ -44,6 +44,7 @@ class CLumo : public IAutomationRecorderEvent {
   static constexpr int kEditorQueueCapacity = 200;
   static constexpr int kPostedCapacity = 8192;  // a whole program load fits several times
   static constexpr int kMotionTracks = 4;
+  static constexpr float kFixedFrequency = 261.62f;  // oscillators without keyboard control
 
   // Engine signal kinds served by engineSignal.
   enum EngineSignalKind {
@@ -242,7 +243,7 @@ class CLumo : public IAutomationRecorderEvent {
   void renderEnvelopes();
   bool amplifierEnvelopeFinished(int v) const;
   void resetEnvelopes(int v);
-  void sendVoiceToUnits(int v, float frequency);
+  void sendVoiceToUnits(int v);
   void renderUnits();
   void renderEffects(float* left, float* right, int summedVoices);
   const float* voiceOutput(int v) const;

@@ -12,7 +12,6 @@ using namespace lumo::engine;
 
 namespace {
 
-constexpr float kFixedFrequency = 261.62f;  // oscillators without keyboard control
 constexpr float kTestToneHz = 440.0f;
 constexpr float kTestToneLevel = 0.25f;
 
@@ -207,18 +206,28 @@ void CLumo::updateVoice(int v) {
   // 8.4-8.5 Glide and keyboard frequency.
   const float frequency = glideVoice(voice, v);
   voice.frequency = frequency;
+  // 8.6 Oscillator frequencies: VCO2 and VCO3 sit at a fixed pitch without keyboard control.
+  voice.oscFrequency[0] = frequency * voice.pitchFactor[0];
+  voice.oscFrequency[1] = (voice.vco2Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[1];
+  voice.oscFrequency[2] = (voice.vco3Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[2];
 
   // 8.7 Keyboard follow of the filter.
   voice.keyboardFollow = keyboardFollowSwitch_
                              ? std::exp2((voice.glideNote - 41.0f) * keyboardFollowAmount_ / 144.0f)
                              : 1.0f;
+  voice.filterCutoff = voice.cutoff * voice.keyboardFollow;
+
+  // 8.11 Balance of the modulation mix between VCO3 (channel 5) and noise (channel 6).
+  const EngineInputList& mixInputs = voice.inputs[INPUT_MIX_BALANCE];
+  const float mixSum = mixInputs.count > 0 ? mixInputs.sum() : 0.0f;
+  voice.mixBalance = mixSum != 0.0f ? std::pow(10.0f, 2.0f * mixSum) * mixModulation_ : mixModulation_;
   // 8.9 Keyboard signal.
   ports[VS_KEYBOARD].samples[0] = (voice.glideNote - 41.0f) * 0.22222222f * 0.083333336f;
   ports[VS_RANDOM_1].samples[0] = voice.random[0];
   ports[VS_RANDOM_2].samples[0] = voice.random[1];
 
   // 8.3, 8.6, 8.8, 8.10, 8.11: per-voice settings to the units.
-  sendVoiceToUnits(v, frequency);
+  sendVoiceToUnits(v);
 
   // 8.12 Wheel-depth modulation.
   const EngineInputList& wheelInputs = voice.inputs[INPUT_WHEEL_DEPTH];

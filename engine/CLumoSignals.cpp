@@ -34,7 +34,17 @@ int CLumo::getVoiceGate(int voice) const {
 
 VoiceSnapshot CLumo::inspectVoice(int voice) const {
   const EngineVoice& v = voices_[voice < 0 ? 0 : voice >= kMaxVoices ? kMaxVoices - 1 : voice];
-  return VoiceSnapshot{v.state, v.note, v.velocity, v.targetFrequency, v.glideNote, v.frequency, v.wheelDepth, v.gate};
+  return VoiceSnapshot{v.state,
+                       v.note,
+                       v.velocity,
+                       v.targetFrequency,
+                       v.glideNote,
+                       v.frequency,
+                       {v.oscFrequency[0], v.oscFrequency[1], v.oscFrequency[2]},
+                       v.filterCutoff,
+                       v.mixBalance,
+                       v.wheelDepth,
+                       v.gate};
 }
 
 void CLumo::recordingStarted(int track) {

@@ -74,20 +74,18 @@ void CLumo::resetEnvelopes(int v) {
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceReset);
 }
 
-void CLumo::sendVoiceToUnits(int v, float frequency) {
+void CLumo::sendVoiceToUnits(int v) {
   const EngineVoice& voice = voices_[v];
   // 8.3 LFO message 4, output amplifier 101, mixer 118, rows 2: voice and state.
-  // 8.6 Oscillator banks, message 3: VCO1 at frequency x pitch factor 1 with pulse width 1;
-  //     VCO2 at (vco2Keyboard ? frequency : 261.62) x pitch factor 2, pulse width 2, vco2Sync;
-  //     VCO3 likewise with vco3Keyboard, vco3Sync and the low-frequency flag.
+  // 8.6 Oscillator banks, message 3: voice, state, voice.oscFrequency[n], voice.pulseWidth[n];
+  //     sync 0 and low-frequency 0 for VCO1, vco2Sync for VCO2, vco3Sync and
+  //     vco3LowFrequency for VCO3.
   // 8.8 Motion-recorder tracks: voice, state and curve.
-  // 8.10 Filter message 3 (cutoff x keyboardFollow, emphasis) and 4 (state).
+  // 8.10 Filter message 3 (voice.filterCutoff, voice.emphasis) and 4 (state).
   noiseMessage_.voice = v;
   noiseMessage_.voiceState = voice.state;
   noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
-  // 8.11 Mixer message 119: channel 5 level 1 - mix, channel 6 level mix, where mix is
-  //      mixModulation_, or 10^(2 x sum) x mixModulation_ with mix-balance inputs summing non-zero.
-  (void)frequency;
+  // 8.11 Mixer message 119: channel 5 level 1 - voice.mixBalance, channel 6 level voice.mixBalance.
 }
 
 void CLumo::renderUnits() {

@@ -34,6 +34,9 @@ struct EngineVoice {
   float glideRate = 0.0f;        // notes per block
   float keyboardFollow = 1.0f;
   float frequency = 440.0f;      // keyboard frequency computed for this block
+  float oscFrequency[3] = {440.0f, 440.0f, 440.0f};  // per oscillator, pitch factors applied
+  float filterCutoff = 1000.0f;  // cutoff x keyboard follow, for this block
+  float mixBalance = 0.0f;       // share of the modulation mix taken from noise (channel 6)
 
   float rangeFactor[3] = {1.0f, 1.0f, 1.0f};
   float fineFactor[3] = {1.0f, 1.0f, 1.0f};
@@ -77,6 +80,9 @@ struct VoiceSnapshot {
   float targetFrequency;
   float glideNote;
   float frequency;
+  float oscFrequency[3];
+  float filterCutoff;
+  float mixBalance;
   float wheelDepth;
   GateRecord gate;
 };
