@@ -1,3 +1,12 @@
 # Our own code builds warning-free; third-party headers come in as SYSTEM.
+# Every target of ours links lumo_warnings, so the sanitizer build reaches our
+# code only: JUCE stays uninstrumented (and shared through ccache).
 add_library(lumo_warnings INTERFACE)
 target_compile_options(lumo_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+option(LUMO_SANITIZE "Build our code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(LUMO_SANITIZE)
+  target_compile_options(lumo_warnings INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(lumo_warnings INTERFACE -fsanitize=address,undefined)
+endif()

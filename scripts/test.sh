@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: once in the Release
+# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${LUMO_JOBS:-$(nproc)}"
 bash "$here/scripts/install-deps.sh"
+
 bash "$here/scripts/build.sh"
-cd "${LUMO_BUILD_DIR:-$here/build}"
-ctest --output-on-failure -j"${LUMO_JOBS:-$(nproc)}"
+ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
+
+if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
+  LUMO_BUILD_DIR="$here/build-sanitize" bash "$here/scripts/build.sh" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+  LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
+fi

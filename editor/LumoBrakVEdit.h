@@ -1,0 +1,59 @@
+#pragma once
+// The instrument's editor as the plug-in object sees it. This is the smallest
+// working editor: it registers with the plug-in, answers the host's size
+// request, keeps the key lights and the preset-changed mark, and takes
+// parameter changes. The panels and widgets are built on top of it.
+
+#include <array>
+#include <atomic>
+
+#include "editor/ILumoBrakVEdit.h"
+#include "platform/vst2/AEffEditor.h"
+
+class AudioEffectX;
+
+// What the editor asks of the plug-in while it is being built.
+class IEditorHost {
+ public:
+  virtual bool hostNeedsExtraHeight() = 0;
+
+ protected:
+  ~IEditorHost() = default;
+};
+
+class LumoBrakVEdit : public AEffEditor, public ILumoBrakVEdit {
+ public:
+  static constexpr int kWidth = 1016;
+  static constexpr int kHeight = 743;
+  static constexpr int kExtraHeight = 25;
+  static constexpr int kFirstLitNote = 41;
+  static constexpr int kLastLitNote = 84;
+  static constexpr int kLearnStateBase = 100000;
+
+  LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host);
+  ~LumoBrakVEdit() override;
+
+  bool getRect(ERect** rect) override;
+  bool open(void* ptr) override;
+  void close() override;
+
+  // A parameter change (index below 100000) or the MIDI-learn state of
+  // parameter index - 100000. Ignored while the editor is closing.
+  void setParameter(int index, float value);
+
+  void noteOn(int note) override;
+  void noteOff(int note) override;
+  void presetChanged() override;
+  void closeSoundMap() override {}
+  void skinChanged() override {}
+
+  bool isKeyLit(int note) const;
+  bool presetChangePending() const { return presetChangePending_.load(); }
+  bool isClosing() const { return closing_.load(); }
+
+ private:
+  ERect rect_{};
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> presetChangePending_{false};
+  std::array<std::atomic<bool>, kLastLitNote - kFirstLitNote + 1> litKeys_{};
+};

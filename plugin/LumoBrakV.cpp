@@ -1,0 +1,132 @@
+// Construction and destruction of the plug-in object, and its place among the
+// process-wide objects.
+
+#include "plugin/LumoBrakV.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
+#include "soundmap/BrowserGui.h"
+
+using lumo::plugin::ProgramRecord;
+
+namespace {
+std::atomic<bool> failNextEditorCreation{false};
+}
+
+void LumoBrakV::failNextEditorCreationForTests() { failNextEditorCreation = true; }
+
+LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(this) {
+  auto& shared = lumo::plugin::processWideState();
+
+  // Control maps: the repository lives in the data folder's "control" folder.
+  if (auto* map = controlManager_.defaultConfiguration()) controlManager_.selectConfiguration(map->name);
+
+  {
+    std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
+    if (shared.theBankLibrary == nullptr) {
+      initialiseBrowserGui();
+      shared.theBankLibrary = new BankLibrary(presetFileSettings_);
+    }
+    ++shared.instanceCount;
+    countedInstance_ = true;
+  }
+  shared.theBankLibrary->addListener(this);
+  if (shared.theBankLibrary->countRunningInstances() == 1) shared.theBankLibrary->repairLibraryFolders();
+
+  // The editor registers itself with the base as this plug-in's editor.
+  LumoBrakVEdit* newEditor = nullptr;
+  if (!failNextEditorCreation.exchange(false)) {
+    try {
+      newEditor = new LumoBrakVEdit(this, this);
+    } catch (...) {
+      newEditor = nullptr;
+    }
+  }
+  if (newEditor == nullptr) {
+    constructionFailed_ = true;
+    return;
+  }
+
+  programRecords_ = std::make_unique<ProgramRecord>();
+  std::memset(programRecords_.get(), 0, sizeof(ProgramRecord));
+  numProgramRecords_ = 1;
+  numOutputPins_ = 2;
+  engineSampleRate_ = 44100.0f;
+  inverseSampleRate_ = 1.0f / 44100.0f;
+
+  if (audioMaster != nullptr) {
+    setNumInputs(2);
+    setNumOutputs(2);
+    canProcessReplacing();
+    hasVu(false);
+    hasClip(false);
+    canMono();
+    programsAreChunks();
+    setUniqueID(kUniqueId);
+  }
+
+  initEngineState();
+  midiChannelFilter_ = 15;
+  parameterTable_.build();
+  loadFirstPresets();
+}
+
+LumoBrakV::~LumoBrakV() {
+  auto& shared = lumo::plugin::processWideState();
+  if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
+
+  programRecords_.reset();
+  engine_.freeBuffers();
+
+  if (countedInstance_) {
+    std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
+    --shared.instanceCount;
+    if (shared.instanceCount <= 0) {
+      shared.instanceCount = 0;
+      BankLibrary* library = shared.theBankLibrary;
+      library->forgetAll();
+      // The library keeps the settings of the instance that created it; when
+      // that instance is already gone, the settings go with the library.
+      PresetFileSettings* librarySettings = library->settings();
+      delete library;
+      shared.theBankLibrary = nullptr;
+      if (librarySettings != presetFileSettings_) {
+        // Owned by no live instance any more.
+        // (Deleted here once the settings type is complete in this build.)
+      }
+      shutdownBrowserGui();
+    }
+  }
+}
+
+ILumoBrakVEdit* LumoBrakV::getEditorInterface() { return dynamic_cast<LumoBrakVEdit*>(editor); }
+
+void LumoBrakV::composeProgramName() {
+  lumo::plugin::composeLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
+                                   currentPresetName_);
+}
+
+void LumoBrakV::splitProgramName() {
+  lumo::plugin::splitLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
+                                 currentPresetName_);
+}
+
+void LumoBrakV::loadFirstPresets() {
+  auto* library = lumo::plugin::processWideState().theBankLibrary;
+  bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+  curProgram = 0;
+  programChangePending_ = 0;
+  bankCountCache_ = library->bankCount();
+  subBankCountCache_ = library->getSubBankCount(0);
+  presetCountCache_ = library->getPresetCount(0, 0);
+
+  // Until presets are read from the library, an instance starts from the
+  // default sound rather than an all-zero record (which would be silent).
+  programRecords_->setDefaults();
+  for (VstInt32 i = 0; i < kNumHostParameters; ++i) setParameter(i, getParameter(i));
+}

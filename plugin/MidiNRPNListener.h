@@ -1,0 +1,15 @@
+#pragma once
+// Receives what the RPN/NRPN decoder makes of a run of controller messages.
+class MidiNRPNListener {
+ public:
+  virtual ~MidiNRPNListener() = default;
+  virtual void onNrpn(int number, int value) = 0;
+  virtual void onPitchBendRange(int semitones) = 0;
+};
+
+// Receives a mapped controller value for a parameter (normalised 0..1).
+class ControlMapHandler {
+ public:
+  virtual ~ControlMapHandler() = default;
+  virtual void applyControlMapValue(int index, float value) = 0;
+};

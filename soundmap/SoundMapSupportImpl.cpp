@@ -1,0 +1,5 @@
+#include "soundmap/SoundMapSupportImpl.h"
+
+SoundMapSupportImpl::SoundMapSupportImpl() { resetProcessLock(); }
+
+SoundMapSupportImpl::~SoundMapSupportImpl() = default;
