@@ -4,6 +4,7 @@
 // "All" bank, listener bookkeeping and the queries the plug-in object makes.
 // The folder tree, bank files and instance coordination replace it in place.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
