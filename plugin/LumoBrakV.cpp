@@ -90,15 +90,8 @@ LumoBrakV::~LumoBrakV() {
       shared.instanceCount = 0;
       BankLibrary* library = shared.theBankLibrary;
       library->forgetAll();
-      // The library keeps the settings of the instance that created it; when
-      // that instance is already gone, the settings go with the library.
-      PresetFileSettings* librarySettings = library->settings();
       delete library;
       shared.theBankLibrary = nullptr;
-      if (librarySettings != presetFileSettings_) {
-        // Owned by no live instance any more.
-        // (Deleted here once the settings type is complete in this build.)
-      }
       shutdownBrowserGui();
     }
   }

@@ -15,6 +15,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
+#include "platform/vst2/VstPluginEntry.h"
 #include "presets/BankLibrary.h"
 
 namespace {
