@@ -1,0 +1,138 @@
+// Voice filter and output stage for 32 voices, reported in ns per voice-sample.
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/LadderFilter.h"
+#include "engine/OutputAmp.h"
+#include "engine/SoftClipper.h"
+
+namespace {
+
+constexpr int kVoices = 32;
+constexpr int kBlock = 44;
+constexpr int kHistory = 9;
+
+// The engine renders with flush-to-zero; so do the benchmarks.
+void flushDenormals() { _mm_setcsr(_mm_getcsr() | 0x8040); }
+
+struct Buffers {
+  std::vector<float> data = std::vector<float>(kVoices * (kBlock + kHistory));
+  SignalPort ports[kVoices];
+  Buffers() {
+    for (int v = 0; v < kVoices; ++v) {
+      ports[v].samples = data.data() + v * (kBlock + kHistory) + kHistory;
+      ports[v].historyLength = kHistory;
+      ports[v].blockLength = kBlock;
+    }
+  }
+};
+
+void fillNoise(Buffers& b, std::mt19937& rng) {
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (auto& port : b.ports)
+    for (int i = 0; i < kBlock; ++i) port.samples[i] = noise(rng);
+}
+
+void reportVoiceSamples(benchmark::State& state) {
+  state.counters["per_voice_sample"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kVoices * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 32 voices of a resonant filter; with `sweep` the filter envelope moves the
+// cutoff every sample, otherwise the cutoff stays put.
+void BM_Ladder(benchmark::State& state) {
+  flushDenormals();
+  const bool sweep = state.range(0) != 0;
+  CLadderFilter filter;
+  FilterMessage m;
+  m.blockLength = kBlock;
+  m.historyLength = kHistory;
+  filter.init(m, 44100);
+  Buffers audio, contour;
+  std::mt19937 rng(1);
+  fillNoise(audio, rng);
+  m.contourAmount = 0.5f;
+  for (int v = 0; v < kVoices; ++v) {
+    filter.getOutputPort(v);
+    filter.connectAudioInput(&audio.ports[v], v);
+    if (sweep) filter.connectInput(CLadderFilter::kInputContour, &contour.ports[v], v, 7);
+    m.voice = v;
+    m.voiceState = VOICE_ACTIVE;
+    m.cutoff = 300.0f + 40.0f * v;
+    m.emphasis = 2.5f;
+    filter.setParam(m, CLadderFilter::kMsgVoiceState);
+    filter.setParam(m, CLadderFilter::kMsgCutoffEmphasis);
+    filter.setParam(m, CLadderFilter::kMsgContourAmount);
+  }
+  float level = 0.0f;
+  for (auto _ : state) {
+    if (sweep) {
+      // A slow decaying envelope, different per voice, changing every sample.
+      for (int v = 0; v < kVoices; ++v)
+        for (int i = 0; i < kBlock; ++i) contour.ports[v].samples[i] = 0.5f + 0.5f * std::sin(level + 0.001f * (i + v));
+      level += 0.01f;
+    }
+    filter.render();
+    benchmark::DoNotOptimize(filter.getOutputPort(0)->samples[0]);
+    filter.releaseOutputPort();
+  }
+  reportVoiceSamples(state);
+}
+BENCHMARK(BM_Ladder)->Arg(0)->Arg(1)->ArgName("sweep");
+
+void BM_SoftClipper(benchmark::State& state) {
+  flushDenormals();
+  CSoftClipper clipper;
+  clipper.init(44100.0f);
+  Buffers audio;
+  std::mt19937 rng(2);
+  fillNoise(audio, rng);
+  for (auto _ : state) {
+    for (int v = 0; v < kVoices; ++v) {
+      for (int i = 0; i < kBlock; ++i) audio.ports[v].samples[i] *= -3.0f;  // keep it driven
+      clipper.process(audio.ports[v].samples, kBlock, v);
+    }
+    benchmark::ClobberMemory();
+  }
+  reportVoiceSamples(state);
+}
+BENCHMARK(BM_SoftClipper);
+
+void BM_OutputAmp(benchmark::State& state) {
+  flushDenormals();
+  COutputAmp amp;
+  AmpMessage m;
+  m.voiceCount = kVoices;
+  m.blockLength = kBlock;
+  m.historyLength = kHistory;
+  amp.init(m, COutputAmp::kMsgSetup, 44100);
+  Buffers audio, envelope;
+  std::mt19937 rng(3);
+  fillNoise(audio, rng);
+  for (int v = 0; v < kVoices; ++v) {
+    for (int i = 0; i < kBlock; ++i) envelope.ports[v].samples[i] = 0.7f;
+    amp.connectAudioInput(COutputAmp::kInputAudio, &audio.ports[v], v);
+    amp.connectInput(COutputAmp::kInputEnvelope, &envelope.ports[v], v, 8);
+    amp.getOutputPort(COutputAmp::kOutputVoice, v);
+    m.voice = v;
+    m.voiceState = VOICE_ACTIVE;
+    amp.setParam(m, COutputAmp::kMsgVoiceState);
+  }
+  m.softClip = static_cast<int32_t>(state.range(0));
+  amp.setParam(m, COutputAmp::kMsgSoftClip);
+  for (auto _ : state) {
+    amp.render();
+    benchmark::ClobberMemory();
+  }
+  reportVoiceSamples(state);
+}
+BENCHMARK(BM_OutputAmp)->Arg(0)->Arg(1)->ArgName("softclip");
+
+}  // namespace
+
+BENCHMARK_MAIN();

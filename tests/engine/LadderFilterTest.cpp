@@ -1,0 +1,513 @@
+#include "engine/LadderFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/LadderTuning.h"
+#include "tests/engine/FilterTestSupport.h"
+
+using namespace filtertest;
+namespace ladder = lumo::engine::ladder;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// One filter with audio sources for every voice; voices are switched on with
+// their cutoff and emphasis, drift off unless a test wants it.
+class Ladder {
+ public:
+  Ladder() {
+    FilterMessage setup;
+    setup.voiceCount = 32;
+    setup.blockLength = kBlock;
+    setup.historyLength = kHistory;
+    EXPECT_EQ(filter.init(setup, static_cast<int>(kRate)), 0);
+    for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+      audio.push_back(std::make_unique<Source>());
+      output[v] = filter.getOutputPort(v);
+    }
+    message.driftRate = 0.0f;
+    message.driftAmount = 0.0f;
+    filter.setParam(message, CLadderFilter::kMsgDrift);
+  }
+
+  void play(int voice, float cutoff, float emphasis) {
+    filter.connectAudioInput(&audio[voice]->port, voice);
+    message.voice = voice;
+    message.voiceState = VOICE_ACTIVE;
+    filter.setParam(message, CLadderFilter::kMsgVoiceState);
+    setCutoff(voice, cutoff, emphasis);
+  }
+  void setCutoff(int voice, float cutoff, float emphasis) {
+    message.voice = voice;
+    message.cutoff = cutoff;
+    message.emphasis = emphasis;
+    filter.setParam(message, CLadderFilter::kMsgCutoffEmphasis);
+  }
+  void setState(int voice, int state) {
+    message.voice = voice;
+    message.voiceState = state;
+    filter.setParam(message, CLadderFilter::kMsgVoiceState);
+  }
+  float* in(int voice) { return audio[voice]->samples(); }
+  const float* out(int voice) const { return output[voice]->samples; }
+  // The whole buffer of a voice, history included.
+  const float* whole(int voice) const { return output[voice]->samples - kHistory; }
+
+  CLadderFilter filter;
+  FilterMessage message;
+  std::vector<std::unique_ptr<Source>> audio;
+  SignalPort* output[lumo::engine::kMaxVoices] = {};
+};
+
+ladder::EmphasisRows rowsFor(float emphasis) {
+  ladder::EmphasisRows rows;
+  ladder::rowsForEmphasis(emphasis, rows);
+  return rows;
+}
+
+// Steady-state gain in dB of a sine of 0.1 through one voice.
+double gainDb(float cutoff, float emphasis, double frequency) {
+  Ladder l;
+  l.play(0, cutoff, emphasis);
+  Sine sine{frequency, 0.1};
+  double in2 = 0.0, out2 = 0.0;
+  for (int block = 0; block < 1000; ++block) {
+    sine.fill(l.in(0));
+    l.filter.render();
+    if (block < 700) continue;
+    for (int i = 0; i < kBlock; ++i) {
+      in2 += double(l.in(0)[i]) * l.in(0)[i];
+      out2 += double(l.out(0)[i]) * l.out(0)[i];
+    }
+  }
+  return 10.0 * std::log10(out2 / in2);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ frequency response
+
+TEST(LadderResponse, PassbandGainIsHalfTheSumOfTheSubStepWeights) {
+  // At low frequencies the three inputs are equal, so each sub-step sees the
+  // sum of its weights: (1.125 + 1.5 + 2.155 + 1) / 2 = 2.89.
+  const double gain = std::pow(10.0, gainDb(5000.0f, 0.0f, 100.0) / 20.0);
+  EXPECT_NEAR(gain, 2.89, 0.03);
+}
+
+TEST(LadderResponse, CutoffSitsTwelveDbBelowThePassbandWithoutEmphasis) {
+  // Four one-pole stages tuned to the cutoff: -3 dB each at the cutoff.
+  for (float cutoff : {100.0f, 1000.0f}) {
+    SCOPED_TRACE(cutoff);
+    EXPECT_NEAR(gainDb(cutoff, 0.0f, cutoff) - gainDb(cutoff, 0.0f, cutoff / 10.0), -12.0, 0.6);
+  }
+}
+
+TEST(LadderResponse, FallsTwentyFourDbPerOctaveAboveTheCutoff) {
+  const double slope = gainDb(500.0f, 0.0f, 4000.0) - gainDb(500.0f, 0.0f, 8000.0);
+  EXPECT_NEAR(slope, 24.0, 1.5);
+}
+
+TEST(LadderResponse, EmphasisRaisesAPeakNearTheCutoffAndLowersThePassband) {
+  const double passband = gainDb(1000.0f, 3.5f, 100.0);
+  const double peak = gainDb(1000.0f, 3.5f, 1000.0);
+  EXPECT_GT(peak - passband, 15.0);
+  EXPECT_LT(passband, gainDb(1000.0f, 0.0f, 100.0) - 10.0);
+}
+
+TEST(LadderResponse, MatchesMeasuredValues) {
+  // Measured once; the points above are checked by reasoning, these guard
+  // the tuning tables and the emphasis rows in between.
+  struct Point {
+    float cutoff, emphasis;
+    double frequency, db;
+  };
+  const Point points[] = {
+      {1000, 0, 2000, -18.81}, {1000, 0, 4000, -40.27}, {10000, 0, 10000, -4.37}, {1000, 1, 100, 3.29},
+      {1000, 1, 1000, -0.19},  {1000, 2, 800, 7.49},    {1000, 3, 900, 12.15},    {1000, 3.5, 1000, 15.34},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(::testing::Message() << p.cutoff << " Hz, E " << p.emphasis << ", at " << p.frequency);
+    EXPECT_NEAR(gainDb(p.cutoff, p.emphasis, p.frequency), p.db, 0.3);
+  }
+}
+
+TEST(LadderResponse, SelfOscillatesAtTheCutoffWithFullEmphasis) {
+  // The noise floor alone starts the oscillation; the arctangent holds it.
+  Ladder l;
+  l.play(0, 1000.0f, 4.0f);
+  double sum2 = 0.0;
+  int crossings = 0, count = 0;
+  float previous = 0.0f;
+  for (int block = 0; block < 2000; ++block) {
+    l.filter.render();
+    if (block < 1000) continue;
+    for (int i = 0; i < kBlock; ++i, ++count) {
+      const float y = l.out(0)[i];
+      sum2 += double(y) * y;
+      crossings += (previous < 0.0f) != (y < 0.0f);
+      previous = y;
+    }
+  }
+  EXPECT_GT(std::sqrt(sum2 / count), 0.1);
+  EXPECT_NEAR(crossings / 2.0 / (count / kRate), 1000.0, 50.0);
+}
+
+TEST(LadderResponse, NoEmphasisMeansNoNoiseFloor) {
+  Ladder l;
+  l.play(0, 1000.0f, 0.0f);
+  l.play(1, 1000.0f, 1.0f);
+  float loudest[2] = {0.0f, 0.0f};
+  for (int block = 0; block < 20; ++block) {
+    l.filter.render();
+    for (int v = 0; v < 2; ++v)
+      for (int i = 0; i < kBlock; ++i) loudest[v] = std::max(loudest[v], std::fabs(l.out(v)[i]));
+  }
+  EXPECT_EQ(loudest[0], 0.0f);
+  EXPECT_GT(loudest[1], 0.0f);
+}
+
+// -------------------------------------------------------------- robustness
+
+TEST(LadderRobustness, ExtremeInputsAndParametersGiveFiniteOutputs) {
+  struct Case {
+    const char* name;
+    float cutoff, emphasis;
+    float contourDepth, contourValue, cutoffInput, emphasisInput, driftRate, driftAmount;
+  };
+  const Case cases[] = {
+      {"ordinary", 1000, 2, 0.5f, 0.3f, 0.1f, 0.1f, 0.000002f, 1},
+      {"full emphasis", 20000, 4, 1, 1, 1, 1, 0.000002f, 10},
+      {"NaN parameters", kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+      {"infinite parameters", kInf, -kInf, kInf, kInf, -kInf, kInf, kInf, kInf},
+      {"huge parameters", 1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f},
+      {"cutoff below zero", -500, 3, 1, -1, -1, 0.5f, 1, 1000},
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> noise(-100000.0f, 100000.0f);
+  // Zero, +-100000, alternating, noise, and samples that are not numbers.
+  auto input = [&](int kind, int i) -> float {
+    switch (kind) {
+      case 0: return 0.0f;
+      case 1: return 100000.0f;
+      case 2: return -100000.0f;
+      case 3: return i % 2 ? 100000.0f : -100000.0f;
+      case 4: return noise(rng);
+      case 5: return i % 3 == 0 ? kNaN : (i % 3 == 1 ? kInf : -kInf);
+      default: return i % 2 ? FLT_MAX : -FLT_MAX;
+    }
+  };
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 7; ++kind) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", input kind " << kind);
+      Ladder l;
+      Source contour, cutoffIn(1), emphasisIn(1), mix(0);
+      contour.fill(c.contourValue);
+      cutoffIn.fill(c.cutoffInput);
+      emphasisIn.fill(c.emphasisInput);
+      mix.fill(c.contourValue);
+      l.message.contourAmount = c.contourDepth;
+      l.message.wheelDepth = c.contourDepth;
+      l.message.driftRate = c.driftRate;
+      l.message.driftAmount = c.driftAmount;
+      l.filter.setParam(l.message, CLadderFilter::kMsgDrift);
+      for (int v = 0; v < 3; ++v) {
+        l.message.voice = v;
+        l.filter.setParam(l.message, CLadderFilter::kMsgContourAmount);
+        l.filter.setParam(l.message, CLadderFilter::kMsgWheelDepth);
+        l.filter.connectInput(CLadderFilter::kInputContour, &contour.port, v, 7);
+        l.filter.connectInput(CLadderFilter::kInputCutoff, &cutoffIn.port, v, 18);
+        l.filter.connectInput(CLadderFilter::kInputEmphasis, &emphasisIn.port, v, 18);
+        l.filter.connectInput(CLadderFilter::kInputModulationMix, &mix.port, v, 10);
+        l.play(v, c.cutoff, c.emphasis);
+      }
+      bool finite = true;
+      for (int block = 0; block < 60 && finite; ++block) {
+        for (int v = 0; v < 3; ++v)
+          for (int i = 0; i < kBlock; ++i) l.in(v)[i] = input(kind, i + v);
+        l.filter.render();
+        for (int v = 0; v < 3; ++v) finite = finite && allFinite(l.out(v));
+      }
+      EXPECT_TRUE(finite);
+      // Back to plain input: the voice recovers and stays finite.
+      for (int block = 0; block < 20; ++block) {
+        for (int v = 0; v < 3; ++v) Sine{440.0, 0.5}.fill(l.in(v));
+        l.filter.render();
+        EXPECT_TRUE(allFinite(l.out(0)));
+      }
+    }
+  }
+}
+
+TEST(LadderRobustness, SampleRateMessagesKeepTheFilterUsable) {
+  Ladder l;
+  l.play(0, 1000.0f, 2.0f);
+  for (float fs : {0.0f, -44100.0f, kNaN, kInf, 8000.0f, 192000.0f}) {
+    SCOPED_TRACE(fs);
+    l.filter.setSampleRate(fs);
+    for (int block = 0; block < 20; ++block) {
+      Sine{440.0, 1.0}.fill(l.in(0));
+      l.filter.render();
+      ASSERT_TRUE(allFinite(l.out(0)));
+    }
+  }
+}
+
+// --------------------------------------------------------------- messages
+
+TEST(LadderMessages, CutoffAndEmphasisAreLimitedOnArrival) {
+  struct Case {
+    float cutoff, emphasis, storedCutoff, storedEmphasis;
+  };
+  const Case cases[] = {
+      {5.0f, 7.0f, 10.0f, 4.0f},       {kNaN, kNaN, 10.0f, 4.0f},   {440.0f, -1.0f, 440.0f, -1.0f},
+      {kInf, 2.0f, 1.0e8f, 2.0f},      {10.0f, 4.0f, 10.0f, 4.0f},
+  };
+  Ladder l;
+  for (const Case& c : cases) {
+    l.setCutoff(3, c.cutoff, c.emphasis);
+    EXPECT_EQ(l.filter.targetCutoff(3), c.storedCutoff);
+    EXPECT_EQ(l.filter.emphasis(3), c.storedEmphasis);
+  }
+}
+
+TEST(LadderMessages, DepthsVoiceCountAndFreeRunning) {
+  Ladder l;
+  l.message.voice = 40;  // out of range: the last voice
+  l.message.contourAmount = 0.5f;
+  l.filter.setParam(l.message, CLadderFilter::kMsgContourAmount);
+  l.message.wheelDepth = 1.0f;
+  l.filter.setParam(l.message, CLadderFilter::kMsgWheelDepth);
+  EXPECT_EQ(l.filter.contourDepth(31), 54.0f);
+  EXPECT_EQ(l.filter.modulationMixDepth(31), -60.0f);
+
+  l.message.voiceCount = 99;
+  l.filter.setParam(l.message, CLadderFilter::kMsgVoiceCount);
+  EXPECT_EQ(l.filter.voiceCount(), 32);
+  l.message.voiceCount = 4;
+  l.filter.setParam(l.message, CLadderFilter::kMsgVoiceCount);
+  EXPECT_EQ(l.filter.voiceCount(), 4);
+
+  l.filter.setParam(l.message, CLadderFilter::kMsgFreeRunningOn);
+  EXPECT_TRUE(l.filter.freeRunning());
+  l.filter.setParam(l.message, CLadderFilter::kMsgFreeRunningOff);
+  EXPECT_FALSE(l.filter.freeRunning());
+  EXPECT_EQ(l.filter.setParam(l.message, 77), 0);
+}
+
+// ------------------------------------------------------------ cutoff math
+
+TEST(LadderCutoff, SemitoneFactorClampsAtTheTableEnds) {
+  std::vector<float> table(CLadderFilter::kSemitoneCount);
+  for (int i = 0; i < CLadderFilter::kSemitoneCount; ++i) table[i] = static_cast<float>(std::pow(2.0, (i - 120) / 12.0));
+  struct Case {
+    float semitones, factor;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f},       {12.0f, 2.0f},        {-12.0f, 0.5f},     {130.0f, 1024.0f}, {-130.0f, 1.0f / 1024.0f},
+      {120.0f, 1024.0f},  {119.5f, 0.5f * (table[239] + 1024.0f)},   {-120.0f, 1.0f / 1024.0f},
+      {kNaN, 1.0f},       {kInf, 1024.0f},      {-kInf, 1.0f / 1024.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.semitones);
+    EXPECT_FLOAT_EQ(CLadderFilter::semitoneFactor(table.data(), c.semitones), c.factor);
+  }
+}
+
+TEST(LadderCutoff, EmphasisModulationSetsLeakAndNoise) {
+  struct Case {
+    float emphasis, modulation, e, leak, noise;
+  };
+  const Case cases[] = {
+      {2.0f, 0.0f, 2.0f, 0.0025f, 0.0008f},  {1.0f, 1.0f, 4.0f, 0.005f, 0.0128f},
+      {4.0f, 0.5f, 4.0f, 0.005f, 0.0128f},   {1.0f, -0.5f, 0.0f, 0.0f, 0.0f},
+      {-1.0f, 0.0f, 0.0f, 0.0f, 0.0f},       {-kInf, 0.0f, 0.0f, 0.0f, 0.0f},
+      {0.5f, 0.125f, 1.0f, 0.00125f, 0.00005f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.emphasis << " + 4 x " << c.modulation);
+    const CLadderFilter::Imperfections im = CLadderFilter::imperfectionsFor(c.emphasis, c.modulation);
+    EXPECT_FLOAT_EQ(im.emphasis, c.e);
+    EXPECT_FLOAT_EQ(im.leak, c.leak);
+    EXPECT_FLOAT_EQ(im.noiseLevel, c.noise);
+  }
+}
+
+TEST(LadderCutoff, TuningTablesReadTheRightPoints) {
+  const float twoPi = 6.2831853f;
+  const ladder::EmphasisRows e0 = rowsFor(0.0f);
+  const ladder::EmphasisRows e2 = rowsFor(2.0f);
+  const ladder::EmphasisRows e4 = rowsFor(4.0f);
+  // Below 10 Hz no table: unit gain and feedback scale, the cutoff itself.
+  const ladder::TunedValues low = ladder::lookupTuning(5.0f, e2);
+  EXPECT_EQ(low.inputGain, 1.0f);
+  EXPECT_EQ(low.feedbackScale, 1.0f);
+  EXPECT_FLOAT_EQ(low.cutoffRadians, twoPi * 5.0f);
+  // Points of the measured rows.
+  EXPECT_FLOAT_EQ(ladder::lookupTuning(1000.0f, e2).cutoffRadians, twoPi * 1020.0f);
+  EXPECT_FLOAT_EQ(ladder::lookupTuning(500.0f, e4).cutoffRadians, twoPi * 502.0f);
+  EXPECT_FLOAT_EQ(ladder::lookupTuning(3000.0f, e2).feedbackScale, 0.91f);
+  EXPECT_FLOAT_EQ(ladder::lookupTuning(3000.0f, e4).inputGain, 0.92f);
+  EXPECT_NEAR(ladder::lookupTuning(1500.0f, e0).cutoffRadians, twoPi * 1500.0f, 0.1f);
+  // 19999 Hz at emphasis 0 reads the 20 kHz point with weight 0.999.
+  EXPECT_NEAR(ladder::lookupTuning(19999.0f, e0).cutoffRadians / twoPi, 0.001f * 20500.0f + 0.999f * 22000.0f, 0.5f);
+  EXPECT_FLOAT_EQ(ladder::lookupTuning(1.0e6f, e0).cutoffRadians, ladder::lookupTuning(19999.0f, e0).cutoffRadians);
+  // Between two rows the cutoff tuning blends them.
+  const float blended = ladder::lookupTuning(8000.0f, rowsFor(3.25f)).cutoffRadians / twoPi;
+  EXPECT_NEAR(blended, 0.5f * (ladder::kCutoffTuning[6][25] + ladder::kCutoffTuning[7][25]), 0.5f);
+}
+
+TEST(LadderCutoff, EveryTuningRowRisesWithTheCutoffAndLiesBetweenItsNeighbours) {
+  for (int row = 0; row < ladder::kTuningRows; ++row) {
+    SCOPED_TRACE(row);
+    for (int p = 1; p < ladder::kUsedTuningPoints; ++p)
+      EXPECT_GT(ladder::kCutoffTuning[row][p], ladder::kCutoffTuning[row][p - 1]) << "point " << p;
+    if (row % 4 == 0) continue;  // rows 0, 4 and 8 are measured, the others lie between them
+    for (int p = 0; p < ladder::kUsedTuningPoints; ++p) {
+      for (const auto* table : {&ladder::kCutoffTuning, &ladder::kFeedbackScale, &ladder::kInputGain}) {
+        const float below = (*table)[row - 1][p], above = (*table)[row + 1][p], value = (*table)[row][p];
+        EXPECT_GE(value, std::min(below, above));
+        EXPECT_LE(value, std::max(below, above));
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------ cutoff modulation
+
+TEST(LadderModulation, AStepOfTheCutoffInputRampsAcrossOneBlock) {
+  Ladder l;
+  Source cutoffIn(1);
+  l.play(0, 1000.0f, 0.0f);
+  ASSERT_EQ(l.filter.connectInput(CLadderFilter::kInputCutoff, &cutoffIn.port, 0, 18), 0);
+  cutoffIn.fill(0.1f);  // 10.8 semitones
+  l.filter.render();
+  const float* m = l.filter.lastModulation();
+  for (int i = 0; i < kBlock; ++i) EXPECT_NEAR(m[i], (i + 1) * 10.8f / kBlock, 1e-4f) << i;
+  l.filter.render();
+  for (int i = 0; i < kBlock; ++i) EXPECT_NEAR(m[i], 10.8f, 1e-4f) << i;
+}
+
+TEST(LadderModulation, AContourThatJumpsIsUsedSampleBySample) {
+  Ladder l;
+  Source contour;
+  l.play(0, 1000.0f, 0.0f);
+  l.message.contourAmount = 1.0f;  // 108 semitones per unit
+  l.filter.setParam(l.message, CLadderFilter::kMsgContourAmount);
+  l.filter.connectInput(CLadderFilter::kInputContour, &contour.port, 0, 7);
+  for (int i = 0; i < kBlock; ++i) contour.samples()[i] = i < 20 ? 0.0f : 0.5f;
+  l.filter.render();
+  const float* m = l.filter.lastModulation();
+  EXPECT_EQ(m[19], 0.0f);
+  EXPECT_EQ(m[20], 54.0f);
+  EXPECT_EQ(l.filter.previousModulation(0), 54.0f);
+}
+
+TEST(LadderModulation, ModulationMixFollowsItsPortKind) {
+  Ladder l;
+  Source mixBlock(1), mixAudio(0);
+  l.play(0, 1000.0f, 0.0f);
+  l.message.wheelDepth = 0.5f;  // -30 semitones per unit
+  l.filter.setParam(l.message, CLadderFilter::kMsgWheelDepth);
+  // One value per block: ramps like a block input.
+  l.filter.connectInput(CLadderFilter::kInputModulationMix, &mixBlock.port, 0, 10);
+  mixBlock.fill(1.0f);
+  mixBlock.samples()[5] = 100.0f;  // ignored: only sample 0 counts
+  l.filter.render();
+  l.filter.render();
+  EXPECT_FLOAT_EQ(l.filter.lastModulation()[5], -30.0f);
+  // Sample by sample: no ramp.
+  l.filter.connectInput(CLadderFilter::kInputModulationMix, &mixAudio.port, 0, 10);
+  for (int i = 0; i < kBlock; ++i) mixAudio.samples()[i] = static_cast<float>(i % 2);
+  l.filter.render();
+  EXPECT_FLOAT_EQ(l.filter.lastModulation()[0], 0.0f);
+  EXPECT_FLOAT_EQ(l.filter.lastModulation()[1], -30.0f);
+}
+
+// ----------------------------------------------------------------- wiring
+
+TEST(LadderWiring, SlotGroupsHoldSixAndFreeBySource) {
+  Ladder l;
+  Source port;
+  for (int kind : {CLadderFilter::kInputCutoff, CLadderFilter::kInputEmphasis}) {
+    SCOPED_TRACE(kind);
+    for (int s = 0; s < 6; ++s) EXPECT_EQ(l.filter.connectInput(kind, &port.port, 2, 19 + s), 0);
+    EXPECT_EQ(l.filter.connectInput(kind, &port.port, 2, 30), 1);
+    l.filter.disconnectInput(kind, 2, 21);
+    EXPECT_EQ(l.filter.connectInput(kind, &port.port, 2, 30), 0);
+    EXPECT_EQ(l.filter.connectInput(kind, &port.port, 2, 31), 1);
+  }
+  EXPECT_EQ(l.filter.connectInput(CLadderFilter::kInputAudio, &port.port, 2, 9), 1);
+  EXPECT_EQ(l.filter.connectInput(99, &port.port, 2, 9), 1);
+  EXPECT_EQ(l.filter.connectInput(CLadderFilter::kInputContour, &port.port, 32, 7), 1);
+  EXPECT_EQ(l.filter.getOutputPort(-1), nullptr);
+}
+
+TEST(LadderWiring, AVoiceFallingSilentIsZeroedOnceWithItsHistory) {
+  Ladder l;
+  l.play(0, 2000.0f, 1.0f);
+  for (int block = 0; block < 3; ++block) {
+    Sine{300.0, 1.0}.fill(l.in(0));
+    l.filter.render();
+  }
+  l.setState(0, VOICE_IDLE);
+  for (int i = 0; i < kBlock + kHistory; ++i) ASSERT_EQ(l.whole(0)[i], 0.0f) << i;
+
+  // Free-running renders an idle voice; a second idle message then zeroes nothing.
+  l.filter.setParam(l.message, CLadderFilter::kMsgFreeRunningOn);
+  Sine{300.0, 1.0}.fill(l.in(0));
+  l.filter.render();
+  l.setState(0, VOICE_IDLE);
+  EXPECT_NE(l.out(0)[kBlock - 1], 0.0f);
+}
+
+TEST(LadderWiring, AFilterWithoutUsersClearsItsOutputsOnceAndStops) {
+  Ladder l;
+  l.play(0, 2000.0f, 1.0f);
+  Sine{300.0, 1.0}.fill(l.in(0));
+  l.filter.render();
+  ASSERT_NE(l.out(0)[kBlock - 1], 0.0f);
+  for (int v = 0; v < 32; ++v) l.filter.releaseOutputPort();
+  EXPECT_FALSE(l.filter.inUse());
+  l.filter.render();
+  for (int i = 0; i < kBlock + kHistory; ++i) ASSERT_EQ(l.whole(0)[i], 0.0f);
+  const_cast<float*>(l.out(0))[0] = 5.0f;  // nothing touches the buffer any more
+  l.filter.render();
+  EXPECT_EQ(l.out(0)[0], 5.0f);
+}
+
+TEST(LadderWiring, VoicesSideBySideSoundLikeAVoiceAlone) {
+  // Without emphasis and drift the shared generators play no part, so every
+  // voice of a full set (across lane groups) must equal one voice rendered alone.
+  Ladder alone, many;
+  alone.play(0, 800.0f, 0.0f);
+  for (int v = 0; v < 19; ++v) many.play(v, 800.0f, 0.0f);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (int block = 0; block < 30; ++block) {
+    for (int i = 0; i < kBlock; ++i) alone.in(0)[i] = noise(rng);
+    for (int v = 0; v < 19; ++v) std::copy_n(alone.in(0), kBlock, many.in(v));
+    alone.filter.render();
+    many.filter.render();
+    for (int v = 0; v < 19; ++v)
+      for (int i = 0; i < kBlock; ++i) ASSERT_EQ(many.out(v)[i], alone.out(0)[i]) << "voice " << v;
+  }
+}
+
+TEST(LadderWiring, ASharedInputOnVoiceZeroFeedsEveryVoice) {
+  Ladder l;
+  Source shared(0, 1);
+  l.filter.connectAudioInput(&shared.port, 0);
+  l.play(1, 1000.0f, 0.0f);  // its own source stays silent
+  Sine{200.0, 1.0}.fill(shared.samples());
+  l.filter.render();
+  EXPECT_NE(l.out(1)[kBlock - 1], 0.0f);
+}

@@ -1,0 +1,95 @@
+// The vectorised ladder against a plain scalar ladder written from the
+// filter's equations with the library arctangent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/FastAtan.h"
+#include "engine/LadderKernel.h"
+
+namespace ladder = lumo::engine::ladder;
+
+namespace {
+
+struct ScalarLadder {
+  double u[4] = {}, y[4] = {}, x1 = 0.0, x2 = 0.0;
+
+  double run(double x0, double gain, double feedback, double b, double g) {
+    const double sub[4] = {(0.875 * x1 - 0.03125 * x0 + 0.28125 * x2) * gain,
+                           (1.5 * x1 - 0.125 * x0 + 0.125 * x2) * gain,
+                           (2.375 * x1 - 0.25125 * x0 + 0.03125 * x2) * gain, x0 * gain};
+    x2 = x1;
+    x1 = x0;
+    double sum = 0.0;
+    for (double s : sub) {
+      double in = s - feedback * std::atan(y[3]);
+      for (int k = 0; k < 4; ++k) {
+        const double out = (in + u[k] - b * y[k]) * g;
+        u[k] = in;
+        y[k] = out;
+        in = out;
+      }
+      sum += y[3];
+    }
+    return sum * 0.5;
+  }
+};
+
+}  // namespace
+
+TEST(FastAtan, StaysWithinMinus100dBOfTheLibraryArctangent) {
+  double worst = 0.0;
+  for (double x = -2000.0; x <= 2000.0; x += 0.0173) {
+    const double exact = std::atan(x);
+    if (exact != 0.0) worst = std::max(worst, std::fabs(lumo::engine::fastAtan(x) - exact) / std::fabs(exact));
+  }
+  EXPECT_LT(worst, 1e-5);  // -100 dB
+  EXPECT_EQ(lumo::engine::fastAtan(0.0), 0.0);
+  EXPECT_NEAR(lumo::engine::fastAtan(1e300), M_PI / 2, 1e-12);
+  EXPECT_NEAR(lumo::engine::fastAtan(-1e300), -M_PI / 2, 1e-12);
+}
+
+TEST(LadderKernel, EveryLaneMatchesAScalarLadder) {
+  // Each lane gets its own cutoff, emphasis and input, including a lane
+  // driven hard into the arctangent and a lane at the lowest cutoff.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  const double fs = 44100.0;
+  const double cutoffs[ladder::kLanes] = {20.0, 200.0, 1000.0, 5000.0, 12000.0, 29500.0, 0.01, 3000.0};
+  const double feedbacks[ladder::kLanes] = {0.0, 1.0, 3.9, 4.2, 2.0, 3.0, 0.5, 4.0};
+  const double drives[ladder::kLanes] = {1.0, 0.5, 1.0, 100000.0, 1.0, 1.0, 1.0, 0.0};
+
+  ladder::LaneState state{};
+  ScalarLadder reference[ladder::kLanes];
+  constexpr int kBlock = 44;
+  ladder::LaneSample samples[kBlock];
+  double worst = 0.0;
+  for (int block = 0; block < 200; ++block) {
+    double expected[kBlock][ladder::kLanes];
+    for (int i = 0; i < kBlock; ++i) {
+      for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        const double w = 2.0 * M_PI * cutoffs[lane];
+        const double b = 1.0 - 8.0 * fs / w;
+        const double g = 1.0 / (2.0 - b);
+        const double x = drives[lane] * noise(rng);
+        samples[i].input[lane] = x;
+        samples[i].gain[lane] = 0.9;
+        samples[i].feedback[lane] = feedbacks[lane];
+        samples[i].b[lane] = b;
+        samples[i].g[lane] = g;
+        expected[i][lane] = reference[lane].run(x, 0.9, feedbacks[lane], b, g);
+      }
+    }
+    ladder::runLadderLanes(state, samples, kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+      for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        const double got = samples[i].input[lane];
+        ASSERT_TRUE(std::isfinite(got));
+        const double scale = std::max(1.0, std::fabs(expected[i][lane]));
+        worst = std::max(worst, std::fabs(got - expected[i][lane]) / scale);
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-5);
+}

@@ -1,0 +1,235 @@
+#include "engine/OutputAmp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "tests/engine/FilterTestSupport.h"
+
+using namespace filtertest;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// An amplifier wired as the engine wires it: audio and envelope into every
+// voice, both outputs taken.
+class Amp {
+ public:
+  Amp() {
+    AmpMessage setup;
+    setup.voiceCount = 32;
+    setup.blockLength = kBlock;
+    setup.historyLength = kHistory;
+    EXPECT_EQ(amp.init(setup, COutputAmp::kMsgSetup, static_cast<int>(kRate)), 0);
+    for (int v = 0; v < 4; ++v) {
+      amp.connectAudioInput(COutputAmp::kInputAudio, &audio[v].port, v);
+      amp.connectInput(COutputAmp::kInputEnvelope, &envelope[v].port, v, 8);
+      envelope[v].fill(1.0f);
+      out[v] = amp.getOutputPort(COutputAmp::kOutputVoice, v);
+      low[v] = amp.getOutputPort(COutputAmp::kOutputLowPass, v);
+    }
+    setVolume(1.0f);
+  }
+  void setVolume(float volume) {
+    message.volume = volume;
+    amp.setParam(message, COutputAmp::kMsgVolume);
+  }
+  void setSoftClip(int on) {
+    message.softClip = on;
+    amp.setParam(message, COutputAmp::kMsgSoftClip);
+  }
+  void setState(int voice, int state) {
+    message.voice = voice;
+    message.voiceState = state;
+    amp.setParam(message, COutputAmp::kMsgVoiceState);
+  }
+  // Renders blocks of a sine into voice 0; returns the output peak over the last half.
+  double sinePeak(double frequency, double amplitude, int blocks = 400, const SignalPort* port = nullptr) {
+    Sine sine{frequency, amplitude};
+    double peak = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+      sine.fill(audio[0].samples());
+      amp.render();
+      if (b < blocks / 2) continue;
+      for (int i = 0; i < kBlock; ++i) peak = std::max(peak, double(std::fabs((port ? port : out[0])->samples[i])));
+    }
+    return peak;
+  }
+
+  COutputAmp amp;
+  AmpMessage message;
+  Source audio[4], envelope[4];
+  SignalPort* out[4] = {};
+  SignalPort* low[4] = {};
+};
+
+}  // namespace
+
+TEST(OutputAmp, FullVolumePassesADcFreeSignalWithUnitGain) {
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  EXPECT_EQ(a.amp.volumeTarget(), 0.5f);
+  EXPECT_NEAR(a.sinePeak(1000.0, 0.5) / 0.5, 1.0, 0.01);
+  EXPECT_NEAR(a.amp.gain(), 0.5f, 1e-4f);
+}
+
+TEST(OutputAmp, ConstantInputDecaysWithTheDcBlocker) {
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  a.audio[0].fill(1.0f);
+  for (int b = 0; b < 1000; ++b) a.amp.render();  // 1 s, about 40 time constants of 23.9 ms
+  EXPECT_LT(std::fabs(a.out[0]->samples[kBlock - 1]), 1e-4f);
+}
+
+TEST(OutputAmp, EnvelopeIsLimitedToZeroToOne) {
+  struct Case {
+    float envelope;
+    double gain;
+  };
+  const Case cases[] = {{1.3f, 1.0}, {0.5f, 0.5}, {-0.2f, 0.0}, {kNaN, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.envelope);
+    Amp a;
+    a.setState(0, VOICE_ACTIVE);
+    a.envelope[0].fill(c.envelope);
+    EXPECT_NEAR(a.sinePeak(1000.0, 0.5) / 0.5, c.gain, 0.01);
+  }
+}
+
+TEST(OutputAmp, AmplitudeModulationScalesOrSilencesTheVoice) {
+  struct Case {
+    float sum;
+    double gain;
+  };
+  // Gain (M + 1) / 2 with M = (20^0.5 - 20^-3) s + 20^-3.
+  const Case cases[] = {{1.0f, 2.736}, {0.1f, 0.7237}, {-0.3f, 0.0}, {5.0f, 2.96}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sum);
+    Amp a;
+    Source modulation(1);
+    modulation.fill(c.sum);
+    ASSERT_EQ(a.amp.connectInput(COutputAmp::kInputModulation, &modulation.port, 0, 18), 0);
+    a.setState(0, VOICE_ACTIVE);
+    EXPECT_NEAR(a.sinePeak(1000.0, 0.1) / 0.1, c.gain, 0.01);
+  }
+}
+
+TEST(OutputAmp, ModulationSlotsHoldSix) {
+  Amp a;
+  Source m(1);
+  for (int s = 0; s < 6; ++s) EXPECT_EQ(a.amp.connectInput(COutputAmp::kInputModulation, &m.port, 1, 20 + s), 0);
+  EXPECT_EQ(a.amp.connectInput(COutputAmp::kInputModulation, &m.port, 1, 30), 1);
+  a.amp.disconnectInput(COutputAmp::kInputModulation, 1, 22);
+  EXPECT_EQ(a.amp.connectInput(COutputAmp::kInputModulation, &m.port, 1, 30), 0);
+  EXPECT_EQ(a.amp.connectInput(7, &m.port, 1, 30), 1);
+  EXPECT_EQ(a.amp.getOutputPort(4, 0), nullptr);
+}
+
+TEST(OutputAmp, SoftClipSaturatesNearFourTimesTheArctangentLimit) {
+  Amp a;
+  a.setSoftClip(1);
+  a.setState(0, VOICE_ACTIVE);
+  const double peak = a.sinePeak(50.0, 40.0);
+  EXPECT_GT(peak, 5.7);
+  EXPECT_LT(peak, 6.3);
+  // Small signals still pass with about the clipper's gain.
+  Amp b;
+  b.setSoftClip(1);
+  b.setState(0, VOICE_ACTIVE);
+  EXPECT_NEAR(b.sinePeak(200.0, 0.1) / 0.1, 1.0135, 0.01);
+}
+
+TEST(OutputAmp, LowPassedCopyKeepsLowsAndDropsHighs) {
+  Amp lows, highs;
+  lows.setState(0, VOICE_ACTIVE);
+  highs.setState(0, VOICE_ACTIVE);
+  const double low = lows.sinePeak(40.0, 0.5, 400, lows.low[0]);
+  const double high = highs.sinePeak(5000.0, 0.5, 400, highs.low[0]);
+  EXPECT_GT(low / 0.5, 0.8);
+  EXPECT_LT(high / 0.5, 0.05);
+}
+
+TEST(OutputAmp, AFadingVoiceLeavesNoDenormals) {
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  Sine{500.0, 1.0}.fill(a.audio[0].samples());
+  a.amp.render();
+  a.audio[0].fill(0.0f);
+  for (int b = 0; b < 20000; ++b) {
+    a.amp.render();
+    for (int i = 0; i < kBlock; ++i) {
+      ASSERT_NE(std::fpclassify(a.out[0]->samples[i]), FP_SUBNORMAL) << "block " << b;
+      ASSERT_NE(std::fpclassify(a.low[0]->samples[i]), FP_SUBNORMAL) << "block " << b;
+    }
+  }
+  EXPECT_EQ(a.low[0]->samples[kBlock - 1], 0.0f);
+}
+
+TEST(OutputAmp, AVoiceTurningIdleIsZeroedOnce) {
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  a.sinePeak(300.0, 0.5, 4);
+  a.setState(0, VOICE_IDLE);
+  for (int i = -kHistory; i < kBlock; ++i) {
+    ASSERT_EQ(a.out[0]->samples[i], 0.0f);
+    ASSERT_EQ(a.low[0]->samples[i], 0.0f);
+  }
+  a.out[0]->samples[3] = 2.0f;
+  a.setState(0, VOICE_IDLE);  // idle to idle: nothing happens
+  EXPECT_EQ(a.out[0]->samples[3], 2.0f);
+}
+
+TEST(OutputAmp, ExtremeInputsAndParametersGiveFiniteOutputs) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-100000.0f, 100000.0f);
+  const float volumes[] = {1.0f, kNaN, kInf, -kInf, 1e30f, -3.0f};
+  const float modulations[] = {0.0f, kNaN, kInf, -kInf, 1.0f};
+  for (int clip = 0; clip < 2; ++clip) {
+    for (float volume : volumes) {
+      for (float modulation : modulations) {
+        SCOPED_TRACE(::testing::Message() << "clip " << clip << " volume " << volume << " am " << modulation);
+        Amp a;
+        Source m(1);
+        m.fill(modulation);
+        a.amp.connectInput(COutputAmp::kInputModulation, &m.port, 0, 18);
+        a.setSoftClip(clip);
+        a.setVolume(volume);
+        a.setState(0, VOICE_ACTIVE);
+        a.envelope[0].fill(kInf);
+        bool finite = true;
+        for (int b = 0; b < 40; ++b) {
+          for (int i = 0; i < kBlock; ++i) {
+            const float pattern[] = {0.0f, 100000.0f, -100000.0f, noise(rng), kNaN, kInf, 3.4e38f};
+            a.audio[0].samples()[i] = pattern[(b / 5 + i) % 7];
+          }
+          a.amp.render();
+          finite = finite && allFinite(a.out[0]->samples) && allFinite(a.low[0]->samples);
+        }
+        EXPECT_TRUE(finite);
+      }
+    }
+  }
+}
+
+TEST(OutputAmp, RendersOnlyWithAnInputAndAUser) {
+  COutputAmp amp;
+  AmpMessage setup;
+  ASSERT_EQ(amp.init(setup, 0, 44100), 0);  // defaults: 1 voice, block 44, history 12
+  EXPECT_EQ(amp.voiceCount(), 1);
+  Source audio;
+  amp.connectAudioInput(COutputAmp::kInputAudio, &audio.port, 0);
+  EXPECT_FALSE(amp.inUse());
+  SignalPort* out = amp.getOutputPort(COutputAmp::kOutputVoice, 0);
+  EXPECT_TRUE(amp.inUse());
+  EXPECT_EQ(out->historyLength, 12);
+  amp.disconnectAudioInput(COutputAmp::kInputAudio, 0);
+  EXPECT_FALSE(amp.inUse());
+
+  AmpMessage bad;
+  bad.blockLength = -3;
+  EXPECT_EQ(amp.init(bad, COutputAmp::kMsgSetup, 44100), 1);
+}

@@ -1,0 +1,189 @@
+#include "engine/SoftClipper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/FilterTestSupport.h"
+
+using namespace filtertest;
+
+namespace {
+
+// Peak of the output once the clipper has settled on a sine.
+double settledPeak(CSoftClipper& clipper, int voice, double frequency, double amplitude) {
+  Sine sine{frequency, amplitude};
+  float block[kBlock];
+  double peak = 0.0;
+  for (int b = 0; b < 200; ++b) {
+    sine.fill(block);
+    clipper.process(block, kBlock, voice);
+    if (b >= 100)
+      for (float y : block) peak = std::max(peak, double(std::fabs(y)));
+  }
+  return peak;
+}
+
+}  // namespace
+
+TEST(SoftClipperTable, EdgesStayInsideTheTableAndMatchTheArctangent) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  const float* table = clipper.table();
+  struct Case {
+    double u, expected;
+  };
+  const Case cases[] = {
+      {0.0, 0.0},          {1.0, std::atan(1.0)},      {9.9995, std::atan(9.9995)},
+      {9.99999999, std::atan(10.0)}, {10.0, std::atan(10.0)}, {1e9, std::atan(10.0)},
+      {-10.0, std::atan(-10.0)},     {-10.5, std::atan(-10.0)}, {std::numeric_limits<double>::quiet_NaN(), std::atan(-10.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.u);
+    EXPECT_NEAR(CSoftClipper::shape(table, c.u), c.expected, 2e-6);
+  }
+}
+
+TEST(SoftClipperTable, ShapingIsOddAcrossTheWholeRange) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  for (double u = 0.0; u <= 12.0; u += 0.000731) {
+    ASSERT_NEAR(CSoftClipper::shape(clipper.table(), -u), -CSoftClipper::shape(clipper.table(), u), 1e-6) << u;
+  }
+}
+
+TEST(SoftClipperProcess, ZerosStayZeros) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  float block[kBlock] = {};
+  for (int b = 0; b < 5; ++b) {
+    clipper.process(block, kBlock, 4);
+    for (float y : block) ASSERT_EQ(y, 0.0f);
+  }
+}
+
+TEST(SoftClipperProcess, SmallSignalsPassWithTheFilterGainAndDelay) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  // Gain: the interpolator and decimator together pass about 1.0135.
+  EXPECT_NEAR(settledPeak(clipper, 0, 100.0, 0.01) / 0.01, 1.0135, 0.003);
+  // Delay: an impulse comes out centred 32.5 samples later.
+  float block[128] = {};
+  block[0] = 0.01f;
+  clipper.process(block, 128, 1);
+  double weighted = 0.0, total = 0.0;
+  for (int i = 0; i < 128; ++i) {
+    weighted += i * double(block[i]);
+    total += block[i];
+  }
+  EXPECT_NEAR(weighted / total, 32.5, 0.05);
+}
+
+TEST(SoftClipperProcess, LargeSignalsSaturateSymmetrically) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  const double peak = settledPeak(clipper, 2, 50.0, 1000.0);
+  EXPECT_GT(peak, 1.44);
+  EXPECT_LT(peak, 1.6);  // 1.4711 plus the ripple of the FIR on a square-like wave
+
+  // Odd symmetry: a signal and its negation on two voices give mirrored outputs.
+  Sine a{330.0, 30.0}, b{330.0, -30.0};
+  float x[kBlock], y[kBlock];
+  for (int block = 0; block < 20; ++block) {
+    a.fill(x);
+    b.fill(y);
+    clipper.process(x, kBlock, 5);
+    clipper.process(y, kBlock, 6);
+    for (int i = 0; i < kBlock; ++i) ASSERT_NEAR(x[i], -y[i], 1e-6f);
+  }
+}
+
+TEST(SoftClipperProcess, AnyInputGivesBoundedOutput) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float pattern[] = {0.0f, 100000.0f, -100000.0f, nan, inf, -inf, 3.4e38f, -3.4e38f, 1e-40f};
+  // No output exceeds the sum of the tap magnitudes times the largest shaped value.
+  double tapSum = 0.0;
+  for (double h : CSoftClipper::kHalfTaps) tapSum += 2.0 * std::fabs(h);
+  const double bound = tapSum * std::atan(10.0) + 1e-6;
+  float block[kBlock];
+  for (int b = 0; b < 30; ++b) {
+    for (int i = 0; i < kBlock; ++i) block[i] = pattern[(i * 7 + b) % 9];
+    clipper.process(block, kBlock, 31);
+    for (float y : block) ASSERT_LE(std::fabs(y), bound);
+  }
+}
+
+TEST(SoftClipperProcess, ResetVoiceForgetsOnlyThatVoice) {
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  float x[kBlock], y[kBlock];
+  for (int i = 0; i < kBlock; ++i) x[i] = y[i] = 1.0f;
+  clipper.process(x, kBlock, 0);
+  clipper.process(y, kBlock, 1);
+  clipper.resetVoice(0);
+  float zeros0[kBlock] = {}, zeros1[kBlock] = {};
+  clipper.process(zeros0, kBlock, 0);
+  clipper.process(zeros1, kBlock, 1);
+  for (int i = 0; i < kBlock; ++i) EXPECT_EQ(zeros0[i], 0.0f);
+  EXPECT_NE(zeros1[0], 0.0f);
+  clipper.process(x, kBlock, 32);  // out of range: untouched
+  clipper.process(x, kBlock, -1);
+}
+
+TEST(SoftClipperTableSharing, FirstUserBuildsLastUserFrees) {
+  ASSERT_FALSE(CSoftClipper::sharedTableExists());
+  {
+    auto first = std::make_unique<CSoftClipper>();
+    CSoftClipper second;
+    EXPECT_FALSE(CSoftClipper::sharedTableExists());  // nothing built before init
+    ASSERT_EQ(first->init(44100.0f), 0);
+    ASSERT_EQ(second.init(48000.0f), 0);
+    EXPECT_EQ(first->table(), second.table());
+    first.reset();
+    EXPECT_TRUE(CSoftClipper::sharedTableExists());
+    float block[kBlock] = {0.5f};
+    second.process(block, kBlock, 0);
+  }
+  EXPECT_FALSE(CSoftClipper::sharedTableExists());
+}
+
+TEST(SoftClipperTableSharing, InstancesOnManyThreadsShareOneTable) {
+  std::vector<std::thread> threads;
+  std::vector<const float*> seen(8);
+  CSoftClipper keeper;
+  ASSERT_EQ(keeper.init(44100.0f), 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &seen] {
+      for (int round = 0; round < 50; ++round) {
+        CSoftClipper clipper;
+        if (clipper.init(44100.0f) != 0) return;
+        seen[t] = clipper.table();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const float* table : seen) EXPECT_EQ(table, keeper.table());
+  keeper.freeBuffers();
+  EXPECT_FALSE(CSoftClipper::sharedTableExists());
+
+  // Built again from scratch by many threads at once, then freed by the last.
+  threads.clear();
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 50; ++round) {
+        CSoftClipper clipper;
+        ASSERT_EQ(clipper.init(44100.0f), 0);
+        ASSERT_NEAR(CSoftClipper::shape(clipper.table(), 1.0), std::atan(1.0), 2e-6);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_FALSE(CSoftClipper::sharedTableExists());
+}
