@@ -7,8 +7,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "plugin/ControlMapRepository.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
+#include "presets/DataFolder.h"
+#include "presets/PreferencesStore.h"
+#include "presets/PresetFileSettings.h"
 #include "soundmap/BrowserGui.h"
 
 using lumo::plugin::ProgramRecord;
@@ -23,8 +27,16 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(this) {
   auto& shared = lumo::plugin::processWideState();
 
-  // Control maps: the repository lives in the data folder's "control" folder.
-  if (auto* map = controlManager_.defaultConfiguration()) controlManager_.selectConfiguration(map->name);
+  presetFileSettings_ = new PresetFileSettings(lumo::presets::makeInstrumentFileSettings());
+  const std::string dataFolder =
+      lumo::presets::getProductDataFolder(presetFileSettings_->productFolder(), presetFileSettings_->registryKey());
+
+  // Control maps live in the data folder's "control" folder.
+  if (ControlMapRepository* repository = ControlMapRepository::acquire()) {
+    repository->open(juce::File(dataFolder).getChildFile("control").getFullPathName().toStdString());
+    if (auto* map = controlManager_.defaultConfiguration()) controlManager_.selectConfiguration(map->name);
+    ControlMapRepository::release(repository);
+  }
 
   {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
@@ -37,6 +49,9 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   }
   shared.theBankLibrary->addListener(this);
   if (shared.theBankLibrary->countRunningInstances() == 1) shared.theBankLibrary->repairLibraryFolders();
+
+  // Every new instance loads the preferences file into the shared store.
+  lumo::presets::loadPreferences(lumo::presets::preferencesFileIn(dataFolder));
 
   // The editor registers itself with the base as this plug-in's editor.
   LumoBrakVEdit* newEditor = nullptr;
@@ -78,6 +93,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
 
 LumoBrakV::~LumoBrakV() {
   auto& shared = lumo::plugin::processWideState();
+  bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
   programRecords_.reset();
@@ -90,11 +106,20 @@ LumoBrakV::~LumoBrakV() {
       shared.instanceCount = 0;
       BankLibrary* library = shared.theBankLibrary;
       library->forgetAll();
+      // The library keeps the settings of the instance that created it; when
+      // that instance is already gone, nobody else owns them.
+      PresetFileSettings* librarySettings = library->settings();
       delete library;
       shared.theBankLibrary = nullptr;
+      if (librarySettings != presetFileSettings_) delete librarySettings;
+      lumo::presets::releasePreferences();
       shutdownBrowserGui();
     }
+    settingsHeldByLibrary =
+        shared.theBankLibrary != nullptr && shared.theBankLibrary->settings() == presetFileSettings_;
   }
+  if (!settingsHeldByLibrary) delete presetFileSettings_;
+  presetFileSettings_ = nullptr;
 }
 
 ILumoBrakVEdit* LumoBrakV::getEditorInterface() { return dynamic_cast<LumoBrakVEdit*>(editor); }

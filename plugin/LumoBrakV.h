@@ -19,7 +19,10 @@
 #include "presets/PresetTreeListener.h"
 #include "soundmap/SoundMapSupportImpl.h"
 
+namespace lumo::presets {
 class PresetFileSettings;
+}
+using lumo::presets::PresetFileSettings;
 
 class LumoBrakV : public AudioEffectX,
                   public PresetTreeListener,

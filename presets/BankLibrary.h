@@ -10,7 +10,10 @@
 
 #include "presets/PresetTreeListener.h"
 
+namespace lumo::presets {
 class PresetFileSettings;
+}
+using lumo::presets::PresetFileSettings;
 
 class BankLibrary {
  public:

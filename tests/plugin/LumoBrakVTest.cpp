@@ -17,6 +17,7 @@
 #include "plugin/ProcessWideState.h"
 #include "platform/vst2/VstPluginEntry.h"
 #include "presets/BankLibrary.h"
+#include "presets/PresetFileSettings.h"
 
 namespace {
 
@@ -204,13 +205,25 @@ TEST_F(LumoBrakVTest, LibraryIsSharedAndFreedByTheLastInstance) {
   EXPECT_EQ(shared.theBankLibrary, library);
   EXPECT_EQ(shared.instanceCount, 2);
   EXPECT_EQ(library->listenerCount(), 2u);
+  PresetFileSettings* creatorSettings = first->presetFileSettings();
+  EXPECT_EQ(library->settings(), creatorSettings);
   first.reset();
   EXPECT_EQ(shared.theBankLibrary, library);
+  // The creator's settings outlive it while the library uses them.
+  EXPECT_EQ(library->settings()->productFolder(), "Lumo V2");
   EXPECT_EQ(shared.instanceCount, 1);
   EXPECT_EQ(library->listenerCount(), 1u);
   second.reset();
   EXPECT_EQ(shared.theBankLibrary, nullptr);
   EXPECT_EQ(shared.instanceCount, 0);
+}
+
+TEST_F(LumoBrakVTest, CreatesTheDataFolderWhereTheOverridePoints) {
+  const auto fresh = dataDir / "not-there-yet";
+  ::setenv("LUMO_DATA_DIR", fresh.c_str(), 1);
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
 }
 
 TEST_F(LumoBrakVTest, FailedEditorFailsOnlyThatInstance) {
