@@ -34,6 +34,7 @@
 #include "engine/NoiseGenerator.h"
 #include "engine/NoteFifo.h"
 #include "engine/RandomSources.h"
+#include "engine/SourceMixer.h"
 #include "engine/SignalPort.h"
 #include "engine/SpscQueue.h"
 #include "engine/VoicePanner.h"
@@ -331,6 +332,8 @@ class CLumo : public IAutomationRecorderEvent {
   CEnvelopeGenerator envelopes_[2];  // 0 filter envelope, 1 amplifier envelope
   EnvelopeMessage envelopeMessage_;
   CVoicePanner panner_;
+  CSourceMixer mixer_;
+  MixerMessage mixerMessage_;
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;

@@ -20,11 +20,14 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
     case MSG_VOICE_COUNT:
       // Voice count to the oscillator banks (11), filter (8), envelope generators (52),
       // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
+      mixerMessage_.voiceCount = voiceCount_;
+      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceCount);
       envelopeMessage_.voiceCount = voiceCount_;
       for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount);
       break;
     case MSG_KEYBOARD_MODE:
       // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113.
+      mixer_.setParam(mixerMessage_, freeRunning_ ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
       break;
     case MSG_VCO1_RANGE:
     case MSG_VCO2_RANGE:
@@ -66,10 +69,16 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
 
     // ---- Mixer ----
     case MSG_MIXER_LEVEL:
-      // Mixer record: voice, channel (m.index) and level; mixer message 119.
+      mixerMessage_.voice = m.voice;
+      mixerMessage_.channel = m.index;
+      mixerMessage_.level = m.level;
+      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgLevel);
       break;
     case MSG_SOFT_CLIP:
-      // Mixer record: channel and on flag, mixer message 128; amplifier record: on flag, message 105.
+      mixerMessage_.channel = m.index;
+      mixerMessage_.softClip = m.on;
+      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgSoftClip);
+      // Amplifier record: on flag, message 105.
       break;
 
     // ---- Envelope generators ----

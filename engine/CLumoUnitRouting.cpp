@@ -23,8 +23,9 @@ SignalPort* CLumo::noiseSource(int /*source*/, int voice, bool take) {
 }
 
 SignalPort* CLumo::mixerSource(int source, int voice, bool take) {
-  // CSourceMixer: 9 channel 0, 10 channel 5; getOutputPort (channel, voice) / releaseOutputPort (channel).
-  (void)source, (void)voice, (void)take;
+  const int channel = source == SRC_MIXER ? CSourceMixer::kMainMixChannel : CSourceMixer::kModulationMixChannel;
+  if (take) return mixer_.getOutputPort(channel, voice);
+  mixer_.releaseOutputPort(channel);
   return nullptr;
 }
 
@@ -84,9 +85,31 @@ int CLumo::filterInput(int destination, SignalPort* port, int voice, int source,
 }
 
 int CLumo::mixerInput(int destination, SignalPort* port, int voice, int source, bool wire) {
-  // CSourceMixer: 19..25 connectInput (channel 0..6); 26..30 connectAmInput (channel 0..4);
-  // 61 AM of channels 0 and 1.
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  // 19..25: audio inputs of channels 0..6; 26..30: AM of channels 0..4; 61: AM of channels 0 and 1.
+  if (destination >= DST_MIXER_FIRST && destination < DST_MIXER_FIRST + 7) {
+    const int channel = destination - DST_MIXER_FIRST;
+    if (wire)
+      mixer_.connectInput(channel, port, voice);
+    else
+      mixer_.disconnectInput(channel, voice);
+    return 0;
+  }
+  if (destination >= DST_MIXER_AM_FIRST && destination < DST_MIXER_AM_FIRST + 5) {
+    const int channel = destination - DST_MIXER_AM_FIRST;
+    if (wire) return mixer_.connectAmInput(channel, port, voice, source);
+    mixer_.disconnectAmInput(channel, voice, source);
+    return 0;
+  }
+  if (destination == DST_VCO12_AM) {
+    if (!wire) {
+      mixer_.disconnectAmInput(0, voice, source);
+      mixer_.disconnectAmInput(1, voice, source);
+      return 0;
+    }
+    const int first = mixer_.connectAmInput(0, port, voice, source);
+    const int second = mixer_.connectAmInput(1, port, voice, source);
+    return first != 0 && second != 0 ? 1 : 0;
+  }
   return 1;
 }
 

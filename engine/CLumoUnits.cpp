@@ -3,6 +3,7 @@
 // released. A unit joins by adding its lines at the places named for it.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/CLumo.h"
 
@@ -29,10 +30,25 @@ int CLumo::initUnits() {
     envelopeMessage_.envelopeNumber = e + 1;
     if (envelopes_[e].init(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount, 44100) != 0) return 1;
   }
-  // COutputAmp, CLfo (with the sine table), CSourceMixer: init.
+  // COutputAmp, CLfo (with the sine table): init.
+  mixerMessage_ = MixerMessage{};
+  mixerMessage_.voiceCount = kMaxVoices;
+  mixerMessage_.blockLength = blockLength_;
+  mixerMessage_.historyLength = historyLength_;
+  if (mixer_.init(mixerMessage_, CSourceMixer::kMsgVoiceCount, 44100) != 0) return 1;
+  // Mixer defaults: every level 0; channels 1-4 continue the main mix begun by
+  // channel 0, channel 6 the modulation mix begun by channel 5.
+  for (int v = 0; v < kMaxVoices; ++v) {
+    for (int c = 0; c < 7; ++c) {
+      mixerMessage_.voice = v;
+      mixerMessage_.channel = c;
+      mixerMessage_.level = 0.0f;
+      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgLevel);
+      mixerMessage_.continues = (c == 0 || c == 5) ? 0 : 1;
+      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgContinues);
+    }
+  }
   // CChorus (on flag cleared, dry gain 1), CStereoDelay (on flag cleared), CModulationRows: init.
-  // After the default connections: mixer message 119 level 0 and 121 (flag 0 for
-  // channels 0 and 5, else 1) for channels 0..6 of every voice.
   return 0;
 }
 
@@ -42,6 +58,9 @@ void CLumo::setUnitsSampleRate(float fs) {
     // oscillator banks 3 (idle, 261.62 Hz, the voice's VCO1 pulse width, sync and LF 0),
     // mixer 118, rows 2: each with the voice and the idle state.
     resetEnvelopes(v);
+    mixerMessage_.voice = v;
+    mixerMessage_.voiceState = VOICE_IDLE;
+    mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceState);
     noiseMessage_.voice = v;
     noiseMessage_.voiceState = VOICE_IDLE;
     noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
@@ -50,16 +69,19 @@ void CLumo::setUnitsSampleRate(float fs) {
   // One render without output of the envelopes, VCO1-3, noise, filter, mixer, rows,
   // amplifier and LFO, so every voice settles idle.
   noise_.render();
+  mixer_.render();
   // setSampleRate of the filter, formant filter, tracks, VCO1-3, noise, envelopes,
   // amplifier, LFO, mixer, rows, delay and chorus.
   noise_.setSampleRate(fs);
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSampleRate(fs);
+  mixer_.setSampleRate(fs);
 }
 
 void CLumo::freeUnitBuffers() {
   // Filter, oscillator banks, envelopes, amplifier, LFO, mixer, rows, chorus, delay.
   noise_.freeBuffers();
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.freeBuffers();
+  mixer_.freeBuffers();
 }
 
 void CLumo::renderEnvelopes() {
@@ -76,7 +98,10 @@ void CLumo::resetEnvelopes(int v) {
 
 void CLumo::sendVoiceToUnits(int v) {
   const EngineVoice& voice = voices_[v];
-  // 8.3 LFO message 4, output amplifier 101, mixer 118, rows 2: voice and state.
+  // 8.3 LFO message 4, output amplifier 101, rows 2: voice and state.
+  mixerMessage_.voice = v;
+  mixerMessage_.voiceState = voice.state;
+  mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceState);
   // 8.6 Oscillator banks, message 3: voice, state, voice.oscFrequency[n], voice.pulseWidth[n];
   //     sync 0 and low-frequency 0 for VCO1, vco2Sync for VCO2, vco3Sync and
   //     vco3LowFrequency for VCO3.
@@ -85,12 +110,20 @@ void CLumo::sendVoiceToUnits(int v) {
   noiseMessage_.voice = v;
   noiseMessage_.voiceState = voice.state;
   noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
-  // 8.11 Mixer message 119: channel 5 level 1 - voice.mixBalance, channel 6 level voice.mixBalance.
+  // 8.11 Modulation-mix balance: VCO3 (channel 5) against noise (channel 6).
+  mixerMessage_.voice = v;
+  mixerMessage_.channel = CSourceMixer::kModulationMixChannel;
+  mixerMessage_.level = 1.0f - voice.mixBalance;
+  mixer_.setParam(mixerMessage_, CSourceMixer::kMsgLevel);
+  mixerMessage_.channel = CSourceMixer::kModulationMixChannel + 1;
+  mixerMessage_.level = voice.mixBalance;
+  mixer_.setParam(mixerMessage_, CSourceMixer::kMsgLevel);
 }
 
 void CLumo::renderUnits() {
   // Order: LFO, noise, VCO3, VCO1, VCO2, mixer, modulation rows, filter, output amplifier.
   noise_.render();
+  mixer_.render();
 }
 
 void CLumo::renderEffects(float* left, float* right, int summedVoices) {
@@ -109,7 +142,4 @@ const float* CLumo::voiceOutput(int v) const {
 
 float CLumo::pannerPosition(int v, int sample) const { return panner_.positions(v)[sample]; }
 
-bool CLumo::takeExternalInputOverload() {
-  // CSourceMixer: its external-input overload flag, cleared by this call.
-  return false;
-}
+bool CLumo::takeExternalInputOverload() { return mixer_.takeExternalInputOverload(); }

@@ -98,6 +98,26 @@ TEST_F(VoiceChain, EnvelopeModulationRoutesReachTheGenerators) {
   engine->releaseModulationSource(lumo::engine::SRC_AMP_ENVELOPE, 0);
 }
 
+TEST_F(VoiceChain, ExternalInputReachesTheMainMixAndReportsOverload) {
+  EngineMessage level;
+  level.voice = 0;
+  level.index = 4;  // external input channel
+  level.level = 1.0f;
+  send(level, MSG_MIXER_LEVEL);
+  SignalPort* mainMix = engine->modulationSource(lumo::engine::SRC_MIXER, 0);
+  ASSERT_NE(mainMix, nullptr);
+  renderBlocks(1);  // an idle voice's level takes its target at once
+  std::vector<float> loud(44 * 8, 2.0f);
+  engine->pushAudioInput(loud.data(), nullptr, static_cast<int32_t>(loud.size()));
+  noteOn(60);
+  EXPECT_FALSE(engine->takeExternalInputOverload());
+  renderBlocks(4);  // the input runs two blocks late
+  EXPECT_EQ(mainMix->samples[43], 2.0f);
+  EXPECT_TRUE(engine->takeExternalInputOverload());
+  EXPECT_FALSE(engine->takeExternalInputOverload());
+  engine->releaseModulationSource(lumo::engine::SRC_MIXER, 0);
+}
+
 TEST_F(VoiceChain, AllNotesOffResetsEnvelopes) {
   setEnvelope(1, 1.0f, 5.0f, 1000.0f, 0.7f);
   noteOn(60);
