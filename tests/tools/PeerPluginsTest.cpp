@@ -56,7 +56,13 @@ TEST_P(PeerPlugin, RendersANoteAndClosesCleanly) {
     GTEST_SKIP() << peer.path << " is not installed (scripts/install-deps.sh installs amsynth and zynaddsubfx-vst)";
   TemporaryHome home;
 
-  VstHostedPlugin host;
+  lumo::host::HostSettings settings;
+#ifdef __SANITIZE_ADDRESS__
+  // The peers leave allocations behind; kept mapped, the leak checker can
+  // attribute them to their module (and the suppression list skip them).
+  settings.keepLibraryMapped = true;
+#endif
+  VstHostedPlugin host(settings);
   ASSERT_TRUE(host.load(peer.path)) << host.error();
   EXPECT_EQ(host.entryName(), peer.entry);
   const auto outputs = static_cast<std::size_t>(host.effect()->numOutputs);

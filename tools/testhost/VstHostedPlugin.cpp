@@ -49,7 +49,7 @@ VstHostedPlugin::~VstHostedPlugin() { close(); }
 bool VstHostedPlugin::load(const std::string& path) {
   if (library_ != nullptr) close();
   error_.clear();
-  library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (settings_.keepLibraryMapped ? RTLD_NODELETE : 0));
   if (library_ == nullptr) {
     const char* why = ::dlerror();
     error_ = std::string("cannot load ") + path + ": " + (why != nullptr ? why : "unknown reason");

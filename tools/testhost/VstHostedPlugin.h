@@ -21,6 +21,9 @@ struct HostSettings {
   double tempo = 120.0;
   // The answer to audioMasterVersion; 0 plays a host too old for the plug-in.
   VstIntPtr versionAnswer = kVstVersion;
+  // Leave the shared object mapped after close (RTLD_NODELETE), so a leak
+  // checker at exit can still name the module that allocated.
+  bool keepLibraryMapped = false;
 };
 
 // One short MIDI message at an absolute frame of the rendering.
@@ -69,6 +72,8 @@ public:
   AEffect* effect() const { return effect_; }
   const HostSettings& settings() const { return settings_; }
   void setTempo(double bpm) { settings_.tempo = bpm; }
+  // Test hook: the answer to audioMasterVersion from now on.
+  void setVersionAnswer(VstIntPtr answer) { settings_.versionAnswer = answer; }
 
   // A raw dispatcher request (0 when nothing is loaded).
   VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
