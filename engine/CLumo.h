@@ -30,9 +30,11 @@
 #include "engine/EngineVoice.h"
 #include "engine/EnvelopeGenerator.h"
 #include "engine/IAutomationRecorderEvent.h"
+#include "engine/LadderFilter.h"
 #include "engine/ModulationIds.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/NoteFifo.h"
+#include "engine/OutputAmp.h"
 #include "engine/RandomSources.h"
 #include "engine/SourceMixer.h"
 #include "engine/SignalPort.h"
@@ -334,6 +336,10 @@ class CLumo : public IAutomationRecorderEvent {
   CVoicePanner panner_;
   CSourceMixer mixer_;
   MixerMessage mixerMessage_;
+  CLadderFilter filter_;
+  FilterMessage filterMessage_;
+  COutputAmp amplifier_;
+  AmpMessage ampMessage_;
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;

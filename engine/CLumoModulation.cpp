@@ -216,7 +216,9 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   if (!validVoice(voice)) return;
   const float y = wheelResponse(x);
   voices_[voice].wheelDepth = y;
-  // CLadderFilter: record takes voice and wheel depth -y; filter message 7.
+  filterMessage_.voice = voice;
+  filterMessage_.wheelDepth = -y;
+  filter_.setParam(filterMessage_, CLadderFilter::kMsgWheelDepth);
   // COscillatorBank: record takes voice and wheel value y; message 14 to all three banks.
 }
 

@@ -22,12 +22,18 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
       // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
       mixerMessage_.voiceCount = voiceCount_;
       mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceCount);
+      filterMessage_.voiceCount = voiceCount_;
+      filter_.setParam(filterMessage_, CLadderFilter::kMsgVoiceCount);
+      ampMessage_.voiceCount = voiceCount_;
+      amplifier_.setParam(ampMessage_, COutputAmp::kMsgSetup);
       envelopeMessage_.voiceCount = voiceCount_;
       for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount);
       break;
     case MSG_KEYBOARD_MODE:
-      // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113.
+      // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113
+      // (the amplifier has nothing to do with 112 / 113).
       mixer_.setParam(mixerMessage_, freeRunning_ ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
+      filter_.setParam(filterMessage_, freeRunning_ ? CLadderFilter::kMsgFreeRunningOn : CLadderFilter::kMsgFreeRunningOff);
       break;
     case MSG_VCO1_RANGE:
     case MSG_VCO2_RANGE:
@@ -43,6 +49,9 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
     case MSG_DRIFT:
       // Oscillator record: drift amount 10 x value, drift step 0.000002; message 6 to all
       // banks. Filter record: the same two values; filter message 11.
+      filterMessage_.driftRate = 0.000002f;
+      filterMessage_.driftAmount = driftAmount_;
+      filter_.setParam(filterMessage_, CLadderFilter::kMsgDrift);
       break;
 
     // ---- Noise ----
@@ -53,18 +62,27 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
 
     // ---- Filter ----
     case MSG_FILTER_AMOUNT:
-      // Filter record: voice (clamped) and contour amount; filter message 6.
+      filterMessage_.voice = m.voice;  // the filter clamps it
+      filterMessage_.contourAmount = m.amount;
+      filter_.setParam(filterMessage_, CLadderFilter::kMsgContourAmount);
       break;
 
     // ---- Output amplifier ----
     case MSG_VOLUME:
-      // Amplifier record: voice and volume (m.level); message 102.
+      ampMessage_.voice = m.voice;
+      ampMessage_.volume = m.level;
+      amplifier_.setParam(ampMessage_, COutputAmp::kMsgVolume);
       break;
     case MSG_AMP_PARAM_A:
-      // Amplifier record: voice and m.amount; message 104.
+      ampMessage_.voice = m.voice;
+      ampMessage_.paramA = m.amount;
+      amplifier_.setParam(ampMessage_, COutputAmp::kMsgParamA);
       break;
     case MSG_AMP_PARAM_B:
-      // Amplifier record: voice, m.amount and m.amount2; message 103.
+      ampMessage_.voice = m.voice;
+      ampMessage_.paramB = m.amount;
+      ampMessage_.paramB2 = m.amount2;
+      amplifier_.setParam(ampMessage_, COutputAmp::kMsgParamB);
       break;
 
     // ---- Mixer ----
@@ -78,7 +96,8 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
       mixerMessage_.channel = m.index;
       mixerMessage_.softClip = m.on;
       mixer_.setParam(mixerMessage_, CSourceMixer::kMsgSoftClip);
-      // Amplifier record: on flag, message 105.
+      ampMessage_.softClip = m.on;
+      amplifier_.setParam(ampMessage_, COutputAmp::kMsgSoftClip);
       break;
 
     // ---- Envelope generators ----

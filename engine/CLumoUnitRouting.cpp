@@ -29,15 +29,16 @@ SignalPort* CLumo::mixerSource(int source, int voice, bool take) {
   return nullptr;
 }
 
-SignalPort* CLumo::filterSource(int source, int voice, bool take) {
-  // CLadderFilter: getOutputPort (voice) / releaseOutputPort.
-  (void)source, (void)voice, (void)take;
+SignalPort* CLumo::filterSource(int /*source*/, int voice, bool take) {
+  if (take) return filter_.getOutputPort(voice);
+  filter_.releaseOutputPort();
   return nullptr;
 }
 
 SignalPort* CLumo::amplifierSource(int source, int voice, bool take) {
-  // COutputAmp: 6 port kind 2, 27 port kind 3; getOutputPort (kind, voice).
-  (void)source, (void)voice, (void)take;
+  const int kind = source == SRC_AMP_OUT ? COutputAmp::kOutputVoice : COutputAmp::kOutputLowPass;
+  if (take) return amplifier_.getOutputPort(kind, voice);
+  amplifier_.releaseOutputPort(kind, voice);
   return nullptr;
 }
 
@@ -78,10 +79,19 @@ int CLumo::oscillatorInput(int destination, SignalPort* port, int voice, int sou
 }
 
 int CLumo::filterInput(int destination, SignalPort* port, int voice, int source, bool wire) {
-  // CLadderFilter: 14 kind 16, 15 kind 18, 16 kind 20, 17 kind 21 (connectInput);
-  // 18 audio (connectAudioInput); disconnectInput (kind, voice, source), 23 for audio.
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
-  return 1;
+  // Destinations 14..18: modulation mix, contour, cutoff, emphasis, audio.
+  static constexpr int kKinds[5] = {CLadderFilter::kInputModulationMix, CLadderFilter::kInputContour,
+                                    CLadderFilter::kInputCutoff, CLadderFilter::kInputEmphasis,
+                                    CLadderFilter::kInputAudio};
+  const int offset = destination - DST_FILTER_MODMIX;
+  if (offset < 0 || offset >= 5) return 1;
+  const int kind = kKinds[offset];
+  if (!wire) {
+    filter_.disconnectInput(kind, voice, source);
+    return 0;
+  }
+  if (kind == CLadderFilter::kInputAudio) return filter_.connectAudioInput(port, voice);
+  return filter_.connectInput(kind, port, voice, source);
 }
 
 int CLumo::mixerInput(int destination, SignalPort* port, int voice, int source, bool wire) {
@@ -114,9 +124,17 @@ int CLumo::mixerInput(int destination, SignalPort* port, int voice, int source, 
 }
 
 int CLumo::amplifierInput(int destination, SignalPort* port, int voice, int source, bool wire) {
-  // COutputAmp: 31 connectAudioInput kind 1; 32 connectInput kind 5; 33 connectInput kind 4.
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
-  return 1;
+  if (destination == DST_AMP_AUDIO) {
+    if (wire)
+      amplifier_.connectAudioInput(COutputAmp::kInputAudio, port, voice);
+    else
+      amplifier_.disconnectAudioInput(COutputAmp::kInputAudio, voice);
+    return 0;
+  }
+  const int kind = destination == DST_AMP_ENVELOPE ? COutputAmp::kInputEnvelope : COutputAmp::kInputModulation;
+  if (wire) return amplifier_.connectInput(kind, port, voice, source);
+  amplifier_.disconnectInput(kind, voice, source);
+  return 0;
 }
 
 int CLumo::lfoInput(int destination, SignalPort* port, int voice, int source, bool wire) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/CLumo.h"
+#include "engine/EngineTables.h"
 
 using namespace lumo::engine;
 
@@ -21,7 +22,13 @@ int CLumo::initUnits() {
   if (noise_.init(noiseMessage_, CNoiseGenerator::kMsgSetup, 44100) != 0) return 1;
   noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgColour);
 
-  // CLadderFilter: init with semitone table A, tangent and sine tables.
+  filterMessage_ = FilterMessage{};
+  filterMessage_.voiceCount = kMaxVoices;
+  filterMessage_.blockLength = blockLength_;
+  filterMessage_.historyLength = historyLength_;
+  filterMessage_.semitoneTable = semitoneTableA_.get();
+  filterMessage_.semitoneCount = kSemitoneTableASize;
+  if (filter_.init(filterMessage_, 44100) != 0) return 1;
   envelopeMessage_ = EnvelopeMessage{};
   envelopeMessage_.voiceCount = kMaxVoices;
   envelopeMessage_.blockLength = blockLength_;
@@ -30,7 +37,6 @@ int CLumo::initUnits() {
     envelopeMessage_.envelopeNumber = e + 1;
     if (envelopes_[e].init(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount, 44100) != 0) return 1;
   }
-  // COutputAmp, CLfo (with the sine table): init.
   mixerMessage_ = MixerMessage{};
   mixerMessage_.voiceCount = kMaxVoices;
   mixerMessage_.blockLength = blockLength_;
@@ -48,6 +54,14 @@ int CLumo::initUnits() {
       mixer_.setParam(mixerMessage_, CSourceMixer::kMsgContinues);
     }
   }
+  ampMessage_ = AmpMessage{};
+  ampMessage_.voiceCount = kMaxVoices;
+  ampMessage_.blockLength = blockLength_;
+  ampMessage_.historyLength = historyLength_;
+  if (amplifier_.init(ampMessage_, COutputAmp::kMsgSetup, 44100) != 0) return 1;
+  // Port 2 of every voice feeds the stereo sum: one use each, taken once.
+  for (int v = 0; v < kMaxVoices; ++v) amplifier_.getOutputPort(COutputAmp::kOutputVoice, v);
+  // CLfo (with the sine table): init.
   // CChorus (on flag cleared, dry gain 1), CStereoDelay (on flag cleared), CModulationRows: init.
   return 0;
 }
@@ -61,6 +75,12 @@ void CLumo::setUnitsSampleRate(float fs) {
     mixerMessage_.voice = v;
     mixerMessage_.voiceState = VOICE_IDLE;
     mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceState);
+    ampMessage_.voice = v;
+    ampMessage_.voiceState = VOICE_IDLE;
+    amplifier_.setParam(ampMessage_, COutputAmp::kMsgVoiceState);
+    filterMessage_.voice = v;
+    filterMessage_.voiceState = VOICE_IDLE;
+    filter_.setParam(filterMessage_, CLadderFilter::kMsgVoiceState);
     noiseMessage_.voice = v;
     noiseMessage_.voiceState = VOICE_IDLE;
     noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
@@ -70,18 +90,24 @@ void CLumo::setUnitsSampleRate(float fs) {
   // amplifier and LFO, so every voice settles idle.
   noise_.render();
   mixer_.render();
+  filter_.render();
+  amplifier_.render();
   // setSampleRate of the filter, formant filter, tracks, VCO1-3, noise, envelopes,
   // amplifier, LFO, mixer, rows, delay and chorus.
+  filter_.setSampleRate(fs);
   noise_.setSampleRate(fs);
+  amplifier_.setSampleRate(fs);
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSampleRate(fs);
   mixer_.setSampleRate(fs);
 }
 
 void CLumo::freeUnitBuffers() {
   // Filter, oscillator banks, envelopes, amplifier, LFO, mixer, rows, chorus, delay.
+  filter_.freeBuffers();
   noise_.freeBuffers();
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.freeBuffers();
   mixer_.freeBuffers();
+  amplifier_.freeBuffers();
 }
 
 void CLumo::renderEnvelopes() {
@@ -102,11 +128,20 @@ void CLumo::sendVoiceToUnits(int v) {
   mixerMessage_.voice = v;
   mixerMessage_.voiceState = voice.state;
   mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceState);
+  ampMessage_.voice = v;
+  ampMessage_.voiceState = voice.state;
+  amplifier_.setParam(ampMessage_, COutputAmp::kMsgVoiceState);
   // 8.6 Oscillator banks, message 3: voice, state, voice.oscFrequency[n], voice.pulseWidth[n];
   //     sync 0 and low-frequency 0 for VCO1, vco2Sync for VCO2, vco3Sync and
   //     vco3LowFrequency for VCO3.
   // 8.8 Motion-recorder tracks: voice, state and curve.
   // 8.10 Filter message 3 (voice.filterCutoff, voice.emphasis) and 4 (state).
+  filterMessage_.voice = v;
+  filterMessage_.cutoff = voice.filterCutoff;
+  filterMessage_.emphasis = voice.emphasis;
+  filter_.setParam(filterMessage_, CLadderFilter::kMsgCutoffEmphasis);
+  filterMessage_.voiceState = voice.state;
+  filter_.setParam(filterMessage_, CLadderFilter::kMsgVoiceState);
   noiseMessage_.voice = v;
   noiseMessage_.voiceState = voice.state;
   noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
@@ -124,6 +159,8 @@ void CLumo::renderUnits() {
   // Order: LFO, noise, VCO3, VCO1, VCO2, mixer, modulation rows, filter, output amplifier.
   noise_.render();
   mixer_.render();
+  filter_.render();
+  amplifier_.render();
 }
 
 void CLumo::renderEffects(float* left, float* right, int summedVoices) {
@@ -135,9 +172,8 @@ void CLumo::renderEffects(float* left, float* right, int summedVoices) {
 }
 
 const float* CLumo::voiceOutput(int v) const {
-  // COutputAmp: port 2 of voice v, remembered at init.
-  (void)v;
-  return nullptr;
+  const SignalPort* port = amplifier_.outputPort(COutputAmp::kOutputVoice, v);
+  return port ? port->samples : nullptr;
 }
 
 float CLumo::pannerPosition(int v, int sample) const { return panner_.positions(v)[sample]; }

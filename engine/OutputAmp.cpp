@@ -194,6 +194,15 @@ SignalPort* COutputAmp::getOutputPort(int kind, int voice) {
   return &ports_[kind == kOutputVoice ? 0 : 1][voice];
 }
 
+const SignalPort* COutputAmp::outputPort(int kind, int voice) const {
+  if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return nullptr;
+  return &ports_[kind == kOutputVoice ? 0 : 1][voice];
+}
+
+SignalPort* COutputAmp::outputPort(int kind, int voice) {
+  return const_cast<SignalPort*>(static_cast<const COutputAmp*>(this)->outputPort(kind, voice));
+}
+
 void COutputAmp::releaseOutputPort(int kind, int voice) {
   if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return;
   if (outputUsers_ > 0) --outputUsers_;

@@ -60,6 +60,10 @@ class COutputAmp {
   void disconnectInput(int kind, int voice, int sourceId);
   SignalPort* getOutputPort(int kind, int voice);
   void releaseOutputPort(int kind, int voice);
+  // The same port without counting a user: for the engine, which counts its
+  // stereo-sum use once at init and reads the ports every block.
+  SignalPort* outputPort(int kind, int voice);
+  const SignalPort* outputPort(int kind, int voice) const;
 
   // Read-only views for the engine and for tests.
   bool inUse() const { return inUse_; }
