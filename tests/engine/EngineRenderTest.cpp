@@ -74,6 +74,10 @@ TEST_F(EngineRender, NothingPlayingIsExactSilence) {
   noteOn(60);
   renderBlocks(2);
   noteOff(60);
+  // While the release lasts the voice still sounds (the filter's noise floor
+  // included); once it has ended the output is exact silence.
+  renderBlocks(20);
+  ASSERT_EQ(engine->inspectVoice(0).state, VOICE_IDLE);
   std::vector<float> left(44 * 50, 1.0f), right(44 * 50, 1.0f);
   engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
   for (std::size_t i = 0; i < left.size(); ++i) {
