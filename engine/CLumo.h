@@ -296,6 +296,8 @@ class CLumo : public IAutomationRecorderEvent {
   int32_t legatoMode_ = 0;
   bool freeRunning_ = false;
   float mixModulation_ = 0.0f;
+  int32_t chorusOn_ = 0;
+  int32_t delayOn_ = 0;
   int32_t testTone_ = 0;
   double testTonePhase_ = 0.0;
   float driftAmount_ = 0.0f;

@@ -155,6 +155,8 @@ void CLumo::resetPerformanceState() {
   bendSwitch_ = 0;
   testTone_ = 0;
   testTonePhase_ = 0.0;
+  chorusOn_ = 0;
+  delayOn_ = 0;
   freeRunning_ = false;
   keyboardFollowSwitch_ = 0;
   keyboardFollowAmount_ = 0.0f;

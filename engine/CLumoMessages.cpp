@@ -224,14 +224,20 @@ int CLumo::handleMessage(EngineMessage& m, int32_t type) {
     case MSG_SOFT_CLIP:
     case MSG_MOD_AMOUNT:
     case MSG_ENVELOPE:
-    case MSG_CHORUS:
     case MSG_LFO:
-    case MSG_DELAY:
     case MSG_DELAY_RIGHT:
     case MSG_DELAY_LEFT:
       forwardToUnits(m, type);
       break;
 
+    case MSG_CHORUS:
+      forwardToUnits(m, type);  // sees the previous on state in chorusOn_
+      chorusOn_ = m.on;
+      break;
+    case MSG_DELAY:
+      forwardToUnits(m, type);  // sees the previous on state in delayOn_
+      delayOn_ = m.on;
+      break;
     case MSG_TEST_TONE:
       testTone_ = m.code;
       break;

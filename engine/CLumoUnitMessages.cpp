@@ -126,10 +126,12 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
       break;
     case MSG_CHORUS:
       // Chorus record: depth amount, rate, type shape, wet mix, dry 1 - mix, fixed 20.0,
-      // 0.02, 0.25; message 25. Then on flag = m.on; clear buffers when it goes 1 -> 0.
+      // 0.02, 0.25; message 25. Clear its buffers when chorusOn_ (still the previous
+      // state) is on and m.on is 0; the caller then stores m.on.
       break;
     case MSG_DELAY:
-      // Delay record: wet level m.amount; message 24. Clear buffers when switched off.
+      // Delay record: wet level m.amount; message 24. Clear its buffers when delayOn_
+      // (still the previous state) is on and m.on is 0; the caller then stores m.on.
       break;
     case MSG_DELAY_RIGHT:
     case MSG_DELAY_LEFT:

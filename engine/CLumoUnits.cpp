@@ -164,8 +164,8 @@ void CLumo::renderUnits() {
 }
 
 void CLumo::renderEffects(float* left, float* right, int summedVoices) {
-  // CFormantFilter (voice count and summedVoices), then CChorus when on, then
-  // CStereoDelay when on, each in place on left and right.
+  // CFormantFilter (voice count and summedVoices), then CChorus when chorusOn_, then
+  // CStereoDelay when delayOn_, each in place on left and right.
   (void)left;
   (void)right;
   (void)summedVoices;
