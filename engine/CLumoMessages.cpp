@@ -7,6 +7,7 @@
 
 #include "engine/CLumo.h"
 #include "engine/EngineTables.h"
+#include "engine/MessageFields.h"
 
 using namespace lumo::engine;
 
@@ -57,6 +58,9 @@ void CLumo::allNotesOff() {
 }
 
 int CLumo::handleMessage(EngineMessage& m, int32_t type) {
+  // A NaN or infinite value would spread through every unit it reaches; such
+  // a message is refused whole and the previous setting stays.
+  if (!messageFloatsAreFinite(m, type)) return 0;
   switch (type) {
     // ---- Notes and performance controls ----
     case MSG_NOTE:
@@ -108,8 +112,9 @@ int CLumo::handleMessage(EngineMessage& m, int32_t type) {
 
     // ---- Sample rate, voices and modes ----
     case MSG_SAMPLE_RATE:
-      // A rate that is not a positive number would divide by zero; keep the current one.
-      if (!(m.sampleRate > 0.0f) || !std::isfinite(m.sampleRate)) break;
+      // Rates below 1 Hz (zero would divide by zero) or above 10 MHz are refused;
+      // the current rate stays.
+      if (!(m.sampleRate >= 1.0f && m.sampleRate <= 1.0e7f)) break;
       sampleRateKHz_ = m.sampleRate * 0.001f;
       sampleRate_ = m.sampleRate;
       inverseSampleRate_ = 1.0f / m.sampleRate;
