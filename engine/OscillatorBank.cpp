@@ -431,6 +431,7 @@ void COscillatorBank::clearVoice(Voice& v) {
   v.widthChanged = false;
   v.frequencyChanged = false;
   v.pending = PendingEvent::None;
+  v.deferredSync = false;
   v.marker = -1;
   v.frequency = 1.0f;
   v.period = 1.0f;

@@ -40,6 +40,8 @@ struct COscillatorBank::Fire {
   double centredStep = 0.0;   // dC: zero-mean pulse level step
   int32_t stepCentre = 0;     // c0: table point of the discontinuity
   int32_t tickReference = 0;  // tr
+  bool sync = false;          // a sync: the tick phase becomes syncTicks
+  int32_t syncTicks = 0;
   int rewind = 0;             // g
 };
 
@@ -150,12 +152,40 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
     const int32_t ePrev = events[k - 1];
     const double masterTicks = std::clamp(static_cast<double>(v.syncInput->period) * tickRate_ + 0.5, 0.0, kMaxTicks);
     const int32_t quarter = static_cast<int32_t>(masterTicks * 0.25);
-    if (quarter < static_cast<int64_t>(ePrev) - ek && ek < quarter && ek > -30 * os &&
-        v.pending != PendingEvent::Natural) {
-      events[k - 1] = kNoTick;  // the master's restart is used by this slave only
+    bool masterRestart = quarter < static_cast<int64_t>(ePrev) - ek && ek < quarter && ek > -30 * os;
+    if (masterRestart) events[k - 1] = kNoTick;  // the master's restart is used by this slave only
+    int32_t restartTicks = ek;
+    if (v.deferredSync && ++v.deferredSyncAge > 4 * (delay + 1)) v.deferredSync = false;
+    if (v.deferredSync && c == v.deferredSyncPosition && v.pending == PendingEvent::None) {
+      // Back at a restart claimed while a natural edge went first.
+      masterRestart = true;
+      restartTicks = v.deferredSyncTicks;
+      v.deferredSync = false;
+    } else if (masterRestart) {
+      // A natural edge that comes before the master's restart goes first:
+      // one already pending, or the slave's own wrap lying between this
+      // sample and the restart (started now as a natural event). The restart
+      // is claimed here and taken when the rewind after that edge brings this
+      // sample back; merged into the sync's jump, the wrap would land up to a
+      // sample late.
+      const bool wrapFirst = !v.high && v.pending == PendingEvent::None &&
+                             (v.ramp + 0.5) * v.periodTicks < -static_cast<double>(ek);
+      if (v.pending == PendingEvent::Natural || wrapFirst) {
+        v.deferredSync = true;
+        v.deferredSyncPosition = c;
+        v.deferredSyncTicks = ek;
+        v.deferredSyncAge = 0;
+        if (wrapFirst && v.ramp > theta) {  // not yet due by the ramp: start it here
+          v.pending = PendingEvent::Natural;
+          v.eventCounter = 1;
+        }
+        masterRestart = false;
+      }
+    }
+    if (masterRestart) {
       v.pending = PendingEvent::Sync;
       v.eventCounter = 1;
-      v.syncRamp = ek * v.inversePeriod + v.ramp;
+      v.syncRamp = restartTicks * v.inversePeriod + v.ramp;
     }
     if (v.eventCounter > 0 && v.pending != PendingEvent::Natural) {
       const int32_t before = v.eventCounter++;
@@ -165,17 +195,26 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
         fire.levelStep = v.high ? 0.0 : 1.0;
         fire.centredStep = fire.levelStep;
         fire.stepCentre = step_->centre;
-        fire.tickReference = v.tick - (ek > (delay + 1) * os ? 0 : ek);
+        // After a sync the tick phase is the master's, counted from its
+        // restart. (Deriving it from the slave's own phase carried the
+        // slave's ramp-to-tick error over, with the sign flipped, to every
+        // sync; the jitter of the jumps then let it grow until the steps
+        // landed many samples away from the restart.)
+        fire.sync = true;
+        fire.syncTicks = ek > (delay + 1) * os ? 0 : ek;
         fire.rewind = delay + 1;
         v.high = true;
         fired = true;
       }
     }
-  } else if (v.pending == PendingEvent::Sync) {
+  } else {
     // The sync input went away (or the triangle came on) while a sync was
     // held back: drop it, or natural edges would wait for it forever.
-    v.pending = PendingEvent::None;
-    v.eventCounter = 0;
+    if (v.pending == PendingEvent::Sync) {
+      v.pending = PendingEvent::None;
+      v.eventCounter = 0;
+    }
+    v.deferredSync = false;
   }
 
   if (!fired && v.ramp <= theta && v.pending != PendingEvent::Sync) {
@@ -209,7 +248,8 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
 void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, int& prev, int& h) {
   Fire fire = event;
   v.marker = c;
-  v.tick = toTicks(std::trunc(v.periodTicks * (0.5 - v.ramp) + 0.5) - fire.tickReference);
+  v.tick = fire.sync ? fire.syncTicks
+                     : toTicks(std::trunc(v.periodTicks * (0.5 - v.ramp) + 0.5) - fire.tickReference);
 
   if (fire.falling) {
     if (v.needPulse) {

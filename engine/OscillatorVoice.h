@@ -58,6 +58,10 @@ struct OscillatorVoice {
   PendingEvent pending = PendingEvent::None;
   int32_t eventCounter = 0;
   double syncRamp = 0.0;
+  bool deferredSync = false;         // a master restart claimed behind a natural edge
+  int deferredSyncPosition = 0;      // write index where it was seen
+  int32_t deferredSyncTicks = 0;     // the master's tick phase there
+  int32_t deferredSyncAge = 0;
   bool widthChanged = false;
   bool frequencyChanged = false;
   bool restartRequested = true;

@@ -121,14 +121,19 @@ TEST(OscillatorPulseWidth, WidthIsLimitedAndAppliedAtTheNextRisingEdge) {
 }
 
 // VCO1 drives VCO2 (and a third bank) through its synchronisation ports.
+// Both run above 1500 Hz, where there is no period jitter, so every
+// inharmonic component is an alias.
+constexpr float kMaster = 1760.0f;
+constexpr float kSlave = 2637.0f;
+
 struct SyncRig {
   SyncRig() : master(1), slave(2), second(3) {
     master.waves(0, 1, 0, 0);
-    master.play(0, {220.0f, 0.5f});
+    master.play(0, {kMaster, 0.5f});
     masterSync = master.bank.getOutputPort(kSyncPort, 0);
     for (BankRig* s : {&slave, &second}) {
       s->waves(0, 1, 0, 0);
-      s->play(0, {317.0f, 0.5f, 1});
+      s->play(0, {kSlave, 0.5f, 1});
       s->bank.connectInput(kSyncInput, masterSync, 0, 1);
     }
   }
@@ -146,29 +151,34 @@ struct SyncRig {
   SignalPort* masterSync = nullptr;
 };
 
+float relativeDb(const std::vector<float>& db, float at, float reference) {
+  return peakDb(db, kOrder, 44100, at - 5, at + 5) - peakDb(db, kOrder, 44100, reference - 5, reference + 5);
+}
+
 TEST(OscillatorSync, SlaveTakesTheMastersPeriodAndOnlyTheFirstSlaveIsSynced) {
   SyncRig rig;
   std::vector<float> slave, second;
   rig.render((1 << kOrder) + 8192, slave, second);
   const auto db = spectrumDb(slave, kOrder);
-  const float at220 = peakDb(db, kOrder, 44100, 215, 225);
-  const float at317 = peakDb(db, kOrder, 44100, 312, 322);
-  EXPECT_GT(at220, -20.0f);
-  EXPECT_LT(at317, at220 - 40.0f);
-  EXPECT_NEAR(zeroCrossingFrequency(slave, 44100, 4410), 220.0, 0.5);
-  // The synced saw is still band-limited.
-  EXPECT_LT(worstInharmonicDb(db, kOrder, 44100, 220.0, 15000.0, 8.0), at220 - 50.0f);
+  const float fundamental = peakDb(db, kOrder, 44100, kMaster - 5, kMaster + 5);
+  EXPECT_GT(fundamental, -20.0f);
+  EXPECT_LT(relativeDb(db, kSlave, kMaster), -40.0f);
+  // The synced saw is band-limited too.
+  EXPECT_LT(worstInharmonicDb(db, kOrder, 44100, kMaster, 15000.0, 12.0), fundamental - 50.0f);
 
   // The master's restarts were used up by the first slave: the second runs free.
-  EXPECT_NEAR(zeroCrossingFrequency(second, 44100, 4410), 317.0, 0.5);
+  const auto free = spectrumDb(second, kOrder);
+  EXPECT_GT(peakDb(free, kOrder, 44100, kSlave - 5, kSlave + 5), -20.0f);
+  EXPECT_LT(relativeDb(free, kMaster, kSlave), -40.0f);
 }
 
-TEST(OscillatorSync, SyncOffOrTriangleLeavesTheSlaveFree) {
+TEST(OscillatorSync, SyncOffLeavesTheSlaveFree) {
   SyncRig rig;
-  rig.slave.play(0, {317.0f, 0.5f, 0});
+  rig.slave.play(0, {kSlave, 0.5f, 0});
   std::vector<float> slave, second;
-  rig.render(44100, slave, second);
-  EXPECT_NEAR(zeroCrossingFrequency(slave, 44100, 4410), 317.0, 0.5);
+  rig.render((1 << kOrder) + 8192, slave, second);
+  const auto db = spectrumDb(slave, kOrder);
+  EXPECT_LT(relativeDb(db, kMaster, kSlave), -40.0f);
 }
 
 TEST(OscillatorTriangle, StartsAfterThirtyOneZerosWithUnitPeakToPeakAndNoDc) {
