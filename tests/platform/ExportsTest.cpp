@@ -2,9 +2,16 @@
 // hidden symbols keep copies of the object (and of its static libraries)
 // apart and let the host unload it.
 
+#include "tools/testhost/VstHostedPlugin.h"
+
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +52,40 @@ TEST(PluginExports, ProbePluginExportsOnlyItsEntryPoints) { expectOnlyEntryPoint
 TEST(PluginExports, InstrumentExportsOnlyItsEntryPoints) {
 #ifdef LUMO_INSTRUMENT_PLUGIN
   expectOnlyEntryPoints(LUMO_INSTRUMENT_PLUGIN);
+#else
+  GTEST_SKIP() << "the instrument plug-in is not part of this build";
+#endif
+}
+
+// Two rounds of load, render, close: after each close the object must be
+// gone from the process (a symbol the loader cannot unload would pin it).
+void expectUnloadedAfterClose(const std::string& path) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    lumo::host::VstHostedPlugin host;
+    ASSERT_TRUE(host.load(path)) << host.error();
+    host.open();
+    lumo::host::AudioChannels out;
+    host.render(2048, out);
+    host.close();
+    void* still = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr) << path << " stays loaded after close";
+    if (still != nullptr) ::dlclose(still);
+  }
+}
+
+TEST(PluginUnload, ProbePluginUnloadsOnClose) { expectUnloadedAfterClose(LUMO_PROBE_PLUGIN); }
+
+TEST(PluginUnload, InstrumentUnloadsOnClose) {
+#ifdef LUMO_INSTRUMENT_PLUGIN
+  namespace fs = std::filesystem;
+  // The instrument creates its data folder: keep it away from the real one.
+  const fs::path data = fs::temp_directory_path() / ("lumo-unload-data-" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  ::setenv("LUMO_DATA_DIR", data.c_str(), 1);
+  expectUnloadedAfterClose(LUMO_INSTRUMENT_PLUGIN);
+  std::error_code ignored;
+  fs::remove_all(data, ignored);
 #else
   GTEST_SKIP() << "the instrument plug-in is not part of this build";
 #endif
