@@ -2,6 +2,7 @@
 
 #include "platform/vst2/AEffEditor.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -145,7 +146,9 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (ptr == nullptr) return 0;
       return getChunk(static_cast<void**>(ptr), index != 0);
     case effSetChunk:
-      if (ptr == nullptr) return 0;
+      // A size that is negative or beyond 32 bits cannot describe the host's
+      // buffer; reading by it could run past the buffer, so it is refused.
+      if (ptr == nullptr || value < 0 || value > INT32_MAX) return 0;
       return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
     default:
       return 0;

@@ -143,8 +143,13 @@ TEST_F(ProbeTest, ChunkRoundTrip) {
   host.setChunk(chunk);
   EXPECT_EQ(host.getChunk(), chunk);
   EXPECT_EQ(host.dispatch(effSetChunk, 0, 100, nullptr), 0) << "a null chunk is refused";
+  const VstIntPtr callsBefore = host.dispatch(effVendorSpecific, CCONST('c', 'h', 'n', 'k'));
+  std::vector<std::uint8_t> zeros(100, 0);
+  for (VstIntPtr size : {VstIntPtr{-1}, VstIntPtr{1} << 40})
+    EXPECT_EQ(host.dispatch(effSetChunk, 0, size, zeros.data()), 0);
+  EXPECT_EQ(host.dispatch(effVendorSpecific, CCONST('c', 'h', 'n', 'k')), callsBefore);
   EXPECT_EQ(host.dispatch(effGetChunk, 0, 0, nullptr), 0);
-  EXPECT_EQ(host.getChunk(), chunk);
+  EXPECT_EQ(host.getChunk(), chunk) << "sizes that cannot be right are refused";
 }
 
 TEST_F(ProbeTest, EditorRequestsReachTheEditor) {
