@@ -34,6 +34,7 @@
 #include "engine/ModulationIds.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/NoteFifo.h"
+#include "engine/OscillatorBank.h"
 #include "engine/OutputAmp.h"
 #include "engine/RandomSources.h"
 #include "engine/SourceMixer.h"
@@ -132,6 +133,7 @@ class CLumo : public IAutomationRecorderEvent {
 
   // ---- Inspection (tests, diagnostics) ----
   VoiceSnapshot inspectVoice(int voice) const;
+  const COscillatorBank& oscillatorBank(int index) const { return oscillators_[index < 0 ? 0 : index > 2 ? 2 : index]; }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }
@@ -331,6 +333,8 @@ class CLumo : public IAutomationRecorderEvent {
   int outputFill_ = 0;
 
   // Units (each enters with a member, its record, and its calls in CLumoUnits.cpp).
+  COscillatorBank oscillators_[3];  // VCO1, VCO2, VCO3
+  OscillatorMessage oscillatorMessage_;
   CNoiseGenerator noise_;
   NoiseMessage noiseMessage_;
   CEnvelopeGenerator envelopes_[2];  // 0 filter envelope, 1 amplifier envelope

@@ -219,7 +219,9 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   filterMessage_.voice = voice;
   filterMessage_.wheelDepth = -y;
   filter_.setParam(filterMessage_, CLadderFilter::kMsgWheelDepth);
-  // COscillatorBank: record takes voice and wheel value y; message 14 to all three banks.
+  oscillatorMessage_.voice = voice;
+  oscillatorMessage_.wheelDepth = y;
+  for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, lumo::engine::osc::kMsgWheelDepth);
 }
 
 void CLumo::updateVoiceModulationWiring(int voice) {

@@ -8,6 +8,7 @@
 #include "engine/CLumo.h"
 
 using namespace lumo::engine;
+namespace osc = lumo::engine::osc;
 
 void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
   // Units allocate their per-voice state in init; nothing reaches them before.
@@ -15,11 +16,14 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
   switch (type) {
     // ---- Oscillator banks ----
     case MSG_PITCH_BEND:
-      // Oscillator record: bend range = m.pitchWheel; message 13 to all three banks.
+      oscillatorMessage_.bendRange = m.pitchWheel;
+      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgBendRange);
       break;
     case MSG_VOICE_COUNT:
       // Voice count to the oscillator banks (11), filter (8), envelope generators (52),
       // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
+      oscillatorMessage_.voiceCount = voiceCount_;
+      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgVoiceCount);
       mixerMessage_.voiceCount = voiceCount_;
       mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceCount);
       filterMessage_.voiceCount = voiceCount_;
@@ -32,23 +36,36 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
     case MSG_KEYBOARD_MODE:
       // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113
       // (the amplifier has nothing to do with 112 / 113).
+      for (COscillatorBank& bank : oscillators_)
+        bank.setParam(oscillatorMessage_, freeRunning_ ? osc::kMsgFreeRunOn : osc::kMsgFreeRunOff);
       mixer_.setParam(mixerMessage_, freeRunning_ ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
       filter_.setParam(filterMessage_, freeRunning_ ? CLadderFilter::kMsgFreeRunningOn : CLadderFilter::kMsgFreeRunningOff);
       break;
     case MSG_VCO1_RANGE:
     case MSG_VCO2_RANGE:
     case MSG_VCO3_RANGE:
-      // Oscillator record: single-oscillator flag = m.on; message 15 to that bank.
+      oscillatorMessage_.singleOscillator = m.on;
+      oscillators_[type - MSG_VCO1_RANGE].setParam(oscillatorMessage_, osc::kMsgSingleOscillator);
       break;
     case MSG_VCO1_WAVE:
     case MSG_VCO2_WAVE:
     case MSG_VCO3_WAVE:
-      // Oscillator record: voice, the four wave flags (VCO3 sends the fourth as 0) and
-      // the VCO3-mode flag (m.on for VCO3, else 0); message 10 to that bank.
+    {
+      // VCO3 has no triangle-saw; its mode flag (the inverted saw) comes with the message.
+      const int n = type - MSG_VCO1_WAVE;
+      oscillatorMessage_.voice = std::clamp(m.voice, 0, kMaxVoices - 1);
+      for (int f = 0; f < 4; ++f) oscillatorMessage_.waveFlags[f] = m.waveFlags[f];
+      if (n == 2) oscillatorMessage_.waveFlags[3] = 0;
+      oscillatorMessage_.vco3Mode = n == 2 ? m.on : 0;
+      oscillators_[n].setParam(oscillatorMessage_, osc::kMsgWaveforms);
       break;
+    }
     case MSG_DRIFT:
       // Oscillator record: drift amount 10 x value, drift step 0.000002; message 6 to all
       // banks. Filter record: the same two values; filter message 11.
+      oscillatorMessage_.driftStep = 0.000002f;
+      oscillatorMessage_.driftAmount = driftAmount_;
+      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgDrift);
       filterMessage_.driftRate = 0.000002f;
       filterMessage_.driftAmount = driftAmount_;
       filter_.setParam(filterMessage_, CLadderFilter::kMsgDrift);

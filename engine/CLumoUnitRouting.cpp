@@ -10,9 +10,11 @@ using namespace lumo::engine;
 // ---- Sources ----
 
 SignalPort* CLumo::oscillatorSource(int source, int voice, bool take) {
-  // COscillatorBank: 0 VCO1 kind 6, 1 VCO1 kind 7, 2 VCO2 kind 6, 3 VCO3 kind 6;
-  // getOutputPort (kind, voice) / releaseOutputPort (kind, voice).
-  (void)source, (void)voice, (void)take;
+  using namespace lumo::engine::osc;
+  COscillatorBank& bank = oscillators_[source == SRC_VCO3 ? 2 : source == SRC_VCO2 ? 1 : 0];
+  const int kind = source == SRC_VCO1_SYNC ? kSyncPort : kAudioPort;
+  if (take) return bank.getOutputPort(kind, voice);
+  bank.releaseOutputPort(kind, voice);
   return nullptr;
 }
 
@@ -74,7 +76,31 @@ int CLumo::oscillatorInput(int destination, SignalPort* port, int voice, int sou
   // VCO1 0 kind 9, 1 kind 10, 2 kind 11, 3 kind 12; VCO2 4 kind 9, 5 kind 10, 6 kind 12,
   // 7 kind 11, 8 kind 7; VCO3 9 kind 9, 10 kind 10, 11 kind 12, 12 kind 11, 13 kind 7;
   // 57 FM and 58 PWM of VCO1 and VCO2, 59 FM and 60 PWM of all three.
-  (void)destination, (void)port, (void)voice, (void)source, (void)wire;
+  using namespace lumo::engine::osc;
+  struct Input {
+    int bank, kind;
+  };
+  static constexpr Input kInputs[14] = {{0, kModMixInput}, {0, kBendInput}, {0, kFmInput}, {0, kPwmInput},
+                                        {1, kModMixInput}, {1, kBendInput}, {1, kPwmInput}, {1, kFmInput},
+                                        {1, kSyncInput},   {2, kModMixInput}, {2, kBendInput}, {2, kPwmInput},
+                                        {2, kFmInput},     {2, kSyncInput}};
+  const auto apply = [&](int bank, int kind) {
+    if (wire) return oscillators_[bank].connectInput(kind, port, voice, source);
+    oscillators_[bank].disconnectInput(kind, voice, source);
+    return 0;
+  };
+  if (destination >= DST_VCO1_MODMIX && destination <= DST_VCO3_SYNC) {
+    const Input& input = kInputs[destination - DST_VCO1_MODMIX];
+    return apply(input.bank, input.kind);
+  }
+  if (destination >= DST_VCO12_FM && destination <= DST_VCO123_PWM) {
+    // One source into the FM or PWM inputs of two or three banks, a slot in each.
+    const int kind = (destination == DST_VCO12_FM || destination == DST_VCO123_FM) ? kFmInput : kPwmInput;
+    const int banks = destination <= DST_VCO12_PWM ? 2 : 3;
+    int refused = 0;
+    for (int b = 0; b < banks; ++b) refused += apply(b, kind);
+    return refused == banks ? 1 : 0;
+  }
   return 1;
 }
 

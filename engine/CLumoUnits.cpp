@@ -11,8 +11,17 @@
 using namespace lumo::engine;
 
 int CLumo::initUnits() {
-  // Oscillator record: 32 voices, sine table and size, semitone table A and size.
-  // COscillatorBank: init VCO1 (bank 1), VCO2 (bank 2) with VCO3 flag 0, VCO3 (bank 3) with flag 1.
+  oscillatorMessage_ = OscillatorMessage{};
+  oscillatorMessage_.voiceCount = kMaxVoices;
+  oscillatorMessage_.sineTable = sineTable_.get();
+  oscillatorMessage_.sineCount = kSineTableSize;
+  oscillatorMessage_.semitoneTable = semitoneTableA_.get();
+  oscillatorMessage_.semitoneCount = kSemitoneTableASize;
+  for (int n = 0; n < 3; ++n) {
+    oscillatorMessage_.vco3Mode = n == 2 ? 1 : 0;
+    if (oscillators_[n].init(oscillatorMessage_, 44100, n + 1) != 0) return 1;
+  }
+  oscillatorMessage_.vco3Mode = 0;
 
   noiseMessage_ = NoiseMessage{};
   noiseMessage_.voiceCount = kMaxVoices;
@@ -72,6 +81,13 @@ void CLumo::setUnitsSampleRate(float fs) {
     // oscillator banks 3 (idle, 261.62 Hz, the voice's VCO1 pulse width, sync and LF 0),
     // mixer 118, rows 2: each with the voice and the idle state.
     resetEnvelopes(v);
+    oscillatorMessage_.voice = v;
+    oscillatorMessage_.voiceState = VOICE_IDLE;
+    oscillatorMessage_.frequency = kFixedFrequency;
+    oscillatorMessage_.pulseWidth = voices_[v].pulseWidth[0];
+    oscillatorMessage_.syncMode = 0;
+    oscillatorMessage_.lowFrequency = 0;
+    for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, lumo::engine::osc::kMsgVoice);
     mixerMessage_.voice = v;
     mixerMessage_.voiceState = VOICE_IDLE;
     mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceState);
@@ -86,6 +102,7 @@ void CLumo::setUnitsSampleRate(float fs) {
     noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgVoiceState);
   }
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.render();
+  for (COscillatorBank& bank : oscillators_) bank.render();
   // One render without output of the envelopes, VCO1-3, noise, filter, mixer, rows,
   // amplifier and LFO, so every voice settles idle.
   noise_.render();
@@ -95,6 +112,7 @@ void CLumo::setUnitsSampleRate(float fs) {
   // setSampleRate of the filter, formant filter, tracks, VCO1-3, noise, envelopes,
   // amplifier, LFO, mixer, rows, delay and chorus.
   filter_.setSampleRate(fs);
+  for (COscillatorBank& bank : oscillators_) bank.setSampleRate(fs);
   noise_.setSampleRate(fs);
   amplifier_.setSampleRate(fs);
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSampleRate(fs);
@@ -104,6 +122,7 @@ void CLumo::setUnitsSampleRate(float fs) {
 void CLumo::freeUnitBuffers() {
   // Filter, oscillator banks, envelopes, amplifier, LFO, mixer, rows, chorus, delay.
   filter_.freeBuffers();
+  for (COscillatorBank& bank : oscillators_) bank.freeBuffers();
   noise_.freeBuffers();
   for (CEnvelopeGenerator& envelope : envelopes_) envelope.freeBuffers();
   mixer_.freeBuffers();
@@ -131,9 +150,18 @@ void CLumo::sendVoiceToUnits(int v) {
   ampMessage_.voice = v;
   ampMessage_.voiceState = voice.state;
   amplifier_.setParam(ampMessage_, COutputAmp::kMsgVoiceState);
-  // 8.6 Oscillator banks, message 3: voice, state, voice.oscFrequency[n], voice.pulseWidth[n];
-  //     sync 0 and low-frequency 0 for VCO1, vco2Sync for VCO2, vco3Sync and
-  //     vco3LowFrequency for VCO3.
+  // 8.6 Oscillator banks, message 3: VCO1 free and full range, VCO2 with its
+  //     sync flag, VCO3 with its sync and lowest-range flags.
+  oscillatorMessage_.voice = v;
+  oscillatorMessage_.voiceState = voice.state;
+  const int32_t syncFlags[3] = {0, voice.vco2Sync, voice.vco3Sync};
+  for (int n = 0; n < 3; ++n) {
+    oscillatorMessage_.frequency = voice.oscFrequency[n];
+    oscillatorMessage_.pulseWidth = voice.pulseWidth[n];
+    oscillatorMessage_.syncMode = syncFlags[n];
+    oscillatorMessage_.lowFrequency = n == 2 ? voice.vco3LowFrequency : 0;
+    oscillators_[n].setParam(oscillatorMessage_, lumo::engine::osc::kMsgVoice);
+  }
   // 8.8 Motion-recorder tracks: voice, state and curve.
   // 8.10 Filter message 3 (voice.filterCutoff, voice.emphasis) and 4 (state).
   filterMessage_.voice = v;
@@ -158,6 +186,9 @@ void CLumo::sendVoiceToUnits(int v) {
 void CLumo::renderUnits() {
   // Order: LFO, noise, VCO3, VCO1, VCO2, mixer, modulation rows, filter, output amplifier.
   noise_.render();
+  oscillators_[2].render();
+  oscillators_[0].render();
+  oscillators_[1].render();
   mixer_.render();
   filter_.render();
   amplifier_.render();

@@ -1,0 +1,120 @@
+// The three oscillator banks inside the engine: a held note drives VCO1-3 of
+// its voice through the block loop, at the note's pitch, with the waveforms,
+// sync and range the engine messages select.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "OscillatorTestSupport.h"
+
+namespace {
+
+using lumo::test::zeroCrossingFrequency;
+using namespace lumo::engine;
+
+class OscillatorEngineTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    EngineMessage drift;
+    drift.value = 0.0f;
+    send(drift, MSG_DRIFT);
+  }
+
+  // Waveform message of one oscillator for every voice, as the plug-in sends it.
+  void setWave(int oscillator, int saw, int pulse, int triangle, float width = 0.5f) {
+    for (int v = 0; v < kMaxVoices; ++v) {
+      EngineMessage m;
+      m.voice = v;
+      m.pulseWidth = width;
+      m.waveFlags[0] = saw;
+      m.waveFlags[1] = pulse;
+      m.waveFlags[2] = triangle;
+      send(m, MSG_VCO1_WAVE + oscillator);
+    }
+  }
+
+  int activeVoice() const {
+    for (int v = 0; v < kMaxVoices; ++v) {
+      if (engine->getVoiceGate(v) != 0) return v;
+    }
+    return -1;
+  }
+
+  // Renders block by block and collects the audio port of each oscillator of a voice.
+  std::vector<std::vector<float>> renderOscillators(int voice, int blocks) {
+    std::vector<std::vector<float>> out(3);
+    const int sources[3] = {SRC_VCO1, SRC_VCO2, SRC_VCO3};
+    SignalPort* ports[3];
+    for (int n = 0; n < 3; ++n) ports[n] = engine->modulationSource(sources[n], voice);
+    for (int b = 0; b < blocks; ++b) {
+      renderBlocks(1);
+      for (int n = 0; n < 3; ++n) out[n].insert(out[n].end(), ports[n]->samples, ports[n]->samples + 44);
+    }
+    for (int n = 0; n < 3; ++n) engine->releaseModulationSource(sources[n], voice);
+    return out;
+  }
+};
+
+TEST_F(OscillatorEngineTest, HeldNoteDrivesThreeOscillatorsAtItsPitch) {
+  setWave(0, 1, 0, 0);
+  setWave(1, 0, 1, 0);
+  setWave(2, 0, 0, 1);
+  noteOn(69);
+  renderBlocks(1);
+  const int voice = activeVoice();
+  ASSERT_GE(voice, 0);
+  const auto out = renderOscillators(voice, 1000);  // about a second
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_TRUE(engine->oscillatorBank(n).voiceState(voice).started) << n;
+    EXPECT_NEAR(zeroCrossingFrequency(out[n], 44100, 4410), 440.0, 0.05) << "VCO" << n + 1;
+    const auto [lo, hi] = std::minmax_element(out[n].begin() + 4410, out[n].end());
+    EXPECT_NEAR(*hi - *lo, 1.0f, 0.2f) << "VCO" << n + 1;
+  }
+  // The other voice's oscillators stay idle.
+  EXPECT_FALSE(engine->oscillatorBank(0).voiceState(1 - voice).started);
+}
+
+TEST_F(OscillatorEngineTest, RangeAndSyncMessagesReachTheBanks) {
+  setWave(0, 1, 0, 0);
+  setWave(1, 1, 0, 0);
+  setWave(2, 1, 0, 0);
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineMessage range;  // VCO2 an octave and a fourth up (4' + 5), VCO3 a fifth up
+    range.voice = v;
+    range.range = 4;
+    range.semitones = 5;
+    send(range, MSG_VCO2_RANGE);
+    range.range = 3;
+    range.semitones = 7;
+    send(range, MSG_VCO3_RANGE);
+  }
+  noteOn(57);  // 220 Hz
+  renderBlocks(1);
+  const int voice = activeVoice();
+  ASSERT_GE(voice, 0);
+  auto out = renderOscillators(voice, 500);
+  EXPECT_NEAR(zeroCrossingFrequency(out[0], 44100, 4410), 220.0, 0.05);
+  const double vco2 = 440.0 * std::pow(2.0, 5.0 / 12.0);
+  EXPECT_NEAR(zeroCrossingFrequency(out[1], 44100, 4410), vco2, 0.05);
+  EXPECT_NEAR(zeroCrossingFrequency(out[2], 44100, 4410), 220.0 * std::pow(2.0, 7.0 / 12.0), 0.05);
+
+  // VCO2 synced to VCO1 runs at VCO1's period: 220 Hz appears, its own pitch goes.
+  EngineMessage sync;
+  sync.voice = voice;
+  sync.vco2Sync = 1;
+  send(sync, MSG_VCO2_SYNC);
+  out = renderOscillators(voice, 500);
+  EXPECT_EQ(engine->oscillatorBank(1).voiceState(voice).syncApplied, 1);
+  const auto db = lumo::test::spectrumDb(out[1], 14);
+  const float own = lumo::test::peakDb(db, 14, 44100, vco2 - 5, vco2 + 5);
+  const float master = lumo::test::peakDb(db, 14, 44100, 215, 225);
+  EXPECT_GT(master, -30.0f);
+  EXPECT_LT(own, master - 30.0f);
+}
+
+}  // namespace
