@@ -117,4 +117,41 @@ TEST_F(OscillatorEngineTest, RangeAndSyncMessagesReachTheBanks) {
   EXPECT_LT(own, master - 30.0f);
 }
 
+TEST_F(OscillatorEngineTest, HeldNoteSoundsAtTheEngineOutput) {
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineMessage envelope;  // amplifier envelope: quick attack, full sustain
+    envelope.voice = v;
+    envelope.index = 1;
+    envelope.envelope[0] = 1.0f;
+    envelope.envelope[1] = 5.0f;
+    envelope.envelope[2] = 5.0f;
+    envelope.envelope[4] = 1.0f;
+    envelope.envelope[5] = 1.0f;
+    send(envelope, MSG_ENVELOPE);
+    EngineMessage volume;
+    volume.voice = v;
+    volume.level = 1.0f;
+    send(volume, MSG_VOLUME);
+    EngineMessage level;  // VCO1 into the main mix
+    level.voice = v;
+    level.index = 0;
+    level.level = 1.0f;
+    send(level, MSG_MIXER_LEVEL);
+    EngineMessage filter;
+    filter.voice = v;
+    filter.cutoff = 15000.0f;
+    filter.emphasis = 0.0f;
+    send(filter, MSG_FILTER_VOICE);
+  }
+  setWave(0, 1, 0, 0);
+  noteOn(69);
+  const auto left = renderBlocks(1000);
+  constexpr int kOrder = 15;
+  const auto db = lumo::test::spectrumDb(left, kOrder);
+  const float at440 = lumo::test::peakDb(db, kOrder, 44100, 438, 442);
+  EXPECT_GT(at440, -50.0f);
+  EXPECT_GT(at440, lumo::test::peakDb(db, kOrder, 44100, 100, 400) + 40.0f);
+  EXPECT_GT(at440, lumo::test::peakDb(db, kOrder, 44100, 460, 860) + 40.0f);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "OscillatorTestSupport.h"
@@ -68,6 +69,56 @@ TEST(OscillatorPitch, DriftMovesThePitchOnlyWhenOn) {
   const float f = rig.bank.voiceState(0).frequency;
   EXPECT_NE(f, 440.0f);
   EXPECT_NEAR(f, 440.0f, 440.0f * 0.03f);
+}
+
+// Pitch inputs in semitones: FM 24 per unit, bend by the bend range (12 after
+// init), the modulation mix by the wheel depth (-18 per unit at depth 1).
+TEST(OscillatorPitch, ModulationInputsShiftThePitch) {
+  struct Case {
+    int kind;
+    float value;
+    int controlFlag;
+    double semitones;
+  };
+  for (const Case& c : {Case{kFmInput, 0.5f, 1, 12.0}, Case{kFmInput, -0.25f, 1, -6.0},
+                        Case{kBendInput, 1.0f, 1, 12.0}, Case{kModMixInput, -0.5f, 1, 9.0},
+                        Case{kModMixInput, -0.5f, 0, 9.0}}) {
+    BankRig rig;
+    float samples[9 + 44];
+    std::fill(std::begin(samples), std::end(samples), c.value);
+    SignalPort input;
+    input.samples = samples + 9;
+    input.historyLength = 9;
+    input.blockLength = 44;
+    input.controlFlag = c.controlFlag;
+    ASSERT_EQ(rig.bank.connectInput(c.kind, &input, 0, 18), 0);
+    OscillatorMessage depth;
+    depth.voice = 0;
+    depth.wheelDepth = 1.0f;
+    rig.bank.setParam(depth, kMsgWheelDepth);
+    rig.waves(0, 1, 0, 0);
+    rig.play(0, {220.0f, 0.5f});
+    const auto signal = rig.render(0, 44100 * 2);
+    EXPECT_NEAR(zeroCrossingFrequency(signal, 44100, 4410), 220.0 * std::pow(2.0, c.semitones / 12.0), 0.1)
+        << c.kind << " " << c.value;
+  }
+}
+
+TEST(OscillatorPulseWidth, PwmInputWidensThePulse) {
+  BankRig rig;
+  float samples[9 + 44] = {};
+  SignalPort pwm;
+  pwm.samples = samples + 9;
+  pwm.historyLength = 9;
+  pwm.blockLength = 44;
+  pwm.controlFlag = 1;
+  pwm.samples[0] = 0.3f;  // width 0.5 + 0.499 x 0.3
+  ASSERT_EQ(rig.bank.connectInput(kPwmInput, &pwm, 0, 18), 0);
+  rig.waves(0, 0, 1, 0);
+  rig.play(0, {100.0f, 0.5f});
+  const auto signal = rig.render(0, 44100);
+  const auto high = std::count_if(signal.begin() + 4410, signal.end(), [](float x) { return x > 0.0f; });
+  EXPECT_NEAR(static_cast<double>(high) / (signal.size() - 4410), 0.5 + 0.499 * 0.3, 0.01);
 }
 
 // Duty cycle measured as the share of samples above the pulse's midpoint.
