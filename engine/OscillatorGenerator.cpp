@@ -126,10 +126,12 @@ void COscillatorBank::generateBlock(Voice& v) {
     ++k;
     prev = c;
     c = (c + 1) & kRingMask;
-    v.periodHistory[h] = v.period;
-    v.widthHistory[h] = v.width;
-    v.tickHistory[h] = v.tick;
-    v.highTickHistory[h] = v.highTicks;
+    if (v.needTriangle) {  // only the triangle reads them; switching it on restarts the voice
+      v.periodHistory[h] = v.period;
+      v.widthHistory[h] = v.width;
+      v.tickHistory[h] = v.tick;
+      v.highTickHistory[h] = v.highTicks;
+    }
     h = (h + 1) & kRingMask;
   }
   v.writePosition = c;
