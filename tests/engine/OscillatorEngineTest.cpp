@@ -154,4 +154,43 @@ TEST_F(OscillatorEngineTest, HeldNoteSoundsAtTheEngineOutput) {
   EXPECT_GT(at440, lumo::test::peakDb(db, kOrder, 44100, 460, 860) + 40.0f);
 }
 
+TEST_F(OscillatorEngineTest, KeyboardSwitchesHoldVco2AndVco3AtTheirFixedPitch) {
+  setWave(0, 1, 0, 0);
+  setWave(1, 1, 0, 0);
+  setWave(2, 1, 0, 0);
+  EngineMessage switches;
+  switches.vco2Keyboard = 0;
+  switches.vco3Keyboard = 0;
+  send(switches, MSG_VOICE_SWITCHES);
+  noteOn(81);  // 880 Hz
+  renderBlocks(1);
+  const int voice = activeVoice();
+  ASSERT_GE(voice, 0);
+  const auto out = renderOscillators(voice, 500);
+  EXPECT_NEAR(zeroCrossingFrequency(out[0], 44100, 4410), 880.0, 0.05);
+  EXPECT_NEAR(zeroCrossingFrequency(out[1], 44100, 4410), CLumo::kFixedFrequency, 0.05);
+  EXPECT_NEAR(zeroCrossingFrequency(out[2], 44100, 4410), CLumo::kFixedFrequency, 0.05);
+}
+
+TEST_F(OscillatorEngineTest, LowMonoRunsOneVco3ForAllVoicesWithItsOwnLevels) {
+  setWave(2, 0, 1, 0);  // square: VCO3 levels 0 and -1
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineMessage range;
+    range.voice = v;
+    range.range = 0;  // the lowest range, "LowMono"
+    range.on = 1;
+    send(range, MSG_VCO3_RANGE);
+  }
+  noteOn(60);
+  renderBlocks(200);
+  const COscillatorBank& vco3 = engine->oscillatorBank(2);
+  EXPECT_EQ(vco3.voiceState(0).audioPort.controlFlag, 1);
+  EXPECT_TRUE(vco3.voiceState(0).started);
+  for (int i = 0; i < 44; ++i) {
+    EXPECT_EQ(vco3.voiceState(1).audioPort.samples[i], vco3.voiceState(0).audioPort.samples[i]);
+    EXPECT_LE(vco3.voiceState(0).audioPort.samples[i], 0.05f);
+    EXPECT_GE(vco3.voiceState(0).audioPort.samples[i], -1.05f);
+  }
+}
+
 }  // namespace
