@@ -297,7 +297,9 @@ void COutputAmp::renderVoice(int voice) {
   VoiceState& s = voices_[voice];
   const SignalPort* input = inputs_[voice].audio;
   if (input == nullptr || input->samples == nullptr) {
+    // Both blocks: the low-passed copy of silence is silence, not the last block again.
     std::fill_n(out, n, 0.0f);
+    std::fill_n(low, n, 0.0f);
     if (softClip_ != 0) clipper_.resetVoice(voice);
     s.dc = s.lastOutput = s.lastLowPass = 0.0;
     return;

@@ -78,7 +78,8 @@ inline void writeMirrored(float* ring, int& upper, int& lower, float value) {
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+// Clones for AVX-512, for AVX2 with FMA and for the baseline; the loader picks one.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void clipSamples(float* samples, int count, float* inRing, int& inUpper, int& inLower, float* outRing,
                  int& outUpper, int& outLower, const float* table) {
   for (int n = 0; n < count; ++n) {

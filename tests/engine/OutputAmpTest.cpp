@@ -183,6 +183,20 @@ TEST(OutputAmp, AVoiceTurningIdleIsZeroedOnce) {
   EXPECT_EQ(a.out[0]->samples[3], 2.0f);
 }
 
+TEST(OutputAmp, AVoiceLosingItsInputFallsSilentOnBothPorts) {
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  a.sinePeak(60.0, 0.5, 10);
+  ASSERT_NE(a.low[0]->samples[kBlock - 1], 0.0f);
+  a.amp.disconnectAudioInput(COutputAmp::kInputAudio, 0);
+  a.amp.connectAudioInput(COutputAmp::kInputAudio, nullptr, 0);  // still in use, nothing wired to voice 0
+  a.amp.render();
+  for (int i = 0; i < kBlock; ++i) {
+    ASSERT_EQ(a.out[0]->samples[i], 0.0f);
+    ASSERT_EQ(a.low[0]->samples[i], 0.0f);
+  }
+}
+
 TEST(OutputAmp, ExtremeInputsAndParametersGiveFiniteOutputs) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> noise(-100000.0f, 100000.0f);
