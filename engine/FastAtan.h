@@ -8,7 +8,7 @@
 namespace lumo::engine {
 
 template <typename T>
-inline T fastAtan(T x) {
+__attribute__((always_inline)) inline T fastAtan(T x) {
   const T magnitude = x < 0.0 ? -x : x;
   const auto large = magnitude > 1.0;
   const T t = large ? 1.0 / magnitude : magnitude;

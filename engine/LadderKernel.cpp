@@ -11,23 +11,27 @@
 namespace lumo::engine::ladder {
 namespace {
 
-using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+// Every piece of vector code here is inlined into the build that runs it
+// (always_inline): a helper compiled for another build would pass vectors
+// differently.
 
-inline Lanes load(const double* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Vectors of two, four and eight doubles. (Declared here rather than from a
+// template argument: GCC drops a vector_size that depends on one.)
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 
-inline void store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+// Runs `count` samples for the lanes starting at `first`, one vector wide.
+template <typename Lanes>
+__attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
+  static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
+  auto load = [first](const double* p) __attribute__((always_inline)) {
+    Lanes v;
+    std::memcpy(&v, p + first, sizeof v);
+    return v;
+  };
+  auto store = [first](double* p, Lanes v) __attribute__((always_inline)) { std::memcpy(p + first, &v, sizeof v); };
 
-}  // namespace
-
-// Built for the x86-64 levels with AVX-512 and with AVX2 and FMA, and for
-// the baseline; the loader picks the clone the processor runs. The clones
-// differ only in the rounding of fused multiply-adds.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void runLadderLanes(LaneState& state, LaneSample* samples, int count) {
   Lanes u1 = load(state.u[0]), u2 = load(state.u[1]), u3 = load(state.u[2]), u4 = load(state.u[3]);
   Lanes y1 = load(state.y[0]), y2 = load(state.y[1]), y3 = load(state.y[2]), y4 = load(state.y[3]);
   Lanes x1 = load(state.x1), x2 = load(state.x2);
@@ -73,6 +77,46 @@ void runLadderLanes(LaneState& state, LaneSample* samples, int count) {
   store(state.u[0], u1), store(state.u[1], u2), store(state.u[2], u3), store(state.u[3], u4);
   store(state.y[0], y1), store(state.y[1], y2), store(state.y[2], y3), store(state.y[3], y4);
   store(state.x1, x1), store(state.x2, x2);
+}
+
+// One build per x86-64 level, each with vectors as wide as its registers:
+// eight lanes at once with AVX-512, four with AVX2 and FMA, two with SSE2.
+// The lanes are independent, so every build gives the same samples up to the
+// rounding of fused multiply-adds.
+__attribute__((target("arch=x86-64-v4"))) void runWide(LaneState& state, LaneSample* samples, int count) {
+  runLanes<Lanes8>(state, samples, count, 0);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState& state, LaneSample* samples, int count) {
+  for (int first = 0; first < kLanes; first += 4) runLanes<Lanes4>(state, samples, count, first);
+}
+
+void runNarrow(LaneState& state, LaneSample* samples, int count) {
+  for (int first = 0; first < kLanes; first += 2) runLanes<Lanes2>(state, samples, count, first);
+}
+
+}  // namespace
+
+bool ladderBuildAvailable(LadderBuild build) {
+  switch (build) {
+    case LadderBuild::Wide: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case LadderBuild::Medium: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    default: return true;
+  }
+}
+
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build) {
+  static_assert(kLanes == 8, "the builds above split eight lanes");
+  if (build == LadderBuild::Best)
+    build = ladderBuildAvailable(LadderBuild::Wide)     ? LadderBuild::Wide
+            : ladderBuildAvailable(LadderBuild::Medium) ? LadderBuild::Medium
+                                                        : LadderBuild::Narrow;
+  if (build == LadderBuild::Wide && ladderBuildAvailable(build))
+    runWide(state, samples, count);
+  else if (build == LadderBuild::Medium && ladderBuildAvailable(build))
+    runMedium(state, samples, count);
+  else
+    runNarrow(state, samples, count);
 }
 
 }  // namespace lumo::engine::ladder

@@ -28,9 +28,15 @@ struct alignas(64) LaneState {
   double x2[kLanes];
 };
 
+// The builds of the sample loop: eight lanes per vector (AVX-512), four (AVX2
+// with FMA) or two (SSE2). Best picks the widest the processor runs.
+enum class LadderBuild { Best, Wide, Medium, Narrow };
+bool ladderBuildAvailable(LadderBuild build);
+
 // Runs `count` samples of one group: four sub-steps per sample, each with the
 // arctangent feedback and the four stages in series; the output sample is half
-// the sum of the four sub-step outputs.
-void runLadderLanes(LaneState& state, LaneSample* samples, int count);
+// the sum of the four sub-step outputs. A build the processor lacks falls
+// back to the narrow one.
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build = LadderBuild::Best);
 
 }  // namespace lumo::engine::ladder

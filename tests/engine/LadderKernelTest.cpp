@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "engine/FastAtan.h"
 #include "engine/LadderKernel.h"
@@ -50,7 +51,10 @@ TEST(FastAtan, StaysWithinMinus100dBOfTheLibraryArctangent) {
   EXPECT_NEAR(lumo::engine::fastAtan(-1e300), -M_PI / 2, 1e-12);
 }
 
-TEST(LadderKernel, EveryLaneMatchesAScalarLadder) {
+class LadderKernel : public ::testing::TestWithParam<ladder::LadderBuild> {};
+
+TEST_P(LadderKernel, EveryLaneMatchesAScalarLadder) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
   // Each lane gets its own cutoff, emphasis and input, including a lane
   // driven hard into the arctangent and a lane at the lowest cutoff.
   std::mt19937 rng(7);
@@ -81,7 +85,7 @@ TEST(LadderKernel, EveryLaneMatchesAScalarLadder) {
         expected[i][lane] = reference[lane].run(x, 0.9, feedbacks[lane], b, g);
       }
     }
-    ladder::runLadderLanes(state, samples, kBlock);
+    ladder::runLadderLanes(state, samples, kBlock, GetParam());
     for (int i = 0; i < kBlock; ++i) {
       for (int lane = 0; lane < ladder::kLanes; ++lane) {
         const double got = samples[i].input[lane];
@@ -93,3 +97,14 @@ TEST(LadderKernel, EveryLaneMatchesAScalarLadder) {
   }
   EXPECT_LT(worst, 1e-5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, LadderKernel,
+                         ::testing::Values(ladder::LadderBuild::Wide, ladder::LadderBuild::Medium,
+                                           ladder::LadderBuild::Narrow),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ladder::LadderBuild::Wide: return std::string("Wide");
+                             case ladder::LadderBuild::Medium: return std::string("Medium");
+                             default: return std::string("Narrow");
+                           }
+                         });
