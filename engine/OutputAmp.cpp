@@ -309,14 +309,15 @@ void COutputAmp::renderVoice(int voice) {
   const float* curve = gainCurve_.get();
   const double a = dcCoefficient_;
   const double k = lowPassConstant_;
-  const double g = gain_;
-  const double scale = softClip_ != 0 ? kClipHeadroom : 1.0;
+  // The clipper's headroom is a power of two, so folding it into the gain
+  // changes no rounding.
+  const double g = softClip_ != 0 ? gain_ * kClipHeadroom : gain_;
   double d = s.dc;
   for (int i = 0; i < n; ++i) {
     double x = in[i];
     if (!std::isfinite(x)) x = 0.0;
     d = x * (1.0 - a) + d * a;
-    out[i] = toSample((x - d) * curve[i] * g * scale);
+    out[i] = toSample((x - d) * curve[i] * g);
   }
   if (softClip_ != 0) {
     clipper_.process(out, n, voice);
@@ -327,9 +328,10 @@ void COutputAmp::renderVoice(int voice) {
   // by sample so a fading voice never leaves denormals in it.
   double previous = s.lastOutput;
   double p = s.lastLowPass;
+  const double norm = 1.0 / (k + 2.0);
   for (int i = 0; i < n; ++i) {
     const double y = out[i];
-    p = flushed((y + previous + k * p) / (k + 2.0));
+    p = flushed((y + previous + k * p) * norm);
     low[i] = static_cast<float>(p);
     previous = y;
   }

@@ -21,7 +21,7 @@ const double CSoftClipper::kHalfTaps[kTapsPerPhase] = {
 namespace {
 
 constexpr int kPhaseTaps = 32;      // taps per phase of the interpolator
-constexpr int kDecimatorTaps = 68;  // 66 taps padded to a multiple of four
+constexpr int kDecimatorTaps = 72;  // 66 taps padded to a multiple of eight
 
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
 using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
@@ -30,7 +30,7 @@ using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
 struct ClipperTaps {
   alignas(32) double phase0[kPhaseTaps];  // 2 h[2j + 1] for the input q[n - 1 - j]
   alignas(32) double phase1[kPhaseTaps];  // 2 h[2j + 2]
-  alignas(32) double decimator[kDecimatorTaps];  // h[k] for w[newest - k]; two leading zeros
+  alignas(32) double decimator[kDecimatorTaps];  // h[k] for w[newest - k]; six leading zeros
 };
 
 ClipperTaps makeTaps() {
@@ -62,11 +62,15 @@ inline Quad loadQuad(const double* p) {
 
 inline double sum(Quad q) { return (q[0] + q[1]) + (q[2] + q[3]); }
 
-// Sums in double precision over float samples.
+// Sums in double precision over float samples; n is a multiple of 8. Two
+// accumulators halve the chain of dependent additions.
 inline double dot(const float* x, const double* c, int n) {
-  Quad acc = {};
-  for (int i = 0; i < n; i += 4) acc += loadQuad(x + i) * loadQuad(c + i);
-  return sum(acc);
+  Quad even = {}, odd = {};
+  for (int i = 0; i < n; i += 8) {
+    even += loadQuad(x + i) * loadQuad(c + i);
+    odd += loadQuad(x + i + 4) * loadQuad(c + i + 4);
+  }
+  return sum(even + odd);
 }
 
 inline void writeMirrored(float* ring, int& upper, int& lower, float value) {
@@ -87,14 +91,17 @@ void clipSamples(float* samples, int count, float* inRing, int& inUpper, int& in
     const float* past = inRing + inUpper - kPhaseTaps;
     double u0 = 0.0, u1 = 0.0;
     {
-      Quad a0 = {}, a1 = {};
-      for (int i = 0; i < kPhaseTaps; i += 4) {
+      Quad a0 = {}, a1 = {}, b0 = {}, b1 = {};
+      for (int i = 0; i < kPhaseTaps; i += 8) {
         const Quad x = loadQuad(past + i);
+        const Quad y = loadQuad(past + i + 4);
         a0 += x * loadQuad(kClipperTaps.phase0 + i);
         a1 += x * loadQuad(kClipperTaps.phase1 + i);
+        b0 += y * loadQuad(kClipperTaps.phase0 + i + 4);
+        b1 += y * loadQuad(kClipperTaps.phase1 + i + 4);
       }
-      u0 = sum(a0);
-      u1 = sum(a1);
+      u0 = sum(a0 + b0);
+      u1 = sum(a1 + b1);
     }
     const float q = samples[n];
     writeMirrored(inRing, inUpper, inLower, std::isfinite(q) ? q : 0.0f);
