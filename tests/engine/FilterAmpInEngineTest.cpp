@@ -75,6 +75,32 @@ TEST_F(FilterAmpInEngine, TheCutoffMessageReachesTheFilter) {
   EXPECT_LT(closed, open * 0.01);  // more than three octaves into a 24 dB/octave slope
 }
 
+TEST_F(FilterAmpInEngine, TheFilterEnvelopeSweepsTheCutoff) {
+  // Contour amount 1 (108 semitones): the envelope opens a 100 Hz filter
+  // wide, then closes it again as it decays to a sustain of 0.
+  EngineMessage env;
+  env.voice = 0;
+  env.index = 0;
+  env.envelope[0] = 1.0f;
+  env.envelope[1] = 5.0f;
+  env.envelope[2] = 5.0f;
+  env.envelope[4] = 1.0f;
+  env.envelope[5] = 0.0f;
+  send(env, MSG_ENVELOPE);
+  EngineMessage amount;
+  amount.voice = 0;
+  amount.amount = 1.0f;
+  send(amount, MSG_FILTER_AMOUNT);
+  setFilter(100.0f, 0.0f);
+  noteOn(60);
+  double early = 0.0;
+  for (int b = 0; b < 6; ++b) early = std::max(early, peakOfSine(2000.0, 2));
+  peakOfSine(2000.0, 300);
+  const double late = peakOfSine(2000.0, 40);
+  EXPECT_GT(early, 0.01);
+  EXPECT_LT(late, early * 0.01);
+}
+
 TEST_F(FilterAmpInEngine, AReleasedVoiceFallsSilent) {
   noteOn(60);
   setFilter(5000.0f, 1.0f);
