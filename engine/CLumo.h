@@ -252,7 +252,7 @@ class CLumo : public IAutomationRecorderEvent {
   void renderUnits();
   void renderEffects(float* left, float* right, int summedVoices);
   const float* voiceOutput(int v) const;
-  float pannerPosition(int v, int sample) const;
+  const float* pannerPositions(int v) const;  // per-sample pan of the voice, null for centred
 
   // ---- State ----
   bool ready_ = false;

@@ -296,8 +296,9 @@ void CLumo::sumVoices(float* left, float* right) {
     ++summed;
     const float gainLeft = 0.25f * voices_[v].spreadLeft;
     const float gainRight = 0.25f * voices_[v].spreadRight;
+    const float* position = pannerPositions(v);
     for (int i = 0; i < blockLength_; ++i) {
-      const float p = pannerPosition(v, i);
+      const float p = position ? position[i] : 0.5f;
       left[i] += out[i] * gainLeft * (1.0f - p);
       right[i] += out[i] * gainRight * p;
     }

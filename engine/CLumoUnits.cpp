@@ -207,6 +207,6 @@ const float* CLumo::voiceOutput(int v) const {
   return port ? port->samples : nullptr;
 }
 
-float CLumo::pannerPosition(int v, int sample) const { return panner_.positions(v)[sample]; }
+const float* CLumo::pannerPositions(int v) const { return panner_.positions(v); }
 
 bool CLumo::takeExternalInputOverload() { return mixer_.takeExternalInputOverload(); }
