@@ -10,7 +10,9 @@ bash "$here/scripts/build.sh"
 ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
 
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
-  LUMO_BUILD_DIR="$here/build-sanitize" bash "$here/scripts/build.sh" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
+  # -O1 keeps the instrumented build quick to compile and still fast to run.
+  LUMO_BUILD_DIR="$here/build-sanitize" bash "$here/scripts/build.sh" \
+    -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
