@@ -25,7 +25,9 @@ set(LUMO_JUCE_DEFINITIONS
   # Debian's JUCE has no bundled FLAC/Ogg code; the system writes WAV only.
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0)
-target_compile_definitions(lumo_juce PUBLIC ${LUMO_JUCE_DEFINITIONS})
+target_compile_definitions(lumo_juce PUBLIC ${LUMO_JUCE_DEFINITIONS}
+  # JUCE's debug checks must agree between the library and its users.
+  $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
 target_compile_options(lumo_juce PRIVATE -w)
 set_target_properties(lumo_juce PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
