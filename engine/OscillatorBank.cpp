@@ -493,6 +493,8 @@ void COscillatorBank::renderVoice(int index) {
       float* out = v.audioPort.samples;
       std::copy_n(out + kBlockLength - historyLength_, historyLength_, out - historyLength_);
       std::copy_n(voices_[0].audioPort.samples, kBlockLength, out);
+      // Its own generator stands still meanwhile: it starts over when it runs again.
+      v.restartRequested = true;
       renders = false;
     }
   }
@@ -503,8 +505,7 @@ void COscillatorBank::renderVoice(int index) {
     }
     return;
   }
-  // A voice that went without rendering (a copy in single-oscillator mode)
-  // may have fallen behind the read position: it starts over.
+  // A voice whose generator fell behind the read position starts over.
   const int ahead = (v.writePosition - readPosition_) & kRingMask;
   if (!v.restartRequested && ahead > latency_) v.restartRequested = true;
   if (v.restartRequested) {

@@ -197,6 +197,13 @@ TEST(OscillatorBankModes, SingleOscillatorCopiesVoiceZero) {
   EXPECT_EQ(rig.bank.voiceState(0).audioPort.controlFlag, 1);
   for (int i = 0; i < 44; ++i) EXPECT_EQ(rig.ports[3]->samples[i], rig.ports[0]->samples[i]);
   EXPECT_NE(rig.ports[0]->samples[0], 0.0f);
+
+  // Back to one oscillator per voice: voice 3 starts over at its own pitch.
+  m.singleOscillator = 0;
+  rig.bank.setParam(m, kMsgSingleOscillator);
+  const auto own = rig.render(3, 44100);
+  EXPECT_NEAR(zeroCrossingFrequency(own, 44100, 4410), 7.0, 0.05);
+  for (float x : own) ASSERT_LE(std::fabs(x), 0.6f);
 }
 
 TEST(OscillatorBankModes, FreeRunningKeepsIdleVoicesGoing) {
