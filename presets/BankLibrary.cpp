@@ -2,9 +2,32 @@
 
 #include <algorithm>
 
-BankLibrary::BankLibrary(PresetFileSettings* settings) : settings_(settings) {}
+#include "presets/BankOrder.h"
+#include "presets/CCPFileIO.h"
+#include "presets/FolderRenumbering.h"
+#include "presets/LibraryFolders.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/PresetRecord.h"
+#include "presets/PresetSubBank.h"
+#include "presets/UniqueName.h"
 
-BankLibrary::~BankLibrary() = default;
+using namespace lumo::presets;
+
+namespace {
+constexpr const char* kAllBankName = "All";
+constexpr const char* kErrorName = "Error";
+}  // namespace
+
+BankLibrary::BankLibrary(PresetFileSettings* settings) : settings_(settings), allBank_(settings) {
+  reloadFromTree();
+}
+
+BankLibrary::~BankLibrary() {
+  allBank_.clearSubBankList();
+  banks_.clear();
+}
+
+// ---- listeners ----
 
 void BankLibrary::addListener(PresetTreeListener* listener) { listeners_.push_back(listener); }
 
@@ -13,24 +36,358 @@ void BankLibrary::removeListener(PresetTreeListener* listener) {
   if (it != listeners_.end()) listeners_.erase(it);
 }
 
-void BankLibrary::forgetAll() { listeners_.clear(); }
+void BankLibrary::forgetAll() {
+  listeners_.clear();
+  allBank_.clearSubBankList();
+  banks_.clear();
+}
 
+// A listener may remove itself while told, so each round works on a copy.
 void BankLibrary::notifyBanksChanged() {
-  for (auto* l : listeners_) l->banksChanged();
+  for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->banksChanged();
 }
 void BankLibrary::notifySubBanksChanged() {
-  for (auto* l : listeners_) l->subBanksChanged();
+  for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->subBanksChanged();
 }
 void BankLibrary::notifyPresetsChanged() {
-  for (auto* l : listeners_) l->presetsChanged();
+  for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->presetsChanged();
 }
 
-int32_t BankLibrary::getSubBankCount(int32_t bank) const { return 0; }
+// ---- queries ----
+
+BankLibrary::PresetBank* BankLibrary::bankAt(int32_t bank) const {
+  if (bank == realBankCount()) return const_cast<PresetBank*>(&allBank_);
+  return isRealBank(bank) ? banks_[static_cast<std::size_t>(bank)].get() : nullptr;
+}
+
+PresetSubBank* BankLibrary::subBankAt(int32_t bank, int32_t subBank) const {
+  const PresetBank* b = bankAt(bank);
+  return b != nullptr ? b->subBankAt(subBank) : nullptr;
+}
+
+std::string BankLibrary::getBankName(int32_t bank) const {
+  if (bank == realBankCount()) return kAllBankName;
+  return isRealBank(bank) ? banks_[static_cast<std::size_t>(bank)]->name() : kErrorName;
+}
+
+int32_t BankLibrary::getSubBankCount(int32_t bank) const {
+  const PresetBank* b = bankAt(bank);
+  return b != nullptr ? b->subBankCount() : 0;
+}
 
 int32_t BankLibrary::getPresetCount(int32_t bank, int32_t subBank) const {
+  const PresetSubBank* s = subBankAt(bank, subBank);
+  if (s != nullptr) return s->presetCount();
   return bank == realBankCount() ? 0 : -1;
 }
 
-const char* BankLibrary::getBankName(int32_t bank) const {
-  return bank == realBankCount() ? "All" : "Error";
+std::string BankLibrary::getSubBankName(int32_t bank, int32_t subBank) const {
+  const PresetSubBank* s = subBankAt(bank, subBank);
+  return s != nullptr ? s->name() : kErrorName;
+}
+
+std::string BankLibrary::getPresetName(int32_t bank, int32_t subBank, int32_t preset) const {
+  const PresetRecord* r = presetRecordAt(bank, subBank, preset);
+  return r != nullptr ? r->name() : kErrorName;
+}
+
+PresetRecord* BankLibrary::presetRecordAt(int32_t bank, int32_t subBank, int32_t preset) const {
+  const PresetSubBank* s = subBankAt(bank, subBank);
+  return s != nullptr ? s->presetAt(preset) : nullptr;
+}
+
+bool BankLibrary::isUserBank(int32_t bank) const {
+  return isRealBank(bank) && banks_[static_cast<std::size_t>(bank)]->isUser;
+}
+
+int32_t BankLibrary::findBank(const std::string& name) const {
+  for (int32_t b = 0; b < realBankCount(); ++b)
+    if (banks_[static_cast<std::size_t>(b)]->name() == name) return b;
+  return -1;
+}
+
+std::string BankLibrary::bankFolderPath(int32_t bank) const { return lumo::presets::bankFolderPath(*settings_, bank); }
+
+// ---- loading ----
+
+void BankLibrary::reloadFromTree() {
+  allBank_.clearSubBankList();
+  banks_.clear();
+  for (int32_t b = 0;; ++b) {
+    const std::string bankPath = bankFolderPath(b);
+    std::string name;
+    std::string mark;
+    if (readNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name, mark) != 0) break;
+    auto bank = std::make_unique<PresetBank>(settings_);
+    bank->setName(name);
+    bank->isUser = mark != names::kFactoryMark;
+    for (int32_t s = 0;; ++s) {
+      std::string subName;
+      const std::string subPath = subBankFolderPath(*settings_, bankPath, s);
+      if (readNameFile(*settings_, childPath(*settings_, subPath, names::kSubBankNameFile), subName) != 0) break;
+      auto subBank = std::make_unique<PresetSubBank>(settings_);
+      subBank->setName(subName);
+      for (int32_t i = 0;; ++i) {
+        std::string presetName;
+        const std::string presetPath = presetFolderPath(*settings_, bankPath, s, i);
+        if (readNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), presetName) != 0)
+          break;
+        auto record = std::make_unique<PresetRecord>();
+        record->setName(presetName.c_str());
+        subBank->addPreset(std::move(record), bankPath, s, false);
+      }
+      bank->addSubBank(std::move(subBank), bankPath, false);
+    }
+    bank->index = b;
+    banks_.push_back(std::move(bank));
+  }
+  listsDifferFromDisk_ = false;
+  rebuildAllBank();
+}
+
+void BankLibrary::settle() {
+  if (listsDifferFromDisk_) reloadFromTree();
+  else rebuildAllBank();
+}
+
+// ---- order and "All" ----
+
+int32_t BankLibrary::renumberBankFolders() {
+  std::vector<int32_t> numbers;
+  for (const auto& bank : banks_) numbers.push_back(bank->index);
+  const std::string save = settings_->saveFolder();
+  const bool moved = renumberFolders(
+      numbers,
+      [&](int32_t from, int32_t to) { return renameLetterFolderToNumber(*settings_, save, 'P', from, to); },
+      [&](int32_t n) { return renameNumberToLetterFolder(*settings_, save, 'P', n); });
+  for (std::size_t p = 0; p < banks_.size(); ++p) banks_[p]->index = numbers[p];
+  return moved ? 0 : -1;
+}
+
+int32_t BankLibrary::sortBanks() {
+  orderBanks(banks_);
+  noteRenumbering(renumberBankFolders());
+  settle();
+  return 0;
+}
+
+void BankLibrary::rebuildAllBank() {
+  allBank_.clearSubBankList();
+  for (int32_t b = 0; b < realBankCount(); ++b) {
+    const PresetBank& bank = *banks_[static_cast<std::size_t>(b)];
+    for (int32_t s = 0; s < bank.subBankCount(); ++s) {
+      const PresetSubBank* subBank = bank.subBankAt(s);
+      int32_t all = allBank_.findSubBank(subBank->name());
+      if (all < 0) {
+        auto gathered = std::make_unique<PresetSubBank>(settings_, PresetSubBank::Ownership::RefersOnly);
+        gathered->setName(subBank->name());
+        allBank_.addSubBank(std::move(gathered), std::string(), false);
+        all = allBank_.subBankCount() - 1;
+      }
+      for (int32_t i = 0; i < subBank->presetCount(); ++i) {
+        PresetRecord* record = subBank->presetAt(i);
+        record->originBank = b;
+        record->originSubBank = s;
+        record->originPreset = i;
+        allBank_.subBankAt(all)->addPresetReference(record);
+      }
+    }
+  }
+}
+
+// ---- creation ----
+
+void BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
+  if (!bank) return;
+  const int32_t n = realBankCount();
+  bank->index = n;
+  const std::string name = bank->name();
+  banks_.push_back(std::move(bank));
+  if (write) createBankFolder(name, n);
+}
+
+int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
+  const int32_t created = createFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank));
+  if (created != 0) return created;
+  return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), name,
+                       NameFileForm::Plain);
+}
+
+int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName) {
+  auto bank = std::make_unique<PresetBank>(settings_);
+  bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
+  bank->setName(bankName);
+  bank->isUser = true;
+  appendBank(std::move(bank), true);
+  sortBanks();
+  createSubBank(subBankName, presetName, findBank(bankName));
+  settle();
+  notifyBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank) {
+  if (!isRealBank(bank)) return -1;
+  PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
+  subBankName = uniqueName(subBankName, [&](const std::string& n) { return target.findSubBank(n) >= 0; });
+  auto subBank = std::make_unique<PresetSubBank>(settings_);
+  subBank->setName(subBankName);
+  const std::string bankPath = bankFolderPath(bank);
+  target.addSubBank(std::move(subBank), bankPath, true);
+  noteRenumbering(target.sortSubBanks(bankPath));
+  createPreset(presetName, bank, target.findSubBank(subBankName));
+  settle();
+  notifySubBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank) {
+  if (!isRealBank(bank)) return -1;
+  PresetSubBank* target = subBankAt(bank, subBank);
+  if (target == nullptr) return -1;
+  presetName = uniqueName(presetName, [&](const std::string& n) { return target->findPreset(n) >= 0; });
+  auto record = std::make_unique<PresetRecord>();
+  record->setName(presetName.c_str());
+  const std::string bankPath = bankFolderPath(bank);
+  target->addPreset(std::move(record), bankPath, subBank, true);
+  noteRenumbering(target->sortPresets(bankPath, subBank));
+  settle();
+  notifyPresetsChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+// ---- renames ----
+
+int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
+  const bool factory = isRealBank(bank) && !banks_[static_cast<std::size_t>(bank)]->isUser;
+  const std::string text = factory ? name + " " + names::kFactoryMark : name;
+  return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), text,
+                       NameFileForm::TerminatedByNul);
+}
+
+int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank) {
+  const std::string path = subBankFolderPath(*settings_, bankFolderPath(bank), subBank);
+  return writeNameFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile), name,
+                       NameFileForm::TerminatedByNul);
+}
+
+int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
+  const std::string path = presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset);
+  return writeNameFile(*settings_, childPath(*settings_, path, names::kPresetNameFile), name,
+                       NameFileForm::TerminatedByNul);
+}
+
+int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
+  if (!isRealBank(bank)) return -1;
+  banks_[static_cast<std::size_t>(bank)]->setName(name);
+  writeBankNameFile(name, bank);
+  sortBanks();
+  notifyBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
+  if (!isRealBank(bank)) return -1;
+  PresetSubBank* target = subBankAt(bank, subBank);
+  if (target == nullptr) return -1;
+  target->setName(name);
+  writeSubBankNameFile(name, bank, subBank);
+  noteRenumbering(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
+  settle();
+  notifySubBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
+  if (!isRealBank(bank)) return -1;
+  PresetSubBank* target = subBankAt(bank, subBank);
+  if (target == nullptr || target->presetAt(preset) == nullptr) return -1;
+  target->presetAt(preset)->setName(name.c_str());
+  writePresetNameFile(name, bank, subBank, preset);
+  noteRenumbering(target->sortPresets(bankFolderPath(bank), subBank));
+  settle();
+  notifyPresetsChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+// ---- deletions ----
+
+void BankLibrary::deleteBankFolder(int32_t bank) {
+  const PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
+  const std::string bankPath = bankFolderPath(bank);
+  for (int32_t s = 0; s < target.subBankCount(); ++s)
+    if (target.deleteSubBankFolder(bankPath, s) != 0) break;
+  lumo::presets::deleteFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile));
+  lumo::presets::deleteFolder(*settings_, bankPath);
+}
+
+void BankLibrary::deleteBank(int32_t bank) {
+  if (!isRealBank(bank)) return;
+  deleteBankFolder(bank);
+  // "All" still refers to the bank's presets until it is rebuilt below.
+  allBank_.clearSubBankList();
+  banks_.erase(banks_.begin() + bank);
+  sortBanks();
+  notifyBanksChanged();
+  notifyOtherInstances();
+}
+
+int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
+  if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return -1;
+  PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
+  const std::string bankPath = bankFolderPath(bank);
+  allBank_.clearSubBankList();
+  target.deleteSubBank(bankPath, subBank);
+  noteRenumbering(target.sortSubBanks(bankPath));
+  settle();
+  notifySubBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+void BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+  if (!isRealBank(bank)) return;
+  PresetSubBank* target = subBankAt(bank, subBank);
+  if (target == nullptr || target->presetAt(preset) == nullptr) return;
+  const std::string bankPath = bankFolderPath(bank);
+  allBank_.clearSubBankList();
+  target->deletePreset(bankPath, subBank, preset);
+  noteRenumbering(target->sortPresets(bankPath, subBank));
+  settle();
+  notifyPresetsChanged();
+  notifyOtherInstances();
+}
+
+// ---- preset files ----
+
+std::unique_ptr<CCPFileIO> BankLibrary::openPresetFile(int32_t bank, int32_t subBank, int32_t preset,
+                                                       const char* mode) {
+  if (!isRealBank(bank) || presetRecordAt(bank, subBank, preset) == nullptr) return nullptr;
+  const std::string path =
+      childPath(*settings_, presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset), names::kParameterFile);
+  auto file = CCPFileIO::create(settings_);
+  if (file->openInDataFolder(path.c_str(), mode) != fileio::kOk) return nullptr;
+  return file;
+}
+
+std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset) {
+  return openPresetFile(bank, subBank, preset, "wb");
+}
+
+std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset) {
+  return openPresetFile(bank, subBank, preset, "rt");
+}
+
+// ---- other processes ----
+
+void BankLibrary::notifyOtherInstances() {
+  // Markers for other processes are written only when more than one runs;
+  // this library counts itself alone.
+  if (countRunningInstances() <= 1) return;
 }

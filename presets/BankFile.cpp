@@ -1,0 +1,290 @@
+// Bank files (".lumobank"): a bank, one sub-bank or one preset of the folder
+// tree exported as tagged chunks, and such a file imported as a new bank
+// folder.
+
+#include <cstdio>
+
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryFolders.h"
+#include "presets/PresetBank.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/TextReading.h"
+#include "presets/UserDialogs.h"
+
+namespace lumo::presets {
+namespace {
+
+namespace tags {
+constexpr const char* kBank = "BANK";
+constexpr const char* kSubBankCount = "NBSB";
+constexpr const char* kSubBank = "SBNK";
+constexpr const char* kPresetCount = "NBPR";
+constexpr const char* kPreset = "PRST";
+constexpr const char* kParameterCount = "NBPA";
+constexpr const char* kParameterName = "PARA";
+constexpr const char* kParameterValue = "PARV";
+}  // namespace tags
+
+std::string countText(int32_t count) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2d", static_cast<int>(count));
+  return text;
+}
+
+// Texts from a bank file become name files and preset-file tokens, which
+// are read back as runs of the bytes '!' to 'z'. Other bytes would change
+// the text on the way back (or end a line), so they become '_', and a text is
+// kept to what one token can carry.
+std::string tokenSafe(std::string text) {
+  if (text.size() > fileio::kTextBufferSize - 1) text.resize(fileio::kTextBufferSize - 1);
+  for (char& c : text)
+    if (!text::isTokenByte(static_cast<unsigned char>(c))) c = '_';
+  return text;
+}
+
+// Reads a preset's Parametres as name/value token pairs, passing over the
+// header lines ("Nom ...") and comment lines ("#...").
+int32_t readParameterPairs(const PresetFileSettings& settings, const std::string& path, PresetRecord& record) {
+  auto file = CCPFileIO::create(&settings);
+  const int32_t opened = file->openInDataFolder(path.c_str(), "r");
+  if (opened != fileio::kOk) return opened;
+  FileNameBuffer name{};
+  FileNameBuffer value{};
+  FileNameBuffer skipped{};
+  for (;;) {
+    if (file->readToken(name) != fileio::kOk) break;
+    if (name[0] == '\0') {
+      if (file->isEndOfFile()) break;
+      continue;
+    }
+    if (std::string(name) == "Nom" || name[0] == '#') {
+      file->skipLine(static_cast<int32_t>(sizeof skipped), skipped);
+      continue;
+    }
+    if (file->readToken(value) != fileio::kOk || value[0] == '\0') break;  // a name without a value is dropped
+    auto parameter = std::make_unique<PresetParameter>();
+    parameter->setName(name);
+    parameter->setValue(value);
+    record.addParameter(std::move(parameter));
+  }
+  file->close();
+  return fileio::kOk;
+}
+
+}  // namespace
+
+void showImportCorruptedMessage() {
+  userDialogs().showWarning("Import failed", "Your file seems to be corrupted !");
+}
+
+// ---- export ----
+
+int32_t PresetBank::loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset) {
+  const bool wholeBank = kind == static_cast<int32_t>(bankfile::ExportKind::Bank);
+  const bool onePreset = kind == static_cast<int32_t>(bankfile::ExportKind::Preset);
+  const int32_t firstSub = wholeBank ? 0 : subBank;
+  const int32_t endSub = wholeBank ? countSubBankFolders(*settings_, bankPath) : subBank + 1;
+  if (!wholeBank && subBank < 0) return bankfile::kMissingEntry;
+
+  for (int32_t s = firstSub; s < endSub; ++s) {
+    const std::string subPath = subBankFolderPath(*settings_, bankPath, s);
+    auto loaded = std::make_unique<PresetSubBank>(settings_);
+    std::string subName;
+    const int32_t named = readNameFile(*settings_, childPath(*settings_, subPath, names::kSubBankNameFile), subName);
+    if (named != 0) return named;
+    loaded->setName(subName);
+
+    const int32_t firstPreset = onePreset ? preset : 0;
+    const int32_t endPreset = onePreset ? preset + 1 : countPresetFolders(*settings_, bankPath, s);
+    if (onePreset && preset < 0) return bankfile::kMissingEntry;
+    for (int32_t i = firstPreset; i < endPreset; ++i) {
+      const std::string presetPath = presetFolderPath(*settings_, bankPath, s, i);
+      auto record = std::make_unique<PresetRecord>();
+      std::string presetName;
+      const int32_t presetNamed =
+          readNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), presetName);
+      if (presetNamed != 0) return presetNamed;
+      record->setName(presetName.c_str());
+      const int32_t read =
+          readParameterPairs(*settings_, childPath(*settings_, presetPath, names::kParameterFile), *record);
+      if (read != 0) return read;
+      loaded->addPreset(std::move(record), bankPath, s, false);
+    }
+    addSubBank(std::move(loaded), bankPath, false);
+  }
+  return 0;
+}
+
+int32_t PresetBank::exportToFile(CCPFileIO* file, int32_t kind, const std::string& folderName, int32_t bank,
+                                 int32_t subBank, int32_t preset) {
+  if (kind < 0 || kind > 2) return 0;
+  const std::string bankPath = childPath(*settings_, folderName, "P" + std::to_string(bank));
+  const int32_t attached = chunkStream_.attach(file);
+  if (attached != chunk::kOk) return attached;
+
+  std::string bankName;
+  const int32_t named = readNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), bankName);
+  if (named != 0) return named;
+  setName(bankName);
+  const int32_t loaded = loadForExport(kind, bankPath, subBank, preset);
+  if (loaded != 0) return loaded;
+
+  // The first write failure ends the export and is reported.
+  int32_t failure = 0;
+  auto put = [&](const std::string& tag, const std::string& payload) {
+    if (failure != 0) return;
+    chunkStream_.setTag(tag.c_str());
+    failure = chunkStream_.setPayload(payload.data(), payload.size());
+    if (failure == 0) failure = chunkStream_.writeChunk();
+  };
+  put(settings_->fileTag(), std::string(stamp_.data(), stamp_.size()));
+  put(tags::kBank, name());
+  put(tags::kSubBankCount, countText(subBankCount()));
+  for (int32_t s = 0; s < subBankCount(); ++s) {
+    const PresetSubBank* sub = subBankAt(s);
+    if (sub == nullptr) return bankfile::kMissingEntry;
+    put(tags::kSubBank, sub->name());
+    put(tags::kPresetCount, countText(sub->presetCount()));
+    for (int32_t i = 0; i < sub->presetCount(); ++i) {
+      const PresetRecord* record = sub->presetAt(i);
+      if (record == nullptr) return bankfile::kMissingEntry;
+      put(tags::kPreset, record->name());
+      put(tags::kParameterCount, countText(record->parameterCount()));
+      for (int32_t k = 0; k < record->parameterCount(); ++k) {
+        put(tags::kParameterName, record->parameterAt(k)->name());
+        put(tags::kParameterValue, record->parameterAt(k)->value());
+      }
+      chunkStream_.flush();
+    }
+  }
+  return failure;
+}
+
+// ---- import ----
+
+int32_t PresetBank::readBankFile(CCPFileIO* file) {
+  const int32_t attached = chunkStream_.attach(file);
+  if (attached != chunk::kOk) return attached;
+  const int32_t result = readBankFileContents();
+  // A bank that was not read whole is never handed on half-filled.
+  if (result != 0) clearSubBankList();
+  return result;
+}
+
+int32_t PresetBank::readBankFileContents() {
+  // The first chunk carries the stamp; its tag is not checked.
+  int32_t code = chunkStream_.readChunk(settings_->fileTag().c_str());
+  if (code != 0) return code;
+  const std::string stampText = chunkStream_.payloadText();
+  for (std::size_t k = 0; k < stamp_.size() && k < stampText.size(); ++k) stamp_[k] = stampText[k];
+
+  code = chunkStream_.readChunk(tags::kBank);
+  if (code != 0) return code;
+  if (!chunkStream_.tagMatched()) {
+    showImportCorruptedMessage();
+    return bankfile::kCorrupted;
+  }
+  setName(tokenSafe(chunkStream_.payloadText()));
+
+  // Counts start at 0, so a payload without digits is an impossible count.
+  auto readCount = [&](const char* tag, int32_t& count) {
+    count = 0;
+    const int32_t read = chunkStream_.readChunk(tag);
+    if (read != 0) return read;
+    chunkStream_.payloadInt(&count);
+    return 0;
+  };
+  auto readText = [&](const char* tag, std::string& text) {
+    const int32_t read = chunkStream_.readChunk(tag);
+    if (read == 0) text = tokenSafe(chunkStream_.payloadText());
+    return read;
+  };
+
+  int32_t subBanks = 0;
+  if ((code = readCount(tags::kSubBankCount, subBanks)) != 0) return code;
+  if (subBanks <= 0) return bankfile::kImpossibleCount;
+  for (int32_t s = 0; s < subBanks; ++s) {
+    auto sub = std::make_unique<PresetSubBank>(settings_);
+    std::string text;
+    if ((code = readText(tags::kSubBank, text)) != 0) return code;
+    sub->setName(text);
+    int32_t presets = 0;
+    if ((code = readCount(tags::kPresetCount, presets)) != 0) return code;
+    if (presets <= 0) return bankfile::kImpossibleCount;
+    for (int32_t i = 0; i < presets; ++i) {
+      auto record = std::make_unique<PresetRecord>();
+      if ((code = readText(tags::kPreset, text)) != 0) return code;
+      record->setName(text.c_str());
+      int32_t parameters = 0;
+      if ((code = readCount(tags::kParameterCount, parameters)) != 0) return code;
+      if (parameters < 0) return bankfile::kImpossibleCount;
+      for (int32_t k = 0; k < parameters; ++k) {
+        auto parameter = std::make_unique<PresetParameter>();
+        if ((code = readText(tags::kParameterName, text)) != 0) return code;
+        parameter->setName(text.c_str());
+        if ((code = readText(tags::kParameterValue, text)) != 0) return code;
+        parameter->setValue(text.c_str());
+        record->addParameter(std::move(parameter));
+      }
+      sub->addPreset(std::move(record), std::string(), s, false);
+    }
+    addSubBank(std::move(sub), std::string(), false);
+  }
+  return 0;
+}
+
+int32_t PresetBank::writeBankFolderContents(const std::string& bankPath) {
+  if (writeNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name(), NameFileForm::Plain) !=
+      0)
+    return bankfile::kWriteFailed;
+  auto file = CCPFileIO::create(settings_);
+  for (int32_t s = 0; s < subBankCount(); ++s) {
+    const PresetSubBank* sub = subBankAt(s);
+    if (writeSubBankFolder(sub->name(), bankPath, s) != 0) return bankfile::kWriteFailed;
+    for (int32_t i = 0; i < sub->presetCount(); ++i) {
+      const PresetRecord* record = sub->presetAt(i);
+      const std::string presetPath = presetFolderPath(*settings_, bankPath, s, i);
+      if (createFolder(*settings_, subBankFolderPath(*settings_, bankPath, s), "I" + std::to_string(i)) != 0 ||
+          writeNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), record->name(),
+                        NameFileForm::Plain) != 0)
+        return bankfile::kWriteFailed;
+      const std::string parametersPath = childPath(*settings_, presetPath, names::kParameterFile);
+      if (file->openInDataFolder(parametersPath.c_str(), "w") != fileio::kOk) return bankfile::kWriteFailed;
+      int32_t written = fileio::kOk;
+      for (int32_t k = 0; k < record->parameterCount() && written == fileio::kOk; ++k) {
+        const PresetParameter* parameter = record->parameterAt(k);
+        const std::string line = parameter->name() + " " + parameter->value() + "\n";
+        written = file->write(line.data(), 1, static_cast<int32_t>(line.size()));
+      }
+      if (file->close() != fileio::kOk || written != fileio::kOk) return bankfile::kWriteFailed;
+    }
+  }
+  return 0;
+}
+
+int32_t PresetBank::writeAsNewBankFolder(int32_t bank) {
+  const std::string save = settings_->saveFolder();
+  const std::string finalName = "P" + std::to_string(bank);
+  const std::string stagingName = ".importing-" + finalName;
+  const std::string stagingPath = childPath(*settings_, save, stagingName);
+
+  // A staging folder left by an interrupted import is ours to remove.
+  deleteFolder(*settings_, stagingPath);
+  if (createFolder(*settings_, save, stagingName) != 0) return bankfile::kWriteFailed;
+  if (writeBankFolderContents(stagingPath) != 0) {
+    deleteFolder(*settings_, stagingPath);
+    return bankfile::kWriteFailed;
+  }
+  // The rename refuses a target that holds anything, so no bank folder is
+  // ever replaced by an import.
+  auto file = CCPFileIO::create(settings_);
+  if (file->rename(save.c_str(), stagingName.c_str(), finalName.c_str()) != fileio::kOk) {
+    deleteFolder(*settings_, stagingPath);
+    return bankfile::kWriteFailed;
+  }
+  index = bank;
+  isUser = true;
+  return 0;
+}
+
+}  // namespace lumo::presets

@@ -1,0 +1,151 @@
+#include "presets/LibraryFolders.h"
+
+#include "presets/CCPFileIO.h"
+#include "presets/PresetFileSettings.h"
+
+namespace lumo::presets {
+namespace {
+
+std::string lettered(char letter, int32_t number) { return std::string(1, letter) + std::to_string(number); }
+
+bool opensForReading(const PresetFileSettings& settings, const std::string& path) {
+  auto file = CCPFileIO::create(&settings);
+  if (file->openInDataFolder(path.c_str(), "r") != fileio::kOk) return false;
+  file->close();
+  return true;
+}
+
+}  // namespace
+
+std::string childPath(const PresetFileSettings& settings, const std::string& parent, const std::string& child) {
+  return parent + settings.separator() + child;
+}
+
+std::string bankFolderPath(const PresetFileSettings& settings, int32_t bank) {
+  return childPath(settings, settings.saveFolder(), lettered('P', bank));
+}
+
+std::string subBankFolderPath(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank) {
+  return childPath(settings, bankPath, lettered('B', subBank));
+}
+
+std::string presetFolderPath(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
+                             int32_t preset) {
+  return childPath(settings, subBankFolderPath(settings, bankPath, subBank), lettered('I', preset));
+}
+
+int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name,
+                     std::string& second) {
+  auto file = CCPFileIO::create(&settings);
+  const int32_t opened = file->openInDataFolder(path.c_str(), "r");
+  if (opened != fileio::kOk) return opened;
+  FileNameBuffer token{};
+  name.clear();
+  second.clear();
+  if (file->readToken(token) == fileio::kOk) name = token;
+  token[0] = '\0';
+  if (!name.empty() && file->readToken(token) == fileio::kOk) second = token;
+  file->close();
+  return fileio::kOk;
+}
+
+int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name) {
+  std::string unused;
+  return readNameFile(settings, path, name, unused);
+}
+
+int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
+                      NameFileForm form) {
+  auto file = CCPFileIO::create(&settings);
+  const bool terminated = form == NameFileForm::TerminatedByNul;
+  const int32_t opened = file->openInDataFolder(path.c_str(), terminated ? "wb" : "w");
+  if (opened != fileio::kOk) return opened;
+  // A name never carries a NUL of its own into the file.
+  const std::string bytes = name.substr(0, name.find('\0'));
+  int32_t result = file->write(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
+  if (terminated && result == fileio::kOk) result = file->write("", 1, 1);
+  const int32_t closed = file->close();
+  return result != fileio::kOk ? result : closed;
+}
+
+int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& path) {
+  auto file = CCPFileIO::create(&settings);
+  const int32_t opened = file->openInDataFolder(path.c_str(), "w");
+  if (opened != fileio::kOk) return opened;
+  return file->close();
+}
+
+int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank) {
+  return opensForReading(settings,
+                         childPath(settings, subBankFolderPath(settings, bankPath, subBank), names::kSubBankNameFile))
+             ? 0
+             : -1;
+}
+
+int32_t presetFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
+                           int32_t preset) {
+  return opensForReading(settings, childPath(settings, presetFolderPath(settings, bankPath, subBank, preset),
+                                             names::kPresetNameFile))
+             ? 0
+             : -1;
+}
+
+bool bankFolderExists(const PresetFileSettings& settings, int32_t bank) {
+  return opensForReading(settings, childPath(settings, bankFolderPath(settings, bank), names::kBankNameFile));
+}
+
+int32_t countBankFolders(const PresetFileSettings& settings) {
+  int32_t n = 0;
+  while (bankFolderExists(settings, n)) ++n;
+  return n;
+}
+
+int32_t countSubBankFolders(const PresetFileSettings& settings, const std::string& bankPath) {
+  int32_t n = 0;
+  while (subBankFolderExists(settings, bankPath, n) == 0) ++n;
+  return n;
+}
+
+int32_t countPresetFolders(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank) {
+  int32_t n = 0;
+  while (presetFolderExists(settings, bankPath, subBank, n) == 0) ++n;
+  return n;
+}
+
+int32_t renameLetterFolderToNumber(const PresetFileSettings& settings, const std::string& parent, char letter,
+                                   int32_t from, int32_t to) {
+  auto file = CCPFileIO::create(&settings);
+  return file->rename(parent.c_str(), lettered(letter, from).c_str(), std::to_string(to).c_str());
+}
+
+int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std::string& parent, char letter,
+                                   int32_t number) {
+  auto file = CCPFileIO::create(&settings);
+  return file->rename(parent.c_str(), std::to_string(number).c_str(), lettered(letter, number).c_str());
+}
+
+int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
+                                    int32_t to) {
+  return renameLetterFolderToNumber(settings, bankPath, 'B', from, to);
+}
+
+int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n) {
+  return renameNumberToLetterFolder(settings, bankPath, 'B', n);
+}
+
+int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name) {
+  auto file = CCPFileIO::create(&settings);
+  return file->createFolder(parent.c_str(), name.c_str());
+}
+
+int32_t deleteFile(const PresetFileSettings& settings, const std::string& path) {
+  auto file = CCPFileIO::create(&settings);
+  return file->deleteFile(path.c_str());
+}
+
+int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path) {
+  auto file = CCPFileIO::create(&settings);
+  return file->deleteFolder(path.c_str());
+}
+
+}  // namespace lumo::presets

@@ -1,0 +1,75 @@
+#pragma once
+// The library's folder tree under "save": path texts for banks (P<b>),
+// sub-banks (B<s>) and presets (I<i>), their name files, counting of the
+// dense folder numbers and the two-step folder renames used when lists are
+// renumbered. Every function creates its own file object and destroys it
+// before returning.
+
+#include <cstdint>
+#include <string>
+
+namespace lumo::presets {
+
+class PresetFileSettings;
+
+namespace names {
+constexpr const char* kBankNameFile = "NomPreset";
+constexpr const char* kSubBankNameFile = "NomBanque";
+constexpr const char* kPresetNameFile = "NomInstrument";
+constexpr const char* kParameterFile = "Parametres";
+constexpr const char* kFactoryMark = "FACTORY";
+}  // namespace names
+
+// "save\P<b>" (the folder name and separator of the settings).
+std::string bankFolderPath(const PresetFileSettings& settings, int32_t bank);
+// <bank path>\B<s> and <bank path>\B<s>\I<i>.
+std::string subBankFolderPath(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
+std::string presetFolderPath(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
+                             int32_t preset);
+std::string childPath(const PresetFileSettings& settings, const std::string& parent, const std::string& child);
+
+// Reads the first token of a name file ("" when the file holds none); 0 or
+// the open code.
+int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name);
+// As readNameFile, also answering the second token (a factory bank's mark).
+int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name,
+                     std::string& second);
+
+enum class NameFileForm {
+  Plain,           // the name's bytes, opened with "w"
+  TerminatedByNul  // the name's bytes and a NUL, opened with "wb"
+};
+// Replaces a name file; 0 or the open (or close) code.
+int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
+                      NameFileForm form);
+// Creates an empty file (mode "w"); 0 or the open code.
+int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& path);
+
+// 0 when the name file of that folder opens for reading, else -1.
+int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
+int32_t presetFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
+                           int32_t preset);
+bool bankFolderExists(const PresetFileSettings& settings, int32_t bank);
+
+// Number of consecutive folder numbers from 0 whose name file opens.
+int32_t countBankFolders(const PresetFileSettings& settings);
+int32_t countSubBankFolders(const PresetFileSettings& settings, const std::string& bankPath);
+int32_t countPresetFolders(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
+
+// Folder renames inside one parent: <letter><from> to the bare number <to>,
+// and back from the bare number <n> to <letter><n>. 0 or the file layer's code.
+int32_t renameLetterFolderToNumber(const PresetFileSettings& settings, const std::string& parent, char letter,
+                                   int32_t from, int32_t to);
+int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std::string& parent, char letter,
+                                   int32_t number);
+int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
+                                    int32_t to);
+int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n);
+
+// Creates <parent>\<name>; 0 or the file layer's code.
+int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);
+// Deletes a file or (recursively) a folder; 0 or the file layer's code.
+int32_t deleteFile(const PresetFileSettings& settings, const std::string& path);
+int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path);
+
+}  // namespace lumo::presets

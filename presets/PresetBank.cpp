@@ -1,0 +1,81 @@
+#include "presets/PresetBank.h"
+
+#include <algorithm>
+
+#include "presets/FolderRenumbering.h"
+#include "presets/LibraryFolders.h"
+#include "presets/PresetFileSettings.h"
+
+namespace lumo::presets {
+
+PresetBank::PresetBank(const PresetFileSettings* settings) : settings_(settings) {}
+
+PresetBank::~PresetBank() = default;
+
+PresetSubBank* PresetBank::subBankAt(int32_t s) const {
+  if (s < 0 || s >= subBankCount()) return nullptr;
+  return subBanks_[static_cast<std::size_t>(s)].get();
+}
+
+int32_t PresetBank::findSubBank(const std::string& subBankName) const {
+  for (int32_t s = 0; s < subBankCount(); ++s)
+    if (subBanks_[static_cast<std::size_t>(s)]->name() == subBankName) return s;
+  return -1;
+}
+
+int32_t PresetBank::addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write) {
+  if (!subBank) return 0;
+  subBank->index = subBankCount();
+  const std::string subBankName = subBank->name();
+  const int32_t s = subBank->index;
+  subBanks_.push_back(std::move(subBank));
+  return write ? writeSubBankFolder(subBankName, bankPath, s) : 0;
+}
+
+int32_t PresetBank::writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const {
+  const int32_t created = createFolder(*settings_, bankPath, "B" + std::to_string(s));
+  if (created != 0) return created;
+  return writeNameFile(*settings_,
+                       childPath(*settings_, subBankFolderPath(*settings_, bankPath, s), names::kSubBankNameFile),
+                       subBankName, NameFileForm::Plain);
+}
+
+int32_t PresetBank::deleteSubBankFolder(const std::string& bankPath, int32_t s) const {
+  const PresetSubBank* subBank = subBankAt(s);
+  if (subBank == nullptr) return -1;
+  const int32_t folder = subBank->index >= 0 ? subBank->index : s;
+  for (int32_t i = 0; i < subBank->presetCount(); ++i) {
+    const PresetRecord* record = subBank->presetAt(i);
+    const int32_t result = subBank->deletePresetFolder(bankPath, folder, record->index >= 0 ? record->index : i);
+    if (result != 0) return result;
+  }
+  const std::string path = subBankFolderPath(*settings_, bankPath, folder);
+  lumo::presets::deleteFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile));
+  return lumo::presets::deleteFolder(*settings_, path);
+}
+
+void PresetBank::deleteSubBank(const std::string& bankPath, int32_t s) {
+  if (subBankAt(s) == nullptr) return;
+  deleteSubBankFolder(bankPath, s);
+  subBanks_.erase(subBanks_.begin() + s);
+}
+
+int32_t PresetBank::sortSubBanks(const std::string& bankPath) {
+  std::stable_sort(subBanks_.begin(), subBanks_.end(),
+                   [](const std::unique_ptr<PresetSubBank>& a, const std::unique_ptr<PresetSubBank>& b) {
+                     return nameBefore(a->name(), b->name());
+                   });
+  return renumberSubBankFolders(bankPath);
+}
+
+int32_t PresetBank::renumberSubBankFolders(const std::string& bankPath) {
+  std::vector<int32_t> numbers;
+  for (const auto& subBank : subBanks_) numbers.push_back(subBank->index);
+  const bool moved = renumberFolders(
+      numbers, [&](int32_t from, int32_t to) { return renameSubBankFolderToNumber(*settings_, bankPath, from, to); },
+      [&](int32_t n) { return renameNumberToSubBankFolder(*settings_, bankPath, n); });
+  for (std::size_t p = 0; p < subBanks_.size(); ++p) subBanks_[p]->index = numbers[p];
+  return moved ? 0 : -1;
+}
+
+}  // namespace lumo::presets
