@@ -155,11 +155,7 @@ void BankLibrary::settle() {
 int32_t BankLibrary::renumberBankFolders() {
   std::vector<int32_t> numbers;
   for (const auto& bank : banks_) numbers.push_back(bank->index);
-  const std::string save = settings_->saveFolder();
-  const bool moved = renumberFolders(
-      numbers,
-      [&](int32_t from, int32_t to) { return renameLetterFolderToNumber(*settings_, save, 'P', from, to); },
-      [&](int32_t n) { return renameNumberToLetterFolder(*settings_, save, 'P', n); });
+  const bool moved = renumberFolders(numbers, folderRenamesIn(*settings_, settings_->saveFolder(), 'P'));
   for (std::size_t p = 0; p < banks_.size(); ++p) banks_[p]->index = numbers[p];
   return moved ? 0 : -1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/CCPFileIO.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetTreeListener.h"
 

@@ -71,9 +71,7 @@ int32_t PresetBank::sortSubBanks(const std::string& bankPath) {
 int32_t PresetBank::renumberSubBankFolders(const std::string& bankPath) {
   std::vector<int32_t> numbers;
   for (const auto& subBank : subBanks_) numbers.push_back(subBank->index);
-  const bool moved = renumberFolders(
-      numbers, [&](int32_t from, int32_t to) { return renameSubBankFolderToNumber(*settings_, bankPath, from, to); },
-      [&](int32_t n) { return renameNumberToSubBankFolder(*settings_, bankPath, n); });
+  const bool moved = renumberFolders(numbers, folderRenamesIn(*settings_, bankPath, 'B'));
   for (std::size_t p = 0; p < subBanks_.size(); ++p) subBanks_[p]->index = numbers[p];
   return moved ? 0 : -1;
 }

@@ -91,10 +91,8 @@ int32_t PresetSubBank::sortPresets(const std::string& bankPath, int32_t subBank)
 int32_t PresetSubBank::renumberPresetFolders(const std::string& bankPath, int32_t subBank) {
   std::vector<int32_t> numbers;
   for (const PresetRecord* record : presets_) numbers.push_back(record->index);
-  const std::string parent = subBankFolderPath(*settings_, bankPath, subBank);
-  const bool moved = renumberFolders(
-      numbers, [&](int32_t from, int32_t to) { return renameLetterFolderToNumber(*settings_, parent, 'I', from, to); },
-      [&](int32_t n) { return renameNumberToLetterFolder(*settings_, parent, 'I', n); });
+  const bool moved =
+      renumberFolders(numbers, folderRenamesIn(*settings_, subBankFolderPath(*settings_, bankPath, subBank), 'I'));
   for (std::size_t p = 0; p < presets_.size(); ++p) presets_[p]->index = numbers[p];
   return moved ? 0 : -1;
 }

@@ -1,0 +1,276 @@
+// The bank library on a folder tree: queries with the "All" bank, unique
+// names, creation, renames, deletions, bank order with folder renumbering
+// and listener notifications.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LibraryTree.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/PresetRecord.h"
+
+namespace lumo::presets {
+namespace {
+
+using testing::LibraryTree;
+using testing::TestDataFolder;
+
+struct RecordingListener : PresetTreeListener {
+  std::vector<std::string> heard;
+  void banksChanged() override { heard.push_back("banks"); }
+  void subBanksChanged() override { heard.push_back("subBanks"); }
+  void presetsChanged() override { heard.push_back("presets"); }
+};
+
+class BankLibraryTest : public ::testing::Test {
+ protected:
+  TestDataFolder data;
+  LibraryTree tree{data};
+  PresetFileSettings settings = makeInstrumentFileSettings();
+
+  // A bank with one sub-bank "Main" holding one preset "Init".
+  void addSimpleBank(int b, const std::string& name, bool factory = false) {
+    tree.addBank(b, name, factory);
+    tree.addSubBank(b, 0, "Main");
+    tree.addPreset(b, 0, 0, "Init", "VOLUME 0.5\n");
+  }
+
+  std::vector<std::string> bankNames(const BankLibrary& library) {
+    std::vector<std::string> names;
+    for (int32_t b = 0; b < library.realBankCount(); ++b) names.push_back(library.getBankName(b));
+    return names;
+  }
+};
+
+TEST_F(BankLibraryTest, QueriesAnswerForRealBanksAllAndOutOfRange) {
+  addSimpleBank(0, "A");
+  addSimpleBank(1, "B", true);
+  addSimpleBank(2, "C");
+  BankLibrary library(&settings);
+  EXPECT_EQ(library.realBankCount(), 3);
+  EXPECT_EQ(library.bankCount(), 4);
+  EXPECT_EQ(library.getBankName(3), "All");
+  EXPECT_EQ(library.getBankName(4), "Error");
+  EXPECT_EQ(library.getBankName(-1), "Error");
+  EXPECT_FALSE(library.isUserBank(3));
+  EXPECT_FALSE(library.isUserBank(1));
+  EXPECT_TRUE(library.isUserBank(0));
+  EXPECT_EQ(library.getSubBankCount(3), 1);
+  EXPECT_EQ(library.getSubBankCount(4), 0);
+  EXPECT_EQ(library.getPresetCount(3, 0), 3);
+  EXPECT_EQ(library.getPresetCount(3, 1), 0);
+  EXPECT_EQ(library.getPresetCount(0, 1), -1);
+  EXPECT_EQ(library.getPresetCount(5, 0), -1);
+  EXPECT_EQ(library.getPresetName(0, 0, 1), "Error");
+  EXPECT_EQ(library.getSubBankName(0, 0), "Main");
+  EXPECT_EQ(library.findBank("B"), 1);
+  EXPECT_EQ(library.findBank("b"), -1);
+}
+
+TEST_F(BankLibraryTest, CreatingABankBuildsItsTreeWithUniqueNames) {
+  addSimpleBank(0, "Pads");
+  addSimpleBank(1, "Pads0");
+  BankLibrary library(&settings);
+  RecordingListener listener;
+  library.addListener(&listener);
+
+  std::string bank = "Pads", sub = "", preset = "Saw";
+  EXPECT_EQ(library.createBank(bank, sub, preset), 0);
+  EXPECT_EQ(bank, "Pads1");
+  EXPECT_EQ(sub, "Default0");
+  EXPECT_EQ(preset, "Saw");
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"presets", "subBanks", "banks"}));
+  EXPECT_EQ(tree.bankName(2), "Pads1");
+  EXPECT_EQ(tree.subBankName(2, 0), "Default0");
+  EXPECT_EQ(tree.presetName(2, 0, 0), "Saw");
+  EXPECT_TRUE(tree.preset(2, 0, 0).getChildFile("Parametres").existsAsFile());
+  EXPECT_EQ(tree.parameters(2, 0, 0), "");
+
+  std::string empty, sub2 = "X", preset2 = "Y";
+  library.createBank(empty, sub2, preset2);
+  EXPECT_EQ(empty, "Default0");
+  std::string again, sub3 = "X", preset3 = "Y";
+  library.createBank(again, sub3, preset3);
+  EXPECT_EQ(again, "Default1");
+  EXPECT_EQ(bankNames(library), (std::vector<std::string>{"Default0", "Default1", "Pads", "Pads0", "Pads1"}));
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(tree.bankName(b), bankNames(library)[std::size_t(b)]);
+
+  std::string dup = "Init";
+  EXPECT_EQ(library.createPreset(dup, 2, 0), 0);
+  EXPECT_EQ(dup, "Init0");
+  EXPECT_EQ(library.createPreset(dup, 7, 0), -1);
+  EXPECT_EQ(library.createPreset(dup, 5, 0), -1);  // "All" is read-only
+}
+
+TEST_F(BankLibraryTest, RenamesRewriteNameFilesWithANulAndKeepOrder) {
+  addSimpleBank(0, "Keys", true);
+  addSimpleBank(1, "User");
+  BankLibrary library(&settings);
+  EXPECT_EQ(library.renameBank("Organ", 0), 0);
+  EXPECT_EQ(tree.bankName(0), std::string("Organ FACTORY\0", 14));
+  EXPECT_EQ(library.renamePreset("Zed", 1, 0, 0), 0);
+  EXPECT_EQ(tree.presetName(1, 0, 0), std::string("Zed\0", 4));
+  EXPECT_EQ(library.renameSubBank("Deep", 1, 0), 0);
+  EXPECT_EQ(tree.subBankName(1, 0), std::string("Deep\0", 5));
+
+  // A renamed bank that sorts elsewhere takes its folder along.
+  EXPECT_EQ(library.renameBank("Aardvark", 1), 0);
+  EXPECT_EQ(bankNames(library), (std::vector<std::string>{"Organ", "Aardvark"}));  // user never before factory
+  EXPECT_EQ(library.renameBank("X", 9), -1);
+
+  BankLibrary reloaded(&settings);
+  EXPECT_EQ(bankNames(reloaded), (std::vector<std::string>{"Organ", "Aardvark"}));
+  EXPECT_FALSE(reloaded.isUserBank(0));
+  EXPECT_EQ(reloaded.getPresetName(1, 0, 0), "Zed");
+}
+
+TEST_F(BankLibraryTest, BankOrderTable) {
+  struct Bank {
+    std::string name;
+    bool factory;
+  };
+  struct Case {
+    std::vector<Bank> banks;
+    std::vector<std::string> sorted;
+  };
+  const std::vector<Case> cases = {
+      {{{"Zeta", true}, {"Alpha", true}, {"Beta", false}}, {"Alpha", "Zeta", "Beta"}},
+      {{{"Alpha", false}, {"Mid", true}}, {"Alpha", "Mid"}},
+      {{{"Mid", false}, {"Alpha", true}}, {"Alpha", "Mid"}},
+      {{{"b", false}, {"a", false}, {"C", true}, {"B", true}}, {"B", "C", "a", "b"}},
+  };
+  for (const Case& c : cases) {
+    TestDataFolder caseData;
+    LibraryTree caseTree(caseData);
+    for (std::size_t b = 0; b < c.banks.size(); ++b) {
+      caseTree.addBank(int(b), c.banks[b].name, c.banks[b].factory);
+      caseTree.addSubBank(int(b), 0, c.banks[b].name + "-sub");
+      caseTree.addPreset(int(b), 0, 0, "p");
+    }
+    BankLibrary library(&settings);
+    library.sortBanks();
+    EXPECT_EQ(bankNames(library), c.sorted);
+    for (std::size_t b = 0; b < c.sorted.size(); ++b) {
+      EXPECT_EQ(library.bankAt(int32_t(b))->index, int32_t(b));
+      EXPECT_EQ(caseTree.subBankName(int(b), 0), c.sorted[b] + "-sub");
+    }
+  }
+}
+
+TEST_F(BankLibraryTest, LongListsSortByMergingRuns) {
+  std::vector<std::string> names;
+  for (int b = 0; b < 70; ++b) {
+    names.push_back("F" + std::to_string((b * 37) % 70 + 100));
+    tree.addBank(b, names.back(), true);
+  }
+  BankLibrary library(&settings);
+  library.sortBanks();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(bankNames(library), names);
+  BankLibrary reloaded(&settings);
+  EXPECT_EQ(bankNames(reloaded), names);
+}
+
+TEST_F(BankLibraryTest, DeletingRenumbersTheFoldersBehind) {
+  addSimpleBank(0, "A");
+  addSimpleBank(1, "B");
+  addSimpleBank(2, "C");
+  tree.addPreset(2, 0, 1, "Second");
+  BankLibrary library(&settings);
+  RecordingListener listener;
+  library.addListener(&listener);
+  library.deleteBank(1);
+  EXPECT_EQ(bankNames(library), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(tree.bankName(1), "C");
+  EXPECT_FALSE(tree.bank(2).exists());
+  EXPECT_EQ(listener.heard, std::vector<std::string>{"banks"});
+
+  library.deletePreset(1, 0, 0);
+  EXPECT_EQ(library.getPresetName(1, 0, 0), "Second");
+  EXPECT_EQ(tree.presetName(1, 0, 0), "Second");
+  EXPECT_FALSE(tree.preset(1, 0, 1).exists());
+  EXPECT_EQ(library.getPresetCount(2, 0), 2);  // "All"/Main: A's Init and C's Second
+
+  EXPECT_EQ(library.deleteSubBank(1, 0), 0);
+  EXPECT_EQ(library.getSubBankCount(1), 0);
+  EXPECT_FALSE(tree.subBank(1, 0).exists());
+  EXPECT_EQ(library.deleteSubBank(1, 0), -1);
+}
+
+TEST_F(BankLibraryTest, AllBankGathersPresetsBySubBankName) {
+  tree.addBank(0, "A");
+  tree.addSubBank(0, 0, "Bass");
+  tree.addPreset(0, 0, 0, "a-bass");
+  tree.addSubBank(0, 1, "Lead");
+  tree.addPreset(0, 1, 0, "a-lead");
+  tree.addBank(1, "B");
+  tree.addSubBank(1, 0, "Lead");
+  tree.addPreset(1, 0, 0, "b-lead0");
+  tree.addPreset(1, 0, 1, "b-lead1");
+  tree.addSubBank(1, 1, "Pads");
+  tree.addPreset(1, 1, 0, "b-pad");
+  BankLibrary library(&settings);
+  const int32_t all = library.realBankCount();
+  ASSERT_EQ(library.getSubBankCount(all), 3);
+  EXPECT_EQ(library.getSubBankName(all, 0), "Bass");
+  EXPECT_EQ(library.getSubBankName(all, 1), "Lead");
+  EXPECT_EQ(library.getSubBankName(all, 2), "Pads");
+  ASSERT_EQ(library.getPresetCount(all, 1), 3);
+  const PresetRecord* last = library.presetRecordAt(all, 1, 2);
+  EXPECT_EQ(last->name(), "b-lead1");
+  EXPECT_EQ(last->originBank, 1);
+  EXPECT_EQ(last->originSubBank, 0);
+  EXPECT_EQ(last->originPreset, 1);
+  EXPECT_EQ(library.presetRecordAt(all, 1, 0)->name(), "a-lead");
+}
+
+TEST_F(BankLibraryTest, AFailedFolderRenameMakesTheListsFollowTheDisk) {
+  addSimpleBank(0, "Zulu");
+  addSimpleBank(1, "Alpha");
+  // A non-empty folder "0" blocks the first step of moving P1 to P0.
+  testing::writeBytes(data.file("save").getChildFile("0").getChildFile("keep"), "x");
+  BankLibrary library(&settings);
+  library.sortBanks();
+  // The lists say what the disk holds: each bank still names its own folder.
+  for (int32_t b = 0; b < library.realBankCount(); ++b)
+    EXPECT_EQ(tree.bankName(b), library.getBankName(b));
+  auto file = library.openPresetFileForWrite(0, 0, 0);
+  ASSERT_NE(file, nullptr);
+  file->close();
+  EXPECT_EQ(tree.bankName(0), "Zulu");
+}
+
+TEST_F(BankLibraryTest, PresetFilesOpenOnlyForExistingEntries) {
+  addSimpleBank(0, "A");
+  BankLibrary library(&settings);
+  EXPECT_NE(library.openPresetFileForRead(0, 0, 0), nullptr);
+  EXPECT_EQ(library.openPresetFileForRead(0, 0, 1), nullptr);
+  EXPECT_EQ(library.openPresetFileForWrite(1, 0, 0), nullptr);  // "All" has no files of its own
+  EXPECT_EQ(library.openPresetFileForWrite(-1, 0, 0), nullptr);
+  EXPECT_FALSE(tree.bank(1).exists());
+}
+
+TEST_F(BankLibraryTest, ListenersComeAndGo) {
+  BankLibrary library(&settings);
+  RecordingListener a, b;
+  library.addListener(&a);
+  library.addListener(&b);
+  library.addListener(&a);
+  library.removeListener(&a);
+  library.notifySubBanksChanged();
+  EXPECT_EQ(a.heard.size(), 1u);
+  EXPECT_EQ(b.heard.size(), 1u);
+  library.forgetAll();
+  library.notifyPresetsChanged();
+  EXPECT_EQ(a.heard.size(), 1u);
+  EXPECT_EQ(library.realBankCount(), 0);
+}
+
+}  // namespace
+}  // namespace lumo::presets
