@@ -32,6 +32,7 @@
 #include "engine/IAutomationRecorderEvent.h"
 #include "engine/LadderFilter.h"
 #include "engine/ModulationIds.h"
+#include "engine/MotionFormantSettings.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/NoteFifo.h"
 #include "engine/OscillatorBank.h"
@@ -93,6 +94,34 @@ class CLumo : public IAutomationRecorderEvent {
   bool postDisconnectModulation(int destination, int source, int voice);
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
+  // Applies every request posted so far, in order (render thread only, e.g.
+  // before it re-sends state of its own that must land after them).
+  void applyPostedRequests() { drainPostedRequests(); }
+  // Number of 44-sample blocks rendered since init.
+  int64_t renderedBlockCount() const { return renderedBlocks_; }
+
+  // ---- Motion recorder and formant filter settings (CLumoMotionFormant.cpp) ----
+  // Until their units join, the engine keeps what it is sent. Callable from
+  // any thread: the values are single atomics read at a block boundary.
+  void recordParameterChange(int index, float value);
+  void setMotionCurve(int track, float* points);
+  void clearMotionHistory();
+  void setMotionRecorderOn(float value);
+  void setMotionMarker(int track, int which, float value);
+  void setMotionLoop(int track, float value);
+  void setMotionQuantize(int track, int steps);
+  void setMotionSpeed(int track, float value);
+  void setMotionRead(int track, float value);
+  void setMotionRecordArm(int track, float value);
+  void setMotionAmount(int track, float value);
+  void setFormantPointX(int point, float value);
+  void setFormantPointY(int point, float value);
+  void setFormantMix(float value);
+  void setFormantResonance(float value);
+  void setFormantLfoRate(float value);
+  void setFormantLfoOn(float value);
+  void setFormantOn(int on);
+  const MotionFormantSettings& motionFormantSettings() const { return motionFormant_; }
 
   // ---- Audio ----
   // Deliver at most `frames` frames (overwritten with the number delivered)
@@ -352,5 +381,7 @@ class CLumo : public IAutomationRecorderEvent {
   std::unique_ptr<SpscQueue<PostedRequest>> posted_;
   std::mutex postMutex_;  // serialises producers only; the render thread never takes it
   float* markers_ = nullptr;
+  int64_t renderedBlocks_ = 0;
+  MotionFormantSettings motionFormant_;
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor
 };

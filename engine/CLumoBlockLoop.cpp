@@ -45,6 +45,7 @@ int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, boo
   if (outputFill_ < requested && outputFill_ + blockLength_ <= kOutputFifoLength) {
     ScopedFlushToZero flushToZero;
     renderBlock(outputFifo_[0].get() + outputFill_, outputFifo_[1].get() + outputFill_);
+    ++renderedBlocks_;
     outputFill_ += blockLength_;
   }
   const int n = std::min(requested, outputFill_);

@@ -3,7 +3,7 @@
 #include "plugin/ControlMapRepository.h"
 
 ControlManager::ControlManager(MidiNRPNListener* listener)
-    : listener_(listener), repository_(ControlMapRepository::acquire()) {}
+    : MidiNRPNHandler(listener), repository_(ControlMapRepository::acquire()) {}
 
 ControlManager::~ControlManager() { ControlMapRepository::release(repository_); }
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "plugin/ControlMap.h"
+#include "plugin/MidiNRPNHandler.h"
 #include "plugin/MidiNRPNListener.h"
 
 class ControlMapRepository;
 
-class ControlManager {
+class ControlManager : public MidiNRPNHandler {
  public:
   explicit ControlManager(MidiNRPNListener* listener);
   ~ControlManager();
@@ -23,11 +24,17 @@ class ControlManager {
   void selectConfigurationById(int id);
   void setEditedParameter(int parameter) { editedParameter = parameter; }
 
+  // Controller values from the audio thread (kind 1 controller, 2 NRPN).
+  // Assignments, learning and smoothing arrive with the MIDI-learn work;
+  // until then no controller is mapped and these change nothing.
+  void learnController(int kind, int number, float value) {}
+  void applyController(int kind, int number, float value) {}
+  void tickSmoothing(ControlMapHandler* handler) {}
+
   bool learnModeOn = false;
   int editedParameter = -1;
 
  private:
-  MidiNRPNListener* listener_;
   ControlMapRepository* repository_;
   ControlMap* currentMap_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "plugin/ControlMapRepository.h"
+#include "plugin/EngineThread.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/DataFolder.h"
@@ -85,6 +86,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     setUniqueID(kUniqueId);
   }
 
+  // No host can render yet: this thread may talk to the engine directly.
+  lumo::plugin::EngineThreadScope constructing(this, false);
   initEngineState();
   midiChannelFilter_ = 15;
   parameterTable_.build();
@@ -92,6 +95,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
 }
 
 LumoBrakV::~LumoBrakV() {
+  // A preset load still running on the worker uses the record: finish it first.
+  presetWorker_.stop();
   auto& shared = lumo::plugin::processWideState();
   bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
@@ -146,5 +151,5 @@ void LumoBrakV::loadFirstPresets() {
   // Until presets are read from the library, an instance starts from the
   // default sound rather than an all-zero record (which would be silent).
   programRecords_->setDefaults();
-  for (VstInt32 i = 0; i < kNumHostParameters; ++i) setParameter(i, getParameter(i));
+  setProgram(0);
 }

@@ -14,6 +14,7 @@
 #include "plugin/ControlManager.h"
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/PresetPositionWorker.h"
 #include "plugin/ProgramRecord.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "presets/PresetTreeListener.h"
@@ -37,6 +38,9 @@ class LumoBrakV : public AudioEffectX,
   static constexpr VstInt32 kVendorVersion = 2600;
   static constexpr int kNameBufferSize = 24;
   static constexpr int kNoteQueueLength = 128;
+  static constexpr int kVoices = 32;
+  static constexpr int kMatrixRows = 8;
+  static constexpr int kMotionTracks = 4;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
   ~LumoBrakV() override;
@@ -69,12 +73,31 @@ class LumoBrakV : public AudioEffectX,
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 size) override { AudioEffectX::setBlockSize(size); }
 
-  // ---- Parameters ----
+  // ---- Parameters (LumoBrakVParameters.cpp) ----
   void setParameter(VstInt32 index, float value) override;
+  // Host parameters (0-47) also tell the host; internal ones do not.
+  void setParameterAutomated(VstInt32 index, float value) override;
+  void sendVoiceDetune();
+  // The editor's curve editor hands 384 points for track 0-3.
+  void setMotionCurveData(int track, const float* points);
+  void armFirstEmptyMotionTrack();
+  // Display text of a parameter of the current program (the editor's thread).
+  const char* formatParameterValue(int index);
+  // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
+  // the work is handed to the preset worker; elsewhere it is done at once.
+  void onPresetPositionParameter(int index, float value);
+  // Moves the preset position and loads a preset when a program change waits.
+  void applyPresetPosition(int index, float value);
 
-  // ---- Programs ----
+  // ---- Programs and state chunk (LumoBrakVPrograms.cpp) ----
   void getProgramName(char* name) override;
   void setProgramName(char* name) override;
+  void setProgram(VstInt32 program) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  bool copyProgram(VstInt32 destination) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+  void resetProgram();
 
   // ---- Audio and MIDI ----
   VstInt32 processEvents(VstEvents* events) override;
@@ -85,9 +108,15 @@ class LumoBrakV : public AudioEffectX,
   void banksChanged() override {}
   void subBanksChanged() override {}
   void presetsChanged() override {}
-  void onNrpn(int number, int value) override {}
-  void onPitchBendRange(int semitones) override {}
+  void onNrpn(int number, int value) override;
+  void onPitchBendRange(int semitones) override;
   void applyControlMapValue(int index, float value) override { setParameter(index, value); }
+
+  // ---- MIDI (LumoBrakVAudio.cpp) ----
+  // A note from the queue or the on-screen keyboard; velocity 0 releases.
+  void onNoteEvent(int note, int velocity, int channel);
+  void handleMidiController(int number, int value);
+  void tickControlSmoothing();
 
   // ---- Services for the editor ----
   bool hostNeedsExtraHeight() override { return false; }
@@ -101,6 +130,27 @@ class LumoBrakV : public AudioEffectX,
   CLumo& engine() { return engine_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineReady_; }
+  double tempo() const { return tempo_.load(); }
+  int32_t midiChannelFilter() const { return midiChannelFilter_.load(); }
+  bool programChangePending() const { return programChangePending_.load() != 0; }
+  int32_t rowOutputTarget(int row) const { return rowOutputTarget_[row]; }
+  int32_t rowInputSource(int row) const { return rowInputSource_[row]; }
+  int32_t curveTarget(int track) const { return curveTarget_[track]; }
+  int32_t externalInputState() const { return externalInputState_; }
+  void setMotionMarkerArray(float* markers) { motionMarkers_ = markers; }
+  int32_t blocksSinceClock() const { return blocksSinceClock_; }
+  // Preset-position work done on the calling thread / handed to the worker.
+  int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
+  int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
+  bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
+  // Test hooks: the library's counts for MIDI program and bank selection, and
+  // a sample-rate change held open.
+  void setPresetCountsForTests(int banks, int subBanks, int presets) {
+    bankCountCache_ = banks;
+    subBankCountCache_ = subBanks;
+    presetCountCache_ = presets;
+  }
+  void holdSampleRateChangeForTests(bool held) { sampleRateChanging_ = held ? 1 : 0; }
 
   // Test hook: makes the next editor creation fail as if it could not be built.
   static void failNextEditorCreationForTests();
@@ -109,19 +159,55 @@ class LumoBrakV : public AudioEffectX,
   void initEngineState();
   void loadFirstPresets();
   void queueNoteEvent(int note, int velocity, int channel, int frame);
-  void onNoteEvent(int note, int velocity, int channel);
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
+  void handleProgramChange(int program);
+  void handleBankSelect(int parameter, int value, int count);
+  void handleMidiClock();
+  void takeHostTempo();
+  void resendTempoParameters();
+  void catchUpWithRecord();
+  void performPresetPosition(int index);
+
+  // Engine access: direct on the audio thread (and during construction),
+  // handed over through the engine's queue from any other thread.
+  void sendToEngine(EngineMessage& message, int32_t type);
+  void sendPerVoice(EngineMessage& message, int32_t type);
+  void connectAllVoices(int source, int destination);
+  void disconnectAllVoices(int destination, int source);
+  void releaseAllVoices();
+
+  // Parameter conversions (LumoBrakVParameters.cpp).
+  void convertParameter(int index, float value);
+  void sendFilter();
+  void sendEnvelope(int which);
+  void sendChorus();
+  void sendDelaySide(bool left);
+  void sendDelayWet();
+  void sendLfo();
+  void sendArpeggiator();
+  void sendVoiceSwitches();
+  void sendMixerLevels();
+  void sendOscillator(int oscillator);
+  void sendNoise();
+  void sendExternalInput();
+  void sendKeyboardFollow();
+  void sendKeyboardMode();
+  void wireRowOutput(int row);
+  void wireRowInput(int row);
+  void setModulationMatrixOpen();
+  void wireCurveTarget(int track);
+  void setMotionTrackParameter(int index, float value);
 
   // Members in the order the instrument relies on.
   int32_t freqEcoutValue_ = 0;
-  int32_t programChangePending_ = 0;
+  std::atomic<int32_t> programChangePending_{0};
   int32_t numOutputPins_ = 2;
   std::unique_ptr<lumo::plugin::ProgramRecord> programRecords_;
   int32_t numProgramRecords_ = 0;
   float engineSampleRate_ = 44100.0f;
   float inverseSampleRate_ = 1.0f / 44100.0f;
   std::atomic<int32_t> engineReady_{0};
-  double tempo_ = 120.0;
+  std::atomic<double> tempo_{120.0};
   std::atomic<int32_t> midiActivity_{0};
   CLumo engine_;
   ControlManager controlManager_;
@@ -135,7 +221,7 @@ class LumoBrakV : public AudioEffectX,
   int32_t queueCount_ = 0;
   int32_t queueReadIndex_ = 0;
 
-  int32_t midiChannelFilter_ = -1;
+  std::atomic<int32_t> midiChannelFilter_{-1};
 
   // Preset position in the library.
   int32_t bankIndex_ = 0;
@@ -160,6 +246,26 @@ class LumoBrakV : public AudioEffectX,
   int32_t panelPage_ = 0;
   PresetFileSettings* presetFileSettings_ = nullptr;
   float* motionMarkers_ = nullptr;
+
+  // Modulation routing: the engine connections made for the matrix rows and
+  // motion tracks (-1 = none), so each change can undo the previous one.
+  int32_t rowOutputTarget_[kMatrixRows] = {};
+  int32_t rowInputSource_[kMatrixRows] = {};
+  int32_t curveTarget_[kMotionTracks] = {};
+  int32_t oscConnected_[3] = {};
+  int32_t noiseConnected_ = 0;
+  int32_t externalInputState_ = 0;
+  float lastWave_[3] = {};
+
+  char displayText_[64] = {};
+  int64_t lastRenderedBlockCount_ = 0;
+  // Set by other threads, done by the next audio callback.
+  std::atomic<bool> allNotesOffRequested_{false};
+  std::atomic<bool> catchUpRequested_{false};  // a hand-over failed: re-send the record
+  bool catchingUp_ = false;
+  std::atomic<int> presetPositionsDirect_{0};
+  std::atomic<int> presetPositionsDeferred_{0};
+  lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); }};
 
   bool constructionFailed_ = false;
   bool countedInstance_ = false;

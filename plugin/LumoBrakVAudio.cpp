@@ -1,29 +1,52 @@
 // The real-time side of the plug-in: the engine's start state, the sample
-// rate, the host's events and the audio callbacks that run the engine in
+// rate, the host's MIDI events and the audio callbacks that run the engine in
 // 44-sample steps, handing queued notes over at their frame offsets.
+//
+// Everything reached from processEvents, processReplacing and process runs on
+// the host's audio thread: no allocation, no lock, no file I/O. The thread is
+// marked for the length of each callback, so setParameter knows to call the
+// engine directly and to hand preset loads to the worker.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/ParameterIds.h"
+
+using namespace lumo::plugin;
 
 namespace {
+
+constexpr float kDataScale = 1.0f / 127.0f;
+constexpr float kBendScale = 1.0f / 16384.0f;
+constexpr int kEngineBlock = 44;
+constexpr int kClocksPerQuarter = 24;
+constexpr double kMinClockTempo = 1.0;
+constexpr double kMaxClockTempo = 350.0;
+constexpr double kZeroHostTempo = 0.0001;
+
 void writeSilence(float** outputs, int channels, VstInt32 frames) {
   if (outputs == nullptr || frames <= 0) return;
   for (int c = 0; c < channels; ++c)
     if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(float) * size_t(frames));
 }
+
 }  // namespace
+
+// ---- Start state and sample rate ----
 
 void LumoBrakV::initEngineState() {
   engineSampleRate_ = 44100.0f;
+  inverseSampleRate_ = 1.0f / 44100.0f;
   EngineMessage setup{};
   setup.voiceCount = numOutputPins_;
   engine_.init(setup);
   EngineMessage rate{};
   rate.sampleRate = 44100.0f;
   engine_.handleMessage(rate, MSG_SAMPLE_RATE);
+  // A failed allocation leaves the engine unready; the callbacks then output silence.
   engineReady_ = engine_.isReady() ? 1 : 0;
   queueCount_ = 0;
   queueReadIndex_ = 0;
@@ -34,10 +57,20 @@ void LumoBrakV::initEngineState() {
   std::fill(std::begin(queuedFrame_), std::end(queuedFrame_), 0);
   tempo_ = 120.0;
   blocksSinceClock_ = 0;
+  lastRenderedBlockCount_ = engine_.renderedBlockCount();
+  // The engine starts with its sources wired to the mixer and nothing else.
+  std::fill(std::begin(rowOutputTarget_), std::end(rowOutputTarget_), -1);
+  std::fill(std::begin(rowInputSource_), std::end(rowInputSource_), -1);
+  std::fill(std::begin(curveTarget_), std::end(curveTarget_), -1);
+  std::fill(std::begin(oscConnected_), std::end(oscConnected_), 1);
+  noiseConnected_ = 1;
+  externalInputState_ = 1;
   midiActivity_ = 0;
   midiChannelFilter_ = -1;
   inProcess_ = 0;
   repushing_ = 0;
+  std::fill(std::begin(lastWave_), std::end(lastWave_), 0.0f);
+  presetWorker_.start();
 }
 
 void LumoBrakV::setSampleRate(float rate) {
@@ -47,17 +80,75 @@ void LumoBrakV::setSampleRate(float rate) {
   inverseSampleRate_ = 1.0f / engineSampleRate_;
   EngineMessage message{};
   message.sampleRate = engineSampleRate_;
-  // The host calls this outside the audio callbacks; the engine applies it at
-  // the start of its next block.
-  engine_.postMessage(message, MSG_SAMPLE_RATE);
+  sendToEngine(message, MSG_SAMPLE_RATE);
   sampleRateChanging_ = 0;
 }
 
-void LumoBrakV::setParameter(VstInt32 index, float value) {
-  if (!programRecords_) return;
-  parameterTable_.setValue(index, value, *programRecords_);
-  if (auto* edit = dynamic_cast<LumoBrakVEdit*>(editor)) edit->setParameter(index, value);
+// ---- Engine access ----
+
+void LumoBrakV::sendToEngine(EngineMessage& message, int32_t type) {
+  if (mayCallEngineDirectly(this)) {
+    engine_.handleMessage(message, type);
+    return;
+  }
+  if (catchUpRequested_.load(std::memory_order_acquire)) return;  // the catch-up re-sends the record
+  if (!engine_.postMessage(message, type)) catchUpRequested_.store(true, std::memory_order_release);
 }
+
+void LumoBrakV::sendPerVoice(EngineMessage& message, int32_t type) {
+  for (int voice = 0; voice < kVoices; ++voice) {
+    message.voice = voice;
+    sendToEngine(message, type);
+  }
+}
+
+void LumoBrakV::connectAllVoices(int source, int destination) {
+  if (source < 0 || destination < 0) return;
+  const bool direct = mayCallEngineDirectly(this);
+  for (int voice = 0; voice < kVoices; ++voice) {
+    if (direct)
+      engine_.connectModulation(source, destination, voice);
+    else if (!catchUpRequested_.load(std::memory_order_acquire) &&
+             !engine_.postConnectModulation(source, destination, voice))
+      catchUpRequested_.store(true, std::memory_order_release);
+  }
+}
+
+void LumoBrakV::disconnectAllVoices(int destination, int source) {
+  if (source < 0 || destination < 0) return;
+  const bool direct = mayCallEngineDirectly(this);
+  for (int voice = 0; voice < kVoices; ++voice) {
+    if (direct)
+      engine_.disconnectModulation(destination, source, voice);
+    else if (!catchUpRequested_.load(std::memory_order_acquire) &&
+             !engine_.postDisconnectModulation(destination, source, voice))
+      catchUpRequested_.store(true, std::memory_order_release);
+  }
+}
+
+void LumoBrakV::releaseAllVoices() {
+  if (mayCallEngineDirectly(this))
+    engine_.allNotesOff();
+  else
+    allNotesOffRequested_.store(true, std::memory_order_release);
+}
+
+// When a hand-over from another thread did not fit the engine's queue, the
+// engine no longer matches the record. The audio thread then applies what
+// was handed over and re-sends every parameter from the record, so the last
+// word is the record's.
+void LumoBrakV::catchUpWithRecord() {
+  engine_.applyPostedRequests();
+  catchingUp_ = true;
+  repushing_ = 1;
+  for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
+  for (int index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
+    setParameter(index, getParameter(index));
+  repushing_ = 0;
+  catchingUp_ = false;
+}
+
+// ---- MIDI ----
 
 void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
   queuedNote_[queueCount_] = note;
@@ -70,39 +161,158 @@ void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
+  EngineThreadScope audioThread(this, true);
   if (events == nullptr) return 1;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = events->events[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
-    auto* midi = reinterpret_cast<VstMidiEvent*>(event);
-    const unsigned char status = static_cast<unsigned char>(midi->midiData[0]);
-    const int data1 = midi->midiData[1] & 0x7F;
-    const int data2 = midi->midiData[2] & 0x7F;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    // Work on a copy: the host's event list is not ours to change.
+    auto status = static_cast<unsigned char>(midi->midiData[0]);
+    int data1 = midi->midiData[1] & 0x7F;
+    int data2 = midi->midiData[2] & 0x7F;
+    const int frame = midi->deltaFrames;
+
+    // Controller 0 on channel 16 doubles as a program change on channel 1.
+    if (status == 0xBF && data1 == 0) {
+      status = 0xC0;
+      data1 = data2;
+    }
+    // System messages (MIDI clock among them) belong to no channel.
+    const bool channelMessage = status < 0xF0;
     const int channel = status & 0x0F;
-    if (status < 0xF0 && midiChannelFilter_ > 0 && channel + 1 != midiChannelFilter_) continue;
-    switch (status & 0xF0) {
-      case 0x80:
-        queueNoteEvent(data1, 0, channel, midi->deltaFrames);
-        break;
-      case 0x90:
-        queueNoteEvent(data1, data2, channel, midi->deltaFrames);
-        break;
+    const int filter = midiChannelFilter_.load(std::memory_order_relaxed);
+    if (channelMessage && filter > 0 && channel + 1 != filter) continue;
+
+    const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
+    switch (kind) {
+      case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
+      case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
       case 0xB0:
-        if (data1 >= 123) queueNoteEvent(-1, 0, channel, midi->deltaFrames);
+        if (controlManager_.handleController(data1, data2)) {
+          midiActivity_ = 1;
+          break;
+        }
+        if (data1 >= 123) {
+          queueNoteEvent(-1, 0, channel, frame);
+          break;
+        }
+        midiActivity_ = 1;
+        if (data1 == 1) setParameter(MODULATION_WHEEL_CONTROL, float(data2) * kDataScale);
+        if (data1 == 4 || data1 == 11) setParameter(FOOT_WHEEL_CONTROL, float(data2) * kDataScale);
+        handleMidiController(data1, data2);
         break;
-      default:
+      case 0xA0:
+      case 0xD0: {
+        midiActivity_ = 1;
+        EngineMessage message{};
+        message.note = kind == 0xA0 ? data1 : -1;
+        message.pressure = float(kind == 0xA0 ? data2 : data1) * kDataScale;
+        sendToEngine(message, MSG_AFTERTOUCH);
         break;
+      }
+      case 0xE0:
+        midiActivity_ = 1;
+        setParameter(PITCH_WHEEL_CONTROL, float((data2 << 7) | data1) * kBendScale);
+        break;
+      case 0xC0: handleProgramChange(data1); break;
+      case 0xF8: handleMidiClock(); break;
+      default: break;
     }
   }
   return 1;
+}
+
+void LumoBrakV::handleProgramChange(int program) {
+  midiActivity_ = 1;
+  const int count = presetCountCache_;
+  if (count <= 0) return;  // an empty sub-bank has nothing to select
+  const float step = 1.0f / float(count);
+  // The same program again changes nothing, and nothing waits to be loaded.
+  if (getParameter(PRESET_POSITION) == float(program) * step) return;
+  programChangePending_ = 1;
+  setParameter(PRESET_POSITION, program < count ? float(program) * step : float(count - 1) * step);
+  if (auto* edit = getEditorInterface()) edit->presetChanged();
+}
+
+void LumoBrakV::handleBankSelect(int parameter, int value, int count) {
+  if (count <= 0) return;
+  const int v = value - 1;
+  const float position = float(v) / float(count);
+  if (getParameter(parameter) == position) return;
+  setParameter(parameter, v < count ? position : float(count - 1) / float(count));
+  if (auto* edit = getEditorInterface()) edit->presetChanged();
+}
+
+void LumoBrakV::handleMidiClock() {
+  // 24 clocks per quarter note, 44 samples per engine block.
+  double bpm = 60.0 / (double(blocksSinceClock_) * double(inverseSampleRate_) * kEngineBlock * kClocksPerQuarter);
+  if (!(bpm >= kMinClockTempo)) bpm = kMinClockTempo;
+  if (bpm > kMaxClockTempo) bpm = kMaxClockTempo;
+  if (bpm != tempo_.load(std::memory_order_relaxed)) {
+    tempo_ = bpm;
+    resendTempoParameters();
+  }
+  blocksSinceClock_ = 0;
+}
+
+void LumoBrakV::resendTempoParameters() {
+  setParameter(ARP_SYNC, getParameter(ARP_SYNC));
+  setParameter(SYNC_DELAI, getParameter(SYNC_DELAI));
+  setParameter(LFO_SYNC, getParameter(LFO_SYNC));
+}
+
+void LumoBrakV::handleMidiController(int number, int value) {
+  switch (number) {
+    case 0: handleBankSelect(BANK_POSITION, value, bankCountCache_); return;
+    case 32: handleBankSelect(SUB_BANK_POSITION, value, subBankCountCache_); return;
+    case 64: {
+      EngineMessage message{};
+      message.code = value >= 64 ? 1 : 0;
+      sendToEngine(message, MSG_SUSTAIN_PEDAL);
+      return;
+    }
+    default: break;
+  }
+  const float v = float(value) * kDataScale;
+  const int kind = number < 128 ? 1 : 2;
+  try {
+    if (controlManager_.learnModeOn) controlManager_.learnController(kind, number, v);
+    controlManager_.applyController(kind, number, v);
+  } catch (...) {
+    // A control map that fails on one controller must not stop the audio.
+  }
+}
+
+void LumoBrakV::onNrpn(int number, int value) { handleMidiController(128 + number, value); }
+
+void LumoBrakV::onPitchBendRange(int semitones) {
+  // PITCH_BEND_COARSE spans 0-12 semitones.
+  const int s = std::clamp(semitones, 0, 12);
+  setParameter(PITCH_BEND_COARSE, float(s) / 12.0f);
+  setParameter(PITCH_BEND_ACTIF, s > 0 ? 1.0f : 0.0f);
+}
+
+void LumoBrakV::tickControlSmoothing() {
+  try {
+    controlManager_.tickSmoothing(this);
+  } catch (...) {
+  }
 }
 
 void LumoBrakV::onNoteEvent(int note, int velocity, int channel) {
   EngineMessage message{};
   message.code = velocity > 0 ? NOTE_CODE_ON : NOTE_CODE_OFF;
   message.note = note;
-  message.velocity = velocity;
-  engine_.handleMessage(message, MSG_NOTE);
+  message.velocity = velocity > 0 ? velocity : 0;
+  sendToEngine(message, MSG_NOTE);
+  if (velocity <= 0) {
+    // A release ends any recording pass: the four curves are shown anew.
+    setParameter(COURBE1_RECORDER, 1.0f);
+    setParameter(COURBE2_RECORDER, 1.0f);
+    setParameter(COURBE3_RECORDER, 1.0f);
+    setParameter(COURBE4_RECORDER, 1.0f);
+  }
   if (auto* edit = getEditorInterface()) {
     if (velocity > 0)
       edit->noteOn(note);
@@ -111,37 +321,52 @@ void LumoBrakV::onNoteEvent(int note, int velocity, int channel) {
   }
 }
 
+// ---- Audio ----
+
 void LumoBrakV::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  EngineThreadScope audioThread(this, true);
   renderHostBlock(inputs, outputs, sampleFrames, false);
 }
 
 void LumoBrakV::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  EngineThreadScope audioThread(this, true);
   renderHostBlock(inputs, outputs, sampleFrames, true);
 }
 
+void LumoBrakV::takeHostTempo() {
+  const VstTimeInfo* info = getTimeInfo(kVstTempoValid);
+  if (info == nullptr || (info->flags & kVstTempoValid) == 0 || !std::isfinite(info->tempo)) return;
+  const double hostTempo = info->tempo > 0.0 ? info->tempo : kZeroHostTempo;
+  if (hostTempo != tempo_.load(std::memory_order_relaxed)) {
+    tempo_ = hostTempo;
+    resendTempoParameters();
+  }
+}
+
 void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate) {
-  if (outputs == nullptr || sampleFrames <= 0) return;
+  const VstInt32 frames = std::max<VstInt32>(sampleFrames, 0);
   // Still set: the previous callback did not end normally (or was cut short).
   if (inProcess_) engine_.allNotesOff();
   inProcess_ = 1;
+  if (sampleRateChanging_ || (engineReady_ && isProcessLocked())) {
+    // The queued notes wait for the next callback, which starts with all
+    // notes off. A replacing callback never leaves the host's buffers stale.
+    if (!accumulate) writeSilence(outputs, 2, frames);
+    return;
+  }
   if (!engineReady_) {
-    if (!accumulate) writeSilence(outputs, 2, sampleFrames);
+    if (!accumulate) writeSilence(outputs, 2, frames);
     queueCount_ = 0;
     inProcess_ = 0;
     return;
   }
-  if (sampleRateChanging_ || isProcessLocked()) {
-    // The queued notes wait for the next callback, which starts with all notes off.
-    // A replacing callback never leaves the host's buffers stale.
-    if (!accumulate) writeSilence(outputs, 2, sampleFrames);
-    return;
-  }
-  if (inputs != nullptr && inputs[0] != nullptr) engine_.pushAudioInput(inputs[0], inputs[1], sampleFrames);
+  if (allNotesOffRequested_.exchange(false, std::memory_order_acq_rel)) engine_.allNotesOff();
+  if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
+  takeHostTempo();
+  if (inputs != nullptr && inputs[0] != nullptr) engine_.pushAudioInput(inputs[0], inputs[1], frames);
 
-  float* left = outputs[0];
-  float* right = outputs[1] != nullptr ? outputs[1] : outputs[0];
-  if (left == nullptr) left = right;
-  if (left == nullptr) return;
+  float* left = outputs != nullptr ? outputs[0] : nullptr;
+  float* right = outputs != nullptr ? outputs[1] : nullptr;
   VstInt32 position = 0;
   queueReadIndex_ = 0;
   for (;;) {
@@ -149,15 +374,21 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
       onNoteEvent(queuedNote_[queueReadIndex_], queuedVelocity_[queueReadIndex_], queuedChannel_[queueReadIndex_]);
       ++queueReadIndex_;
     }
-    int32_t frames = sampleFrames - position;
+    tickControlSmoothing();
+    int32_t delivered = frames - position;
     int32_t more = 0;
+    float* l = left != nullptr ? left + position : nullptr;
+    float* r = right != nullptr ? right + position : nullptr;
     if (accumulate)
-      engine_.renderAccumulating(left + position, right + position, frames, more);
+      engine_.renderAccumulating(l, r, delivered, more);
     else
-      engine_.renderReplacing(left + position, right + position, frames, more);
-    ++blocksSinceClock_;
-    if (frames <= 0) break;
-    position += frames;
+      engine_.renderReplacing(l, r, delivered, more);
+    // The clock tempo counts engine blocks actually rendered, not calls.
+    const int64_t rendered = engine_.renderedBlockCount();
+    blocksSinceClock_ += int32_t(rendered - lastRenderedBlockCount_);
+    lastRenderedBlockCount_ = rendered;
+    if (delivered <= 0) break;
+    position += delivered;
   }
   // Entries whose frame lies beyond this block are dropped.
   queueCount_ = 0;

@@ -1,0 +1,109 @@
+// The one program and the state chunk. The chunk is the program record, byte
+// for byte; a chunk from the host is outside input, so it is checked before
+// anything of the current sound is given up, and its values are made safe to
+// use before the program is re-applied.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/ParameterIds.h"
+
+using namespace lumo::plugin;
+
+namespace {
+
+bool isFinite(float value) { return std::isfinite(value); }
+
+// Replaces every value the sound is made from that is not a finite number
+// (not-a-number, infinities) by the default sound's value; curve points by 0.
+void replaceNonFiniteValues(const ParameterTable& table, ProgramRecord& record) {
+  ProgramRecord defaults;
+  std::memset(&defaults, 0, sizeof defaults);
+  defaults.setDefaults();
+  for (const ParameterDescriptor& d : table) {
+    if (d.recordOffset < 0) continue;
+    float value;
+    auto* bytes = reinterpret_cast<unsigned char*>(&record) + d.recordOffset;
+    std::memcpy(&value, bytes, sizeof value);
+    if (isFinite(value)) continue;
+    std::memcpy(bytes, reinterpret_cast<const unsigned char*>(&defaults) + d.recordOffset, sizeof value);
+  }
+  for (int slot = 0; slot < kModulationSlotCount; ++slot) {
+    ModulationSlot& s = record.modulation[slot];
+    const ModulationSlot& fallback = defaults.modulation[slot];
+    if (!isFinite(s.destination)) s.destination = fallback.destination;
+    if (!isFinite(s.source)) s.source = fallback.source;
+    if (!isFinite(s.amount)) s.amount = fallback.amount;
+  }
+  for (MotionCurve& curve : record.curves)
+    for (float& point : curve.points)
+      if (!isFinite(point)) point = 0.0f;
+}
+
+}  // namespace
+
+void LumoBrakV::setProgram(VstInt32 program) {
+  if (program < 0 || program >= numProgramRecords_ || !programRecords_) return;
+  curProgram = program;
+  engine_.clearMotionHistory();
+  for (VstInt32 index = 0; index < kHostParameterCount; ++index)
+    setParameterAutomated(index, getParameter(index));
+  repushing_ = 1;
+  for (VstInt32 index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
+    setParameter(index, getParameter(index));
+  repushing_ = 0;
+}
+
+bool LumoBrakV::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
+  if (text == nullptr || index < 0 || index >= numProgramRecords_ || !programRecords_) return false;
+  programRecords_.get()[index].copyProgramName(text, kVstMaxProgNameLen);
+  return true;
+}
+
+bool LumoBrakV::copyProgram(VstInt32 destination) {
+  if (destination < 0 || destination >= numProgramRecords_ || !programRecords_) return false;
+  ProgramRecord* target = programRecords_.get() + destination;
+  const ProgramRecord* current = programRecords_.get() + curProgram;
+  if (target != current) std::memcpy(target, current, sizeof(ProgramRecord));
+  return true;
+}
+
+VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
+  if (data == nullptr || !programRecords_) return 0;
+  const ControlMap* map = controlManager_.currentMap();
+  if (map != nullptr && map->id >= 0) programRecords_->controlMapId = map->id;
+  *data = programRecords_.get();
+  return VstInt32(sizeof(ProgramRecord));
+}
+
+VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+  // Nothing to read (no data, a size of 0 or less): keep the current sound.
+  if (data == nullptr || byteSize <= 0 || !programRecords_) return 0;
+  ProgramRecord& record = *programRecords_;
+  releaseAllVoices();
+  resetProgram();
+  if (const ControlMap* map = controlManager_.defaultConfiguration()) record.controlMapId = map->id;
+  // Never more than the host gave, never more than the record holds; a
+  // shorter chunk leaves the rest at the defaults.
+  const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));
+  std::memcpy(&record, data, count);
+  replaceNonFiniteValues(parameterTable_, record);
+  record.upgradeLfoWave();
+  splitProgramName();
+  std::memcpy(savedBankName_, currentBankName_, kNameBufferSize);
+  std::memcpy(savedSubBankName_, currentSubBankName_, kNameBufferSize);
+  std::memcpy(savedPresetName_, currentPresetName_, kNameBufferSize);
+  // The restored state is the sound; a program change still waiting from
+  // MIDI must not replace it when the positions are re-sent.
+  programChangePending_ = 0;
+  setProgram(0);
+  controlManager_.selectConfigurationById(record.controlMapId);
+  return 0;
+}
+
+void LumoBrakV::resetProgram() {
+  freqEcoutValue_ = 0;
+  if (programRecords_) programRecords_->setDefaults();
+}

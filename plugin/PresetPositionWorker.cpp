@@ -1,0 +1,76 @@
+#include "plugin/PresetPositionWorker.h"
+
+#include <cerrno>
+#include <chrono>
+
+namespace lumo::plugin {
+
+namespace {
+constexpr int kFirstIndex = 120;
+constexpr int kIndexCount = 3;
+}  // namespace
+
+PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform)
+    : perform_(std::move(perform)) {
+  sem_init(&wake_, 0, 0);
+}
+
+PresetPositionWorker::~PresetPositionWorker() {
+  stop();
+  sem_destroy(&wake_);
+}
+
+void PresetPositionWorker::start() {
+  if (started_) return;
+  started_ = true;
+  stopping_ = false;
+  thread_ = std::thread([this] { run(); });
+}
+
+void PresetPositionWorker::stop() {
+  if (!started_) return;
+  stopping_ = true;
+  sem_post(&wake_);
+  if (thread_.joinable()) thread_.join();
+  started_ = false;
+  pending_ = 0;
+}
+
+void PresetPositionWorker::request(int index) {
+  const int bit = index - kFirstIndex;
+  if (bit < 0 || bit >= kIndexCount || stopping_.load(std::memory_order_relaxed)) return;
+  // Mark busy before the bit shows, so idle() never sees a gap.
+  busy_.store(true, std::memory_order_release);
+  pending_.fetch_or(1u << bit, std::memory_order_acq_rel);
+  sem_post(&wake_);
+}
+
+bool PresetPositionWorker::idle() const {
+  return pending_.load(std::memory_order_acquire) == 0 && !busy_.load(std::memory_order_acquire);
+}
+
+bool PresetPositionWorker::waitUntilIdle(int milliseconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!idle()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void PresetPositionWorker::run() {
+  for (;;) {
+    while (sem_wait(&wake_) != 0 && errno == EINTR) {
+    }
+    if (stopping_) return;
+    busy_.store(true, std::memory_order_release);
+    // Several requests between two wake-ups are performed once each, bank
+    // before sub-bank before preset, as the position is refined in that order.
+    const uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
+    for (int bit = 0; bit < kIndexCount && !stopping_; ++bit)
+      if (bits & (1u << bit)) perform_(kFirstIndex + bit);
+    if (pending_.load(std::memory_order_acquire) == 0) busy_.store(false, std::memory_order_release);
+  }
+}
+
+}  // namespace lumo::plugin

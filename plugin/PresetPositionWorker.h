@@ -1,0 +1,50 @@
+#pragma once
+// Hands preset loads that MIDI asks for (program change, bank select) from the
+// audio thread to a thread of their own: the audio thread only records which
+// position parameters changed and posts a semaphore (no lock, no allocation,
+// no I/O); the worker then performs the load, whose engine messages take
+// effect at the next engine block.
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace lumo::plugin {
+
+class PresetPositionWorker {
+ public:
+  // `perform` is called on the worker thread with 120, 121 or 122.
+  explicit PresetPositionWorker(std::function<void(int index)> perform);
+  ~PresetPositionWorker();
+  PresetPositionWorker(const PresetPositionWorker&) = delete;
+  PresetPositionWorker& operator=(const PresetPositionWorker&) = delete;
+
+  void start();
+  // Finishes the request being performed and joins the thread; later
+  // requests are dropped.
+  void stop();
+
+  // Real-time safe: records the parameter (120-122) and wakes the worker.
+  void request(int index);
+
+  // True when nothing is pending or being performed.
+  bool idle() const;
+  // Waits (polling) until idle or until `milliseconds` passed; tests use it.
+  bool waitUntilIdle(int milliseconds) const;
+
+ private:
+  void run();
+
+  std::function<void(int)> perform_;
+  sem_t wake_{};
+  std::thread thread_;
+  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stopping_{false};
+  bool started_ = false;
+};
+
+}  // namespace lumo::plugin

@@ -1,0 +1,524 @@
+// The plug-in's real-time path built in-process: MIDI parsing, the audio
+// callbacks, parameter dispatch into the routing state, and the state chunk
+// with hostile input.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/ParameterIds.h"
+#include "platform/vst2/VstPluginEntry.h"
+
+using namespace lumo::plugin;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct FakeHost {
+  static std::vector<int> automated;
+  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return 2400;
+    if (opcode == audioMasterAutomate) automated.push_back(index);
+    return 0;
+  }
+};
+std::vector<int> FakeHost::automated;
+
+// A list of short MIDI events for processEvents, frames given per event.
+class EventList {
+ public:
+  void add(int frame, unsigned char status, unsigned char data1, unsigned char data2 = 0) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = frame;
+    e.midiData[0] = char(status);
+    e.midiData[1] = char(data1);
+    e.midiData[2] = char(data2);
+    events_.push_back(e);
+  }
+  VstEvents* get() {
+    storage_.assign(sizeof(VstEvents) + events_.size() * sizeof(VstEvent*), 0);
+    auto* list = reinterpret_cast<VstEvents*>(storage_.data());
+    list->numEvents = VstInt32(events_.size());
+    for (size_t i = 0; i < events_.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events_[i]);
+    return list;
+  }
+
+ private:
+  std::vector<VstMidiEvent> events_;
+  std::vector<unsigned char> storage_;
+};
+
+class RealTimePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataDir = std::filesystem::temp_directory_path() / ("lumo-rtpath-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dataDir);
+    ::setenv("LUMO_DATA_DIR", dataDir.c_str(), 1);
+    FakeHost::automated.clear();
+    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&FakeHost::callback)));
+    ASSERT_NE(plugin, nullptr);
+    plugin->setSampleRate(44100.0f);
+    render(64);  // lets the engine take what construction handed over
+  }
+  void TearDown() override {
+    plugin.reset();
+    std::filesystem::remove_all(dataDir);
+  }
+
+  void send(EventList& events) { plugin->processEvents(events.get()); }
+  // Renders in host blocks of `block` frames; returns the left channel.
+  std::vector<float> render(int frames, int block = 512) {
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (int done = 0; done < frames; done += block) {
+      const int n = std::min(block, frames - done);
+      float* outs[2] = {left.data() + done, right.data() + done};
+      plugin->processReplacing(nullptr, outs, n);
+    }
+    return left;
+  }
+
+  std::filesystem::path dataDir;
+  std::unique_ptr<LumoBrakV> plugin;
+};
+
+// ---- MIDI ----
+
+TEST_F(RealTimePath, PitchBendModWheelAndPedalReachTheirParameters) {
+  struct Case {
+    unsigned char status, data1, data2;
+    int parameter;
+    float expected;
+  };
+  const Case cases[] = {{0xE0, 0x00, 0x00, PITCH_WHEEL_CONTROL, 0.0f},
+                        {0xE0, 0x00, 0x40, PITCH_WHEEL_CONTROL, 0.5f},
+                        {0xE0, 0x7F, 0x7F, PITCH_WHEEL_CONTROL, 16383.0f / 16384.0f},
+                        {0xB0, 1, 127, MODULATION_WHEEL_CONTROL, 1.0f},
+                        {0xB0, 11, 64, FOOT_WHEEL_CONTROL, 64.0f / 127.0f},
+                        {0xB0, 4, 0, FOOT_WHEEL_CONTROL, 0.0f}};
+  for (const Case& c : cases) {
+    EventList events;
+    events.add(0, c.status, c.data1, c.data2);
+    send(events);
+    EXPECT_FLOAT_EQ(plugin->getParameter(c.parameter), c.expected) << int(c.status) << " " << int(c.data1);
+  }
+}
+
+TEST_F(RealTimePath, ChannelFilterSkipsOtherChannelsButNotLaterEvents) {
+  plugin->setParameter(CANAL_MIDI, 3.0f);
+  EXPECT_EQ(plugin->midiChannelFilter(), 3);
+  EventList events;
+  events.add(0, 0xE0, 0x00, 0x00);  // channel 1: skipped
+  events.add(0, 0xE2, 0x00, 0x40);  // channel 3: taken
+  events.add(0, 0xE5, 0x7F, 0x7F);  // channel 6: skipped
+  plugin->setParameter(PITCH_WHEEL_CONTROL, 0.25f);
+  send(events);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_WHEEL_CONTROL), 0.5f);
+  plugin->setParameter(CANAL_MIDI, 0.0f);
+  EXPECT_EQ(plugin->midiChannelFilter(), 0) << "0 receives every channel";
+}
+
+TEST_F(RealTimePath, MidiClockPassesTheChannelFilterAndCountsEngineBlocks) {
+  plugin->setParameter(CANAL_MIDI, 3.0f);
+  EventList clock;
+  clock.add(0, 0xF8, 0);
+  send(clock);
+  EXPECT_DOUBLE_EQ(plugin->tempo(), 350.0) << "two clocks within one engine block give the top tempo";
+  // 21 engine blocks of 44 samples, in odd host blocks: 21 blocks, not one per call.
+  render(21 * 44, 7);
+  EXPECT_EQ(plugin->blocksSinceClock(), 21);
+  send(clock);
+  EXPECT_NEAR(plugin->tempo(), 60.0 * 44100.0 / (21.0 * 44.0 * 24.0), 1e-3);
+  EXPECT_EQ(plugin->blocksSinceClock(), 0);
+}
+
+TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
+  EventList rpn;
+  rpn.add(0, 0xB0, 101, 0);
+  rpn.add(0, 0xB0, 100, 0);
+  rpn.add(0, 0xB0, 6, 12);
+  send(rpn);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 1.0f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_ACTIF), 1.0f);
+  EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "12 semi tone");
+
+  plugin->onPitchBendRange(7);
+  EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "07 semi tone");
+  plugin->onPitchBendRange(36);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 1.0f);
+  plugin->onPitchBendRange(0);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 0.0f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_ACTIF), 0.0f);
+}
+
+TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
+  plugin->setPresetCountsForTests(3, 2, 4);
+  plugin->setParameter(PRESET_POSITION, 0.0f);
+  const int directBefore = plugin->presetPositionsAppliedDirectly();
+
+  EventList programChange;
+  programChange.add(0, 0xC0, 2);
+  send(programChange);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.5f);
+  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 1) << "the audio thread hands the load over";
+  EXPECT_EQ(plugin->presetPositionsAppliedDirectly(), directBefore);
+  EXPECT_FALSE(plugin->programChangePending());
+
+  // Beyond the preset count: the last preset; controller 0 on channel 16 is a program change.
+  EventList beyond;
+  beyond.add(0, 0xBF, 0, 9);
+  send(beyond);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.75f);
+}
+
+TEST_F(RealTimePath, SameProgramAgainLeavesNothingPending) {
+  plugin->setPresetCountsForTests(3, 2, 4);
+  plugin->setParameter(PRESET_POSITION, 0.25f);
+  EventList programChange;
+  programChange.add(0, 0xC0, 1);
+  send(programChange);
+  EXPECT_FALSE(plugin->programChangePending());
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 0);
+}
+
+TEST_F(RealTimePath, ProgramChangeWithoutPresetsIsIgnored) {
+  plugin->setPresetCountsForTests(0, 0, 0);
+  plugin->setParameter(PRESET_POSITION, 0.25f);
+  EventList events;
+  events.add(0, 0xC0, 3);
+  events.add(0, 0xB0, 0, 2);   // bank select
+  events.add(0, 0xB0, 32, 2);  // sub-bank select
+  send(events);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.25f);
+  EXPECT_FALSE(plugin->programChangePending());
+}
+
+TEST_F(RealTimePath, ControllerZeroOnChannel16IsSkippedByAnotherChannelFilter) {
+  plugin->setPresetCountsForTests(3, 2, 8);
+  plugin->setParameter(PRESET_POSITION, 0.0f);
+  plugin->setParameter(CANAL_MIDI, 2.0f);
+  EventList events;
+  events.add(0, 0xBF, 0, 5);
+  send(events);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.0f);
+}
+
+TEST_F(RealTimePath, NotesReachTheEngineAtTheirFrameOffsets) {
+  struct Case {
+    int offFrame;
+    int keysAfterBlock;
+    int waitingAfterBlock;
+    int keysAfterNextBlock;
+  };
+  // Note-on at frame 0 of a 512-frame block, note-off at:
+  const Case cases[] = {
+      {300, 0, 0, 0},  // inside the block: released by the engine step that starts after it
+      {500, 1, 1, 0},  // after the last engine step that starts in the block: taken by the next one
+      {600, 1, 0, 1},  // beyond the block: dropped
+  };
+  for (const Case& c : cases) {
+    EventList events;
+    events.add(0, 0x90, 60, 100);
+    events.add(c.offFrame, 0x80, 60, 0);
+    send(events);
+    render(512);
+    EXPECT_EQ(plugin->engine().keysDown(), c.keysAfterBlock) << "note-off at " << c.offFrame;
+    EXPECT_EQ(plugin->engine().pendingNoteEvents(), c.waitingAfterBlock) << "note-off at " << c.offFrame;
+    render(512);
+    EXPECT_EQ(plugin->engine().keysDown(), c.keysAfterNextBlock) << "note-off at " << c.offFrame;
+    EventList allOff;
+    allOff.add(0, 0xB0, 123, 0);  // all notes off
+    send(allOff);
+    render(512);
+    EXPECT_EQ(plugin->engine().keysDown(), 0);
+  }
+}
+
+TEST_F(RealTimePath, NoteOnWithVelocityZeroReleases) {
+  EventList events;
+  events.add(0, 0x90, 64, 90);
+  events.add(100, 0x90, 64, 0);
+  send(events);
+  render(512);
+  EXPECT_EQ(plugin->engine().keysDown(), 0);
+}
+
+// ---- Audio callbacks ----
+
+TEST_F(RealTimePath, SampleRateChangeAndProcessLockOutputSilence) {
+  std::vector<float> left(256, 1.0f), right(256, 1.0f);
+  float* outs[2] = {left.data(), right.data()};
+  plugin->holdSampleRateChangeForTests(true);
+  plugin->processReplacing(nullptr, outs, 256);
+  for (float s : left) ASSERT_EQ(s, 0.0f) << "a replacing callback never leaves the buffer stale";
+  std::fill(left.begin(), left.end(), 1.0f);
+  plugin->process(nullptr, outs, 256);
+  EXPECT_EQ(left[0], 1.0f) << "the accumulating callback adds nothing";
+  plugin->holdSampleRateChangeForTests(false);
+
+  plugin->setParameter(ON_A440, 1.0f);
+  render(2048);
+  {
+    ProcessLockImpl::Scope lock(*plugin);
+    std::fill(left.begin(), left.end(), 1.0f);
+    std::fill(right.begin(), right.end(), 1.0f);
+    plugin->processReplacing(nullptr, outs, 256);
+    for (size_t i = 0; i < left.size(); ++i) ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f);
+  }
+  plugin->processReplacing(nullptr, outs, 256);
+}
+
+TEST_F(RealTimePath, NullAndMonoOutputsAreSafe) {
+  std::vector<float> left(100, 1.0f);
+  float* mono[2] = {left.data(), nullptr};
+  plugin->processReplacing(nullptr, mono, 100);
+  plugin->processReplacing(nullptr, nullptr, 100);
+  plugin->processReplacing(nullptr, mono, 0);
+  plugin->processReplacing(nullptr, mono, -5);
+  SUCCEED();
+}
+
+TEST_F(RealTimePath, SetSampleRateOfZeroGivesOneHertz) {
+  plugin->setSampleRate(0.0f);
+  plugin->setSampleRate(kNaN);
+  plugin->setSampleRate(48000.0f);
+  const auto out = render(1024);
+  for (float s : out) ASSERT_TRUE(std::isfinite(s));
+}
+
+// ---- Parameter dispatch ----
+
+TEST_F(RealTimePath, MatrixRowsAreWiredOnlyWhileTheMatrixIsOpen) {
+  plugin->setParameter(TRAPPE_MODUL, 0.0f);
+  plugin->setParameter(MODULATION03_OUTPUT, 3.0f);
+  plugin->setParameter(MODULATION03_INPUT, 1.0f);
+  EXPECT_EQ(plugin->rowOutputTarget(2), -1);
+  EXPECT_EQ(plugin->rowInputSource(2), -1);
+  EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION03_OUTPUT), 3.0f);
+
+  plugin->setParameter(TRAPPE_MODUL, 1.0f);
+  EXPECT_EQ(plugin->rowOutputTarget(2), 7);
+  EXPECT_EQ(plugin->rowInputSource(2), 7);
+
+  plugin->setParameter(MODULATION01_INPUT, 20.0f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION01_INPUT), 12.0f) << "no such source: none";
+  EXPECT_EQ(plugin->rowInputSource(0), -1);
+
+  plugin->setParameter(MODULATION02_OUTPUT, 40.0f);  // no such destination: nothing changes
+  plugin->setParameter(MODULATION02_OUTPUT, -3.0f);
+  plugin->setParameter(MODULATION02_OUTPUT, kNaN);
+  plugin->setParameter(MODULATION03_OUTPUT, 32.0f);
+  EXPECT_EQ(plugin->rowOutputTarget(2), -1) << "32 is none";
+
+  plugin->setParameter(TRAPPE_MODUL, 0.0f);
+  for (int row = 0; row < 8; ++row) {
+    EXPECT_EQ(plugin->rowOutputTarget(row), -1);
+    EXPECT_EQ(plugin->rowInputSource(row), -1);
+  }
+  const auto out = render(2048);
+  for (float s : out) ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(RealTimePath, ExternalInputStepsThroughItsThreeStates) {
+  plugin->setParameter(ON_EXT, 0.9f);
+  EXPECT_EQ(plugin->externalInputState(), 1);
+  plugin->setParameter(ON_EXT, 0.5f);
+  EXPECT_EQ(plugin->externalInputState(), 2);
+  plugin->setParameter(ON_EXT, 0.1f);
+  EXPECT_EQ(plugin->externalInputState(), 0);
+}
+
+TEST_F(RealTimePath, MotionTrackSettings) {
+  float markers[8] = {};
+  plugin->setMotionMarkerArray(markers);
+  plugin->setParameter(COURBE2_START, 1.5f);
+  plugin->setParameter(COURBE3_STOP, -4.0f);
+  EXPECT_FLOAT_EQ(markers[1], 1.0f);
+  EXPECT_FLOAT_EQ(markers[6], -1.0f);
+  const auto& settings = plugin->engine().motionFormantSettings();
+  EXPECT_FLOAT_EQ(settings.tracks[1].startMarker.load(), 1.5f);
+
+  plugin->setParameter(COURBE1_DEST, 3.0f);
+  EXPECT_EQ(plugin->curveTarget(0), 7);
+  plugin->setParameter(COURBE1_DEST, 40.0f);
+  EXPECT_EQ(plugin->curveTarget(0), 7) << "outside 0..35 nothing changes";
+
+  const struct {
+    float choice;
+    int steps;
+  } quantisations[] = {{1, 16}, {3, 8}, {7, 2}, {0, 0}, {8, 0}, {kNaN, 0}};
+  for (const auto& q : quantisations) {
+    plugin->setParameter(COURBE4_QUANT, q.choice);
+    EXPECT_EQ(settings.tracks[3].quantizeSteps.load(), q.steps) << q.choice;
+  }
+  plugin->setMotionMarkerArray(nullptr);
+}
+
+TEST_F(RealTimePath, FormantListenerIsNotOfferedToTheMotionRecorder) {
+  const auto& settings = plugin->engine().motionFormantSettings();
+  plugin->setParameter(CUT_OFF, 0.3f);
+  EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF);
+  plugin->setParameter(FORMANT_LISTENER_X, 0.7f);
+  EXPECT_FLOAT_EQ(settings.formantX[5].load(), 0.7f);
+  EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF);
+  plugin->setParameter(FORMANT_I_Y, 0.2f);
+  EXPECT_FLOAT_EQ(settings.formantY[2].load(), 0.2f);
+  plugin->setParameter(ARP_MODE, 0.2f);
+  EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF) << "internal parameters are not recorded";
+}
+
+TEST_F(RealTimePath, OnlyHostParametersAreAutomated) {
+  FakeHost::automated.clear();
+  plugin->setParameterAutomated(5, 0.4f);
+  plugin->setParameterAutomated(105, 0.4f);
+  ASSERT_EQ(FakeHost::automated.size(), 1u);
+  EXPECT_EQ(FakeHost::automated[0], 5);
+  EXPECT_FLOAT_EQ(plugin->getParameter(105), 0.4f);
+}
+
+TEST_F(RealTimePath, WaveformChangeResetsTheWidthButAProgramLoadKeepsIt) {
+  plugin->setParameter(WAVE_OSC1, 0.0f);
+  plugin->setParameter(WIDTH_OSC1, 0.3f);
+  plugin->setParameter(WAVE_OSC1, 0.6f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(WIDTH_OSC1), 0.48f);
+  plugin->setParameter(WIDTH_OSC1, 0.3f);
+  plugin->setProgram(0);
+  EXPECT_FLOAT_EQ(plugin->getParameter(WIDTH_OSC1), 0.3f);
+}
+
+TEST_F(RealTimePath, MotionCurveDataAndArming) {
+  std::vector<float> points(384, 0.25f);
+  plugin->setMotionCurveData(1, points.data());
+  plugin->setMotionCurveData(9, points.data());  // beyond the last track: track 3
+  plugin->setMotionCurveData(-2, points.data());  // before the first: track 0
+  EXPECT_TRUE(plugin->currentRecord()->curveHasData(0));
+  EXPECT_TRUE(plugin->currentRecord()->curveHasData(1));
+  EXPECT_FALSE(plugin->currentRecord()->curveHasData(2));
+  EXPECT_TRUE(plugin->currentRecord()->curveHasData(3));
+  plugin->armFirstEmptyMotionTrack();
+  EXPECT_FLOAT_EQ(plugin->getParameter(COURBE3_RECORD_ARM), 0.75f);
+}
+
+// ---- Programs and chunk ----
+
+std::vector<unsigned char> chunkOf(LumoBrakV& plugin) {
+  void* data = nullptr;
+  const VstInt32 size = plugin.getChunk(&data, false);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+TEST_F(RealTimePath, ChunkIsTheRecordAndRestoresEveryParameter) {
+  plugin->setParameter(CUT_OFF, 0.31f);
+  plugin->setParameter(ARP_SPEED, 0.77f);
+  plugin->setParameter(LFO_WAVE_EXT, 0.4f);
+  char name[] = "Glass Bells";
+  plugin->setProgramName(name);
+  const auto saved = chunkOf(*plugin);
+  ASSERT_EQ(saved.size(), 7188u);
+
+  plugin->setParameter(CUT_OFF, 0.9f);
+  plugin->setParameter(ARP_SPEED, 0.1f);
+  FakeHost::automated.clear();
+  EXPECT_EQ(plugin->setChunk(const_cast<unsigned char*>(saved.data()), VstInt32(saved.size()), false), 0);
+  EXPECT_EQ(chunkOf(*plugin), saved) << "byte for byte";
+  EXPECT_FLOAT_EQ(plugin->getParameter(CUT_OFF), 0.31f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(ARP_SPEED), 0.77f);
+  EXPECT_EQ(FakeHost::automated.size(), 48u) << "the host hears every host parameter";
+  char out[kVstMaxProgNameLen];
+  plugin->getProgramName(out);
+  EXPECT_STREQ(out, "Glass Bells");
+  EXPECT_TRUE(plugin->getProgramNameIndexed(0, 0, out));
+  EXPECT_FALSE(plugin->getProgramNameIndexed(0, 1, out));
+  EXPECT_FALSE(plugin->copyProgram(1));
+  EXPECT_TRUE(plugin->copyProgram(0));
+}
+
+TEST_F(RealTimePath, ShortAndOversizedChunks) {
+  plugin->setParameter(LFO_WAVE_EXT, 0.5f);  // a chunk as a restore leaves it
+  auto chunk = chunkOf(*plugin);
+  std::vector<unsigned char> big(10000, 0);
+  std::memcpy(big.data(), chunk.data(), chunk.size());
+  plugin->setParameter(CUT_OFF, 0.9f);
+  plugin->setChunk(big.data(), VstInt32(big.size()), false);
+  EXPECT_EQ(chunkOf(*plugin), chunk) << "at most the record's 7188 bytes";
+
+  // 100 bytes: the first 100 bytes from the chunk, the rest the defaults.
+  std::vector<unsigned char> shortChunk(100, 0);
+  float osc1Range = 0.9f;
+  std::memcpy(shortChunk.data(), &osc1Range, sizeof osc1Range);
+  plugin->setChunk(shortChunk.data(), 100, false);
+  EXPECT_FLOAT_EQ(plugin->getParameter(RANGE_OSC1), 0.9f);
+  ProgramRecord defaults;
+  std::memset(&defaults, 0, sizeof defaults);
+  defaults.setDefaults();
+  EXPECT_FLOAT_EQ(plugin->getParameter(CUT_OFF), defaults.cutoff);
+}
+
+TEST_F(RealTimePath, ChunkWithoutBytesKeepsTheCurrentSound) {
+  plugin->setParameter(CUT_OFF, 0.42f);
+  const auto before = chunkOf(*plugin);
+  unsigned char byte = 0;
+  plugin->setChunk(&byte, -1, false);
+  plugin->setChunk(&byte, 0, false);
+  plugin->setChunk(nullptr, 7188, false);
+  EXPECT_EQ(chunkOf(*plugin), before);
+}
+
+TEST_F(RealTimePath, HostileRawFieldsAreMadeSafe) {
+  ProgramRecord hostile;
+  std::memset(&hostile, 0, sizeof hostile);
+  hostile.setDefaults();
+  hostile.modulationMatrixOpen = 1.0f;
+  hostile.polyOn = 1.0f;
+  const float raw[] = {kNaN, -5.0f, 1e9f, -1e9f, std::numeric_limits<float>::infinity(), 8.5f, 200.0f};
+  for (float value : raw) {
+    hostile.voiceCount = value;
+    hostile.midiChannel = value;
+    hostile.cutoff = value;
+    hostile.volume = value;
+    hostile.osc2Coarse = value;
+    hostile.osc3Range = value;
+    hostile.lfoWaveExt = value;
+    for (int slot = 0; slot < kModulationSlotCount; ++slot) {
+      hostile.modulation[slot].destination = value;
+      hostile.modulation[slot].source = value;
+      hostile.modulation[slot].amount = value;
+    }
+    for (MotionCurve& curve : hostile.curves) {
+      curve.destination = value;
+      curve.quantisation = value;
+      curve.points[0] = value;
+    }
+    plugin->setChunk(&hostile, VstInt32(sizeof hostile), false);
+    EXPECT_GE(plugin->midiChannelFilter(), 0);
+    EXPECT_LE(plugin->midiChannelFilter(), 16);
+    for (int row = 0; row < 8; ++row) {
+      EXPECT_GE(plugin->rowInputSource(row), -1);
+      EXPECT_LE(plugin->rowInputSource(row), 31);
+    }
+    const ProgramRecord& restored = *plugin->currentRecord();
+    EXPECT_TRUE(std::isfinite(restored.cutoff)) << value;
+    EXPECT_TRUE(std::isfinite(restored.modulation[0].amount)) << value;
+    EXPECT_TRUE(std::isfinite(restored.curves[0].points[0])) << value;
+    const auto out = render(1024);
+    for (float s : out) ASSERT_TRUE(std::isfinite(s)) << value;
+  }
+}
+
+}  // namespace
