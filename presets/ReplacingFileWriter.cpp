@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 namespace lumo::presets {
@@ -81,6 +82,12 @@ bool ReplacingFileWriter::commit() {
 
   bool stored = false;
   if (!failed_) {
+    // The new file keeps the access rights of the one it replaces.
+    std::error_code error;
+    const auto targetPath = std::filesystem::path(target_.getFullPathName().toStdString());
+    const auto status = std::filesystem::status(targetPath, error);
+    if (!error && std::filesystem::is_regular_file(status))
+      std::filesystem::permissions(temporary_.getFullPathName().toStdString(), status.permissions(), error);
     // rename() replaces an existing target in one step: there is no moment
     // without either the old or the new file.
     stored = std::rename(temporary_.getFullPathName().toRawUTF8(),

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <sys/resource.h>
 #include <vector>
@@ -50,6 +51,18 @@ TEST_F(FileLayerTest, WritingReplacesTheOldContent) {
   EXPECT_EQ(file->close(), 0);
   EXPECT_EQ(readBytes(data.file("f.txt")), "new");
   EXPECT_EQ(file->countFiles(""), 1);  // no temporary left behind
+}
+
+TEST_F(FileLayerTest, ReplacedFileKeepsItsAccessRights) {
+  writeBytes(data.file("private.txt"), "old");
+  namespace fs = std::filesystem;
+  const fs::path path = data.file("private.txt").getFullPathName().toStdString();
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(file->openInDataFolder("private.txt", "w"), 0);
+  EXPECT_EQ(file->write("new", 3, 1), 0);
+  EXPECT_EQ(file->close(), 0);
+  EXPECT_EQ(readBytes(data.file("private.txt")), "new");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(FileLayerTest, FileWrittenButNeverClosedIsStoredWhenTheObjectGoes) {
