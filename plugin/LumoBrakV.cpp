@@ -68,6 +68,12 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     return;
   }
 
+  // New bank files of the autoload folder, one instance at a time.
+  {
+    std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::autoloadLock());
+    autoloadBanks();
+  }
+
   programRecords_ = std::make_unique<ProgramRecord>();
   std::memset(programRecords_.get(), 0, sizeof(ProgramRecord));
   numProgramRecords_ = 1;
@@ -141,15 +147,28 @@ void LumoBrakV::splitProgramName() {
 
 void LumoBrakV::loadFirstPresets() {
   auto* library = lumo::plugin::processWideState().theBankLibrary;
+  // A usable sound first: when no preset file can be read, the instance
+  // plays the default sound rather than an all-zero (silent) record.
+  programRecords_->setDefaults();
+  setProgram(0);
+
   bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+  newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
   curProgram = 0;
   programChangePending_ = 0;
   bankCountCache_ = library->bankCount();
   subBankCountCache_ = library->getSubBankCount(0);
   presetCountCache_ = library->getPresetCount(0, 0);
+  loadPresetText();
 
-  // Until presets are read from the library, an instance starts from the
-  // default sound rather than an all-zero record (which would be silent).
-  programRecords_->setDefaults();
-  setProgram(0);
+  // Then the start-up sound: preset 69 of sub-bank 1 of the "All" bank, as
+  // far as the library reaches (the load wraps the position).
+  bankIndex_ = bankCountCache_ - 1;
+  subBankIndex_ = 1;
+  presetIndex_ = 69;
+  bankCountCache_ = library->bankCount();
+  subBankCountCache_ = library->getSubBankCount(bankIndex_);
+  presetCountCache_ = library->getPresetCount(bankIndex_, subBankIndex_);
+  storePositionValues();
+  loadPresetText();
 }

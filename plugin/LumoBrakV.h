@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "editor/LumoBrakVEdit.h"
 #include "engine/CLumo.h"
@@ -21,6 +22,7 @@
 #include "soundmap/SoundMapSupportImpl.h"
 
 namespace lumo::presets {
+class CCPFileIO;
 class PresetFileSettings;
 }
 using lumo::presets::PresetFileSettings;
@@ -37,6 +39,11 @@ class LumoBrakV : public AudioEffectX,
   static constexpr VstInt32 kUniqueId = ('L' << 16) | ('U' << 8) | 'J';
   static constexpr VstInt32 kVendorVersion = 2600;
   static constexpr int kNameBufferSize = 24;
+  // Room for the current and saved names: any name a library entry can
+  // bear, so a long name still finds its entry again.
+  static constexpr int kPresetNameCapacity = 256;
+  // Name copies handed to the editor: at most 31 bytes and a NUL.
+  static constexpr int kNameCopySize = 32;
   static constexpr int kNoteQueueLength = 128;
   static constexpr int kVoices = 32;
   static constexpr int kMatrixRows = 8;
@@ -104,10 +111,66 @@ class LumoBrakV : public AudioEffectX,
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
-  // ---- Library and control-map callbacks ----
-  void banksChanged() override {}
-  void subBanksChanged() override {}
-  void presetsChanged() override {}
+  // ---- Preset library (LumoBrakVPresets.cpp) ----
+  // Told by the library after its lists changed: the position is found again
+  // by the saved names; nothing is loaded.
+  void banksChanged() override;
+  void subBanksChanged() override;
+  void presetsChanged() override;
+  int32_t currentBankIndex() const { return bankIndex_; }
+  int32_t currentSubBankIndex() const { return subBankIndex_; }
+  int32_t currentPresetIndex() const { return presetIndex_; }
+  int32_t cachedBankCount() const { return bankCountCache_; }
+  int32_t cachedSubBankCount() const { return subBankCountCache_; }
+  int32_t cachedPresetCount() const { return presetCountCache_; }
+  int32_t bankCount() const;
+  int32_t subBankCount(int32_t bank) const;
+  int32_t presetCount(int32_t bank, int32_t subBank) const;
+  bool isUserBank(int32_t bank) const;
+  std::string bankName(int32_t bank) const;
+  std::string subBankName(int32_t bank, int32_t subBank) const;
+  std::string presetName(int32_t bank, int32_t subBank, int32_t preset) const;
+  // Copies into kNameCopySize-byte buffers; a negative bank or sub-bank
+  // means the current one.
+  void copyBankName(char* buffer, int32_t bank) const;
+  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const;
+  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const;
+  // Copies the three current names into kPresetNameCapacity-byte buffers.
+  void copyCurrentNames(char* bank, char* subBank, char* preset) const;
+  std::string autoloadFolderPath() const;
+  bool bankHasSubBank(const char* name, int32_t bank) const;
+  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
+
+  void setCurrentNames(const char* bank, const char* subBank, const char* preset);
+  void selectBankByName(const char* name);
+  void selectSubBankByName(const char* name);
+  void selectPresetByName(const char* name);
+  void selectBank(int32_t bank);
+  void selectSubBank(int32_t subBank);
+  void selectPresetInSubBank(int32_t preset);
+  // Moves to a preset and loads it with the audio silenced.
+  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
+  // 0, or 1 when the preset file cannot be opened (the sound is then kept).
+  int32_t loadPresetText();
+  int32_t savePresetText();
+  void saveAsNewBank();
+  void saveAsNewSubBank(int32_t bank);
+  void saveAsNewPreset(int32_t bank, int32_t subBank);
+  void deleteBank(int32_t bank);
+  void deleteSubBank(int32_t bank, int32_t subBank);
+  void deletePreset(int32_t bank, int32_t subBank, int32_t preset);
+  // 0 on success, 1 for a null file or a failed export or import.
+  int32_t exportBank(lumo::presets::CCPFileIO* file);
+  int32_t exportSubBank(lumo::presets::CCPFileIO* file);
+  int32_t exportPreset(lumo::presets::CCPFileIO* file);
+  int32_t importBankFile(lumo::presets::CCPFileIO* file);
+  void addPresetTreeListener(PresetTreeListener* listener);
+  void removePresetTreeListener(PresetTreeListener* listener);
+  // Imports the bank files of the "autoload" folder that name no bank.
+  void autoloadBanks();
+  int32_t freqEcoutValue() const { return freqEcoutValue_; }
+
+  // ---- Control-map callbacks ----
   void onNrpn(int number, int value) override;
   void onPitchBendRange(int semitones) override;
   void applyControlMapValue(int index, float value) override { setParameter(index, value); }
@@ -158,6 +221,13 @@ class LumoBrakV : public AudioEffectX,
  private:
   void initEngineState();
   void loadFirstPresets();
+  // Preset helpers (LumoBrakVPresets.cpp).
+  void refreshAndWrapPosition();
+  void storePositionValues();
+  void findPositionBySavedNames();
+  void copyLibraryNamesToCurrent();
+  int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
+  void stopNotesBeforeLoad();
   void queueNoteEvent(int note, int velocity, int channel, int frame);
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
   void handleProgramChange(int program);
@@ -230,12 +300,15 @@ class LumoBrakV : public AudioEffectX,
   int32_t bankCountCache_ = 0;
   int32_t subBankCountCache_ = 0;
   int32_t presetCountCache_ = 0;
-  char currentBankName_[kNameBufferSize] = {};
-  char currentSubBankName_[kNameBufferSize] = {};
-  char currentPresetName_[kNameBufferSize] = {};
-  char savedBankName_[kNameBufferSize] = {};
-  char savedSubBankName_[kNameBufferSize] = {};
-  char savedPresetName_[kNameBufferSize] = {};
+  char currentBankName_[kPresetNameCapacity] = {};
+  char currentSubBankName_[kPresetNameCapacity] = {};
+  char currentPresetName_[kPresetNameCapacity] = {};
+  char savedBankName_[kPresetNameCapacity] = {};
+  char savedSubBankName_[kPresetNameCapacity] = {};
+  char savedPresetName_[kPresetNameCapacity] = {};
+  int32_t newBankPending_ = 0;
+  int32_t newSubBankPending_ = 0;
+  int32_t newPresetPending_ = 0;
 
   std::atomic<int32_t> sampleRateChanging_{0};
   int32_t blocksSinceClock_ = 0;

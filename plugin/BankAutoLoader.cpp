@@ -1,0 +1,22 @@
+#include "plugin/BankAutoLoader.h"
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+
+BankAutoLoader::BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files)
+    : plugin_(plugin), files_(files) {}
+
+void BankAutoLoader::run() {
+  BankLibrary* library = lumo::plugin::processWideState().theBankLibrary;
+  if (library == nullptr) return;
+  for (const juce::File& bankFile : files_) {
+    // An earlier file of this run may have brought in a bank of this name.
+    if (library->findBank(bankFile.getFileNameWithoutExtension().toStdString()) >= 0) continue;
+    auto file = lumo::presets::CCPFileIO::create(plugin_.presetFileSettings());
+    if (file->open(bankFile.getFullPathName().toRawUTF8(), "rb") != lumo::presets::fileio::kOk) continue;
+    plugin_.importBankFile(file.get());
+    file->close();
+  }
+}

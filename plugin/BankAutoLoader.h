@@ -1,0 +1,17 @@
+#pragma once
+// Imports the bank files found in the "autoload" folder, in list order,
+// skipping every file whose base name is (by now) the name of a bank.
+
+#include <juce_core/juce_core.h>
+
+class LumoBrakV;
+
+class BankAutoLoader {
+ public:
+  BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files);
+  void run();
+
+ private:
+  LumoBrakV& plugin_;
+  const juce::Array<juce::File>& files_;
+};

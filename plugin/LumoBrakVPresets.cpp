@@ -1,0 +1,563 @@
+// The plug-in's place in the preset library: the current bank, sub-bank and
+// preset with their names, selection with wrapping, loading a preset's text
+// file into the program record, saving the record (creating and renaming
+// library entries as the names ask), deletion, export, import and the bank
+// autoload. File I/O here runs on the caller's thread, never on the audio
+// thread.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "plugin/BankAutoLoader.h"
+#include "plugin/LumoBrakV.h"
+#include "plugin/ParameterIds.h"
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/PresetBank.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/PresetRecord.h"
+#include "presets/TextPresetFile.h"
+#include "presets/UniqueName.h"
+
+using lumo::plugin::ProgramRecord;
+using lumo::presets::CCPFileIO;
+using lumo::presets::PresetBank;
+using lumo::presets::PresetRecord;
+
+namespace {
+
+BankLibrary* library() { return lumo::plugin::processWideState().theBankLibrary; }
+
+// Copies a name into a buffer of `capacity` bytes, cut to fit, NUL-terminated.
+void copyName(char* buffer, std::size_t capacity, const std::string& name) {
+  if (buffer == nullptr || capacity == 0) return;
+  const std::size_t length = std::min(name.size(), capacity - 1);
+  std::memcpy(buffer, name.data(), length);
+  buffer[length] = '\0';
+}
+
+template <std::size_t N>
+void copyName(char (&buffer)[N], const std::string& name) {
+  copyName(buffer, N, name);
+}
+
+// An index at or above its count becomes 0, a negative one count - 1.
+int32_t wrapIndex(int32_t index, int32_t count) {
+  if (index >= count) return 0;
+  if (index < 0) return count - 1;
+  return index;
+}
+
+// The position as the record keeps it; 0 where there is nothing to divide by.
+float positionValue(int32_t index, int32_t count) {
+  return count > 0 ? float(index) / float(count) : 0.0f;
+}
+
+// Parameters 120-122: the index a normalised position value names.
+int32_t indexFromValue(float value, int32_t count) {
+  const float scaled = float(count) * value + 0.5f;
+  int32_t index = std::isfinite(scaled) && scaled < 2147483520.0f ? int32_t(scaled) : count - 1;
+  index = std::min(index, count - 1);
+  return std::max(index, 0);
+}
+
+}  // namespace
+
+// ---- queries ----
+
+int32_t LumoBrakV::bankCount() const { return library() ? library()->bankCount() : 0; }
+int32_t LumoBrakV::subBankCount(int32_t bank) const { return library() ? library()->getSubBankCount(bank) : 0; }
+int32_t LumoBrakV::presetCount(int32_t bank, int32_t subBank) const {
+  return library() ? library()->getPresetCount(bank, subBank) : -1;
+}
+bool LumoBrakV::isUserBank(int32_t bank) const { return library() && library()->isUserBank(bank); }
+std::string LumoBrakV::bankName(int32_t bank) const { return library() ? library()->getBankName(bank) : "Error"; }
+std::string LumoBrakV::subBankName(int32_t bank, int32_t subBank) const {
+  return library() ? library()->getSubBankName(bank, subBank) : "Error";
+}
+std::string LumoBrakV::presetName(int32_t bank, int32_t subBank, int32_t preset) const {
+  return library() ? library()->getPresetName(bank, subBank, preset) : "Error";
+}
+
+void LumoBrakV::copyBankName(char* buffer, int32_t bank) const { copyName(buffer, kNameCopySize, bankName(bank)); }
+
+void LumoBrakV::copySubBankName(char* buffer, int32_t subBank, int32_t bank) const {
+  copyName(buffer, kNameCopySize, subBankName(bank < 0 ? bankIndex_ : bank, subBank));
+}
+
+void LumoBrakV::copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const {
+  copyName(buffer, kNameCopySize,
+           presetName(bank < 0 ? bankIndex_ : bank, subBank < 0 ? subBankIndex_ : subBank, preset));
+}
+
+void LumoBrakV::copyCurrentNames(char* bank, char* subBank, char* preset) const {
+  copyName(bank, kPresetNameCapacity, currentBankName_);
+  copyName(subBank, kPresetNameCapacity, currentSubBankName_);
+  copyName(preset, kPresetNameCapacity, currentPresetName_);
+}
+
+std::string LumoBrakV::autoloadFolderPath() const {
+  std::string folder;
+  CCPFileIO::create(presetFileSettings_)->getDataFolder(folder);
+  return folder + presetFileSettings_->separator() + "autoload";
+}
+
+bool LumoBrakV::bankHasSubBank(const char* name, int32_t bank) const {
+  const PresetBank* b = library() && name ? library()->bankAt(bank) : nullptr;
+  return b != nullptr && b->findSubBank(name) >= 0;
+}
+
+bool LumoBrakV::subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const {
+  const PresetBank* b = library() && name ? library()->bankAt(bank) : nullptr;
+  const auto* s = b != nullptr ? b->subBankAt(subBank) : nullptr;
+  return s != nullptr && s->findPreset(name) >= 0;
+}
+
+void LumoBrakV::addPresetTreeListener(PresetTreeListener* listener) {
+  if (library()) library()->addListener(listener);
+}
+
+void LumoBrakV::removePresetTreeListener(PresetTreeListener* listener) {
+  if (library()) library()->removeListener(listener);
+}
+
+// ---- finding and selecting ----
+
+void LumoBrakV::setCurrentNames(const char* bank, const char* subBank, const char* preset) {
+  copyName(currentBankName_, bank ? bank : "");
+  copyName(currentSubBankName_, subBank ? subBank : "");
+  copyName(currentPresetName_, preset ? preset : "");
+}
+
+void LumoBrakV::selectBankByName(const char* name) {
+  if (!library() || name == nullptr) return;
+  bankCountCache_ = library()->bankCount();
+  for (int32_t b = 0; b < bankCountCache_; ++b)
+    if (library()->getBankName(b) == name) {
+      bankIndex_ = b;
+      return;
+    }
+}
+
+void LumoBrakV::selectSubBankByName(const char* name) {
+  if (!library() || name == nullptr) return;
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  for (int32_t s = 0; s < subBankCountCache_; ++s)
+    if (library()->getSubBankName(bankIndex_, s) == name) {
+      subBankIndex_ = s;
+      return;
+    }
+}
+
+void LumoBrakV::selectPresetByName(const char* name) {
+  if (!library() || name == nullptr) return;
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  for (int32_t i = 0; i < presetCountCache_; ++i)
+    if (library()->getPresetName(bankIndex_, subBankIndex_, i) == name) {
+      presetIndex_ = i;
+      return;
+    }
+}
+
+void LumoBrakV::findPositionBySavedNames() {
+  selectBankByName(savedBankName_);
+  selectSubBankByName(savedSubBankName_);
+  selectPresetByName(savedPresetName_);
+}
+
+void LumoBrakV::banksChanged() { findPositionBySavedNames(); }
+void LumoBrakV::subBanksChanged() { findPositionBySavedNames(); }
+void LumoBrakV::presetsChanged() { findPositionBySavedNames(); }
+
+void LumoBrakV::storePositionValues() {
+  if (!programRecords_) return;
+  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+}
+
+void LumoBrakV::selectBank(int32_t bank) {
+  if (!library() || !programRecords_) return;
+  bankIndex_ = wrapIndex(bank, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  if (subBankIndex_ >= subBankCountCache_) subBankIndex_ = 0;
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
+  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  loadPresetText();
+}
+
+void LumoBrakV::selectSubBank(int32_t subBank) {
+  if (!library() || !programRecords_) return;
+  subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
+  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  loadPresetText();
+}
+
+void LumoBrakV::selectPresetInSubBank(int32_t preset) {
+  if (!library() || !programRecords_) return;
+  presetIndex_ = wrapIndex(preset, presetCountCache_);
+  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  loadPresetText();
+}
+
+int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
+  if (!library() || !programRecords_) return 1;
+  // The audio renders silence while the record is rewritten.
+  ProcessLockImpl::Scope silence(*this);
+  bankIndex_ = wrapIndex(bank, bankCountCache_);
+  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
+  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  presetIndex_ = wrapIndex(preset, presetCountCache_);
+  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  return loadPresetText();
+}
+
+void LumoBrakV::applyPresetPosition(int index, float value) {
+  if (!programRecords_ || !library()) return;
+  parameterTable_.setValue(index, value, *programRecords_);
+  const ProgramRecord& record = *programRecords_;
+  if (index == lumo::plugin::BANK_POSITION) {
+    bankIndex_ = indexFromValue(record.bankPosition, bankCountCache_);
+    subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+    subBankIndex_ = indexFromValue(record.subBankPosition, subBankCountCache_);
+    presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+  } else if (index == lumo::plugin::SUB_BANK_POSITION) {
+    subBankIndex_ = indexFromValue(record.subBankPosition, subBankCountCache_);
+    presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+  } else if (index == lumo::plugin::PRESET_POSITION) {
+    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+  } else {
+    return;
+  }
+  if (programChangePending_ != 0) {
+    programChangePending_ = 0;
+    loadPresetText();
+  }
+}
+
+// ---- loading ----
+
+void LumoBrakV::stopNotesBeforeLoad() { releaseAllVoices(); }
+
+void LumoBrakV::refreshAndWrapPosition() {
+  bankCountCache_ = library()->bankCount();
+  bankIndex_ = wrapIndex(bankIndex_, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  subBankIndex_ = wrapIndex(subBankIndex_, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
+}
+
+void LumoBrakV::copyLibraryNamesToCurrent() {
+  copyName(currentBankName_, library()->getBankName(bankIndex_));
+  copyName(currentSubBankName_, library()->getSubBankName(bankIndex_, subBankIndex_));
+  copyName(currentPresetName_, library()->getPresetName(bankIndex_, subBankIndex_, presetIndex_));
+  std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
+  std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
+  std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+}
+
+int32_t LumoBrakV::loadPresetText() {
+  BankLibrary* lib = library();
+  if (lib == nullptr || !programRecords_) return 1;
+  stopNotesBeforeLoad();
+  refreshAndWrapPosition();
+
+  // A preset chosen in "All" lives in its real bank.
+  int32_t bank = bankIndex_, subBank = subBankIndex_, preset = presetIndex_;
+  PresetRecord* entry = lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
+  if (bankIndex_ == lib->realBankCount() && entry != nullptr) {
+    bank = entry->originBank;
+    subBank = entry->originSubBank;
+    preset = entry->originPreset;
+  }
+  auto file = lib->openPresetFileForRead(bank, subBank, preset);
+  // Without a file the current sound stays as it is: the record is only
+  // replaced by a preset that was really read and applied.
+  if (!file) return 1;
+
+  copyLibraryNamesToCurrent();
+  ProgramRecord loaded = *programRecords_;
+  loaded.setDefaults();
+  int32_t loadedFreqEcout = 0;
+  if (entry != nullptr) entry->clearAttributes();
+  lumo::presets::readPresetText(*file, parameterTable_, loaded, loadedFreqEcout, entry);
+  file->close();
+  loaded.upgradeLfoWave();
+
+  *programRecords_ = loaded;
+  freqEcoutValue_ = loadedFreqEcout;
+  composeProgramName();
+  setProgram(0);
+  updateDisplay();
+  return 0;
+}
+
+// ---- saving ----
+
+int32_t LumoBrakV::savePresetText() {
+  BankLibrary* lib = library();
+  if (lib == nullptr || !programRecords_) return 1;
+
+  // In "All" the entries are those of the preset's real bank. The origin is
+  // looked up afresh at every step, since renames re-sort the lists.
+  bool inAll = bankIndex_ == lib->realBankCount() &&
+               lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_) != nullptr;
+  auto origin = [&]() -> const PresetRecord* {
+    return inAll ? lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_) : nullptr;
+  };
+  auto theBank = [&] { return origin() ? origin()->originBank : bankIndex_; };
+  auto theSubBank = [&] { return origin() ? origin()->originSubBank : subBankIndex_; };
+  auto thePreset = [&] { return origin() ? origin()->originPreset : presetIndex_; };
+  auto copyToSaved = [&] {
+    std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
+    std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
+    std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+  };
+  auto copyToCurrent = [&] {
+    std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
+    std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
+    std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+  };
+
+  if (newBankPending_ == 0) {
+    bankIndex_ = -1;
+    selectBankByName(savedBankName_);
+    if (bankIndex_ == -1) {
+      std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
+      lib->createBank(b, s, p);
+      copyName(savedBankName_, b);
+      copyName(savedSubBankName_, s);
+      copyName(savedPresetName_, p);
+      selectBankByName(savedBankName_);
+      copyToCurrent();
+    }
+    if (newSubBankPending_ == 0) {
+      subBankIndex_ = -1;
+      selectSubBankByName(savedSubBankName_);
+      if (subBankIndex_ == -1) {
+        std::string s = savedSubBankName_, p = savedPresetName_;
+        lib->createSubBank(s, p, theBank());
+        copyName(savedSubBankName_, s);
+        copyName(savedPresetName_, p);
+        selectSubBankByName(savedSubBankName_);
+        copyToCurrent();
+      }
+      if (newPresetPending_ == 0) {
+        presetIndex_ = -1;
+        selectPresetByName(savedPresetName_);
+        if (presetIndex_ == -1) {
+          std::string p = savedPresetName_;
+          lib->createPreset(p, theBank(), theSubBank());
+          copyName(savedPresetName_, p);
+          selectPresetByName(savedPresetName_);
+          copyToCurrent();
+        }
+        copyToSaved();
+      }
+    }
+  }
+  if (newBankPending_ != 0) {
+    newBankPending_ = 0;
+    std::string b, s, p;
+    lib->createBank(b, s, p);
+    copyName(currentBankName_, b);
+    copyName(currentSubBankName_, s);
+    copyName(currentPresetName_, p);
+    copyToSaved();
+    inAll = false;
+    findPositionBySavedNames();
+  }
+  if (newSubBankPending_ != 0) {
+    newSubBankPending_ = 0;
+    std::string s, p;
+    lib->createSubBank(s, p, theBank());
+    copyName(currentSubBankName_, s);
+    copyName(currentPresetName_, p);
+    copyName(savedSubBankName_, s);
+    copyName(savedPresetName_, p);
+    selectSubBankByName(savedSubBankName_);
+    selectPresetByName(savedPresetName_);
+  }
+  if (newPresetPending_ != 0) {
+    newPresetPending_ = 0;
+    std::string p;
+    lib->createPreset(p, theBank(), theSubBank());
+    copyName(currentPresetName_, p);
+    copyName(savedPresetName_, p);
+    selectPresetByName(savedPresetName_);
+  }
+
+  if (!inAll) {
+    lib->renameBank(savedBankName_, bankIndex_);
+    std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
+    selectBankByName(savedBankName_);
+  }
+  lib->renameSubBank(savedSubBankName_, theBank(), theSubBank());
+  std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
+  selectSubBankByName(savedSubBankName_);
+  lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset());
+  std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+  selectPresetByName(savedPresetName_);
+
+  auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset());
+  if (!file) return 1;
+  lumo::presets::PresetTextHeader header;
+  header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
+  header.subBankName = currentSubBankName_;
+  header.presetName = currentPresetName_;
+  const int32_t written =
+      lumo::presets::writePresetText(*file, parameterTable_, *programRecords_, freqEcoutValue_, header,
+                                     lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
+  const int32_t closed = file->close();
+
+  storePositionValues();
+  composeProgramName();
+  lib->rebuildAllBank();
+  // A file that could not be stored leaves the previous one in place.
+  return written == 0 && closed == 0 ? 0 : 1;
+}
+
+void LumoBrakV::saveAsNewBank() {
+  newBankPending_ = 1;
+  savePresetText();
+  if (programRecords_) programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+}
+
+void LumoBrakV::saveAsNewSubBank(int32_t bank) {
+  if (!library()) return;
+  newSubBankPending_ = 1;
+  bankIndex_ = bank;
+  bankCountCache_ = library()->bankCount();
+  copyName(savedBankName_, library()->getBankName(bank));
+  copyName(currentBankName_, library()->getBankName(bank));
+  savePresetText();
+  if (programRecords_) programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+}
+
+void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  if (!library()) return;
+  newPresetPending_ = 1;
+  bankIndex_ = bank;
+  bankCountCache_ = library()->bankCount();
+  subBankIndex_ = subBank;
+  subBankCountCache_ = library()->getSubBankCount(bank);
+  copyName(savedBankName_, library()->getBankName(bank));
+  copyName(currentBankName_, library()->getBankName(bank));
+  copyName(savedSubBankName_, library()->getSubBankName(bank, subBank));
+  copyName(currentSubBankName_, library()->getSubBankName(bank, subBank));
+  savePresetText();
+  storePositionValues();
+}
+
+// ---- deleting ----
+
+void LumoBrakV::deleteBank(int32_t bank) {
+  if (!library()) return;
+  const bool wasCurrent = bank == bankIndex_;
+  library()->deleteBank(bank);
+  if (!wasCurrent) {
+    selectBankByName(savedBankName_);
+    return;
+  }
+  bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+  selectPreset(0, 0, 0);
+}
+
+void LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
+  if (!library()) return;
+  const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_;
+  library()->deleteSubBank(bank, subBank);
+  if (!wasCurrent) {
+    selectSubBankByName(savedSubBankName_);
+    return;
+  }
+  subBankIndex_ = presetIndex_ = 0;
+  selectSubBank(0);
+  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
+  if (programRecords_) programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  loadPresetText();
+}
+
+void LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+  if (!library()) return;
+  const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_ && preset == presetIndex_;
+  library()->deletePreset(bank, subBank, preset);
+  if (!wasCurrent) {
+    selectPresetByName(savedPresetName_);
+    return;
+  }
+  presetIndex_ = 0;
+  selectPresetInSubBank(0);
+}
+
+// ---- export and import ----
+
+int32_t LumoBrakV::exportKind(CCPFileIO* file, int32_t kind) {
+  if (file == nullptr || !library()) return 1;
+  int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_ : -1, preset = kind == 2 ? presetIndex_ : -1;
+  // A preset shown in "All" is exported from its real bank.
+  const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
+  if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {
+    bank = entry->originBank;
+    subBank = entry->originSubBank;
+    preset = entry->originPreset;
+  }
+  PresetBank exported(presetFileSettings_);
+  return exported.exportToFile(file, kind, presetFileSettings_->saveFolder(), bank, subBank, preset) != 0 ? 1 : 0;
+}
+
+int32_t LumoBrakV::exportBank(CCPFileIO* file) { return exportKind(file, 0); }
+int32_t LumoBrakV::exportSubBank(CCPFileIO* file) { return exportKind(file, 1); }
+int32_t LumoBrakV::exportPreset(CCPFileIO* file) { return exportKind(file, 2); }
+
+int32_t LumoBrakV::importBankFile(CCPFileIO* file) {
+  BankLibrary* lib = library();
+  if (file == nullptr || lib == nullptr) return 1;
+  auto bank = std::make_unique<PresetBank>(presetFileSettings_);
+  if (bank->readBankFile(file) != 0) return 1;
+
+  const std::string name = lumo::presets::uniqueName(
+      bank->name().empty() ? std::string("Default") : bank->name(),
+      [&](const std::string& candidate) { return lib->findBank(candidate) >= 0; });
+  bank->setName(name);
+  // The folder is written at the number the bank takes in the list.
+  const int32_t number = lib->realBankCount();
+  if (bank->writeAsNewBankFolder(number) != 0) return 1;
+  lib->appendBank(std::move(bank), false);
+  lib->writeBankNameFile(name, number);
+  lib->sortBanks();
+  lib->notifyBanksChanged();
+  lib->notifyOtherInstances();
+  findPositionBySavedNames();
+  return 0;
+}
+
+void LumoBrakV::autoloadBanks() {
+  BankLibrary* lib = library();
+  if (lib == nullptr) return;
+  std::string dataFolder;
+  CCPFileIO::create(presetFileSettings_)->getDataFolder(dataFolder);
+  const juce::File folder = juce::File(juce::String::fromUTF8(dataFolder.c_str())).getChildFile("autoload");
+  if (!folder.isDirectory()) return;
+
+  juce::Array<juce::File> files =
+      folder.findChildFiles(juce::File::findFiles, false, "*" + juce::String(presetFileSettings_->bankFileExtension()));
+  // Listing order differs between file systems; name order keeps runs repeatable.
+  files.sort();
+  int newFiles = 0;
+  for (const juce::File& f : files)
+    if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0) ++newFiles;
+  if (newFiles == 0) return;
+  BankAutoLoader(*this, files).run();
+}

@@ -1,0 +1,344 @@
+// The plug-in's preset operations on a real library folder tree: start-up
+// loads, selection with wrapping, load and save (with the name rules),
+// deletion, export and import, the autoload folder, and presets carried from
+// one instance to another.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "../presets/LibraryTree.h"
+#include "plugin/LumoBrakV.h"
+#include "plugin/ProcessWideState.h"
+#include "platform/vst2/VstPluginEntry.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/RecordingUserDialogs.h"
+
+namespace {
+
+using lumo::plugin::ProgramRecord;
+using lumo::presets::CCPFileIO;
+using lumo::presets::testing::LibraryTree;
+using lumo::presets::testing::TestDataFolder;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+std::string chunk(const std::string& tag, const std::string& payload) {
+  std::string out = tag;
+  out.push_back(static_cast<char>(payload.size() >> 8));
+  out.push_back(static_cast<char>(payload.size() & 0xFF));
+  return out + payload;
+}
+
+// A one-preset bank file.
+std::string bankFile(const std::string& bank, const std::string& preset = "P") {
+  return chunk("LUMO", "0000") + chunk("BANK", bank) + chunk("NBSB", "01") + chunk("SBNK", "S") +
+         chunk("NBPR", "01") + chunk("PRST", preset) + chunk("NBPA", "01") + chunk("PARA", "VOLUME") +
+         chunk("PARV", "0.25");
+}
+
+class PresetOperationsTest : public ::testing::Test {
+ protected:
+  TestDataFolder data;
+  LibraryTree tree{data};
+  lumo::presets::RecordingUserDialogs dialogs;
+  lumo::presets::ScopedUserDialogs scoped{dialogs};
+
+  static std::unique_ptr<LumoBrakV> make() {
+    return std::unique_ptr<LumoBrakV>(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
+  }
+  static BankLibrary& library() { return *lumo::plugin::processWideState().theBankLibrary; }
+
+  // Keys (factory): Bass {Deep, Sub}, Lead {Saw}; Pads: Lead {Glass}.
+  void buildLibrary() {
+    tree.addBank(0, "Keys", true);
+    tree.addSubBank(0, 0, "Bass");
+    tree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\nPARAM_FREQ_ECOUT 7\n");
+    tree.addPreset(0, 0, 1, "Sub", "VOLUME 0.2\n");
+    tree.addSubBank(0, 1, "Lead");
+    tree.addPreset(0, 1, 0, "Saw", "VOLUME 0.3\n");
+    tree.addBank(1, "Pads");
+    tree.addSubBank(1, 0, "Lead");
+    tree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\nTUNE 0.75\n");
+  }
+
+  static std::string current(const LumoBrakV& p) {
+    char b[LumoBrakV::kPresetNameCapacity], s[LumoBrakV::kPresetNameCapacity], i[LumoBrakV::kPresetNameCapacity];
+    p.copyCurrentNames(b, s, i);
+    return std::string(b) + "/" + s + "/" + i;
+  }
+  static std::string position(const LumoBrakV& p) {
+    return std::to_string(p.currentBankIndex()) + "," + std::to_string(p.currentSubBankIndex()) + "," +
+           std::to_string(p.currentPresetIndex());
+  }
+  std::unique_ptr<CCPFileIO> openInData(const char* name, const char* mode) {
+    auto file = CCPFileIO::create(nullptr);
+    EXPECT_EQ(file->openInDataFolder(name, mode), 0);
+    return file;
+  }
+};
+
+TEST_F(PresetOperationsTest, AnEmptyLibraryStartsWithAUsableSound) {
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  ProgramRecord defaults{};
+  std::memset(&defaults, 0, sizeof defaults);
+  defaults.setDefaults();
+  EXPECT_EQ(plugin->currentRecord()->volume, defaults.volume);
+  EXPECT_GT(plugin->currentRecord()->volume, 0.0f);
+  EXPECT_EQ(plugin->freqEcoutValue(), 0);
+  EXPECT_EQ(plugin->currentBankIndex(), 0);  // "All", the only bank
+  EXPECT_EQ(plugin->bankCount(), 1);
+}
+
+TEST_F(PresetOperationsTest, StartUpLoadsTheAllBankPosition) {
+  buildLibrary();
+  auto plugin = make();
+  // "All" has the sub-banks Bass and Lead; sub-bank 1 (Lead) holds Saw and
+  // Glass, and preset 69 wraps to 0.
+  EXPECT_EQ(position(*plugin), "2,1,0");
+  EXPECT_EQ(current(*plugin), "All/Lead/Saw");
+  EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.3f);
+  EXPECT_EQ(plugin->freqEcoutValue(), 0);
+  EXPECT_FLOAT_EQ(plugin->currentRecord()->bankPosition, 2.0f / 3.0f);
+}
+
+TEST_F(PresetOperationsTest, SelectionWrapsAndLoads) {
+  buildLibrary();
+  auto plugin = make();
+  EXPECT_EQ(plugin->selectPreset(-1, -1, -1), 0);
+  EXPECT_EQ(position(*plugin), "2,1,1");  // "All", Lead, Glass
+  EXPECT_EQ(current(*plugin), "All/Lead/Glass");
+  EXPECT_FLOAT_EQ(plugin->currentRecord()->tune, 0.75f);
+
+  plugin->selectBank(plugin->cachedBankCount());  // wraps to bank 0
+  EXPECT_EQ(plugin->currentBankIndex(), 0);
+  plugin->selectSubBank(0);
+  plugin->selectPresetInSubBank(-1);
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub");
+  plugin->selectPresetInSubBank(2);
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Deep");
+  EXPECT_EQ(plugin->freqEcoutValue(), 7);
+  EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.1f);
+
+  char name[LumoBrakV::kNameCopySize];
+  plugin->copyPresetName(name, 1, -1, -1);
+  EXPECT_STREQ(name, "Sub");
+}
+
+TEST_F(PresetOperationsTest, LongNamesAreCutInCopies) {
+  buildLibrary();
+  const std::string longName(40, 'x');
+  tree.addPreset(0, 0, 2, longName);
+  auto plugin = make();
+  char name[LumoBrakV::kNameCopySize];
+  plugin->copyPresetName(name, 2, 0, 0);
+  EXPECT_EQ(std::string(name), longName.substr(0, 31));
+}
+
+TEST_F(PresetOperationsTest, AFailedLoadKeepsTheSound) {
+  buildLibrary();
+  auto plugin = make();
+  plugin->selectPreset(1, 0, 0);
+  const ProgramRecord before = *plugin->currentRecord();
+  tree.preset(1, 0, 0).getChildFile("Parametres").deleteFile();
+  EXPECT_EQ(plugin->loadPresetText(), 1);
+  EXPECT_EQ(std::memcmp(plugin->currentRecord(), &before, sizeof before), 0);
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+}
+
+TEST_F(PresetOperationsTest, SavingRenamesByTheCurrentNamesAndKeepsThePosition) {
+  buildLibrary();
+  auto plugin = make();
+  plugin->selectPreset(0, 0, 1);  // Keys/Bass/Sub
+  plugin->setParameter(0, 0.66f);
+  plugin->setCurrentNames("Keys", "Bass", "Alpha");
+  EXPECT_EQ(plugin->savePresetText(), 0);
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Alpha");
+  EXPECT_EQ(position(*plugin), "0,0,0");  // Alpha sorts before Deep
+  EXPECT_EQ(tree.presetName(0, 0, 0), std::string("Alpha\0", 6));
+  EXPECT_EQ(tree.bankName(0), std::string("Keys FACTORY\0", 13));
+  const std::string text = tree.parameters(0, 0, 0);
+  EXPECT_EQ(text.rfind("Nom du fichier      : Keys\nNom de la banque    : Bass\nNom de l'instrument : Alpha\n", 0),
+            0u);
+  EXPECT_NE(text.find("VOLUME 6.600000e-01\n"), std::string::npos);
+  EXPECT_EQ(tree.parameters(0, 0, 1), "VOLUME 0.1\nPARAM_FREQ_ECOUT 7\n");  // Deep untouched
+}
+
+TEST_F(PresetOperationsTest, SavingInAllWritesTheRealPreset) {
+  buildLibrary();
+  auto plugin = make();
+  plugin->selectPreset(2, 1, 1);  // All/Lead/Glass, really Pads/Lead/Glass
+  plugin->setParameter(0, 0.9f);
+  EXPECT_EQ(plugin->savePresetText(), 0);
+  EXPECT_EQ(tree.bankName(1), "Pads");  // no bank rename
+  const std::string text = tree.parameters(1, 0, 0);
+  EXPECT_EQ(text.rfind("Nom du fichier      : Pads\n", 0), 0u);
+  EXPECT_NE(text.find("VOLUME 9.000000e-01\n"), std::string::npos);
+  EXPECT_EQ(current(*plugin), "All/Lead/Glass");
+}
+
+TEST_F(PresetOperationsTest, SaveAsNewBankMakesDefaultNames) {
+  buildLibrary();
+  tree.addBank(2, "Default0");
+  tree.addSubBank(2, 0, "S");
+  tree.addPreset(2, 0, 0, "P");
+  auto plugin = make();
+  plugin->selectPreset(0, 0, 0);
+  plugin->saveAsNewBank();
+  EXPECT_EQ(current(*plugin), "Default1/Default0/Default0");
+  EXPECT_EQ(library().getBankName(plugin->currentBankIndex()), "Default1");
+  EXPECT_NE(tree.parameters(plugin->currentBankIndex(), 0, 0).find("VOLUME 1.000000e-01\n"), std::string::npos);
+
+  plugin->saveAsNewPreset(plugin->currentBankIndex(), 0);
+  EXPECT_EQ(current(*plugin), "Default1/Default0/Default1");
+  EXPECT_EQ(library().getPresetCount(plugin->currentBankIndex(), 0), 2);
+}
+
+TEST_F(PresetOperationsTest, DeletingTheCurrentBankLoadsTheFirstPreset) {
+  buildLibrary();
+  auto plugin = make();
+  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  plugin->deleteBank(0);          // another bank: stay on Glass
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+  EXPECT_EQ(position(*plugin), "0,0,0");
+  plugin->deleteBank(0);  // the current bank
+  EXPECT_EQ(library().realBankCount(), 0);
+  EXPECT_EQ(position(*plugin), "0,0,0");
+  EXPECT_FALSE(tree.bank(0).exists());
+}
+
+TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {
+  buildLibrary();
+  auto plugin = make();
+  for (const char* expected : {"Pads0", "Pads1"}) {
+    lumo::presets::testing::writeBytes(data.file("in.lumobank"), bankFile("Pads"));
+    auto file = openInData("in.lumobank", "rb");
+    EXPECT_EQ(plugin->importBankFile(file.get()), 0);
+    EXPECT_GE(library().findBank(expected), 0);
+  }
+  EXPECT_EQ(library().realBankCount(), 4);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(tree.bankName(b).substr(0, 4), library().getBankName(b).substr(0, 4));
+
+  lumo::presets::testing::writeBytes(data.file("bad.lumobank"), bankFile("Evil").substr(0, 40));
+  auto bad = openInData("bad.lumobank", "rb");
+  EXPECT_EQ(plugin->importBankFile(bad.get()), 1);
+  EXPECT_EQ(plugin->importBankFile(nullptr), 1);
+  EXPECT_EQ(library().realBankCount(), 4);
+  EXPECT_FALSE(tree.bank(4).exists());
+  EXPECT_EQ(current(*plugin), "All/Lead/Saw");  // the position is found again, nothing reloaded
+}
+
+TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSounds) {
+  buildLibrary();
+  std::string exported;
+  ProgramRecord saw{};
+  {
+    auto plugin = make();
+    plugin->selectPreset(0, 1, 0);  // Keys/Lead/Saw
+    saw = *plugin->currentRecord();
+    auto file = openInData("keys.lumobank", "wb");
+    EXPECT_EQ(plugin->exportBank(file.get()), 0);
+    file->close();
+    EXPECT_EQ(plugin->exportBank(nullptr), 1);
+    exported = lumo::presets::testing::readBytes(data.file("keys.lumobank"));
+  }
+  data.file("save").deleteRecursively();
+  auto plugin = make();
+  ASSERT_EQ(library().realBankCount(), 0);
+  lumo::presets::testing::writeBytes(data.file("keys.lumobank"), exported);
+  auto file = openInData("keys.lumobank", "rb");
+  ASSERT_EQ(plugin->importBankFile(file.get()), 0);
+  ASSERT_EQ(library().realBankCount(), 1);
+  EXPECT_EQ(library().getBankName(0), "Keys");
+  EXPECT_FALSE(library().isUserBank(0) == false);  // imported banks are user banks
+  EXPECT_EQ(library().getPresetName(0, 0, 1), "Sub");
+  EXPECT_EQ(plugin->selectPreset(0, 1, 0), 0);
+  EXPECT_EQ(current(*plugin), "Keys/Lead/Saw");
+  const lumo::plugin::ParameterTable& table = plugin->parameterTable();
+  for (const auto& d : table) {
+    if (d.curveData || (d.index >= 120 && d.index <= 122)) continue;
+    EXPECT_EQ(table.getValue(d.index, *plugin->currentRecord()), table.getValue(d.index, saw)) << d.index;
+  }
+}
+
+TEST_F(PresetOperationsTest, APresetSavedByOneInstanceSoundsTheSameInAnother) {
+  ProgramRecord saved{};
+  int32_t savedFreqEcout = 0;
+  {
+    auto first = make();
+    for (int i = 0; i < 48; ++i) first->setParameter(i, 0.01f * float(i) + 0.003f);
+    for (int k = 0; k < 384; ++k) first->currentRecord()->curves[2].points[k] = float(k) / 384.0f;
+    first->saveAsNewBank();
+    saved = *first->currentRecord();
+    saved.upgradeLfoWave();  // every load derives the newer LFO wave
+    savedFreqEcout = first->freqEcoutValue();
+  }
+  auto second = make();
+  ASSERT_EQ(second->selectPreset(0, 0, 0), 0);
+  EXPECT_EQ(current(*second), "Default0/Default0/Default0");
+  const ProgramRecord& loaded = *second->currentRecord();
+  const lumo::plugin::ParameterTable& table = second->parameterTable();
+  for (const auto& d : table) {
+    if (d.curveData || (d.index >= 120 && d.index <= 122)) continue;
+    EXPECT_NEAR(table.getValue(d.index, loaded), table.getValue(d.index, saved), 1e-6f) << d.index;
+  }
+  for (int k = 0; k < 384; ++k) ASSERT_NEAR(loaded.curves[2].points[k], saved.curves[2].points[k], 1e-6f);
+  EXPECT_EQ(second->freqEcoutValue(), savedFreqEcout);
+}
+
+TEST_F(PresetOperationsTest, AutoloadImportsFilesNamingNoBank) {
+  buildLibrary();
+  const juce::File autoload = data.file("autoload");
+  lumo::presets::testing::writeBytes(autoload.getChildFile("Pads.lumobank"), bankFile("Other"));
+  lumo::presets::testing::writeBytes(autoload.getChildFile("A.lumobank"), bankFile("B"));
+  lumo::presets::testing::writeBytes(autoload.getChildFile("B.lumobank"), bankFile("FromB"));
+  lumo::presets::testing::writeBytes(autoload.getChildFile("New.lumobank"), bankFile("Pads"));
+  lumo::presets::testing::writeBytes(autoload.getChildFile("Skip.txt"), bankFile("Txt"));
+  autoload.getChildFile("Sub.lumobank").createDirectory();
+  {
+    auto plugin = make();
+    EXPECT_GE(library().findBank("B"), 0);
+    EXPECT_EQ(library().findBank("FromB"), -1);   // B.lumobank names a bank by then
+    EXPECT_EQ(library().findBank("Other"), -1);   // a bank Pads exists
+    EXPECT_GE(library().findBank("Pads0"), 0);    // New.lumobank holds Pads
+    EXPECT_EQ(library().findBank("Txt"), -1);
+    EXPECT_EQ(library().realBankCount(), 4);
+  }
+  auto again = make();  // A and New name no bank, so they come in once more
+  EXPECT_GE(library().findBank("Pads1"), 0);
+  EXPECT_GE(library().findBank("B0"), 0);
+  EXPECT_EQ(library().realBankCount(), 6);
+  EXPECT_TRUE(autoload.getChildFile("New.lumobank").existsAsFile());
+}
+
+TEST_F(PresetOperationsTest, PositionParametersMoveWithoutLoading) {
+  buildLibrary();
+  auto plugin = make();
+  const ProgramRecord before = *plugin->currentRecord();
+  plugin->applyPresetPosition(120, 0.0f);
+  EXPECT_EQ(plugin->currentBankIndex(), 0);
+  plugin->applyPresetPosition(121, 0.9f);
+  EXPECT_EQ(plugin->currentSubBankIndex(), 1);
+  plugin->applyPresetPosition(122, 7.0f);
+  EXPECT_EQ(plugin->currentPresetIndex(), 0);  // limited to the last preset
+  EXPECT_EQ(plugin->currentRecord()->volume, before.volume);
+}
+
+TEST_F(PresetOperationsTest, LibraryChangesFromElsewhereRefindThePosition) {
+  buildLibrary();
+  auto plugin = make();
+  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  std::string bank = "Aaa", sub = "S", preset = "P";
+  library().createBank(bank, sub, preset);  // sorts after the factory bank, before Pads
+  EXPECT_EQ(position(*plugin), "2,0,0");
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+  EXPECT_FLOAT_EQ(plugin->currentRecord()->tune, 0.75f);
+}
+
+}  // namespace
