@@ -271,6 +271,8 @@ int32_t LumoBrakV::loadPresetText() {
   BankLibrary* lib = library();
   if (lib == nullptr || !programRecords_) return 1;
   stopNotesBeforeLoad();
+  const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
+                             presetCountCache_};
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
@@ -282,9 +284,17 @@ int32_t LumoBrakV::loadPresetText() {
     preset = entry->originPreset;
   }
   auto file = lib->openPresetFileForRead(bank, subBank, preset);
-  // Without a file the current sound stays as it is: the record is only
-  // replaced by a preset that was really read and applied.
-  if (!file) return 1;
+  // Without a file the instance stays as it is, sound and position: the
+  // record is only replaced by a preset that was really read and applied.
+  if (!file) {
+    bankIndex_ = before[0];
+    subBankIndex_ = before[1];
+    presetIndex_ = before[2];
+    bankCountCache_ = before[3];
+    subBankCountCache_ = before[4];
+    presetCountCache_ = before[5];
+    return 1;
+  }
 
   copyLibraryNamesToCurrent();
   ProgramRecord loaded = *programRecords_;
@@ -297,6 +307,9 @@ int32_t LumoBrakV::loadPresetText() {
 
   *programRecords_ = loaded;
   freqEcoutValue_ = loadedFreqEcout;
+  // Applying the record re-sends the position parameters, which set the
+  // indices from these values: they must name the wrapped position.
+  storePositionValues();
   composeProgramName();
   setProgram(0);
   updateDisplay();
