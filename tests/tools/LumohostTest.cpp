@@ -1,5 +1,6 @@
 // lumohost's command line, MIDI-file reading and WAV writing.
 
+#include "tools/lumohost/HeldNotes.h"
 #include "tools/lumohost/HostOptions.h"
 #include "tools/lumohost/MidiFileSchedule.h"
 #include "tools/lumohost/WavFile.h"
@@ -56,6 +57,11 @@ TEST(HostOptions, RefusesBadCommandLines) {
       {"--plugin", "p.so", "--block", "7.5"},          // not whole
       {"--plugin", "p.so", "--seconds", "nan"},        // not finite
       {"--plugin", "p.so", "--midi", "a.mid", "--phrase"},
+      {"--plugin", "p.so", "--held-notes", "0"},       // out of range
+      {"--plugin", "p.so", "--held-notes", "65"},      // out of range
+      {"--plugin", "p.so", "--held-notes", "2.5"},     // not whole
+      {"--plugin", "p.so", "--held-notes", "4", "--midi", "a.mid"},
+      {"--plugin", "p.so", "--phrase", "--held-notes", "4"},
       {"--plugin", "p.so", "--loud"},                  // unknown
   };
   for (const auto& args : bad) {
@@ -64,6 +70,25 @@ TEST(HostOptions, RefusesBadCommandLines) {
     EXPECT_FALSE(parse(args, o, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(HostOptions, HeldNotesStrikeAChordThatStaysDown) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--plugin", "p.so", "--held-notes", "32", "--report-cpu"}, o, error)) << error;
+  EXPECT_EQ(o.heldNotes, 32);
+  EXPECT_TRUE(o.reportCpu);
+
+  const std::vector<ScheduledMidi> chord = heldNotes(o.heldNotes);
+  ASSERT_EQ(chord.size(), 32u);
+  for (std::size_t i = 0; i < chord.size(); ++i) {
+    EXPECT_EQ(chord[i].frame, 0);
+    EXPECT_EQ(chord[i].bytes[0], 0x90) << "note on, channel 1, and no note off";
+    EXPECT_EQ(chord[i].bytes[1], kHeldNotesLowest + static_cast<int>(i));
+    EXPECT_GT(chord[i].bytes[2], 0);
+  }
+  EXPECT_EQ(heldNotes(kMaxHeldNotes).back().bytes[1], kHeldNotesLowest + kMaxHeldNotes - 1);
+  EXPECT_LE(kHeldNotesLowest + kMaxHeldNotes - 1, 127);
 }
 
 class TempFolder : public ::testing::Test {

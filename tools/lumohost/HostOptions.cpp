@@ -1,9 +1,12 @@
 #include "tools/lumohost/HostOptions.h"
 
+#include "tools/lumohost/HeldNotes.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace lumo::host {
 
@@ -24,8 +27,11 @@ bool parseNumber(const char* text, double low, double high, double& value) {
 
 const char* hostUsage() {
   return "usage: lumohost --plugin <plugin.so> [--midi file.mid | --phrase] [--out file.wav]\n"
-         "                [--rate 44100] [--block 512] [--seconds N] [--chunk-in file] [--chunk-out file]\n"
-         "Renders MIDI through a VST 2.4 plug-in and prints peak and RMS per channel.\n";
+         "                [--held-notes N] [--rate 44100] [--block 512] [--seconds N]\n"
+         "                [--chunk-in file] [--chunk-out file] [--report-cpu]\n"
+         "Renders MIDI through a VST 2.4 plug-in and prints peak and RMS per channel.\n"
+         "--held-notes N strikes N notes upwards from C2 at the start and holds them (5 s unless --seconds).\n"
+         "--report-cpu prints the CPU seconds (user + system) of the rendering alone.\n";
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
@@ -41,6 +47,8 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       options.help = true;
     } else if (arg == "--phrase") {
       phrase = true;
+    } else if (arg == "--report-cpu") {
+      options.reportCpu = true;
     } else if (arg == "--plugin" || arg == "--midi" || arg == "--out" || arg == "--chunk-in" ||
                arg == "--chunk-out") {
       if (!needValue()) return false;
@@ -67,6 +75,15 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       }
       options.blockSize = static_cast<int>(block);
       ++i;
+    } else if (arg == "--held-notes") {
+      if (!needValue()) return false;
+      double count = 0.0;
+      if (!parseNumber(value, 1.0, kMaxHeldNotes, count) || count != std::floor(count)) {
+        error = "--held-notes wants a whole number of notes from 1 to " + std::to_string(kMaxHeldNotes);
+        return false;
+      }
+      options.heldNotes = static_cast<int>(count);
+      ++i;
     } else if (arg == "--seconds") {
       if (!needValue()) return false;
       if (!parseNumber(value, 0.001, 3600.0, options.seconds)) {
@@ -84,8 +101,8 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
     error = "--plugin is required";
     return false;
   }
-  if (phrase && !options.midiPath.empty()) {
-    error = "--midi and --phrase exclude each other";
+  if (int(phrase) + int(!options.midiPath.empty()) + int(options.heldNotes > 0) > 1) {
+    error = "--midi, --phrase and --held-notes exclude each other";
     return false;
   }
   return true;

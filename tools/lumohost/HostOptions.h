@@ -14,6 +14,8 @@ struct HostOptions {
   double sampleRate = 44100.0;
   int blockSize = 512;
   double seconds = 0.0;      // 0: the length of the phrase or file plus its tail
+  int heldNotes = 0;         // >0: that many notes struck at the start and held (in place of MIDI)
+  bool reportCpu = false;    // print the CPU seconds the rendering took
   bool help = false;
 };
 

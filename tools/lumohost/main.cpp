@@ -1,6 +1,8 @@
 // lumohost: renders MIDI (a file or a built-in phrase) through a VST 2.4
 // plug-in with our own host, writes a 24-bit WAV and prints a summary.
 
+#include "tools/lumohost/CpuTime.h"
+#include "tools/lumohost/HeldNotes.h"
 #include "tools/lumohost/HostOptions.h"
 #include "tools/lumohost/MidiFileSchedule.h"
 #include "tools/lumohost/WavFile.h"
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
 
   std::vector<ScheduledMidi> midi;
   double length = 0.0;
-  if (options.midiPath.empty()) {
+  if (options.heldNotes > 0) {
+    midi = heldNotes(options.heldNotes);
+    length = kHeldNotesDefaultSeconds;
+  } else if (options.midiPath.empty()) {
     midi = builtInPhrase(options.sampleRate);
     length = builtInPhraseSeconds();
   } else {
@@ -98,7 +103,9 @@ int main(int argc, char** argv) {
   plugin.scheduleMidi(midi);
   AudioChannels audio;
   const auto frames = static_cast<std::int64_t>(std::llround(length * options.sampleRate));
+  const CpuSeconds cpuBefore = processCpuSeconds();
   plugin.render(frames, audio);
+  const CpuSeconds cpu = processCpuSeconds() - cpuBefore;
 
   if (!options.chunkOutPath.empty() && !writeFile(options.chunkOutPath, plugin.getChunk(), error)) return fail(error);
   const std::string name = plugin.effectName();
@@ -117,6 +124,9 @@ int main(int argc, char** argv) {
                 toDecibels(stats.peak), stats.rms, toDecibels(stats.rms),
                 stats.nonFinite > 0 ? ", NON-FINITE SAMPLES" : "");
   }
+  if (options.reportCpu)
+    std::printf("cpu seconds: %.3f (user %.3f, system %.3f) for %.3f s of audio\n", cpu.total(), cpu.user, cpu.system,
+                static_cast<double>(frames) / options.sampleRate);
   if (!options.outPath.empty()) std::printf("written: %s\n", options.outPath.c_str());
   if (nonFinite > 0) return fail(std::to_string(nonFinite) + " non-finite samples in the output");
   return 0;

@@ -1,0 +1,155 @@
+// The whole engine at 44.1 kHz with 32 held voices of a reference patch:
+// three detuned sawtooth oscillators, a resonant ladder swept by its
+// envelope, soft clip off. Reported in ns per voice-sample.
+//
+// The patch is set through engine messages, as the plug-in sets it. Each
+// iteration strikes the 32-note chord again and holds it for half a second,
+// so the filter envelope keeps sweeping instead of settling on its sustain.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/CLumo.h"
+
+namespace {
+
+constexpr int kVoices = 32;
+constexpr int kBlock = lumo::engine::kBlockLength;
+constexpr int kHeldBlocks = 500;  // about half a second per strike
+constexpr int kLowestNote = 36;
+
+void send(CLumo& engine, EngineMessage m, int32_t type) { engine.handleMessage(m, type); }
+
+void setReferencePatch(CLumo& engine) {
+  EngineMessage m;
+  m.sampleRate = 44100.0f;
+  send(engine, m, MSG_SAMPLE_RATE);
+  m = EngineMessage{};
+  m.keyboardMode = 3;  // polyphonic, lowest free voice
+  send(engine, m, MSG_KEYBOARD_MODE);
+  m = EngineMessage{};
+  m.on = 0;
+  send(engine, m, MSG_SOFT_CLIP);
+
+  const float fine[3] = {1.0f, 1.0029f, 0.9971f};  // VCO2 and VCO3 about 5 cents apart
+  for (int v = 0; v < kVoices; ++v) {
+    for (int osc = 0; osc < 3; ++osc) {
+      m = EngineMessage{};
+      m.voice = v;
+      m.pulseWidth = 0.5f;
+      m.waveFlags[0] = 1;  // saw only
+      send(engine, m, MSG_VCO1_WAVE + osc);
+      m = EngineMessage{};
+      m.voice = v;
+      m.value = fine[osc];
+      send(engine, m, MSG_VCO1_FINE + osc);
+      m = EngineMessage{};
+      m.voice = v;
+      m.index = osc;
+      m.level = 0.5f;
+      send(engine, m, MSG_MIXER_LEVEL);
+    }
+    m = EngineMessage{};
+    m.voice = v;
+    m.cutoff = 300.0f;
+    m.emphasis = 2.5f;
+    send(engine, m, MSG_FILTER_VOICE);
+    m = EngineMessage{};
+    m.voice = v;
+    m.amount = 0.5f;
+    send(engine, m, MSG_FILTER_AMOUNT);
+    // Filter envelope: quick attack, decay over the held half second to a low sustain.
+    m = EngineMessage{};
+    m.voice = v;
+    m.index = 0;
+    m.envelope[0] = 5.0f;
+    m.envelope[1] = 250.0f;
+    m.envelope[2] = 100.0f;
+    m.envelope[4] = 1.0f;
+    m.envelope[5] = 0.2f;
+    send(engine, m, MSG_ENVELOPE);
+    // Amplifier envelope: quick attack, full sustain.
+    m.index = 1;
+    m.envelope[0] = 2.0f;
+    m.envelope[1] = 50.0f;
+    m.envelope[5] = 1.0f;
+    send(engine, m, MSG_ENVELOPE);
+    m = EngineMessage{};
+    m.voice = v;
+    m.level = 1.0f;
+    send(engine, m, MSG_VOLUME);
+  }
+}
+
+// Releases the chord and strikes it again in the same block: every voice
+// retriggers. One all-notes-off keeps the 33 events within the note FIFO.
+void strikeChord(CLumo& engine) {
+  EngineMessage off;
+  off.code = NOTE_CODE_OFF;
+  off.note = -1;
+  send(engine, off, MSG_NOTE);
+  for (int i = 0; i < kVoices; ++i) {
+    EngineMessage on;
+    on.code = NOTE_CODE_ON;
+    on.note = kLowestNote + i;
+    on.velocity = 100;
+    send(engine, on, MSG_NOTE);
+  }
+}
+
+// Empty when all 32 voices play three running oscillators and the output is
+// finite and audible; otherwise what is wrong.
+const char* checkSounding(const CLumo& engine, const std::vector<float>& left) {
+  for (int v = 0; v < kVoices; ++v) {
+    if (engine.inspectVoice(v).state != VOICE_ACTIVE) return "not all 32 voices are active";
+    for (int osc = 0; osc < 3; ++osc)
+      if (!engine.oscillatorBank(osc).voiceState(v).started) return "an oscillator of a held voice is not running";
+  }
+  float peak = 0.0f;
+  for (float x : left) {
+    if (!std::isfinite(x)) return "non-finite output";
+    peak = std::max(peak, std::fabs(x));
+  }
+  return peak > 1.0e-3f ? nullptr : "the patch renders silence";
+}
+
+void BM_EngineReferencePatch32Voices(benchmark::State& state) {
+  CLumo engine;
+  EngineMessage setup;
+  setup.voiceCount = 2;
+  if (engine.init(setup) != 0) {
+    state.SkipWithError("engine init failed");
+    return;
+  }
+  setReferencePatch(engine);
+  std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
+  bool checked = false;
+  for (auto _ : state) {
+    strikeChord(engine);
+    engine.renderFrames(left.data(), right.data(), kBlock * kHeldBlocks);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+    if (!checked) {
+      checked = true;
+      if (const char* fault = checkSounding(engine, left)) {
+        state.SkipWithError(fault);
+        break;
+      }
+    }
+  }
+  const double voiceSamples = double(state.iterations()) * kVoices * kBlock * kHeldBlocks;
+  state.SetItemsProcessed(static_cast<int64_t>(voiceSamples));
+  state.counters["per_voice_sample"] =
+      benchmark::Counter(voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // CPU seconds the 32 voices take per second of audio at 44.1 kHz (share of one core).
+  state.counters["cpu_per_audio_second"] =
+      benchmark::Counter(voiceSamples / (kVoices * 44100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EngineReferencePatch32Voices)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
