@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# CPU cost of "Lumo V2.so" against Debian's amsynth VST 2.4 plug-in on the same
+# load: NOTES notes (32) struck together and held for SECONDS_HELD seconds (10)
+# at 44.1 kHz in host blocks of 512, both rendered by lumohost in this one run.
+# lumohost reports the CPU seconds (user + system) of the rendering alone; the
+# script prints each run, the medians and their ratio. Our goal is a ratio of
+# 1 or less; the script reports it and does not fail on it.
+#
+# Usage: bench/compare-cpu.sh [build-folder]   (default ./build; configured and
+#        built here when needed: only lumohost and the plug-in are built)
+# Environment: RUNS (3), NOTES (32), SECONDS_HELD (10), JOBS (8),
+#              AMSYNTH (/usr/lib/vst/amsynth_vst.so)
+set -euo pipefail
+
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-./build}"
+runs="${RUNS:-3}"
+notes="${NOTES:-32}"
+seconds="${SECONDS_HELD:-10}"
+amsynth="${AMSYNTH:-/usr/lib/vst/amsynth_vst.so}"
+
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build_dir" --target lumohost lumo_vst -j"${JOBS:-8}" >/dev/null
+lumohost="$build_dir/tools/lumohost"
+ours="$build_dir/plugin/Lumo V2.so"
+[[ -x "$lumohost" && -f "$ours" ]] || { echo "compare-cpu: lumohost or \"Lumo V2.so\" missing in $build_dir" >&2; exit 1; }
+
+# Both plug-ins get a throw-away home (amsynth writes its settings there) and
+# ours a throw-away data folder.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home/.config" "$scratch/home/.local/share"
+export HOME="$scratch/home" LUMO_DATA_DIR="$scratch/lumo-data"
+
+# Our reference patch, written into the plug-in's state chunk (the program
+# record; byte offset = value): three sawtooth oscillators about 5 cents apart,
+# a resonant filter swept by its envelope, polyphonic with 32 voices, soft clip
+# off. Polyphony and waveforms are not host-automatable, hence the chunk.
+reference_patch=(
+  12=0.4 16=0.4 20=0.4      # oscillator 1-3 waveform: sawtooth
+  56=1 60=1 64=1            # oscillators 1-3 on
+  128=0.52 132=0.48         # fine tune of oscillators 2 and 3
+  104=1 112=9               # polyphonic, 32 voices
+  116=0                     # soft clip off
+  156=0.3 160=0.6 164=0.6   # cutoff, emphasis, envelope amount
+  168=0.05 172=0.6 176=0.2  # filter envelope: attack, decay, sustain
+  188=1                     # amplifier sustain
+)
+"$lumohost" --plugin "$ours" --seconds 0.01 --chunk-out "$scratch/default.chunk" >/dev/null
+perl -e '
+  my ($in, $out, @values) = @ARGV;
+  open(my $from, "<:raw", $in) or die "cannot read $in\n";
+  my $record = do { local $/; <$from> };
+  for (@values) {
+    my ($offset, $value) = split /=/;
+    die "offset $offset lies outside the chunk\n" if $offset + 4 > length $record;
+    substr($record, $offset, 4) = pack("f<", $value);
+  }
+  open(my $to, ">:raw", $out) or die "cannot write $out\n";
+  print $to $record;
+' "$scratch/default.chunk" "$scratch/reference.chunk" "${reference_patch[@]}"
+
+# Renders once; prints the CPU seconds, warns when the output is silent.
+cpu_seconds() {
+  local name="$1"; shift
+  local report
+  report="$("$lumohost" --plugin "$@" --held-notes "$notes" --seconds "$seconds" --report-cpu)"
+  if grep -q "peak 0.000000" <<<"$report"; then echo "compare-cpu: $name rendered silence" >&2; fi
+  sed -n 's/^cpu seconds: \([0-9.]*\).*/\1/p' <<<"$report"
+}
+
+median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+have_amsynth=1
+[[ -f "$amsynth" ]] || { have_amsynth=0; echo "compare-cpu: $amsynth not found (Debian package amsynth); ours only" >&2; }
+
+echo "$notes held notes, $seconds s at 44100 Hz, blocks of 512, $runs runs; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+ours_runs=() peer_runs=()
+for ((run = 1; run <= runs; ++run)); do
+  ours_runs+=("$(cpu_seconds "Lumo V2" "$ours" --chunk-in "$scratch/reference.chunk")")
+  line="run $run: Lumo V2 ${ours_runs[-1]} s"
+  if ((have_amsynth)); then
+    peer_runs+=("$(cpu_seconds amsynth "$amsynth")")
+    line+=", amsynth ${peer_runs[-1]} s"
+  fi
+  echo "$line"
+done
+
+ours_median="$(echo "${ours_runs[*]}" | median)"
+printf 'Lumo V2 (reference patch):    %.3f CPU s  (%.1f %% of one core)\n' "$ours_median" \
+  "$(awk -v c="$ours_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
+if ((have_amsynth)); then
+  peer_median="$(echo "${peer_runs[*]}" | median)"
+  printf 'amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
+    "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
+  awk -v a="$ours_median" -v b="$peer_median" 'BEGIN {
+    if (b <= 0) { print "ratio Lumo V2 / amsynth: n/a"; exit }
+    r = a / b
+    printf "ratio Lumo V2 / amsynth:      %.2f (%s)\n", r, r <= 1 ? "goal met" : "goal not met: more CPU than amsynth"
+  }'
+fi
