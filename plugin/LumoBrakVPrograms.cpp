@@ -47,6 +47,9 @@ void replaceNonFiniteValues(const ParameterTable& table, ProgramRecord& record) 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !programRecords_) return;
   curProgram = program;
+  // A record without the extended LFO wave (older presets) takes it from the
+  // older field now, so the sound played is the sound a saved state restores.
+  programRecords_->upgradeLfoWave();
   engine_.clearMotionHistory();
   for (VstInt32 index = 0; index < kHostParameterCount; ++index)
     setParameterAutomated(index, getParameter(index));
