@@ -206,6 +206,9 @@ class LumoBrakV : public AudioEffectX,
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
   bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
+  // True when a hand-over to the engine did not fit and the next audio
+  // callback re-sends the record.
+  bool engineCatchUpPending() const { return catchUpRequested_.load(); }
   // Test hooks: the library's counts for MIDI program and bank selection, and
   // a sample-rate change held open.
   void setPresetCountsForTests(int banks, int subBanks, int presets) {

@@ -170,18 +170,20 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
   EventList programChange;
   programChange.add(0, 0xC0, 2);
   send(programChange);
-  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.5f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 1) << "the audio thread hands the load over";
   EXPECT_EQ(plugin->presetPositionsAppliedDirectly(), directBefore);
   EXPECT_FALSE(plugin->programChangePending());
 
   // Beyond the preset count: the last preset; controller 0 on channel 16 is a program change.
+  plugin->setPresetCountsForTests(3, 2, 4);
   EventList beyond;
   beyond.add(0, 0xBF, 0, 9);
   send(beyond);
-  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.75f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 2);
 }
 
 TEST_F(RealTimePath, SameProgramAgainLeavesNothingPending) {
@@ -412,6 +414,22 @@ TEST_F(RealTimePath, MotionCurveDataAndArming) {
   EXPECT_TRUE(plugin->currentRecord()->curveHasData(3));
   plugin->armFirstEmptyMotionTrack();
   EXPECT_FLOAT_EQ(plugin->getParameter(COURBE3_RECORD_ARM), 0.75f);
+}
+
+TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
+  auto cutoffAfter = [this](float value, int programLoads) {
+    for (int i = 0; i < programLoads; ++i) plugin->setProgram(0);  // thousands of messages each
+    plugin->setParameter(CUT_OFF, value);
+    EXPECT_EQ(plugin->engineCatchUpPending(), programLoads > 2);
+    render(1024);
+    EXPECT_FALSE(plugin->engineCatchUpPending());
+    return plugin->engine().inspectVoice(0).filterCutoff;
+  };
+  const float low = cutoffAfter(0.2f, 0);
+  const float high = cutoffAfter(0.8f, 0);
+  ASSERT_NE(low, high);
+  EXPECT_EQ(cutoffAfter(0.2f, 4), low) << "the record's value wins after an overflow";
+  EXPECT_EQ(cutoffAfter(0.8f, 0), high);
 }
 
 // ---- Programs and chunk ----
