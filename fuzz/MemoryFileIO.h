@@ -20,7 +20,7 @@ class MemoryFileIO : public presets::CCPFileIO {
     const std::size_t total = std::size_t(itemSize) * std::size_t(itemCount);
     const std::size_t available = bytes_.size() - position_;
     const std::size_t count = std::min(total, available);
-    std::memcpy(buffer, bytes_.data() + position_, count);
+    if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
     return count < total ? presets::fileio::kEndOfData : itemCount;
   }
