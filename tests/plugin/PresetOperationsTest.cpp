@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../presets/LibraryTree.h"
 #include "plugin/LumoBrakV.h"
@@ -24,7 +25,14 @@ using lumo::presets::CCPFileIO;
 using lumo::presets::testing::LibraryTree;
 using lumo::presets::testing::TestDataFolder;
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+// The host is told to refresh its display at the end of every preset load;
+// it notes whether the audio was silenced (process lock raised) meanwhile.
+std::vector<bool> silencedAtDisplayUpdates;
+
+VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  if (opcode == audioMasterUpdateDisplay && effect != nullptr && effect->object != nullptr)
+    silencedAtDisplayUpdates.push_back(
+        static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object))->isProcessLocked());
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -129,6 +137,17 @@ TEST_F(PresetOperationsTest, SelectionWrapsAndLoads) {
   char name[LumoBrakV::kNameCopySize];
   plugin->copyPresetName(name, 1, -1, -1);
   EXPECT_STREQ(name, "Sub");
+}
+
+TEST_F(PresetOperationsTest, OnlySelectPresetSilencesTheAudioWhileLoading) {
+  buildLibrary();
+  auto plugin = make();
+  silencedAtDisplayUpdates.clear();
+  EXPECT_EQ(plugin->selectPreset(0, 0, 0), 0);
+  EXPECT_EQ(plugin->loadPresetText(), 0);
+  plugin->selectPresetInSubBank(1);
+  EXPECT_EQ(silencedAtDisplayUpdates, (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(plugin->isProcessLocked());
 }
 
 TEST_F(PresetOperationsTest, LongNamesAreCutInCopies) {
@@ -256,7 +275,7 @@ TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSou
   ASSERT_EQ(plugin->importBankFile(file.get()), 0);
   ASSERT_EQ(library().realBankCount(), 1);
   EXPECT_EQ(library().getBankName(0), "Keys");
-  EXPECT_FALSE(library().isUserBank(0) == false);  // imported banks are user banks
+  EXPECT_TRUE(library().isUserBank(0));  // imported banks are user banks
   EXPECT_EQ(library().getPresetName(0, 0, 1), "Sub");
   EXPECT_EQ(plugin->selectPreset(0, 1, 0), 0);
   EXPECT_EQ(current(*plugin), "Keys/Lead/Saw");
