@@ -379,40 +379,70 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   bool constantModulation = true;
   for (int i = 1; i < n && constantModulation; ++i) constantModulation = m[i] == m[0];
 
-  double gain = 0.0, feedback = 0.0, b = 0.0, g = 0.0;
-  for (int i = 0; i < n; ++i) {
+  // The block runs in chunks through three passes: the table look-ups of each
+  // sample, then the coefficient arithmetic (free of branches, so the compiler
+  // runs it several samples at a time), then the noise generator, whose state
+  // stays in a register through the chunk.
+  constexpr int kChunk = 64;
+  const float base = cutoff;
+  const float* table = semitoneTable_;
+  double noiseState = noiseState_;
+  const double noiseMultiplier = noiseMultiplier_;
+  const bool emphasised = e != 0.0f;
+  float tunedGain[kChunk], tunedScale[kChunk], tunedW[kChunk];
+  double gains[kChunk], feedbacks[kChunk], bs[kChunk], gs[kChunk];
+
+  for (int start = 0; start < n; start += kChunk) {
+    const int length = std::min(kChunk, n - start);
     // Coefficients follow the modulation sample by sample; a block of constant
-    // modulation computes them once.
-    if (i == 0 || !constantModulation) {
-      float fc = semitoneFactor(semitoneTable_, m[i]) * cutoff;
+    // modulation looks them up once.
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
+      if (constantModulation && i != 0) {
+        tunedGain[j] = tunedGain[0];
+        tunedScale[j] = tunedScale[0];
+        tunedW[j] = tunedW[0];
+        continue;
+      }
+      float fc = semitoneFactor(table, m[i]) * base;
       if (!(fc >= kMinCutoff)) fc = kMinCutoff;
       const ladder::TunedValues tuned = ladder::lookupTuning(fc, rows);
-      // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
-      // sharing one division.
-      const double w = tuned.cutoffRadians;
+      tunedGain[j] = tuned.inputGain;
+      tunedScale[j] = tuned.feedbackScale;
+      tunedW[j] = tuned.cutoffRadians;
+    }
+    // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
+    // sharing one division.
+    for (int j = 0; j < length; ++j) {
+      const double w = tunedW[j];
       const double wSum = w + eightFs;
-      const double inverse = 1.0 / (w * wSum * tuned.inputGain);
-      gain = tuned.inputGain;
-      b = 1.0 - eightFs * wSum * gain * inverse;
-      g = w * w * gain * inverse;
-      feedback = e != 0.0f ? tuned.feedbackScale * e * (w * wSum) * inverse : 0.0;
+      const double gain = tunedGain[j];
+      const double inverse = 1.0 / (w * wSum * gain);
+      gains[j] = gain;
+      bs[j] = 1.0 - eightFs * wSum * gain * inverse;
+      gs[j] = w * w * gain * inverse;
+      feedbacks[j] = emphasised ? static_cast<double>(tunedScale[j] * e) * (w * wSum) * inverse : 0.0;
     }
-    double x = input != nullptr ? input[i] : 0.0;
-    if (!std::isfinite(x)) x = 0.0;
-    if (e != 0.0f) {
-      double xn = 4.0 * noiseMultiplier_ * noiseState_ * (1.0 - noiseState_);
-      if (xn <= 0.0) xn = 0.000001;
-      else if (xn >= 1.0) xn = 0.999999;
-      noiseState_ = xn;
-      x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
+      double x = input != nullptr ? input[i] : 0.0;
+      if (!std::isfinite(x)) x = 0.0;
+      if (emphasised) {
+        double xn = 4.0 * noiseMultiplier * noiseState * (1.0 - noiseState);
+        if (xn <= 0.0) xn = 0.000001;
+        else if (xn >= 1.0) xn = 0.999999;
+        noiseState = xn;
+        x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
+      }
+      ladder::LaneSample& s = samples[i];
+      s.input[lane] = x;
+      s.gain[lane] = gains[j];
+      s.feedback[lane] = feedbacks[j];
+      s.b[lane] = bs[j];
+      s.g[lane] = gs[j];
     }
-    ladder::LaneSample& s = samples[i];
-    s.input[lane] = x;
-    s.gain[lane] = gain;
-    s.feedback[lane] = feedback;
-    s.b[lane] = b;
-    s.g[lane] = g;
   }
+  noiseState_ = noiseState;
 }
 
 void CLadderFilter::runGroup(const int* voices, int count, ladder::LaneSample* samples) {
