@@ -349,9 +349,17 @@ void CLadderFilter::render() {
       previousState_[v] = VOICE_IDLE;
     }
   }
-  for (int first = 0; first < count; first += ladder::kLanes)
-    runGroup(rendered + first, std::min(ladder::kLanes, count - first),
-             laneSamples_.get() + (first / ladder::kLanes) * blockLength_);
+  ladder::LaneState states[kGroups];
+  ladder::LaneSample* groupSamples[kGroups] = {};
+  int groups = 0;
+  for (int first = 0; first < count; first += ladder::kLanes, ++groups) {
+    groupSamples[groups] = laneSamples_.get() + groups * blockLength_;
+    loadGroup(rendered + first, std::min(ladder::kLanes, count - first), groupSamples[groups], states[groups]);
+  }
+  ladder::runLadderGroups(states, groupSamples, groups, blockLength_);
+  for (int k = 0; k < groups; ++k)
+    storeGroup(rendered + k * ladder::kLanes, std::min(ladder::kLanes, count - k * ladder::kLanes), groupSamples[k],
+               states[k]);
 }
 
 void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lane) {
@@ -445,9 +453,9 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   noiseState_ = noiseState;
 }
 
-void CLadderFilter::runGroup(const int* voices, int count, ladder::LaneSample* samples) {
+void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* samples,
+                              ladder::LaneState& state) {
   const int n = blockLength_;
-  ladder::LaneState state;
   for (int lane = 0; lane < ladder::kLanes; ++lane) {
     const bool used = lane < count;
     const int v = used ? voices[lane] : 0;
@@ -464,9 +472,11 @@ void CLadderFilter::runGroup(const int* voices, int count, ladder::LaneSample* s
             samples[i].g[lane] = 0.0;
     }
   }
+}
 
-  ladder::runLadderLanes(state, samples, n);
-
+void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneSample* samples,
+                               const ladder::LaneState& state) {
+  const int n = blockLength_;
   for (int lane = 0; lane < count; ++lane) {
     const int v = voices[lane];
     for (int s = 0; s < 4; ++s) {

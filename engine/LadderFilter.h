@@ -114,7 +114,12 @@ class CLadderFilter {
   void buildCutoffModulation(int voice);
   float sumEmphasisModulation(int voice) const;
   void prepareVoice(int voice, lumo::engine::ladder::LaneSample* samples, int lane);
-  void runGroup(const int* voices, int count, lumo::engine::ladder::LaneSample* samples);
+  // A group of up to kLanes voices: their ladder state into the lanes (idle
+  // lanes get zeros) before the ladder runs, the state and samples back after.
+  void loadGroup(const int* voices, int count, lumo::engine::ladder::LaneSample* samples,
+                 lumo::engine::ladder::LaneState& state);
+  void storeGroup(const int* voices, int count, const lumo::engine::ladder::LaneSample* samples,
+                  const lumo::engine::ladder::LaneState& state);
 
   float sampleRate_ = 44100.0f;
   int blockLength_ = 0;

@@ -39,4 +39,9 @@ bool ladderBuildAvailable(LadderBuild build);
 // back to the narrow one.
 void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build = LadderBuild::Best);
 
+// Runs `count` samples of several groups, each with its own state and samples;
+// the same samples as one runLadderLanes per group, in less time.
+void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count,
+                     LadderBuild build = LadderBuild::Best);
+
 }  // namespace lumo::engine::ladder

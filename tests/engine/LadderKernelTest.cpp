@@ -98,6 +98,40 @@ TEST_P(LadderKernel, EveryLaneMatchesAScalarLadder) {
   EXPECT_LT(worst, 1e-5);
 }
 
+TEST_P(LadderKernel, GroupsRunTogetherGiveTheSamplesOfGroupsRunAlone) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // Three groups: the wide build pairs two and runs the third alone.
+  constexpr int kGroups = 3, kBlock = 44;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  ladder::LaneState together[kGroups]{}, alone[kGroups]{};
+  ladder::LaneSample samples[kGroups][kBlock], reference[kGroups][kBlock];
+  ladder::LaneSample* groups[kGroups] = {samples[0], samples[1], samples[2]};
+  for (int block = 0; block < 20; ++block) {
+    for (int k = 0; k < kGroups; ++k) {
+      for (int i = 0; i < kBlock; ++i) {
+        for (int lane = 0; lane < ladder::kLanes; ++lane) {
+          const double w = 2.0 * M_PI * (20.0 + 20000.0 * unit(rng));
+          const double b = 1.0 - 8.0 * 44100.0 / w;
+          ladder::LaneSample& s = samples[k][i];
+          s.input[lane] = 4.0 * unit(rng) - 2.0;
+          s.gain[lane] = 0.7 + 0.3 * unit(rng);
+          s.feedback[lane] = 4.2 * unit(rng);
+          s.b[lane] = b;
+          s.g[lane] = 1.0 / (2.0 - b);
+        }
+        reference[k][i] = samples[k][i];
+      }
+      ladder::runLadderLanes(alone[k], reference[k], kBlock, GetParam());
+    }
+    ladder::runLadderGroups(together, groups, kGroups, kBlock, GetParam());
+    for (int k = 0; k < kGroups; ++k)
+      for (int i = 0; i < kBlock; ++i)
+        for (int lane = 0; lane < ladder::kLanes; ++lane)
+          ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, LadderKernel,
                          ::testing::Values(ladder::LadderBuild::Wide, ladder::LadderBuild::Medium,
                                            ladder::LadderBuild::Narrow),
