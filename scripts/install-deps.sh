@@ -14,6 +14,7 @@ packages=(
   xvfb xauth ccache
   amsynth zynaddsubfx-vst
   fst-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -18,3 +18,11 @@ if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
 fi
+
+if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
+  # The bank-file reader's libFuzzer target needs clang; only it is built here.
+  CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
+    -DLUMO_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer
+  ctest --test-dir "$here/build-fuzz" --output-on-failure -L fuzz
+fi
