@@ -20,9 +20,10 @@ if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
 fi
 
 if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
-  # The bank-file reader's libFuzzer target needs clang; only it is built here.
+  # The bank-file reader's libFuzzer target needs clang; only it is built here,
+  # with the address and undefined-behaviour sanitizers watching its runs.
   CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
-    -DLUMO_BUILD_BENCH=OFF >/dev/null
+    -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON >/dev/null
   cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer
   ctest --test-dir "$here/build-fuzz" --output-on-failure -L fuzz
 fi
