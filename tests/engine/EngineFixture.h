@@ -41,6 +41,37 @@ class EngineFixture : public ::testing::Test {
     send(m, MSG_NOTE);
   }
 
+  // Makes every voice audible through one mixer channel: quick attack and full
+  // sustain on the amplifier envelope, full volume, the channel at full level
+  // and the filter wide open.
+  void openVoiceChain(int mixerChannel) {
+    for (int v = 0; v < 32; ++v) {
+      EngineMessage envelope;
+      envelope.voice = v;
+      envelope.index = 1;
+      envelope.envelope[0] = 1.0f;
+      envelope.envelope[1] = 5.0f;
+      envelope.envelope[2] = 5.0f;
+      envelope.envelope[4] = 1.0f;
+      envelope.envelope[5] = 1.0f;
+      send(envelope, MSG_ENVELOPE);
+      EngineMessage volume;
+      volume.voice = v;
+      volume.level = 1.0f;
+      send(volume, MSG_VOLUME);
+      EngineMessage level;
+      level.voice = v;
+      level.index = mixerChannel;
+      level.level = 1.0f;
+      send(level, MSG_MIXER_LEVEL);
+      EngineMessage filter;
+      filter.voice = v;
+      filter.cutoff = 15000.0f;
+      filter.emphasis = 0.0f;
+      send(filter, MSG_FILTER_VOICE);
+    }
+  }
+
   void setVoiceCount(int count) {
     EngineMessage m;
     m.voiceCount = count;

@@ -15,31 +15,7 @@ class NoiseInEngine : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     setKeyboardMode(3);
-    for (int v = 0; v < 32; ++v) {
-      EngineMessage envelope;
-      envelope.voice = v;
-      envelope.index = 1;  // amplifier envelope: quick attack, full sustain, short release
-      envelope.envelope[0] = 1.0f;
-      envelope.envelope[1] = 5.0f;
-      envelope.envelope[2] = 5.0f;
-      envelope.envelope[4] = 1.0f;
-      envelope.envelope[5] = 1.0f;
-      send(envelope, MSG_ENVELOPE);
-      EngineMessage volume;
-      volume.voice = v;
-      volume.level = 1.0f;
-      send(volume, MSG_VOLUME);
-      EngineMessage noiseLevel;
-      noiseLevel.voice = v;
-      noiseLevel.index = 3;
-      noiseLevel.level = 1.0f;
-      send(noiseLevel, MSG_MIXER_LEVEL);
-      EngineMessage filter;
-      filter.voice = v;
-      filter.cutoff = 15000.0f;
-      filter.emphasis = 0.0f;
-      send(filter, MSG_FILTER_VOICE);
-    }
+    openVoiceChain(3);  // noise
   }
 
   void setColour(int colour) {

@@ -118,31 +118,7 @@ TEST_F(OscillatorEngineTest, RangeAndSyncMessagesReachTheBanks) {
 }
 
 TEST_F(OscillatorEngineTest, HeldNoteSoundsAtTheEngineOutput) {
-  for (int v = 0; v < kMaxVoices; ++v) {
-    EngineMessage envelope;  // amplifier envelope: quick attack, full sustain
-    envelope.voice = v;
-    envelope.index = 1;
-    envelope.envelope[0] = 1.0f;
-    envelope.envelope[1] = 5.0f;
-    envelope.envelope[2] = 5.0f;
-    envelope.envelope[4] = 1.0f;
-    envelope.envelope[5] = 1.0f;
-    send(envelope, MSG_ENVELOPE);
-    EngineMessage volume;
-    volume.voice = v;
-    volume.level = 1.0f;
-    send(volume, MSG_VOLUME);
-    EngineMessage level;  // VCO1 into the main mix
-    level.voice = v;
-    level.index = 0;
-    level.level = 1.0f;
-    send(level, MSG_MIXER_LEVEL);
-    EngineMessage filter;
-    filter.voice = v;
-    filter.cutoff = 15000.0f;
-    filter.emphasis = 0.0f;
-    send(filter, MSG_FILTER_VOICE);
-  }
+  openVoiceChain(0);  // VCO1 into the main mix
   setWave(0, 1, 0, 0);
   noteOn(69);
   const auto left = renderBlocks(1000);
