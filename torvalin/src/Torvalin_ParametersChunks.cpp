@@ -1,0 +1,108 @@
+// The state chunks of the wrapper's effect-parameters object: the base's
+// controls chunk at index 0, the hosted plug-in's own state at index 1 under
+// the product code, its payload at byte 56 and its size payload + 60.
+
+#include "torvalin/src/Torvalin_Parameters.h"
+
+#include "torvalin/src/log/CLog.h"
+#include "torvalin/src/resources/ProductConstants.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How long a restore waits for a process call that is running to finish.
+constexpr auto kProcessingWaitLimit = std::chrono::seconds(2);
+
+// Raised for the length of a SetChunk call, on every path out of it.
+struct RestoreFlag {
+  std::atomic<bool>& flag;
+  explicit RestoreFlag(std::atomic<bool>& f) : flag(f) { flag.store(true, std::memory_order_seq_cst); }
+  ~RestoreFlag() { flag.store(false, std::memory_order_seq_cst); }
+};
+
+}  // namespace
+
+AAX_Result Torvalin_Parameters::GetNumberOfChunks(std::int32_t* outCount) {
+  const AAX_Result result = AAX_CEffectParameters::GetNumberOfChunks(outCount);
+  if (result == AAX_SUCCESS) ++*outCount;
+  return result;
+}
+
+AAX_Result Torvalin_Parameters::GetChunkIDFromIndex(std::int32_t inIndex, AAX_CTypeID* outID) {
+  std::int32_t baseCount = 0;
+  AAX_CEffectParameters::GetNumberOfChunks(&baseCount);
+  if (inIndex != baseCount) return AAX_CEffectParameters::GetChunkIDFromIndex(inIndex, outID);
+  if (outID == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  *outID = Corvane::kProductCode;
+  return AAX_SUCCESS;
+}
+
+AAX_Result Torvalin_Parameters::GetChunkSize(AAX_CTypeID inID, std::uint32_t* outSize) {
+  if (inID != Corvane::kProductCode) return AAX_CEffectParameters::GetChunkSize(inID, outSize);
+  if (outSize == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  // Without a plug-in the chunk is the fixed part alone.
+  std::int32_t size = kAAX_ChunkFixedSize;
+  if (mHost != nullptr) mHost->GetChunk(size, nullptr);
+  *outSize = static_cast<std::uint32_t>(size);
+  return AAX_SUCCESS;
+}
+
+AAX_Result Torvalin_Parameters::GetChunk(AAX_CTypeID inID, AAX_SPlugInChunk* ioChunk) {
+  if (ioChunk == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  LogInfo("parameters", "Torvalin_Parameters::GetChunk", " IN ", inID, " size = ", ioChunk->fSize);
+  if (inID != Corvane::kProductCode) return AAX_CEffectParameters::GetChunk(inID, ioChunk);
+  const std::int32_t room = ioChunk->fSize;
+  if (room < kAAX_ChunkFixedSize) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  std::int32_t size = room;
+  if (mHost != nullptr)
+    mHost->GetChunk(size, ioChunk->fData);
+  else
+    size = kAAX_ChunkFixedSize;
+  if (size > room) {
+    LogError("parameters", "Torvalin_Parameters::GetChunk", " the state needs ", size, " bytes, the host gave ", room);
+    return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  }
+  ioChunk->fSize = size;
+  ioChunk->fChunkID = inID;
+  LogInfo("parameters", "Torvalin_Parameters::GetChunk", " OUT ", inID, " size = ", ioChunk->fSize);
+  return AAX_SUCCESS;
+}
+
+AAX_Result Torvalin_Parameters::SetChunk(AAX_CTypeID inID, const AAX_SPlugInChunk* inChunk) {
+  RestoreFlag restoring(mRestoreInProgress);
+  if (inChunk == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  LogInfo("parameters", "Torvalin_Parameters::SetChunk", " IN ", inID, " size = ", inChunk->fSize);
+  if (inID != Corvane::kProductCode) return AAX_CEffectParameters::SetChunk(inID, inChunk);
+  const AAX_Result result = SetHostedChunk(inChunk);
+  LogInfo("parameters", "Torvalin_Parameters::SetChunk", " OUT ", inID, " size = ", inChunk->fSize);
+  return result;
+}
+
+AAX_Result Torvalin_Parameters::SetHostedChunk(const AAX_SPlugInChunk* inChunk) {
+  if (mHost == nullptr) return AAX_SUCCESS;
+  if (inChunk->fSize < kAAX_ChunkFixedSize) {
+    LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: size ", inChunk->fSize, " is below ",
+             kAAX_ChunkFixedSize);
+    return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  }
+  if (!WaitUntilNotProcessing()) {
+    LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: the audio thread did not leave the plug-in");
+    return AAX_ERROR_BUSY;
+  }
+  mHost->SetChunk(inChunk->fSize, inChunk->fData);
+  return AAX_SUCCESS;
+}
+
+// The flag is up: a process call that starts now writes silence. One that
+// started before is waited for, so the plug-in never takes its new state in
+// the middle of a buffer.
+bool Torvalin_Parameters::WaitUntilNotProcessing() {
+  const auto limit = std::chrono::steady_clock::now() + kProcessingWaitLimit;
+  while (mProcessing.load(std::memory_order_seq_cst) != 0) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}

@@ -1,0 +1,78 @@
+#include "torvalin/src/resources/Resources.h"
+
+#include "torvalin/src/log/CLog.h"
+#include "torvalin/src/resources/DataRoot.h"
+#include "torvalin/src/resources/PathHelpers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Corvane {
+
+namespace {
+
+constexpr const char* kCategory = "description";
+
+void AddFolder(std::vector<std::string>& folders, std::string folder) {
+  if (folder.empty() || folder.front() != '/') return;  // relative folders depend on the current directory
+  if (folder.back() != '/') folder += '/';
+  if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+}
+
+}  // namespace
+
+std::vector<std::string> Resources::VstPluginFolders() {
+  std::vector<std::string> folders;
+  if (const char* path = std::getenv("VST_PATH"); path != nullptr) {
+    std::vector<std::string> entries;
+    SplitString(path, ":", entries);
+    for (const auto& entry : entries) AddFolder(folders, entry);
+  }
+  AddFolder(folders, GetHomeFolder() + "/.vst");
+  AddFolder(folders, "/usr/local/lib/vst");
+  AddFolder(folders, "/usr/lib/vst");
+  return folders;
+}
+
+bool Resources::Init() {
+  mPluginFolders = VstPluginFolders();
+  for (const auto& folder : mPluginFolders) LogInfo(kCategory, "[CONF] Plug-in folder : ", folder);
+  const std::string root = GetDataRoot();
+  LogInfo(kCategory, "[CONF] Data Path : ", root);
+  const std::string module = GetModulePath();
+  LogNotice(kCategory, "[CONF] GetDyLibFullPath filename:", module);
+  if (module.empty()) {
+    LogNotice(kCategory, "[CONF] DyLibFullPath not found - Path : ", module);
+    return false;
+  }
+  LogNotice(kCategory, "[CONF] productname:", RemoveExtension(GetFileName(module)));
+  const std::string dir = GetDirectoryPath(module) + "/";
+  LogNotice(kCategory, "[CONF] Get Current Binary Folder absolute path:", dir);
+  LogNotice(kCategory, "[CONF] Get Program Data Product Absolute path:", root + "/");
+
+  std::vector<std::string> folders;
+  AddFolder(folders, dir);
+  AddFolder(folders, dir + "resources/");
+  AddFolder(folders, root + "/");
+  AddFolder(folders, root + "/resources/");
+  mFolders = folders;
+  return true;
+}
+
+bool Resources::FindFile(const std::string& name, std::string& found) {
+  if (mFolders.empty()) Init();
+  std::string tried;
+  for (const auto& folder : mFolders) {
+    const std::string candidate = folder + name;
+    if (IsReadableRegularFile(candidate)) {
+      found = candidate;
+      LogInfo(kCategory, "[CONF] File found on ", candidate);
+      return true;
+    }
+    tried += candidate + "\n";
+  }
+  LogWarning(kCategory, "[CONF] File not found on ", tried);
+  return false;
+}
+
+}  // namespace Corvane
