@@ -1,6 +1,7 @@
 // lumohost: renders MIDI (a file or a built-in phrase) through a VST 2.4
 // plug-in with our own host, writes a 24-bit WAV and prints a summary.
 
+#include "tools/lumohost/ChunkFile.h"
 #include "tools/lumohost/CpuTime.h"
 #include "tools/lumohost/HeldNotes.h"
 #include "tools/lumohost/HostOptions.h"
@@ -12,45 +13,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 using namespace lumo::host;
 
 constexpr double kMidiFileTailSeconds = 1.0;
-constexpr std::streamsize kMaxChunkBytes = 64 * 1024 * 1024;
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  const std::streamsize size = in.tellg();
-  if (size < 0 || size > kMaxChunkBytes) {
-    error = path + " is not a plausible state chunk (size)";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
 
 double toDecibels(double value) { return value > 0.0 ? 20.0 * std::log10(value) : -INFINITY; }
 
@@ -96,7 +64,7 @@ int main(int argc, char** argv) {
 
   if (!options.chunkInPath.empty()) {
     std::vector<std::uint8_t> chunk;
-    if (!readFile(options.chunkInPath, chunk, error)) return fail(error);
+    if (!readChunkFile(options.chunkInPath, chunk, error)) return fail(error);
     plugin.setChunk(chunk);
   }
 
@@ -107,7 +75,7 @@ int main(int argc, char** argv) {
   plugin.render(frames, audio);
   const CpuSeconds cpu = processCpuSeconds() - cpuBefore;
 
-  if (!options.chunkOutPath.empty() && !writeFile(options.chunkOutPath, plugin.getChunk(), error)) return fail(error);
+  if (!options.chunkOutPath.empty() && !writeChunkFile(options.chunkOutPath, plugin.getChunk(), error)) return fail(error);
   const std::string name = plugin.effectName();
   plugin.close();
 

@@ -1,0 +1,92 @@
+#include "tools/torvalinhost/X11ViewContainer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace lumo::torvalinhost {
+
+namespace {
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+// Atoms a window manager would have created.
+constexpr const char* kWindowManagerAtoms[] = {
+    "WM_PROTOCOLS",      "WM_DELETE_WINDOW",         "WM_TAKE_FOCUS",       "_NET_WM_PING",
+    "_NET_WM_STATE",     "_NET_WM_STATE_ABOVE",      "_NET_WM_NAME",        "_NET_WM_PID",
+    "_NET_WM_ICON",      "_NET_WM_WINDOW_TYPE",      "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED",
+    "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS",         "XdndAware",           "UTF8_STRING",
+};
+
+}  // namespace
+
+X11ViewContainer::~X11ViewContainer() { close(); }
+
+bool X11ViewContainer::open(const char* displayName, int width, int height, std::string& error) {
+  close();
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) {
+    error = "cannot open the X display";
+    return false;
+  }
+  for (const char* name : kWindowManagerAtoms) XInternAtom(display, name, False);
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                            BlackPixel(display, screen), BlackPixel(display, screen));
+  XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
+  XStoreName(display, window, "torvalinhost");
+  XMapWindow(display, window);
+  XSync(display, False);
+  mDisplay = display;
+  mWindow = window;
+  return true;
+}
+
+void X11ViewContainer::close() {
+  if (mDisplay == nullptr) return;
+  XDestroyWindow(AsDisplay(mDisplay), mWindow);
+  XCloseDisplay(AsDisplay(mDisplay));
+  mDisplay = nullptr;
+  mWindow = 0;
+}
+
+void* X11ViewContainer::GetPtr() { return reinterpret_cast<void*>(mWindow); }
+
+AAX_Result X11ViewContainer::SetViewSize(AAX_Point& size) {
+  if (mDisplay == nullptr) return AAX_ERROR_NULL_OBJECT;
+  if (size.horz < 1.0f || size.vert < 1.0f) return AAX_ERROR_INVALID_ARGUMENT;
+  ++mSizeRequests;
+  XResizeWindow(AsDisplay(mDisplay), mWindow, static_cast<unsigned>(size.horz), static_cast<unsigned>(size.vert));
+  XSync(AsDisplay(mDisplay), False);
+  return AAX_SUCCESS;
+}
+
+bool X11ViewContainer::windowSize(int& width, int& height) const {
+  if (mDisplay == nullptr) return false;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(AsDisplay(mDisplay), mWindow, &attributes) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+int X11ViewContainer::childCount() const {
+  if (mDisplay == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(AsDisplay(mDisplay), mWindow, &root, &parent, &children, &count) == 0) return 0;
+  if (children != nullptr) XFree(children);
+  return static_cast<int>(count);
+}
+
+void X11ViewContainer::pump() {
+  if (mDisplay == nullptr) return;
+  while (XPending(AsDisplay(mDisplay)) > 0) {
+    XEvent event;
+    XNextEvent(AsDisplay(mDisplay), &event);
+  }
+}
+
+}  // namespace lumo::torvalinhost
