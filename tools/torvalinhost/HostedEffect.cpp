@@ -104,11 +104,12 @@ const std::vector<AAX_CMidiPacket>& HostedEffect::midiOutput() const {
 
 // ---- Audio and MIDI ----
 
-void HostedEffect::scheduleMidi(const std::vector<ScheduledMidi>& messages) {
+void HostedEffect::scheduleMidi(const std::vector<ScheduledMidi>& messages, bool immediate) {
   for (const auto& message : messages) {
+    // Stable: messages of one frame keep the order given.
     const auto at = std::upper_bound(mPending.begin(), mPending.end(), message.frame,
-                                     [](std::int64_t f, const ScheduledMidi& m) { return f < m.frame; });
-    mPending.insert(at, message);
+                                     [](std::int64_t f, const PendingMidi& m) { return f < m.message.frame; });
+    mPending.insert(at, {message, immediate});
   }
 }
 
@@ -119,13 +120,14 @@ void HostedEffect::prepareBlock(int frames) {
 
   mBlockPackets.clear();
   std::size_t count = 0;
-  while (count < mPending.size() && mPending[count].frame < mPosition + frames) {
-    const ScheduledMidi& m = mPending[count++];
+  while (count < mPending.size() && mPending[count].message.frame < mPosition + frames) {
+    const ScheduledMidi& m = mPending[count].message;
+    const bool immediate = mPending[count++].immediate;
     AAX_CMidiPacket packet;
     packet.mTimestamp = static_cast<std::uint32_t>(std::max<std::int64_t>(0, m.frame - mPosition));
     packet.mLength = 3;
     for (int b = 0; b < 3; ++b) packet.mData[b] = m.bytes[b];
-    packet.mIsImmediate = true;
+    packet.mIsImmediate = immediate;
     mBlockPackets.push_back(packet);
   }
   mPending.erase(mPending.begin(), mPending.begin() + static_cast<std::ptrdiff_t>(count));

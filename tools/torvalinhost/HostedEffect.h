@@ -49,8 +49,11 @@ public:
   int outputChannels() const { return static_cast<int>(mOutputs.size()); }
 
   // ---- Audio and MIDI ----
-  // Messages for absolute frames of the rendering (see VstHostedPlugin).
-  void scheduleMidi(const std::vector<ScheduledMidi>& messages);
+  // Messages for absolute frames of the rendering (see VstHostedPlugin),
+  // marked immediate (live input) or not.
+  void scheduleMidi(const std::vector<ScheduledMidi>& messages, bool immediate = true);
+  // The sample rate the context reports from the next block on.
+  void setSampleRate(double rate) { mSampleRate = static_cast<float>(rate); }
   // Input for the coming frames, one vector per input channel (silence after its end).
   void setInput(const AudioChannels& input) { mInputSignal = input; }
   // Renders in host blocks and appends every output channel to output.
@@ -108,7 +111,11 @@ private:
   std::vector<float*> mInputPointers, mOutputPointers;
 
   AudioChannels mInputSignal;
-  std::vector<ScheduledMidi> mPending;  // sorted by frame
+  struct PendingMidi {
+    ScheduledMidi message;
+    bool immediate;
+  };
+  std::vector<PendingMidi> mPending;  // sorted by frame
   std::vector<AAX_CMidiPacket> mBlockPackets;
   std::int64_t mPosition = 0;
 };

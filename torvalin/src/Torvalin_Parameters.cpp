@@ -22,9 +22,10 @@ constexpr const char* kBypassID = "MasterBypassID";
 constexpr std::uint32_t kHostedParameterSteps = 50;
 constexpr std::size_t kNameSize = 256;
 
-// The parameter index an identifier spells: decimal digits only, below count.
+// The parameter index an identifier spells as the wrapper writes it:
+// decimal digits without a leading zero, below count.
 bool ParseIndex(AAX_CParamID id, std::int32_t count, std::int32_t& index) {
-  if (id == nullptr || *id == '\0' || std::strlen(id) > 9) return false;
+  if (id == nullptr || *id == '\0' || std::strlen(id) > 9 || (id[0] == '0' && id[1] != '\0')) return false;
   long value = 0;
   for (const char* c = id; *c != '\0'; ++c) {
     if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
@@ -152,7 +153,7 @@ AAX_Result Torvalin_Parameters::UpdateParameterNormalizedValue(AAX_CParamID inID
                                                                AAX_EUpdateSource inSource) {
   std::int32_t index = -1;
   if (mHost != nullptr && inID != nullptr && std::strcmp(inID, kBypassID) != 0 &&
-      ParseIndex(inID, mHost->GetParameterCount(), index)) {
+      mParameterManager.GetParameterByID(inID) != nullptr && ParseIndex(inID, mHost->GetParameterCount(), index)) {
     char name[kNameSize] = {};
     float current = 0.0f;
     if (mHost->GetParameterInfo(index, name, sizeof name, current)) {

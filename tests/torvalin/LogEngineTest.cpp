@@ -1,0 +1,155 @@
+// The log engine in-process: its line format, filtering by category and
+// level, its lifetime across users, failed checks, allocation-free logging,
+// and "log.conf" files that try to hang it or to make it write elsewhere.
+
+#include "tests/torvalin/support/TestFolders.h"
+#include "torvalin/src/log/CLog.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <regex>
+
+// ---- Counting allocations of one thread while armed ----
+// (A replacement of the global allocation functions pairs them with malloc
+// and free itself; the compiler cannot see that.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+thread_local bool tCounting = false;
+thread_local int tAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (tCounting) ++tAllocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
+using namespace torvalin_test;
+
+// The engine for one test: started with the test's data root, stopped at the end.
+class LogEngine : public ::testing::Test {
+protected:
+  void start(const std::string& conf) {
+    folders.writeLogConf(conf);
+    CLog::AddUser();
+    ++users;
+  }
+  void TearDown() override {
+    while (users-- > 0) CSingleton<CLog>::Release();
+  }
+  // Stops the engine (the file is complete then) and answers the log file's text.
+  std::string stopAndRead(const std::string& prefix) {
+    while (users > 0) {
+      CSingleton<CLog>::Release();
+      --users;
+    }
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(folders.dataRoot()))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) text += TestFolders::readFile(entry.path());
+    return text;
+  }
+
+  TestFolders folders;
+  int users = 0;
+};
+
+TEST_F(LogEngine, LinesHaveTheFixedColumns) {
+  start("");
+  CLog& log = CSingleton<CLog>::Instance();
+  const std::string line = log.FormatLine("parameters", kLogInfo, "hello");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(line, parts,
+                               std::regex(R"(\[LOG\] ([0-9]+ *) \| ([0-9]+ *) \| parameters      \| info   \| hello\n)")))
+      << line;
+  EXPECT_GE(parts[1].length(), 6);
+  EXPECT_GE(parts[2].length(), 5);
+  const std::string cut = log.FormatLine("gui", kLogError, std::string(12000, 'm'));
+  EXPECT_EQ(cut.size(), CLogBuffers::kMaxLineLength) << "cut to the longest line, newline included";
+  EXPECT_EQ(cut.back(), 'm');
+}
+
+TEST_F(LogEngine, WritesConfiguredCategoriesFromTheirLevelIntoTheDataRoot) {
+  start("OutputFile engine.log\nfakehost info\n");
+  LogInfo("fakehost", "written ", 1, ' ', 2.5f);
+  LogError("fakehost", "also written");
+  LogDebug("fakehost", "below the level");
+  LogError("gui", "not configured");
+  const std::string text = stopAndRead("engine.log_");
+  EXPECT_NE(text.find("| fakehost        | info   | written 1 2.5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("| error  | also written\n"), std::string::npos);
+  EXPECT_EQ(text.find("below the level"), std::string::npos);
+  EXPECT_EQ(text.find("not configured"), std::string::npos);
+  EXPECT_NE(text.find("#### Log engine destruction."), std::string::npos) << "the file is complete";
+}
+
+TEST_F(LogEngine, OneUserLeavingKeepsTheLogRunningForTheOthers) {
+  start("OutputFile users.log\nparameters info\n");
+  CLog::AddUser();
+  ++users;
+  CSingleton<CLog>::Release();
+  --users;
+  ASSERT_NE(CLog::IfRunning(), nullptr);
+  LogInfo("parameters", "after one left");
+  const std::string text = stopAndRead("users.log_");
+  EXPECT_NE(text.find("after one left"), std::string::npos);
+  EXPECT_EQ(CLog::IfRunning(), nullptr) << "the last user stops it";
+  EXPECT_TRUE(CSingleton<CLog>::Instance().Running()) << "the next use starts it again";
+  CSingleton<CLog>::Release();
+}
+
+TEST_F(LogEngine, LoggingAllocatesNothingWhetherACategoryIsOnOrOff) {
+  start("process debug\n");
+  const std::string part = "a part longer than any small-string buffer of the library";
+  LogFromAudio("process", kLogDebug, "warm ", 1);  // this thread's ring is claimed here
+  tAllocations = 0;
+  tCounting = true;
+  for (int i = 0; i < 100; ++i) {
+    LogFromAudio("process", kLogDebug, "on ", i, ' ', 0.5, ' ', part);
+    LogFromAudio("process", kLogDebug, "on again ", 3.25f);
+    LogFromAudio("midi", kLogError, "off ", i, part);
+  }
+  tCounting = false;
+  EXPECT_EQ(tAllocations, 0);
+}
+
+TEST_F(LogEngine, AFailedCheckThrowsOnlyWhereTheCategorySaysSo) {
+  start("gui except\nmidi assert\n");
+  CLog& log = CSingleton<CLog>::Instance();
+  EXPECT_THROW(log.Assert(false, "eRect != 0", 1, "file", "gui"), std::logic_error);
+  EXPECT_NO_THROW(log.Assert(false, "eRect != 0", 1, "file", "midi"));
+  EXPECT_NO_THROW(log.Assert(false, "eRect != 0", 1, "file", "unconfigured"));
+  EXPECT_NO_THROW(log.Assert(true, "fine", 1, "file", "gui"));
+}
+
+TEST_F(LogEngine, HostileConfFilesNeitherHangNorWriteOutsideTheDataRoot) {
+  start("");
+  CLog& log = CSingleton<CLog>::Instance();
+  const fs::path outside = folders.root() / "outside.log";
+  const fs::path hostile = folders.root() / "hostile";
+  fs::create_directories(hostile);
+  ASSERT_EQ(::mkfifo((hostile / "fifo.conf").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", hostile / "zero.conf");
+  folders.writeFile(hostile / "huge.conf", std::string(1 << 20, 'a'));
+  folders.writeFile(hostile / "absolute.conf", "OutputFile " + outside.string() + "\ngui debug\n");
+  folders.writeFile(hostile / "relative.conf", "OutputFile ../outside.log\ngui debug\n");
+  folders.writeFile(hostile / "passwd.conf", "OutputFile /etc/passwd\ngui debug\n");
+  for (const char* name : {"fifo.conf", "zero.conf", "huge.conf", "absolute.conf", "relative.conf", "passwd.conf"}) {
+    SCOPED_TRACE(name);
+    log.LoadConf((hostile / name).string());  // returns: no read blocks, no endless line
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(log.OutputPath(), "") << "no log file outside the data root";
+  }
+  EXPECT_TRUE(log.IsEnabled("gui", kLogDebug)) << "the rest of a refused file still counts";
+}
+
+}  // namespace
