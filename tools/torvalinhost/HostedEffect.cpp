@@ -143,12 +143,16 @@ void HostedEffect::prepareBlock(int frames) {
       if (at < signal.size()) in[i] = signal[at];
     }
   }
-  for (auto& channel : mOutputs) std::fill(channel.begin(), channel.begin() + frames, mSettings.outputFill);
+  if (mSettings.outputFill)
+    for (auto& channel : mOutputs) std::fill(channel.begin(), channel.begin() + frames, *mSettings.outputFill);
 }
 
 void HostedEffect::collectBlock(int frames, AudioChannels& output) {
-  output.resize(mOutputs.size());
-  for (std::size_t c = 0; c < mOutputs.size(); ++c)
+  const std::size_t channels = mSettings.collectChannels < 0
+                                   ? mOutputs.size()
+                                   : std::min(mOutputs.size(), static_cast<std::size_t>(mSettings.collectChannels));
+  output.resize(channels);
+  for (std::size_t c = 0; c < channels; ++c)
     output[c].insert(output[c].end(), mOutputs[c].begin(), mOutputs[c].begin() + frames);
   mPosition += frames;
 }

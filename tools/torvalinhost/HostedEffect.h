@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,12 @@ struct EffectSettings {
   double sampleRate = 44100.0;
   int blockSize = 512;
   double tempo = 120.0;
-  // What every output sample holds before each process call (shows
-  // channels the effect leaves unwritten).
-  float outputFill = 0.0f;
+  // When set, what every output sample holds before each process call (shows
+  // channels the effect leaves unwritten); else the buffers keep what they
+  // held, as a host's reused buffers do.
+  std::optional<float> outputFill;
+  // How many output channels render() collects (-1: all).
+  int collectChannels = -1;
 };
 
 class HostedEffect {
