@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace {
 
 using namespace torvalin_test;
@@ -23,6 +25,10 @@ protected:
     fs::create_directories(pluginFolder());
     fs::create_symlink(kPeer, pluginFolder() / "Lumo V2.so");
     ::setenv("VST_PATH", pluginFolder().c_str(), 1);
+    // The peer leaves allocations behind; kept mapped after the wrapper
+    // releases it, the leak checker can attribute them to their module (and
+    // the suppression list skip them).
+    ::dlopen(kPeer, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   }
   fs::path pluginFolder() const { return folders.root() / "vst"; }
 
