@@ -6,6 +6,24 @@
 # live side by side and unload cleanly). The output name may contain spaces.
 get_filename_component(LUMO_VST_DIR "${CMAKE_CURRENT_LIST_DIR}/../platform/vst2" ABSOLUTE)
 
+# lumo_export_only(<target> <output name> <version script>)
+# Makes a MODULE target a dlopen-able shared object named "<output name>.so"
+# that exports only what the version script lists (everything else hidden,
+# static libraries included).
+function(lumo_export_only target output_name version_script)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    OUTPUT_NAME "${output_name}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${version_script})
+  target_link_options(${target} PRIVATE
+    "LINKER:--exclude-libs,ALL"
+    "LINKER:--version-script=${version_script}"
+    "LINKER:--no-undefined")
+endfunction()
+
 function(lumo_add_vst_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_NAME)
@@ -13,15 +31,5 @@ function(lumo_add_vst_plugin target)
   endif()
   add_library(${target} MODULE ${ARG_SOURCES} ${LUMO_VST_DIR}/VstPluginEntry.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} lumo_platform lumo_warnings)
-  set_target_properties(${target} PROPERTIES
-    PREFIX ""
-    SUFFIX ".so"
-    OUTPUT_NAME "${ARG_OUTPUT_NAME}"
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${LUMO_VST_DIR}/exports.map)
-  target_link_options(${target} PRIVATE
-    "LINKER:--exclude-libs,ALL"
-    "LINKER:--version-script=${LUMO_VST_DIR}/exports.map"
-    "LINKER:--no-undefined")
+  lumo_export_only(${target} "${ARG_OUTPUT_NAME}" ${LUMO_VST_DIR}/exports.map)
 endfunction()

@@ -1,29 +1,14 @@
 #include "tools/lumohost/HostOptions.h"
 
 #include "tools/lumohost/HeldNotes.h"
+#include "tools/lumohost/NumberArguments.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace lumo::host {
-
-namespace {
-
-bool parseNumber(const char* text, double low, double high, double& value) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  const double parsed = std::strtod(text, &end);
-  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high)
-    return false;
-  value = parsed;
-  return true;
-}
-
-}  // namespace
 
 const char* hostUsage() {
   return "usage: lumohost --plugin <plugin.so> [--midi file.mid | --phrase] [--out file.wav]\n"
@@ -61,19 +46,11 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       ++i;
     } else if (arg == "--rate") {
       if (!needValue()) return false;
-      if (!parseNumber(value, 8000.0, 384000.0, options.sampleRate)) {
-        error = "--rate wants a sample rate from 8000 to 384000";
-        return false;
-      }
+      if (!parseSampleRateOption(value, options.sampleRate, error)) return false;
       ++i;
     } else if (arg == "--block") {
       if (!needValue()) return false;
-      double block = 0.0;
-      if (!parseNumber(value, 1.0, 8192.0, block) || block != std::floor(block)) {
-        error = "--block wants a whole number of frames from 1 to 8192";
-        return false;
-      }
-      options.blockSize = static_cast<int>(block);
+      if (!parseBlockSizeOption(value, options.blockSize, error)) return false;
       ++i;
     } else if (arg == "--held-notes") {
       if (!needValue()) return false;

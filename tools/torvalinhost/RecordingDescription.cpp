@@ -36,32 +36,23 @@ void RecordedComponent::noteField(AAX_CFieldIndex field) { mHighest = std::max(m
 
 AAX_CFieldIndex RecordedComponent::highestField() const { return mHighest; }
 
-AAX_Result RecordedComponent::AddAudioIn(AAX_CFieldIndex field) {
-  mCalls.push_back("AddAudioIn(" + std::to_string(field) + ")");
-  audioIn = field;
+AAX_Result RecordedComponent::recordField(const char* call, AAX_CFieldIndex field, AAX_CFieldIndex& slot) {
+  mCalls.push_back(std::string(call) + "(" + std::to_string(field) + ")");
+  slot = field;
   noteField(field);
   return AAX_SUCCESS;
 }
 
-AAX_Result RecordedComponent::AddAudioOut(AAX_CFieldIndex field) {
-  mCalls.push_back("AddAudioOut(" + std::to_string(field) + ")");
-  audioOut = field;
-  noteField(field);
-  return AAX_SUCCESS;
-}
+AAX_Result RecordedComponent::AddAudioIn(AAX_CFieldIndex field) { return recordField("AddAudioIn", field, audioIn); }
+
+AAX_Result RecordedComponent::AddAudioOut(AAX_CFieldIndex field) { return recordField("AddAudioOut", field, audioOut); }
 
 AAX_Result RecordedComponent::AddAudioBufferLength(AAX_CFieldIndex field) {
-  mCalls.push_back("AddAudioBufferLength(" + std::to_string(field) + ")");
-  bufferLength = field;
-  noteField(field);
-  return AAX_SUCCESS;
+  return recordField("AddAudioBufferLength", field, bufferLength);
 }
 
 AAX_Result RecordedComponent::AddSampleRate(AAX_CFieldIndex field) {
-  mCalls.push_back("AddSampleRate(" + std::to_string(field) + ")");
-  sampleRate = field;
-  noteField(field);
-  return AAX_SUCCESS;
+  return recordField("AddSampleRate", field, sampleRate);
 }
 
 AAX_Result RecordedComponent::AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType type, const char* name,

@@ -82,6 +82,7 @@ public:
 
 private:
   void noteField(AAX_CFieldIndex field);
+  AAX_Result recordField(const char* call, AAX_CFieldIndex field, AAX_CFieldIndex& slot);
 
   std::vector<std::string>& mCalls;
   bool mFailPropertyMap;

@@ -1,29 +1,13 @@
 #include "tools/torvalinhost/TorvalinOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "tools/lumohost/NumberArguments.h"
 
 namespace lumo::torvalinhost {
 
 namespace {
 
-bool parseNumber(const std::string& text, double low, double high, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
-}
-
-bool parseWhole(const std::string& text, int low, int high, int& value) {
-  double parsed = 0.0;
-  if (!parseNumber(text, low, high, parsed) || parsed != std::floor(parsed)) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
+using lumo::host::parseNumber;
+using lumo::host::parseWholeNumber;
 
 bool parseNotes(const std::string& text, std::vector<int>& notes) {
   notes.clear();
@@ -32,7 +16,7 @@ bool parseNotes(const std::string& text, std::vector<int>& notes) {
     const std::size_t comma = text.find(',', start);
     const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     int note = 0;
-    if (!parseWhole(item, 0, 127, note)) return false;
+    if (!parseWholeNumber(item, 0, 127, note)) return false;
     notes.push_back(note);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -94,17 +78,11 @@ bool parseTorvalinOptions(int argc, const char* const* argv, TorvalinOptions& op
       ++i;
     } else if (arg == "--rate") {
       if (!needValue()) return false;
-      if (!parseNumber(value, 8000.0, 384000.0, options.sampleRate)) {
-        error = "--rate wants a sample rate from 8000 to 384000";
-        return false;
-      }
+      if (!lumo::host::parseSampleRateOption(value, options.sampleRate, error)) return false;
       ++i;
     } else if (arg == "--block") {
       if (!needValue()) return false;
-      if (!parseWhole(value, 1, 8192, options.blockSize)) {
-        error = "--block wants a whole number of frames from 1 to 8192";
-        return false;
-      }
+      if (!lumo::host::parseBlockSizeOption(value, options.blockSize, error)) return false;
       ++i;
     } else {
       error = "unknown option " + arg;
