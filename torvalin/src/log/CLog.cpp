@@ -45,15 +45,12 @@ bool ReadConfText(const std::string& path, std::string& text, bool& cut) {
   return true;
 }
 
-std::mutex& LifeMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// Both are initialised before any code runs and outlive the module guard below.
+std::mutex gLifeMutex;
+std::atomic<CLog*> gEngine{nullptr};
 
-std::atomic<CLog*>& EngineSlot() {
-  static std::atomic<CLog*> engine{nullptr};
-  return engine;
-}
+std::mutex& LifeMutex() { return gLifeMutex; }
+std::atomic<CLog*>& EngineSlot() { return gEngine; }
 
 }  // namespace
 
