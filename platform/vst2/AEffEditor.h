@@ -41,6 +41,10 @@ public:
   virtual bool onWheel(float distance) { return false; }
   virtual bool setKnobMode(VstInt32 mode) { return false; }
 
+  // A request of our hosts' headless-editor protocol (vst2/HeadlessEditor.h);
+  // 0 when the editor does not take it.
+  virtual VstIntPtr headlessRequest(VstIntPtr command, void* data) { return 0; }
+
 protected:
   AudioEffect* effect = nullptr;
   void* systemWindow = nullptr;  // the host's parent window while open

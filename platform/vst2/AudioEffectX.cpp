@@ -1,6 +1,7 @@
 #include "platform/vst2/AudioEffectX.h"
 
 #include "platform/vst2/AEffEditor.h"
+#include "platform/vst2/HeadlessEditor.h"
 
 #include <cstring>
 
@@ -142,6 +143,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effGetVendorVersion:
       return getVendorVersion();
     case effVendorSpecific:
+      if (index == lumo::vst2::kHeadlessEditorSelector) return editor != nullptr ? editor->headlessRequest(value, ptr) : 0;
       return vendorSpecific(index, value, ptr, opt);
     case effCanDo:
       return ptr != nullptr ? canDo(static_cast<char*>(ptr)) : 0;

@@ -1,0 +1,55 @@
+#pragma once
+// A picture made from a resource number, drawn in one of three ways:
+//   draw            copies the pixels (a picture with an alpha channel is
+//                   composited by it);
+//   drawTransparent leaves out every pixel whose red, green and blue equal
+//                   the bitmap's transparent colour (the colour key);
+//   drawAlphaBlend  draws like draw with the whole picture at alpha / 255.
+// Each draws the part of the picture that starts at `offset` into `dest`,
+// as many pixels as dest holds (less where the picture ends).
+//
+// Resource numbers keep their low 16 bits, as the platform's resource loader
+// does: 99000 loads resource 33464. A number with no picture gives a bitmap
+// of 0 x 0 that draws nothing.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "platform/gui/CBaseObject.h"
+#include "platform/gui/CColor.h"
+#include "platform/gui/CGeometry.h"
+
+class CDrawContext;
+
+class CBitmap : public CBaseObject {
+ public:
+  explicit CBitmap(long resourceId);
+  // A bitmap over a picture made elsewhere (tests, generated pictures).
+  explicit CBitmap(const juce::Image& picture);
+
+  CCoord getWidth() const { return picture_.isValid() ? picture_.getWidth() : 0; }
+  CCoord getHeight() const { return picture_.isValid() ? picture_.getHeight() : 0; }
+  bool isLoaded() const { return picture_.isValid(); }
+  // The resource number the picture came from (low 16 bits), -1 for none.
+  long getResourceId() const { return resourceId_; }
+  const juce::Image& getPicture() const { return picture_; }
+
+  void setTransparentColor(const CColor& color);
+  const CColor& getTransparentColor() const { return transparentColor_; }
+
+  void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint());
+  void drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint());
+  void drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint(),
+                      unsigned char alpha = 128);
+
+ private:
+  void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, const juce::Image& picture,
+                float opacity);
+  const juce::Image& keyedPicture();
+
+  long resourceId_ = -1;
+  juce::Image picture_;
+  CColor transparentColor_ = kDefaultTransparentCColor;
+  // The picture with key-coloured pixels cleared, made at the first
+  // transparent draw after the key was set.
+  juce::Image keyed_;
+};

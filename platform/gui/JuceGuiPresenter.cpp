@@ -1,0 +1,145 @@
+#include "platform/gui/JuceGuiPresenter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFrame.h"
+#include "platform/gui/COptionMenu.h"
+#include "platform/gui/CTextEdit.h"
+
+namespace lumo::gui {
+
+namespace {
+
+bool canShowWindows() {
+  auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+  if (messages == nullptr || !messages->isThisTheMessageThread()) return false;
+  return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
+
+juce::MessageBoxIconType iconOf(AlertIcon icon) {
+  switch (icon) {
+    case AlertIcon::Info: return juce::MessageBoxIconType::InfoIcon;
+    case AlertIcon::Warning: return juce::MessageBoxIconType::WarningIcon;
+    case AlertIcon::Question: return juce::MessageBoxIconType::QuestionIcon;
+    case AlertIcon::None: break;
+  }
+  return juce::MessageBoxIconType::NoIcon;
+}
+
+juce::String text(const std::string& s) { return juce::String::fromUTF8(s.c_str()); }
+
+// Builds the JUCE menu of `menu` and its submenus; every choosable entry gets
+// an id that `choices` maps back to its menu and index.
+juce::PopupMenu buildMenu(COptionMenu& menu, std::map<int, MenuChoice>& choices) {
+  juce::PopupMenu built;
+  const long perColumn = menu.getNbItemsPerColumn();
+  const bool checkCurrent = (menu.getStyle() & kMenuCheckStyle) != 0;
+  for (long i = 0; i < menu.getNbEntries(); ++i) {
+    if (perColumn > 0 && i > 0 && i % perColumn == 0) built.addColumnBreak();
+    const COptionMenu::Entry* entry = menu.getEntry(i);
+    if ((entry->flags & kMenuItemSeparator) != 0) {
+      built.addSeparator();
+    } else if (entry->submenu != nullptr) {
+      built.addSubMenu(text(entry->text), buildMenu(*entry->submenu, choices), menu.isEntryEnabled(i));
+    } else if ((entry->flags & kMenuItemTitle) != 0) {
+      built.addSectionHeader(text(entry->text));
+    } else {
+      const int id = static_cast<int>(choices.size()) + 1;
+      choices[id] = MenuChoice{&menu, i};
+      const bool ticked = (entry->flags & kMenuItemChecked) != 0 || (checkCurrent && menu.getCurrent() == i);
+      built.addItem(id, text(entry->text), menu.isEntryEnabled(i), ticked);
+    }
+  }
+  return built;
+}
+
+// The in-place editor: Return or a click elsewhere confirms, Escape cancels.
+class FieldEditor : public juce::TextEditor, private juce::TextEditor::Listener {
+ public:
+  FieldEditor() { addListener(this); }
+  void inputAttemptWhenModal() override { exitModalState(1); }
+
+ private:
+  void textEditorReturnKeyPressed(juce::TextEditor&) override { exitModalState(1); }
+  void textEditorEscapeKeyPressed(juce::TextEditor&) override { exitModalState(0); }
+  void textEditorFocusLost(juce::TextEditor&) override {
+    if (isCurrentlyModal()) exitModalState(1);
+  }
+};
+
+}  // namespace
+
+std::optional<MenuChoice> JuceGuiPresenter::popupMenu(CFrame& frame, COptionMenu& menu, const CRect& area) {
+  juce::Component* component = frame.getComponent();
+  if (component == nullptr || !canShowWindows()) return std::nullopt;
+  std::map<int, MenuChoice> choices;
+  juce::PopupMenu built = buildMenu(menu, choices);
+  const CPoint topLeft = frame.toScreen(CPoint(area.left, area.top));
+  const juce::Rectangle<int> target(topLeft.h, topLeft.v, std::max(1, area.getWidth()), std::max(1, area.getHeight()));
+  const int chosen = built.showMenu(juce::PopupMenu::Options().withTargetScreenArea(target));
+  const auto it = choices.find(chosen);
+  if (it == choices.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> JuceGuiPresenter::editText(CFrame& frame, CTextEdit& field) {
+  juce::Component* component = frame.getComponent();
+  if (component == nullptr || !canShowWindows()) return std::nullopt;
+  FieldEditor editor;
+  const CRect area = field.getFrameRect();
+  editor.setBounds(area.left, area.top, area.getWidth(), area.getHeight());
+  if (const CFontDesc* font = field.getFont()) editor.setFont(toJuceFont(*font));
+  editor.setColour(juce::TextEditor::textColourId, toJuceColour(field.getFontColor()));
+  editor.setColour(juce::TextEditor::backgroundColourId, toJuceColour(field.getBackColor()));
+  editor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+  editor.setText(text(field.getText()), false);
+  component->addAndMakeVisible(editor);
+  editor.selectAll();
+  editor.grabKeyboardFocus();
+  const int result = editor.runModalLoop();
+  const std::string edited = editor.getText().toStdString();
+  component->removeChildComponent(&editor);
+  if (result != 1) return std::nullopt;
+  return edited;
+}
+
+void JuceGuiPresenter::showMessage(AlertIcon icon, const std::string& title, const std::string& message,
+                                   const std::string& button) {
+  if (!canShowWindows()) {
+    juce::Logger::writeToLog(text(title + ": " + message));
+    return;
+  }
+  juce::AlertWindow::showMessageBox(iconOf(icon), text(title), text(message), text(button));
+}
+
+bool JuceGuiPresenter::askQuestion(AlertIcon icon, const std::string& title, const std::string& message,
+                                   const std::string& confirmButton, const std::string& cancelButton) {
+  if (!canShowWindows()) {
+    juce::Logger::writeToLog(text(title + ": " + message));
+    return false;
+  }
+  return juce::AlertWindow::showOkCancelBox(iconOf(icon), text(title), text(message), text(confirmButton),
+                                            text(cancelButton), nullptr, nullptr);
+}
+
+std::optional<std::string> JuceGuiPresenter::askText(AlertIcon icon, const std::string& title,
+                                                     const std::string& message, const std::string& fieldName,
+                                                     const std::string& fieldLabel, const std::string& initialText,
+                                                     const std::string& confirmButton,
+                                                     const std::string& cancelButton) {
+  if (!canShowWindows()) {
+    juce::Logger::writeToLog(text(title + ": " + message));
+    return std::nullopt;
+  }
+  juce::AlertWindow window(text(title), text(message), iconOf(icon));
+  window.addTextEditor(text(fieldName), text(initialText), text(fieldLabel));
+  window.addButton(text(confirmButton), 1, juce::KeyPress(juce::KeyPress::returnKey));
+  window.addButton(text(cancelButton), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+  if (window.runModalLoop() != 1) return std::nullopt;
+  return window.getTextEditorContents(text(fieldName)).toStdString();
+}
+
+}  // namespace lumo::gui
