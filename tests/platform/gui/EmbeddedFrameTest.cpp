@@ -1,0 +1,69 @@
+// A frame inside a real X11 window of a private Xvfb display: it opens as a
+// child of the host's window, shows its picture there, follows a redraw,
+// closes without a trace and opens again.
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/gui/CFrame.h"
+#include "platform/gui/MessagePump.h"
+#include "tests/platform/gui/ProbeView.h"
+#include "tools/testhost/XvfbDisplay.h"
+
+using lumo::host::XvfbDisplay;
+using lumo::gui::test::ProbeView;
+
+namespace {
+
+constexpr CColor kPanel(40, 90, 160);
+constexpr CColor kKnob(230, 120, 20);
+constexpr CColor kLit(20, 200, 60);
+
+std::uint32_t rgb(const CColor& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
+
+// Runs the frame the way an editor idle does, for the given time.
+void idleFor(CFrame* frame, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (frame != nullptr) frame->idle();
+    lumo::gui::pumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
+  XvfbDisplay display;
+  ASSERT_TRUE(display.running()) << display.error();
+  juce::ScopedJuceInitialiser_GUI gui;
+  const unsigned long host = display.createWindow(320, 200);
+  const int errorsBefore = XvfbDisplay::errorCount();
+
+  for (int round = 0; round < 2; ++round) {
+    auto* frame = new CFrame(CRect(0, 0, 300, 180), reinterpret_cast<void*>(host), nullptr);
+    ASSERT_TRUE(frame->isEmbedded());
+    frame->setBackgroundColor(kPanel);
+    auto* knob = new ProbeView(CRect(100, 50, 140, 90), kKnob);
+    frame->addView(knob);
+    idleFor(frame, 500);
+    EXPECT_EQ(display.childCount(host), 1) << "round " << round;
+    EXPECT_EQ(display.pixelAt(host, 10, 10), rgb(kPanel)) << "round " << round;
+    EXPECT_EQ(display.pixelAt(host, 120, 70), rgb(kKnob)) << "round " << round;
+
+    frame->removeView(knob);
+    frame->addView(new ProbeView(CRect(100, 50, 140, 90), kLit));
+    idleFor(frame, 300);
+    EXPECT_EQ(display.pixelAt(host, 120, 70), rgb(kLit)) << "round " << round;
+
+    frame->forget();
+    idleFor(nullptr, 100);
+    EXPECT_EQ(display.childCount(host), 0) << "round " << round;
+  }
+  EXPECT_EQ(XvfbDisplay::errorCount(), errorsBefore);
+  display.destroyWindow(host);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "tools/testhost/XvfbDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace lumo::host {
+
+namespace {
+
+std::atomic<int> xErrors{0};
+
+int countError(::Display*, XErrorEvent*) {
+  ++xErrors;
+  return 0;
+}
+
+// Atoms that window-manager-aware toolkits look up without creating them.
+const char* const kWindowManagerAtoms[] = {
+    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+    "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
+    "_NET_WM_USER_TIME", "_NET_WM_ICON", "_NET_WM_CM_S0", "_MOTIF_WM_HINTS", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+    "KWM_WIN_DECORATION", "_WIN_HINTS", "_XEMBED", "_XEMBED_INFO", "_XSETTINGS_S0", "_XSETTINGS_SETTINGS",
+    "CLIPBOARD", "TARGETS", "UTF8_STRING",
+};
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay(int width, int height) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    error_ = "no pipe";
+    return;
+  }
+  const std::string fd = std::to_string(pipeFds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    server_ = -1;
+    close(pipeFds[0]);
+    error_ = "cannot start Xvfb";
+    return;
+  }
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  pollfd wait{pipeFds[0], POLLIN, 0};
+  while (poll(&wait, 1, 20000) > 0) {
+    char c = 0;
+    if (read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(pipeFds[0]);
+  if (number.empty()) {
+    error_ = "Xvfb gave no display number";
+    return;
+  }
+  name_ = ":" + number;
+  if (const char* old = std::getenv("DISPLAY")) {
+    hadDisplay_ = true;
+    previousDisplay_ = old;
+  }
+  setenv("DISPLAY", name_.c_str(), 1);
+  XSetErrorHandler(countError);
+  connection_ = XOpenDisplay(name_.c_str());
+  if (connection_ == nullptr) {
+    error_ = "cannot connect to " + name_;
+    return;
+  }
+  for (const char* atom : kWindowManagerAtoms) XInternAtom(connection_, atom, False);
+  XSync(connection_, False);
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (connection_ != nullptr) XCloseDisplay(connection_);
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    int status = 0;
+    waitpid(server_, &status, 0);
+  }
+  if (hadDisplay_) setenv("DISPLAY", previousDisplay_.c_str(), 1);
+  else unsetenv("DISPLAY");
+}
+
+unsigned long XvfbDisplay::createWindow(int width, int height) {
+  if (connection_ == nullptr) return 0;
+  const int screen = DefaultScreen(connection_);
+  const Window window = XCreateSimpleWindow(connection_, RootWindow(connection_, screen), 0, 0,
+                                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                            BlackPixel(connection_, screen), BlackPixel(connection_, screen));
+  XMapWindow(connection_, window);
+  XSync(connection_, False);
+  return window;
+}
+
+void XvfbDisplay::destroyWindow(unsigned long window) {
+  if (connection_ == nullptr || window == 0) return;
+  XDestroyWindow(connection_, window);
+  XSync(connection_, False);
+}
+
+int XvfbDisplay::childCount(unsigned long window) {
+  if (connection_ == nullptr) return 0;
+  XSync(connection_, False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(connection_, window, &root, &parent, &children, &count) == 0) return 0;
+  if (children != nullptr) XFree(children);
+  return static_cast<int>(count);
+}
+
+std::uint32_t XvfbDisplay::pixelAt(unsigned long window, int x, int y) {
+  if (connection_ == nullptr) return 0;
+  XSync(connection_, False);
+  XImage* image = XGetImage(connection_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<std::uint32_t>(pixel & 0xFFFFFFu);
+}
+
+int XvfbDisplay::errorCount() { return xErrors.load(); }
+
+}  // namespace lumo::host

@@ -1,0 +1,51 @@
+#pragma once
+// A private X display for tests that open editors in real X11 windows: starts
+// an Xvfb server on a display number the server picks itself (so parallel
+// tests never collide), points DISPLAY at it and keeps a connection of its
+// own. On that connection it creates the window-manager atoms that toolkits
+// expect to exist (a bare server without a window manager has none), creates
+// host windows and reads their pixels. X errors of the whole process are
+// counted here instead of ending it. The server stops with the object.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace lumo::host {
+
+class XvfbDisplay {
+ public:
+  XvfbDisplay(int width = 1280, int height = 1024);
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  bool running() const { return connection_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // ":N", also put into the DISPLAY variable while the object lives.
+  const std::string& name() const { return name_; }
+  ::Display* connection() const { return connection_; }
+
+  // A mapped top-level window, as a host makes for a plug-in's editor.
+  unsigned long createWindow(int width, int height);
+  void destroyWindow(unsigned long window);
+  // How many child windows the window has now.
+  int childCount(unsigned long window);
+  // The pixel at (x, y) of the window as 0xRRGGBB, children included.
+  std::uint32_t pixelAt(unsigned long window, int x, int y);
+  // X errors reported to this process since the display started.
+  static int errorCount();
+
+ private:
+  pid_t server_ = -1;
+  ::Display* connection_ = nullptr;
+  std::string name_;
+  std::string previousDisplay_;
+  bool hadDisplay_ = false;
+  std::string error_;
+};
+
+}  // namespace lumo::host
