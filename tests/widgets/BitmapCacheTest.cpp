@@ -1,0 +1,83 @@
+// The process-wide bitmap cache: one load per picture while editors exist,
+// colour keys, empty pictures and release after the last editor.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/gui/BitmapResources.h"
+#include "platform/gui/CBitmap.h"
+#include "widgets/BitmapCache.h"
+
+namespace {
+
+// Pictures for a few resource numbers; counts how often each is asked for.
+struct CountingPictures : ::testing::Test {
+  std::map<int, int> loads;
+  CountingPictures() {
+    BitmapCache::releaseAll();
+    lumo::gui::setBitmapProvider([this](int id) {
+      ++loads[id];
+      if (id == 4500) return juce::Image();
+      return juce::Image(juce::Image::RGB, 10 + id % 7, 20, true);
+    });
+  }
+  ~CountingPictures() override {
+    BitmapCache::releaseAll();
+    while (BitmapCache::users() > 0) BitmapCache::removeUser();
+    while (BitmapCache::users() < 0) BitmapCache::addUser();
+    lumo::gui::setBitmapProvider({});
+  }
+};
+
+TEST_F(CountingPictures, APictureIsLoadedOnceAndItsKeyIsSetOnlyByTheCallThatLoadsIt) {
+  CBitmap* plain = BitmapCache::getBitmap(2001);
+  EXPECT_EQ(BitmapCache::getTransparentBitmap(2001), plain);
+  EXPECT_EQ(plain->getTransparentColor(), kDefaultTransparentCColor);
+  CBitmap* keyed = BitmapCache::getTransparentBitmap(8000);
+  EXPECT_EQ(keyed->getTransparentColor(), kMagentaCColor);
+  EXPECT_EQ(BitmapCache::getBitmap(8000), keyed);
+  EXPECT_EQ(keyed->getTransparentColor(), kMagentaCColor);
+  EXPECT_EQ(loads[2001], 1);
+  EXPECT_EQ(loads[8000], 1);
+}
+
+TEST_F(CountingPictures, HighNumbersLoadTheirLowSixteenBitsAndAMissingPictureIsCachedEmpty) {
+  CBitmap* learn = BitmapCache::getBitmap(99000);
+  EXPECT_EQ(learn->getResourceId(), 33464);
+  EXPECT_EQ(loads[33464], 1);
+  CBitmap* missing = BitmapCache::getBitmap(4500);
+  EXPECT_EQ(missing->getWidth(), 0);
+  EXPECT_EQ(missing->getHeight(), 0);
+  EXPECT_EQ(BitmapCache::getBitmap(4500), missing);
+  EXPECT_EQ(loads[4500], 1);
+  EXPECT_TRUE(BitmapCache::contains(4500));
+}
+
+TEST_F(CountingPictures, BitmapsStayWhileAnEditorIsOpenAndAreReleasedAfterTheLast) {
+  BitmapCache::addUser();
+  BitmapCache::addUser();
+  CBitmap* first = BitmapCache::getBitmap(3001);
+  first->remember();  // kept beyond the cache, to watch its references
+  BitmapCache::removeUser();
+  EXPECT_TRUE(BitmapCache::contains(3001));
+  EXPECT_EQ(first->getNbReference(), 2);
+  BitmapCache::removeUser();
+  EXPECT_EQ(BitmapCache::size(), 0u);
+  EXPECT_EQ(first->getNbReference(), 1);  // the cache gave its reference back
+  first->forget();
+
+  BitmapCache::addUser();  // a third editor loads again
+  BitmapCache::getBitmap(3001);
+  EXPECT_EQ(loads[3001], 2);
+  BitmapCache::removeUser();
+}
+
+TEST_F(CountingPictures, OnlyTheStepFromOneEditorToNoneReleases) {
+  BitmapCache::getBitmap(3002);
+  BitmapCache::removeUser();  // from 0 to -1: nothing to release
+  EXPECT_EQ(BitmapCache::users(), -1);
+  EXPECT_TRUE(BitmapCache::contains(3002));
+}
+
+}  // namespace

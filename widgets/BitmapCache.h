@@ -1,0 +1,32 @@
+#pragma once
+// The editor's pictures, by resource number, shared by every widget of every
+// open editor of the process. A picture is loaded at its first request and
+// kept until the last editor goes (removeUser down to 0), so an editor
+// opened again finds it loaded. A number without a picture gives an empty
+// bitmap (0 x 0, draws nothing) that is cached like any other, so the
+// failure is not retried.
+//
+// The cache holds one reference of each bitmap; holders that keep a bitmap
+// beyond the cache's life take their own (remember/forget). GUI thread only.
+
+#include <cstddef>
+
+class CBitmap;
+
+class BitmapCache {
+ public:
+  // The cached bitmap of that number, loaded on first use.
+  static CBitmap* getBitmap(int id);
+  // As getBitmap; a bitmap this call loads gets magenta as its colour key.
+  // A bitmap already cached comes back unchanged, whatever its key.
+  static CBitmap* getTransparentBitmap(int id);
+  // One more or one less open editor; the step from 1 to 0 releases all.
+  static void addUser();
+  static void removeUser();
+  // Gives back the cache's reference of every bitmap and empties the cache.
+  static void releaseAll();
+
+  static int users();
+  static std::size_t size();
+  static bool contains(int id);
+};
