@@ -1,0 +1,117 @@
+#include "editor/artwork/Artwork.h"
+
+#include <mutex>
+
+#include "editor/artwork/ArtPainting.h"
+#include "editor/artwork/ArtPalette.h"
+#include "editor/artwork/FrameCode.h"
+#include "platform/gui/BitmapResources.h"
+
+namespace lumo::artwork {
+
+namespace {
+
+// The two page backgrounds of the skin drawn last: the page-flip frames of a
+// skin are drawn from them, ten in a row.
+const juce::Image& background(int skin, bool open) {
+  static int memoSkin = -1;
+  static juce::Image memo[2];
+  if (memoSkin != skin) {
+    memo[0] = paintPanelBackground(skin, false);
+    memo[1] = paintPanelBackground(skin, true);
+    memoSkin = skin;
+  }
+  return memo[open ? 1 : 0];
+}
+
+bool isToolBarArt(ArtKind kind) {
+  switch (kind) {
+    case ArtKind::ToolBarBackground:
+    case ArtKind::ToolButton:
+    case ArtKind::MenuFace:
+    case ArtKind::MenuArrow:
+    case ArtKind::NameField:
+    case ArtKind::ToolBarLabel:
+    case ArtKind::Separator:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isWindowArt(ArtKind kind) {
+  return kind == ArtKind::LearnWindow || kind == ArtKind::CurveWindow || kind == ArtKind::Shade;
+}
+
+// Keyed pictures are painted onto transparency; here every pixel becomes
+// either opaque colour or the key, with no soft edge that would show the
+// key's tint around a control.
+juce::Image flatten(const juce::Image& painted, juce::Colour key) {
+  juce::Image flat(juce::Image::RGB, painted.getWidth(), painted.getHeight(), false);
+  const juce::Image::BitmapData from(painted, juce::Image::BitmapData::readOnly);
+  juce::Image::BitmapData to(flat, juce::Image::BitmapData::writeOnly);
+  for (int y = 0; y < painted.getHeight(); ++y) {
+    for (int x = 0; x < painted.getWidth(); ++x) {
+      const juce::Colour c = from.getPixelColour(x, y);
+      juce::Colour out = c.getAlpha() >= 128 ? c.withAlpha(static_cast<juce::uint8>(255)) : key;
+      if (c.getAlpha() >= 128 && out.getRed() == key.getRed() && out.getGreen() == key.getGreen() &&
+          out.getBlue() == key.getBlue())
+        out = juce::Colour(static_cast<juce::uint8>(key.getRed() ^ 1), key.getGreen(), key.getBlue());
+      to.setPixelColour(x, y, out);
+    }
+  }
+  return flat;
+}
+
+juce::Image paintFrames(const ArtSpec& spec) {
+  const auto key = keyOf(spec);
+  const int height = spec.frameHeight * spec.frames;
+  juce::Image canvas(key ? juce::Image::ARGB : juce::Image::RGB, spec.width, height, true);
+  {
+    juce::Graphics g(canvas);
+    if (isWindowArt(spec.kind)) {
+      paintWindowPicture(g, spec);
+    } else {
+      for (int frame = 0; frame < spec.frames; ++frame) {
+        g.saveState();
+        g.reduceClipRegion(0, frame * spec.frameHeight, spec.width, spec.frameHeight);
+        g.setOrigin(0, frame * spec.frameHeight);
+        if (isToolBarArt(spec.kind)) paintToolBarFrame(g, spec, frame);
+        else paintControlFrame(g, spec, frame);
+        g.restoreState();
+      }
+    }
+  }
+  return key ? flatten(canvas, *key) : canvas;
+}
+
+}  // namespace
+
+std::optional<juce::Colour> keyOf(const ArtSpec& spec) {
+  if (spec.kind == ArtKind::LearnWindow) return juce::Colours::white;
+  if (spec.keyed) return kKey;
+  return std::nullopt;
+}
+
+juce::Image renderArtwork(int resourceId) {
+  static std::mutex drawing;
+  const std::lock_guard<std::mutex> lock(drawing);
+  const ArtSpec* spec = findArt(resourceId);
+  if (spec == nullptr) return {};
+  juce::Image picture;
+  if (spec->kind == ArtKind::PanelBackground) {
+    picture = background(spec->variant, spec->label == "open").createCopy();
+  } else if (spec->kind == ArtKind::PageFlipFrame) {
+    picture = paintPageFlipFrame(background(spec->variant, false), background(spec->variant, true), spec->step);
+  } else {
+    picture = paintFrames(*spec);
+  }
+  for (int frame = 0; frame < spec->frames; ++frame)
+    stampFrameCode(picture, juce::Rectangle<int>(0, frame * spec->frameHeight, spec->width, spec->frameHeight),
+                   spec->id, frame, keyOf(*spec));
+  return picture;
+}
+
+void installArtwork() { lumo::gui::setBitmapProvider(renderArtwork); }
+
+}  // namespace lumo::artwork
