@@ -1,38 +1,57 @@
 #include "editor/LumoBrakVEdit.h"
 
+#include "editor/artwork/Artwork.h"
+#include "editor/tables/ResourceIds.h"
+#include "editor/tables/ToolBarLayout.h"
+#include "platform/gui/CFrame.h"
 #include "platform/vst2/AudioEffectX.h"
+#include "widgets/BitmapCache.h"
 
-LumoBrakVEdit::LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host) : AEffEditor(effect) {
+LumoBrakVEdit::LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host) : AEffGUIEditor(effect) {
   const bool extraHeight = host != nullptr && host->hostNeedsExtraHeight();
-  rect_.top = 0;
-  rect_.left = 0;
-  rect_.bottom = VstInt16(kHeight + (extraHeight ? kExtraHeight : 0));
-  rect_.right = VstInt16(kWidth);
+  rect.top = 0;
+  rect.left = 0;
+  rect.bottom = VstInt16(kHeight + (extraHeight ? kExtraHeight : 0));
+  rect.right = VstInt16(kWidth);
+  // Every editor of the process shares the cached pictures; the last one
+  // to go releases them.
+  BitmapCache::addUser();
 }
 
-LumoBrakVEdit::~LumoBrakVEdit() { closing_ = true; }
-
-bool LumoBrakVEdit::getRect(ERect** rect) {
-  if (rect == nullptr) return false;
-  *rect = &rect_;
-  return true;
+LumoBrakVEdit::~LumoBrakVEdit() {
+  closing_ = true;
+  closeFrame();
+  BitmapCache::removeUser();
 }
 
 bool LumoBrakVEdit::open(void* ptr) {
-  // Nothing is drawn into the host's window yet; accepting it keeps hosts
-  // that always open the editor of a plug-in with the editor flag happy.
   closing_ = false;
-  AEffEditor::open(ptr);
+  AEffGUIEditor::open(ptr);
+  closeFrame();  // a host that opens twice without closing gets one frame
+  lumo::artwork::installArtwork();
+  frame = new CFrame(CRect(0, 0, rect.right - rect.left, rect.bottom - rect.top), ptr, this);
+  frame->setBackground(BitmapCache::getBitmap(lumo::editor::tables::kClosedBackground));
+  auto* toolBar = new CViewContainer(CRect(0, 0, kWidth, kToolBarHeight));
+  toolBar->setBackground(BitmapCache::getBitmap(lumo::editor::tables::kToolBarBackground));
+  frame->addView(toolBar);
   return true;
+}
+
+void LumoBrakVEdit::closeFrame() {
+  if (frame == nullptr) return;
+  CFrame* leaving = frame;
+  frame = nullptr;
+  leaving->forget();
 }
 
 void LumoBrakVEdit::close() {
   closing_ = true;
-  AEffEditor::close();
+  closeFrame();
+  AEffGUIEditor::close();
   closing_ = false;
 }
 
-void LumoBrakVEdit::setParameter(int index, float value) {
+void LumoBrakVEdit::setParameter(VstInt32 index, float value) {
   if (closing_) return;
   // Widgets that show the parameter are told here once the panels exist.
 }

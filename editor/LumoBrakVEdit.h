@@ -1,14 +1,16 @@
 #pragma once
-// The instrument's editor as the plug-in object sees it. This is the smallest
-// working editor: it registers with the plug-in, answers the host's size
-// request, keeps the key lights and the preset-changed mark, and takes
-// parameter changes. The panels and widgets are built on top of it.
+// The instrument's editor as the plug-in object sees it. It registers with
+// the plug-in, answers the host's size request, keeps the key lights and the
+// preset-changed mark and takes parameter changes. On open it shows a frame
+// of the editor's size in the host's window (or headless without one) with
+// the classic page's picture and the tool bar's strip; the panels and
+// widgets are built on top of it.
 
 #include <array>
 #include <atomic>
 
 #include "editor/ILumoBrakVEdit.h"
-#include "platform/vst2/AEffEditor.h"
+#include "platform/gui/AEffGUIEditor.h"
 
 class AudioEffectX;
 
@@ -21,11 +23,12 @@ class IEditorHost {
   ~IEditorHost() = default;
 };
 
-class LumoBrakVEdit : public AEffEditor, public ILumoBrakVEdit {
+class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
  public:
   static constexpr int kWidth = 1016;
   static constexpr int kHeight = 743;
   static constexpr int kExtraHeight = 25;
+  static constexpr int kToolBarHeight = 31;
   static constexpr int kFirstLitNote = 41;
   static constexpr int kLastLitNote = 84;
   static constexpr int kLearnStateBase = 100000;
@@ -33,13 +36,13 @@ class LumoBrakVEdit : public AEffEditor, public ILumoBrakVEdit {
   LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host);
   ~LumoBrakVEdit() override;
 
-  bool getRect(ERect** rect) override;
+  // Opens in the host's window; a null window gives a headless frame.
   bool open(void* ptr) override;
   void close() override;
 
   // A parameter change (index below 100000) or the MIDI-learn state of
   // parameter index - 100000. Ignored while the editor is closing.
-  void setParameter(int index, float value);
+  void setParameter(VstInt32 index, float value) override;
 
   void noteOn(int note) override;
   void noteOff(int note) override;
@@ -52,7 +55,8 @@ class LumoBrakVEdit : public AEffEditor, public ILumoBrakVEdit {
   bool isClosing() const { return closing_.load(); }
 
  private:
-  ERect rect_{};
+  void closeFrame();
+
   std::atomic<bool> closing_{false};
   std::atomic<bool> presetChangePending_{false};
   std::array<std::atomic<bool>, kLastLitNote - kFirstLitNote + 1> litKeys_{};

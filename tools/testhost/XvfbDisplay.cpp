@@ -41,15 +41,15 @@ const char* const kWindowManagerAtoms[] = {
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay(int width, int height) {
+namespace {
+
+// Starts Xvfb on display `number`; the server's pid when it accepts
+// connections, -1 when it does not come up (the number is taken).
+pid_t startServer(int number, const std::string& screen) {
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) {
-    error_ = "no pipe";
-    return;
-  }
-  const std::string fd = std::to_string(pipeFds[1]);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  if (pipe(pipeFds) != 0) return -1;
+  std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipeFds[1]),
+                                   "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -58,29 +58,46 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  pid_t server = -1;
+  const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {
-    server_ = -1;
     close(pipeFds[0]);
-    error_ = "cannot start Xvfb";
-    return;
+    return -1;
   }
-  // The server writes its display number once it accepts connections.
-  std::string number;
+  // The server writes its display number once it accepts connections; a
+  // server that cannot have the number exits and closes the pipe.
+  std::string written;
   pollfd wait{pipeFds[0], POLLIN, 0};
   while (poll(&wait, 1, 20000) > 0) {
     char c = 0;
     if (read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
+    written += c;
   }
   close(pipeFds[0]);
-  if (number.empty()) {
-    error_ = "Xvfb gave no display number";
+  if (written == std::to_string(number)) return server;
+  kill(server, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay(int width, int height) {
+  // Numbers from 50 up: toolkits without a DISPLAY fall back to :0, and
+  // other processes on the machine must not find this server there.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  int number = 50;
+  for (; number < 250 && server_ <= 0; ++number) server_ = startServer(number, screen);
+  if (server_ <= 0) {
+    server_ = -1;
+    error_ = "cannot start Xvfb on any display from :50";
     return;
   }
-  name_ = ":" + number;
+  --number;
+  name_ = ":" + std::to_string(number);
   if (const char* old = std::getenv("DISPLAY")) {
     hadDisplay_ = true;
     previousDisplay_ = old;

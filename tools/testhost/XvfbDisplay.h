@@ -1,8 +1,9 @@
 #pragma once
 // A private X display for tests that open editors in real X11 windows: starts
-// an Xvfb server on a display number the server picks itself (so parallel
-// tests never collide), points DISPLAY at it and keeps a connection of its
-// own. On that connection it creates the window-manager atoms that toolkits
+// an Xvfb server on the first free display number from :50 (the servers'
+// own locks keep parallel tests apart; :0 stays free, as toolkits without a
+// DISPLAY fall back to it), points DISPLAY at it and keeps a connection of
+// its own. On that connection it creates the window-manager atoms that toolkits
 // expect to exist (a bare server without a window manager has none), creates
 // host windows and reads their pixels. X errors of the whole process are
 // counted here instead of ending it. The server stops with the object.
