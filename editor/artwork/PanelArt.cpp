@@ -206,8 +206,18 @@ void drawPage(juce::Graphics& g, const SkinColours& skin, int top, const std::ve
   }
   // Captions: below a control when that space is free, else beside it, so
   // they stay clear of other controls and of each other.
+  // Knobs choose first: their captions belong right under them.
+  std::vector<const Placed*> order;
+  for (const auto& c : controls) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
+    const auto isKnob = [](const Placed* p) {
+      return p->widget == tables::Widget::Knob || p->widget == tables::Widget::DoubleKnob;
+    };
+    return isKnob(a) && !isKnob(b);
+  });
   std::vector<juce::Rectangle<int>> taken;
-  for (const auto& c : controls) {
+  for (const Placed* placedControl : order) {
+    const Placed& c = *placedControl;
     if (!c.captioned || c.parameter < 0) continue;
     const std::string caption = captionFor(c.parameter);
     if (caption.empty()) continue;
@@ -218,6 +228,7 @@ void drawPage(juce::Graphics& g, const SkinColours& skin, int top, const std::ve
         {r.getCentreX() - width / 2, r.getBottom() + 1, width, 10},
         {r.getX() - sideWidth - 2, r.getCentreY() - 5, sideWidth, 10},
         {r.getRight() + 2, r.getCentreY() - 5, sideWidth, 10},
+        {r.getCentreX() - width / 2, r.getY() - 11, width, 10},
     };
     juce::Rectangle<int> chosen = candidates[0];
     for (const auto& candidate : candidates) {

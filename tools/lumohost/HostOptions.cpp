@@ -1,5 +1,6 @@
 #include "tools/lumohost/HostOptions.h"
 
+#include "tools/lumohost/EditorSession.h"
 #include "tools/lumohost/HeldNotes.h"
 #include "tools/lumohost/NumberArguments.h"
 
@@ -14,9 +15,14 @@ const char* hostUsage() {
   return "usage: lumohost --plugin <plugin.so> [--midi file.mid | --phrase] [--out file.wav]\n"
          "                [--held-notes N] [--rate 44100] [--block 512] [--seconds N]\n"
          "                [--chunk-in file] [--chunk-out file] [--report-cpu]\n"
+         "       lumohost --plugin <plugin.so> --editor-png file.png [--gesture \"...\" ...] [--chunk-in file]\n"
          "Renders MIDI through a VST 2.4 plug-in and prints peak and RMS per channel.\n"
          "--held-notes N strikes N notes upwards from C2 at the start and holds them (5 s unless --seconds).\n"
-         "--report-cpu prints the CPU seconds (user + system) of the rendering alone.\n";
+         "--report-cpu prints the CPU seconds (user + system) of the rendering alone.\n"
+         "--editor-png opens the plug-in's editor without a window, applies the gestures, writes the\n"
+         "  editor's picture and prints the parameters the gestures changed (no audio is rendered).\n"
+         "--gesture, repeatable, in editor coordinates: \"click X,Y\", \"rclick X,Y\", \"drag X,Y X2,Y2\",\n"
+         "  \"wheel X,Y STEPS\", \"move X,Y\", each optionally followed by shift, ctrl or alt.\n";
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
@@ -34,14 +40,21 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       phrase = true;
     } else if (arg == "--report-cpu") {
       options.reportCpu = true;
-    } else if (arg == "--plugin" || arg == "--midi" || arg == "--out" || arg == "--chunk-in" ||
-               arg == "--chunk-out") {
+    } else if (arg == "--gesture") {
       if (!needValue()) return false;
-      std::string& target = arg == "--plugin"     ? options.pluginPath
-                            : arg == "--midi"     ? options.midiPath
-                            : arg == "--out"      ? options.outPath
-                            : arg == "--chunk-in" ? options.chunkInPath
-                                                  : options.chunkOutPath;
+      Gesture gesture;
+      if (!parseGesture(value, gesture, error)) return false;
+      options.gestures.push_back(value);
+      ++i;
+    } else if (arg == "--plugin" || arg == "--midi" || arg == "--out" || arg == "--chunk-in" ||
+               arg == "--chunk-out" || arg == "--editor-png") {
+      if (!needValue()) return false;
+      std::string& target = arg == "--plugin"       ? options.pluginPath
+                            : arg == "--midi"       ? options.midiPath
+                            : arg == "--out"        ? options.outPath
+                            : arg == "--chunk-in"   ? options.chunkInPath
+                            : arg == "--editor-png" ? options.editorPngPath
+                                                    : options.chunkOutPath;
       target = value;
       ++i;
     } else if (arg == "--rate") {
@@ -76,6 +89,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
   if (options.help) return true;
   if (options.pluginPath.empty()) {
     error = "--plugin is required";
+    return false;
+  }
+  if (!options.gestures.empty() && options.editorPngPath.empty()) {
+    error = "--gesture needs --editor-png";
     return false;
   }
   if (int(phrase) + int(!options.midiPath.empty()) + int(options.heldNotes > 0) > 1) {

@@ -2,6 +2,7 @@
 // Command line of lumohost.
 
 #include <string>
+#include <vector>
 
 namespace lumo::host {
 
@@ -16,6 +17,8 @@ struct HostOptions {
   double seconds = 0.0;      // 0: the length of the phrase or file plus its tail
   int heldNotes = 0;         // >0: that many notes struck at the start and held (in place of MIDI)
   bool reportCpu = false;    // print the CPU seconds the rendering took
+  std::string editorPngPath;          // non-empty: drive the editor without a window instead of rendering
+  std::vector<std::string> gestures;  // the gestures applied to that editor, in order
   bool help = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "tools/lumohost/ChunkFile.h"
 #include "tools/lumohost/CpuTime.h"
+#include "tools/lumohost/EditorSession.h"
 #include "tools/lumohost/HeldNotes.h"
 #include "tools/lumohost/HostOptions.h"
 #include "tools/lumohost/MidiFileSchedule.h"
@@ -27,6 +28,44 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// --editor-png: the editor without a window, the gestures, its picture and
+// the parameters they changed.
+int driveEditor(const HostOptions& options) {
+  std::string error;
+  std::vector<Gesture> gestures;
+  for (const auto& text : options.gestures) {
+    Gesture g;
+    if (!parseGesture(text, g, error)) return fail(error);
+    gestures.push_back(g);
+  }
+  HostSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.blockSize = options.blockSize;
+  VstHostedPlugin plugin(settings);
+  if (!plugin.load(options.pluginPath)) return fail(plugin.error());
+  plugin.open();
+  if (!options.chunkInPath.empty()) {
+    std::vector<std::uint8_t> chunk;
+    if (!readFile(options.chunkInPath, chunk, error)) return fail(error);
+    plugin.setChunk(chunk);
+  }
+  juce::Image picture;
+  EditorReport report;
+  const bool ran = runEditorSession(plugin, gestures, picture, report, error);
+  const std::string name = plugin.effectName();
+  plugin.close();
+  if (!ran) return fail(error);
+  if (!writePng(picture, options.editorPngPath, error)) return fail(error);
+  std::printf("plug-in: %s\n", name.empty() ? options.pluginPath.c_str() : name.c_str());
+  std::printf("editor picture: %s (%d x %d) after %zu gesture(s)\n", options.editorPngPath.c_str(), report.width,
+              report.height, gestures.size());
+  std::printf("parameters changed: %zu\n", report.changes.size());
+  for (const auto& c : report.changes)
+    std::printf("  %d %s: %.6f -> %.6f\n", c.index, c.name.c_str(), c.before, c.after);
+  std::printf("automation calls: %zu\n", report.automation.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +79,7 @@ int main(int argc, char** argv) {
     std::fputs(hostUsage(), stdout);
     return 0;
   }
+  if (!options.editorPngPath.empty()) return driveEditor(options);
 
   std::vector<ScheduledMidi> midi;
   double length = 0.0;

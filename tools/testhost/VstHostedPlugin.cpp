@@ -1,5 +1,7 @@
 #include "tools/testhost/VstHostedPlugin.h"
 
+#include "platform/vst2/HeadlessEditor.h"
+
 #include "platform/vst2/VstStrings.h"
 
 #include <dlfcn.h>
@@ -335,6 +337,34 @@ void VstHostedPlugin::clearRecords() {
   automation_.clear();
   otherCalls_.clear();
   callCounts_.fill(0);
+}
+
+// ---- Editor ----
+
+bool VstHostedPlugin::editorSize(int& width, int& height) {
+  ERect* rect = nullptr;
+  if (dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) return false;
+  width = rect->right - rect->left;
+  height = rect->bottom - rect->top;
+  return true;
+}
+
+bool VstHostedPlugin::openEditor(void* parentWindow) { return dispatch(effEditOpen, 0, 0, parentWindow) != 0; }
+
+void VstHostedPlugin::idleEditor() { dispatch(effEditIdle); }
+
+void VstHostedPlugin::closeEditor() { dispatch(effEditClose); }
+
+bool VstHostedPlugin::editorPicture(int width, int height, std::vector<std::uint32_t>& pixels) {
+  if (width <= 0 || height <= 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  lumo::vst2::HeadlessPicture picture{width, height, pixels.data()};
+  return dispatch(effVendorSpecific, lumo::vst2::kHeadlessEditorSelector, lumo::vst2::kHeadlessRender, &picture) != 0;
+}
+
+bool VstHostedPlugin::editorMouse(int kind, int x, int y, int buttons, float distance) {
+  lumo::vst2::HeadlessMouseEvent event{kind, x, y, buttons, distance};
+  return dispatch(effVendorSpecific, lumo::vst2::kHeadlessEditorSelector, lumo::vst2::kHeadlessMouse, &event) != 0;
 }
 
 }  // namespace lumo::host

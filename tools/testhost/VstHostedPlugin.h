@@ -107,6 +107,20 @@ public:
   std::vector<std::uint8_t> getChunk(bool preset = false);
   VstIntPtr setChunk(const std::vector<std::uint8_t>& data, bool preset = false);
 
+  // ---- Editor ----
+  // The editor's size from effEditGetRect; false without an editor.
+  bool editorSize(int& width, int& height);
+  // effEditOpen on a native parent window (an X11 window id), or, with a
+  // null window, an editor without a window that our headless requests
+  // reach (platform/vst2/HeadlessEditor.h).
+  bool openEditor(void* parentWindow);
+  void idleEditor();
+  void closeEditor();
+  // The headless editor's picture, 0xAARRGGBB, width x height.
+  bool editorPicture(int width, int height, std::vector<std::uint32_t>& pixels);
+  // A mouse or wheel event for the headless editor (HeadlessMouseEvent kinds).
+  bool editorMouse(int kind, int x, int y, int buttons, float distance = 0.0f);
+
   // ---- What the plug-in told the host ----
   std::vector<AutomationCall> automation() const;
   std::vector<HostCall> otherCalls() const;
