@@ -3,22 +3,27 @@
 #include <juce_graphics/juce_graphics.h>
 
 namespace {
-// Created on first use and kept for the life of the process: views and
-// descriptors keep plain pointers to them.
-CFontDesc* predefined(const char* name, int size, int style = kNormalFace) {
-  auto* font = new CFontDesc(name, size, style);
-  font->remember();  // never reaches zero, whatever holders forget
-  return font;
-}
+// The predefined fonts live as long as the module: they hold a reference of
+// their own, so holders that remember and forget them never delete them.
+struct PredefinedFont : CFontDesc {
+  PredefinedFont(const char* name, int size) : CFontDesc(name, size, kNormalFace) { remember(); }
+};
+PredefinedFont systemFont("Arial", 12);
+PredefinedFont veryBig("Arial", 18);
+PredefinedFont big("Arial", 14);
+PredefinedFont normal("Arial", 12);
+PredefinedFont small("Arial", 11);
+PredefinedFont smaller("Arial", 10);
+PredefinedFont verySmall("Arial", 9);
 }  // namespace
 
-const CFontRef kSystemFont = predefined("Arial", 12);
-const CFontRef kNormalFontVeryBig = predefined("Arial", 18);
-const CFontRef kNormalFontBig = predefined("Arial", 14);
-const CFontRef kNormalFont = predefined("Arial", 12);
-const CFontRef kNormalFontSmall = predefined("Arial", 11);
-const CFontRef kNormalFontSmaller = predefined("Arial", 10);
-const CFontRef kNormalFontVerySmall = predefined("Arial", 9);
+const CFontRef kSystemFont = &systemFont;
+const CFontRef kNormalFontVeryBig = &veryBig;
+const CFontRef kNormalFontBig = &big;
+const CFontRef kNormalFont = &normal;
+const CFontRef kNormalFontSmall = &small;
+const CFontRef kNormalFontSmaller = &smaller;
+const CFontRef kNormalFontVerySmall = &verySmall;
 
 namespace lumo::gui {
 

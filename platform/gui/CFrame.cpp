@@ -99,9 +99,18 @@ void CFrame::redraw() {
   if (window_ != nullptr) window_->repaint(region);
 }
 
+void CFrame::postClick(const CPoint& where, long buttons) { postedClicks_.emplace_back(where, buttons); }
+
 void CFrame::idle() {
   if (insideIdle_) return;
   insideIdle_ = true;
+  std::vector<std::pair<CPoint, long>> clicks;
+  clicks.swap(postedClicks_);
+  for (auto& [where, buttons] : clicks) {
+    CPoint down = where, up = where;
+    onMouseDown(down, buttons);
+    onMouseUp(up, buttons);
+  }
   if (tooltips_ != nullptr) tooltips_->onIdle();
   redraw();
   insideIdle_ = false;

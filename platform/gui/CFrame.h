@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -85,6 +87,10 @@ class CFrame : public CViewContainer {
   void onMouseExited(CPoint& where, const long& buttons) override;
   // The pointer position last seen, frame coordinates.
   const CPoint& getLastMousePosition() const { return lastMouse_; }
+  // Queues a click (press, then release) at `where`, delivered at the next
+  // idle: what a window message posted to the editor's window does, for
+  // code that must hand the tree a complete click after a modal box.
+  void postClick(const CPoint& where, long buttons);
 
   // Told by any container before it lets a view go: the frame forgets the
   // view and its children wherever it keeps them (focus, tooltip).
@@ -120,6 +126,7 @@ class CFrame : public CViewContainer {
   std::string tooltipText_;
   CPoint tooltipAt_;
   CPoint lastMouse_;
+  std::vector<std::pair<CPoint, long>> postedClicks_;
   std::function<std::int64_t()> clock_;
   std::unique_ptr<lumo::gui::FrameWindow> window_;
 };

@@ -208,6 +208,16 @@ TEST_F(HeadlessFrame, AViewRemovedWhileTrackingTheMouseGetsNoMoreEvents) {
   EXPECT_EQ(frame->onMouseUp(p, kLButton), kMouseEventNotHandled);
 }
 
+TEST_F(HeadlessFrame, APostedClickArrivesWholeAtTheNextIdle) {
+  auto* v = add(CRect(0, 0, 50, 50), kRedish);
+  frame->postClick(CPoint(12, 13), kMButton);
+  EXPECT_TRUE(v->events.empty());
+  frame->idle();
+  EXPECT_EQ(joined(v->events), "down 12,13 4|up 12,13 4");
+  frame->idle();
+  EXPECT_EQ(v->events.size(), 2u);
+}
+
 TEST_F(HeadlessFrame, AMarkedViewInsideAHiddenContainerIsNotDrawn) {
   auto* box = new CViewContainer(CRect(0, 0, 100, 100));
   frame->addView(box);
