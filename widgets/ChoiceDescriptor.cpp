@@ -5,25 +5,15 @@
 
 ChoiceDescriptor::ChoiceDescriptor(int labelCount, CFontDesc* font, int fontSize, int fontStyle,
                                    const CColor& enabledColor, const CColor& disabledColor, CBitmap* background)
-    : font(font),
-      fontSize(fontSize),
-      fontStyle(fontStyle),
-      enabledColor(enabledColor),
-      disabledColor(disabledColor),
-      background(background),
-      labelCount_(std::max(0, labelCount)),
-      labels_(new LabelBuffer[static_cast<std::size_t>(std::max(0, labelCount))]()) {}
+    : ChoiceDescriptor(new LabelBuffer[static_cast<std::size_t>(std::max(0, labelCount))](), labelCount, font,
+                       fontSize, fontStyle, enabledColor, disabledColor, background) {}
 
 ChoiceDescriptor::ChoiceDescriptor(LabelBuffer* labels, int labelCount, CFontDesc* font, int fontSize, int fontStyle,
                                    const CColor& enabledColor, const CColor& disabledColor, CBitmap* background)
-    : font(font),
-      fontSize(fontSize),
-      fontStyle(fontStyle),
-      enabledColor(enabledColor),
-      disabledColor(disabledColor),
-      background(background),
-      labelCount_(labels != nullptr ? std::max(0, labelCount) : 0),
-      labels_(labels) {}
+    : ChoiceDescriptor(font, fontSize, fontStyle, enabledColor, disabledColor, background) {
+  labelCount_ = labels != nullptr ? std::max(0, labelCount) : 0;
+  labels_ = labels;
+}
 
 ChoiceDescriptor::ChoiceDescriptor(CFontDesc* font, int fontSize, int fontStyle, const CColor& enabledColor,
                                    const CColor& disabledColor, CBitmap* background)

@@ -123,23 +123,30 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
   context->setClipRect(clip);
 }
 
-CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons) {
-  const CPoint local(where.h - size_.left, where.v - size_.top);
+template <typename Offer>
+bool CViewContainer::offerTopDown(const CPoint& local, const long& buttons, Offer offer) {
   // Children may be added or removed by a handler: walk a copy.
   const std::vector<CView*> snapshot = children_;
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
     CView* child = *it;
     if (!isChild(child) || !child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons))
       continue;
+    if (offer(child)) return true;
+  }
+  return false;
+}
+
+CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons) {
+  const CPoint local(where.h - size_.left, where.v - size_.top);
+  CMouseEventResult answer = kMouseEventNotHandled;
+  offerTopDown(local, buttons, [&](CView* child) {
     CPoint p = local;
     const CMouseEventResult result = child->onMouseDown(p, buttons);
-    if (result == kMouseEventHandled) {
-      if (isChild(child)) mouseDownView_ = child;
-      return result;
-    }
-    if (result == kMouseDownHandledNoTracking) return result;
-  }
-  return kMouseEventNotHandled;
+    if (result == kMouseEventHandled && isChild(child)) mouseDownView_ = child;
+    if (result == kMouseEventHandled || result == kMouseDownHandledNoTracking) answer = result;
+    return answer != kMouseEventNotHandled;
+  });
+  return answer;
 }
 
 CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const long& buttons) {
@@ -184,14 +191,7 @@ void CViewContainer::onMouseExited(CPoint& where, const long& buttons) {
 
 bool CViewContainer::onWheel(const CPoint& where, const float& distance, const long& buttons) {
   const CPoint local(where.h - size_.left, where.v - size_.top);
-  const std::vector<CView*> snapshot = children_;
-  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-    CView* child = *it;
-    if (!isChild(child) || !child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons))
-      continue;
-    if (child->onWheel(local, distance, buttons)) return true;
-  }
-  return false;
+  return offerTopDown(local, buttons, [&](CView* child) { return child->onWheel(local, distance, buttons); });
 }
 
 long CViewContainer::onKeyDown(VstKeyCode& key) {

@@ -62,6 +62,10 @@ class CViewContainer : public CView {
 
  private:
   CView* topChildAt(const CPoint& local) const;
+  // Offers an event to the children under `local`, topmost first, until
+  // `offer` answers true; handlers may add or remove children meanwhile.
+  template <typename Offer>
+  bool offerTopDown(const CPoint& local, const long& buttons, Offer offer);
   void forgetChildReferences(const CView* view);
 
   std::vector<CView*> children_;

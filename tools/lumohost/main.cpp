@@ -28,6 +28,27 @@ int fail(const std::string& message) {
   return 1;
 }
 
+HostSettings settingsFrom(const HostOptions& options) {
+  HostSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.blockSize = options.blockSize;
+  return settings;
+}
+
+// Loads and opens the plug-in and hands it the state chunk of --chunk-in.
+bool startPlugin(VstHostedPlugin& plugin, const HostOptions& options, std::string& error) {
+  if (!plugin.load(options.pluginPath)) {
+    error = plugin.error();
+    return false;
+  }
+  plugin.open();
+  if (options.chunkInPath.empty()) return true;
+  std::vector<std::uint8_t> chunk;
+  if (!readChunkFile(options.chunkInPath, chunk, error)) return false;
+  plugin.setChunk(chunk);
+  return true;
+}
+
 // --editor-png: the editor without a window, the gestures, its picture and
 // the parameters they changed.
 int driveEditor(const HostOptions& options) {
@@ -38,17 +59,8 @@ int driveEditor(const HostOptions& options) {
     if (!parseGesture(text, g, error)) return fail(error);
     gestures.push_back(g);
   }
-  HostSettings settings;
-  settings.sampleRate = options.sampleRate;
-  settings.blockSize = options.blockSize;
-  VstHostedPlugin plugin(settings);
-  if (!plugin.load(options.pluginPath)) return fail(plugin.error());
-  plugin.open();
-  if (!options.chunkInPath.empty()) {
-    std::vector<std::uint8_t> chunk;
-    if (!readFile(options.chunkInPath, chunk, error)) return fail(error);
-    plugin.setChunk(chunk);
-  }
+  VstHostedPlugin plugin(settingsFrom(options));
+  if (!startPlugin(plugin, options, error)) return fail(error);
   juce::Image picture;
   EditorReport report;
   const bool ran = runEditorSession(plugin, gestures, picture, report, error);
@@ -95,18 +107,8 @@ int main(int argc, char** argv) {
   }
   if (options.seconds > 0.0) length = options.seconds;
 
-  HostSettings settings;
-  settings.sampleRate = options.sampleRate;
-  settings.blockSize = options.blockSize;
-  VstHostedPlugin plugin(settings);
-  if (!plugin.load(options.pluginPath)) return fail(plugin.error());
-  plugin.open();
-
-  if (!options.chunkInPath.empty()) {
-    std::vector<std::uint8_t> chunk;
-    if (!readChunkFile(options.chunkInPath, chunk, error)) return fail(error);
-    plugin.setChunk(chunk);
-  }
+  VstHostedPlugin plugin(settingsFrom(options));
+  if (!startPlugin(plugin, options, error)) return fail(error);
 
   plugin.scheduleMidi(midi);
   AudioChannels audio;
