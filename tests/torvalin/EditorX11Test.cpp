@@ -4,7 +4,7 @@
 
 #include "tests/torvalin/support/LoadedWrapper.h"
 #include "tests/torvalin/support/TestFolders.h"
-#include "tests/torvalin/support/XvfbDisplay.h"
+#include "tools/testhost/XvfbDisplay.h"
 #include "tools/torvalinhost/X11ViewContainer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace torvalin_test;
+using lumo::host::XvfbDisplay;
 using lumo::torvalinhost::X11ViewContainer;
 
 constexpr int kEditorWidth = 1016;
