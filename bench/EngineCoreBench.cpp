@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/CLumo.h"
+#include "engine/core/CLumo.h"
 
 namespace {
 

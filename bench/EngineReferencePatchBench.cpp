@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/CLumo.h"
+#include "engine/core/CLumo.h"
 
 namespace {
 

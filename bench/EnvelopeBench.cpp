@@ -2,7 +2,7 @@
 // attack, decay, sustain and release, with a sustain modulation input wired.
 #include <benchmark/benchmark.h>
 
-#include "engine/EnvelopeGenerator.h"
+#include "engine/units/envelope/EnvelopeGenerator.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/LadderFilter.h"
-#include "engine/OutputAmp.h"
-#include "engine/SoftClipper.h"
+#include "engine/units/filter/LadderFilter.h"
+#include "engine/units/amplifier/OutputAmp.h"
+#include "engine/dsp/SoftClipper.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/SourceMixer.h"
+#include "engine/units/mixer/SourceMixer.h"
 
 namespace {
 

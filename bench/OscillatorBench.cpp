@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/OscillatorBank.h"
+#include "engine/units/oscillator/OscillatorBank.h"
 
 namespace {
 

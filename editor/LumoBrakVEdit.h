@@ -9,8 +9,8 @@
 #include <array>
 #include <atomic>
 
-#include "editor/ILumoBrakVEdit.h"
 #include "platform/gui/AEffGUIEditor.h"
+#include "plugin/api/ILumoBrakVEdit.h"
 
 class AudioEffectX;
 

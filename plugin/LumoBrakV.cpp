@@ -14,7 +14,7 @@
 #include "presets/DataFolder.h"
 #include "presets/PreferencesStore.h"
 #include "presets/PresetFileSettings.h"
-#include "soundmap/BrowserGui.h"
+#include "platform/juce/GuiToolkit.h"
 
 using lumo::plugin::ProgramRecord;
 
@@ -42,7 +42,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
     if (shared.theBankLibrary == nullptr) {
-      initialiseBrowserGui();
+      lumo::platform::ensureGuiToolkitStarted();
       shared.theBankLibrary = new BankLibrary(presetFileSettings_);
     }
     ++shared.instanceCount;
@@ -124,7 +124,7 @@ LumoBrakV::~LumoBrakV() {
       shared.theBankLibrary = nullptr;
       if (librarySettings != presetFileSettings_) delete librarySettings;
       lumo::presets::releasePreferences();
-      shutdownBrowserGui();
+      lumo::platform::shutdownGuiToolkit();
     }
     settingsHeldByLibrary =
         shared.theBankLibrary != nullptr && shared.theBankLibrary->settings() == presetFileSettings_;

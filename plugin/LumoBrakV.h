@@ -10,16 +10,16 @@
 #include <string>
 
 #include "editor/LumoBrakVEdit.h"
-#include "engine/CLumo.h"
-#include "engine/EngineMessage.h"
+#include "engine/core/CLumo.h"
+#include "engine/core/EngineMessage.h"
 #include "plugin/ControlManager.h"
 #include "plugin/MidiNRPNListener.h"
-#include "plugin/ParameterTable.h"
+#include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
-#include "plugin/ProgramRecord.h"
+#include "plugin/model/ProgramRecord.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "presets/PresetTreeListener.h"
-#include "soundmap/SoundMapSupportImpl.h"
+#include "plugin/SoundMapSupportImpl.h"
 
 namespace lumo::presets {
 class CCPFileIO;

@@ -13,7 +13,7 @@
 
 #include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ParameterIds.h"
+#include "plugin/model/ParameterIds.h"
 
 using namespace lumo::plugin;
 

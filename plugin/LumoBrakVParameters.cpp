@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/BandDecoders.h"
-#include "plugin/DisplayTexts.h"
+#include "plugin/model/BandDecoders.h"
+#include "plugin/model/DisplayTexts.h"
 #include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ParameterIds.h"
-#include "plugin/ValueCurves.h"
+#include "plugin/model/ParameterIds.h"
+#include "plugin/model/ValueCurves.h"
 
 using namespace lumo::plugin;
 using namespace lumo::plugin::curves;

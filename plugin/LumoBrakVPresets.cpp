@@ -11,7 +11,7 @@
 
 #include "plugin/BankAutoLoader.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ParameterIds.h"
+#include "plugin/model/ParameterIds.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "plugin/LumoBrakV.h"
-#include "plugin/ParameterIds.h"
+#include "plugin/model/ParameterIds.h"
 
 using namespace lumo::plugin;
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/ParameterTable.h"
-#include "plugin/ProgramRecord.h"
+#include "plugin/model/ParameterTable.h"
+#include "plugin/model/ProgramRecord.h"
 
 namespace lumo::presets {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/AKMessageQueue.h"
+#include "engine/core/AKMessageQueue.h"
 
 namespace {
 

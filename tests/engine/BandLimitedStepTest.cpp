@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/BandLimitedStep.h"
+#include "engine/units/oscillator/BandLimitedStep.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/CLumo.h"
+#include "engine/core/CLumo.h"
 
 class EngineFixture : public ::testing::Test {
  protected:

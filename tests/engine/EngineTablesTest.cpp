@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/EngineTables.h"
-#include "engine/ModulationIds.h"
+#include "engine/core/EngineTables.h"
+#include "engine/core/ModulationIds.h"
 
 using namespace lumo::engine;
 

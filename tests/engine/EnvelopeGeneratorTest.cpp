@@ -1,4 +1,4 @@
-#include "engine/EnvelopeGenerator.h"
+#include "engine/units/envelope/EnvelopeGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
-#include "engine/ModulationIds.h"
+#include "engine/core/ModulationIds.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/SignalPort.h"
+#include "engine/dsp/SignalPort.h"
 
 namespace filtertest {
 

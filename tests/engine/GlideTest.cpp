@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
-#include "engine/EngineTables.h"
+#include "engine/core/EngineTables.h"
 
 namespace {
 

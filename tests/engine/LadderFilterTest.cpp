@@ -1,4 +1,4 @@
-#include "engine/LadderFilter.h"
+#include "engine/units/filter/LadderFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/LadderTuning.h"
+#include "engine/units/filter/LadderTuning.h"
 #include "tests/engine/FilterTestSupport.h"
 
 using namespace filtertest;

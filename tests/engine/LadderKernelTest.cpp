@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "engine/FastAtan.h"
-#include "engine/LadderKernel.h"
+#include "engine/units/filter/FastAtan.h"
+#include "engine/units/filter/LadderKernel.h"
 
 namespace ladder = lumo::engine::ladder;
 

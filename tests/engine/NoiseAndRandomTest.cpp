@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/NoiseGenerator.h"
-#include "engine/RandomSources.h"
+#include "engine/units/noise/NoiseGenerator.h"
+#include "engine/core/RandomSources.h"
 
 namespace {
 

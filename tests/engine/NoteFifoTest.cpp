@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/NoteFifo.h"
+#include "engine/core/NoteFifo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/OscillatorBank.h"
+#include "engine/units/oscillator/OscillatorBank.h"
 
 namespace lumo::test {
 

@@ -1,4 +1,4 @@
-#include "engine/OutputAmp.h"
+#include "engine/units/amplifier/OutputAmp.h"
 
 #include <gtest/gtest.h>
 

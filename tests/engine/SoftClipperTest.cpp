@@ -1,4 +1,4 @@
-#include "engine/SoftClipper.h"
+#include "engine/dsp/SoftClipper.h"
 
 #include <gtest/gtest.h>
 

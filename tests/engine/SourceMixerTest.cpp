@@ -1,4 +1,4 @@
-#include "engine/SourceMixer.h"
+#include "engine/units/mixer/SourceMixer.h"
 
 #include <gtest/gtest.h>
 

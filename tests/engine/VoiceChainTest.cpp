@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "engine/ModulationIds.h"
+#include "engine/core/ModulationIds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/VoicePanner.h"
+#include "engine/units/panner/VoicePanner.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "plugin/LumoBrakV.h"
-#include "plugin/ParameterIds.h"
+#include "plugin/model/ParameterIds.h"
 #include "platform/vst2/VstPluginEntry.h"
 
 using namespace lumo::plugin;

@@ -1,0 +1,387 @@
+#pragma once
+// CLumo, the synthesis engine: owns every sound unit, renders stereo audio in
+// fixed blocks of 44 samples for up to 32 voices, takes numbered messages and
+// host audio input, and reports to the editor through an AKMessageQueue.
+//
+// Threads
+// - Render thread (the host's audio thread): renderReplacing,
+//   renderAccumulating, renderFrames, pushAudioInput, handleMessage,
+//   allNotesOff, clearState. Nothing on this path allocates, locks or does I/O.
+// - Set-up (no rendering running yet, e.g. the plug-in's constructor): init,
+//   freeBuffers, connectModulation / disconnectModulation, handleMessage.
+// - Any other thread (GUI, preset loads, sound map) while the render thread
+//   may be inside the engine: postMessage, postConnectModulation and
+//   postDisconnectModulation. They are handed over lock-free and applied at
+//   the start of the next 44-sample block, in the order posted.
+//   A caller that knows the render thread is not inside the engine (before
+//   the host starts processing, or while the plug-in's process lock keeps the
+//   audio callback out of the engine) may call handleMessage and the
+//   connection calls directly instead.
+// - The editor's accessors (getVoiceGate, editorQueue().pop, ...) read
+//   without locking and accept a stale value.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "engine/core/AKMessageQueue.h"
+#include "engine/core/EngineMessage.h"
+#include "engine/core/EngineVoice.h"
+#include "engine/units/envelope/EnvelopeGenerator.h"
+#include "engine/core/IAutomationRecorderEvent.h"
+#include "engine/units/filter/LadderFilter.h"
+#include "engine/core/ModulationIds.h"
+#include "engine/core/MotionFormantSettings.h"
+#include "engine/units/noise/NoiseGenerator.h"
+#include "engine/core/NoteFifo.h"
+#include "engine/units/oscillator/OscillatorBank.h"
+#include "engine/units/amplifier/OutputAmp.h"
+#include "engine/core/RandomSources.h"
+#include "engine/units/mixer/SourceMixer.h"
+#include "engine/dsp/SignalPort.h"
+#include "engine/dsp/SpscQueue.h"
+#include "engine/units/panner/VoicePanner.h"
+
+class CLumo : public IAutomationRecorderEvent {
+ public:
+  static constexpr int kInputFifoLength = 8192;
+  static constexpr int kEditorQueueCapacity = 200;
+  static constexpr int kPostedCapacity = 8192;  // a whole program load fits several times
+  static constexpr int kMotionTracks = 4;
+  static constexpr float kFixedFrequency = 261.62f;  // oscillators without keyboard control
+
+  // Engine signal kinds served by engineSignal.
+  enum EngineSignalKind {
+    SIGNAL_GATE = 1,
+    SIGNAL_EXPRESSION = 9,
+    SIGNAL_MOD_WHEEL = 16,
+    SIGNAL_VELOCITY = 17,
+    SIGNAL_PRESSURE = 18,
+    SIGNAL_PITCH_WHEEL = 19,
+    SIGNAL_KEYBOARD = 22,
+    SIGNAL_VOICE_POSITION = 29,
+    SIGNAL_RANDOM_1 = 30,
+    SIGNAL_RANDOM_2 = 31,
+    SIGNAL_AMP_VCA_OUT = 32,
+    SIGNAL_EXTERNAL_INPUT = 33,
+  };
+
+  CLumo();
+  virtual ~CLumo();
+  CLumo(const CLumo&) = delete;
+  CLumo& operator=(const CLumo&) = delete;
+
+  // ---- Life cycle ----
+  // Allocates every buffer for 32 voices; reads only voiceCount, as the
+  // number of output channels (1 or 2). 0 on success, 1 on allocation failure.
+  int init(const EngineMessage& setup);
+  void setSampleRate(float fs);
+  void freeBuffers();
+  // Resets both envelopes of every voice, clears the effect buffers and the FIFOs' contents.
+  void clearState();
+  bool isReady() const { return ready_; }
+
+  // ---- Messages ----
+  // Applies a message at once (render thread, or before rendering starts).
+  // Returns 0 for every type; unknown types do nothing.
+  int handleMessage(EngineMessage& message, int32_t type);
+  // Hand a message or a connection change to the render thread; safe from any
+  // number of non-render threads. False when the hand-over queue is full (the
+  // request is then not applied; the caller may retry once a block has run).
+  bool postMessage(const EngineMessage& message, int32_t type);
+  bool postConnectModulation(int source, int destination, int voice);
+  bool postDisconnectModulation(int destination, int source, int voice);
+  // Releases every note and clears the sound state (render thread).
+  void allNotesOff();
+  // Applies every request posted so far, in order (render thread only, e.g.
+  // before it re-sends state of its own that must land after them).
+  void applyPostedRequests() { drainPostedRequests(); }
+  // Number of 44-sample blocks rendered since init.
+  int64_t renderedBlockCount() const { return renderedBlocks_; }
+
+  // ---- Motion recorder and formant filter settings (CLumoMotionFormant.cpp) ----
+  // Until their units join, the engine keeps what it is sent. Callable from
+  // any thread: the values are single atomics read at a block boundary.
+  void recordParameterChange(int index, float value);
+  void setMotionCurve(int track, float* points);
+  void clearMotionHistory();
+  void setMotionRecorderOn(float value);
+  void setMotionMarker(int track, int which, float value);
+  void setMotionLoop(int track, float value);
+  void setMotionQuantize(int track, int steps);
+  void setMotionSpeed(int track, float value);
+  void setMotionRead(int track, float value);
+  void setMotionRecordArm(int track, float value);
+  void setMotionAmount(int track, float value);
+  void setFormantPointX(int point, float value);
+  void setFormantPointY(int point, float value);
+  void setFormantMix(float value);
+  void setFormantResonance(float value);
+  void setFormantLfoRate(float value);
+  void setFormantLfoOn(float value);
+  void setFormantOn(int on);
+  const MotionFormantSettings& motionFormantSettings() const { return motionFormant_; }
+
+  // ---- Audio ----
+  // Deliver at most `frames` frames (overwritten with the number delivered)
+  // from the 44-sample blocks; `more` becomes 1 when frames remain buffered.
+  // The caller repeats the call, advancing its buffers, for the rest of its block.
+  int renderReplacing(float* left, float* right, int32_t& frames, int32_t& more);
+  int renderAccumulating(float* left, float* right, int32_t& frames, int32_t& more);
+  // Convenience: fills exactly `frames` frames by repeating renderReplacing.
+  void renderFrames(float* left, float* right, int32_t frames);
+  // Appends host input (right may be null for mono). Keep pushes below a few
+  // thousand frames, interleaved with rendering; the FIFO holds 8192 samples
+  // and drops the newest samples of a push that does not fit.
+  void pushAudioInput(const float* left, const float* right, int32_t count);
+
+  // ---- Signals and modulation ----
+  SignalPort* engineSignal(int kind, int voice);
+  int connectModulation(int source, int destination, int voice);
+  void disconnectModulation(int destination, int source, int voice);
+  SignalPort* modulationSource(int source, int voice);
+  int wireModulation(int destination, SignalPort* port, int voice, int source);
+  void unwireModulation(int destination, int voice, int source);
+  void releaseModulationSource(int source, int voice);
+  static int modulationSlotCount(int destination) { return lumo::engine::modulationSlotCount(destination); }
+  // Source id held by a connection slot, -1 when empty or out of range.
+  int connectionAt(int destination, int voice, int slot) const;
+  void applyModWheelCurve(int voice, float x);
+  void updateVoiceModulationWiring(int voice);
+  void updateVoiceBendWiring(int voice);
+
+  // ---- Editor side ----
+  AKMessageQueue& editorQueue() { return *editorQueue_; }
+  int getVoiceGate(int voice) const;
+  bool takeExternalInputOverload();
+  // The editor's marker array: start markers 0..3, then stop markers 0..3.
+  void setMarkerArray(float* markers) { markers_ = markers; }
+  void recordingStarted(int track) override;
+  void recordingStopped(int track, int parameter, int slot, float position) override;
+
+  // ---- Inspection (tests, diagnostics) ----
+  VoiceSnapshot inspectVoice(int voice) const;
+  const COscillatorBank& oscillatorBank(int index) const { return oscillators_[index < 0 ? 0 : index > 2 ? 2 : index]; }
+  int voiceCount() const { return voiceCount_; }
+  int keyboardMode() const { return keyboardMode_; }
+  int heldCount() const { return heldCount_; }
+  int keysDown() const { return keysDown_; }
+  bool freeRunning() const { return freeRunning_; }
+  float glideCoefficient() const { return glideCoefficient_; }
+  float arpeggiatorStepMs() const { return arp_.stepMs; }
+  int droppedNoteEvents() const { return noteFifo_.droppedCount(); }
+  int pendingNoteEvents() const { return noteFifo_.pending(); }
+  int inputFifoWritePosition() const { return inputWrite_; }
+  int inputFifoReadPosition() const { return inputRead_; }
+
+  // ---- Voice assignment (also used by the arpeggiator) ----
+  void noteOn(int note, int velocityIndex);
+  void noteOff(int note, int velocity);
+  void assignVoice(int note, int velocityIndex, int glideOrigin);
+  void startVoice(int note, int voice, int fresh);
+  void retargetVoice(int note, int voice);
+  void releaseVoiceNote(int note, int velocity, int mode);
+
+ private:
+  // Engine signal buffers: per voice, then shared.
+  enum VoiceSignal { VS_VELOCITY, VS_PRESSURE, VS_KEYBOARD, VS_GATE, VS_POSITION, VS_RANDOM_1, VS_RANDOM_2, kVoiceSignalCount };
+  enum GlobalSignal { GS_MOD_WHEEL, GS_EXPRESSION, GS_PITCH_WHEEL, GS_INPUT, kGlobalSignalCount };
+
+  // A request handed from another thread to the render thread.
+  struct PostedRequest {
+    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT };
+    Kind kind;
+    int32_t type;  // message type, or the source of a connection change
+    int32_t destination;
+    int32_t voice;
+    EngineMessage message;
+  };
+
+  struct ArpeggiatorSettings {
+    int32_t on = 0;
+    int32_t hold = 0;
+    int32_t mode = 0;
+    int32_t octaves = 1;
+    int32_t repeats = 1;
+    float stepMs = 500.0f;
+  };
+
+  // Block loop (CLumoBlockLoop.cpp).
+  void renderBlock(float* left, float* right);
+  void drainPostedRequests();
+  void publishVoiceGates();
+  void takeNoteEvents();
+  void readExternalInput();
+  void smoothPerformanceControls();
+  void updateVoice(int v);
+  float glideVoice(EngineVoice& voice, int v);
+  void sumVoices(float* left, float* right);
+  void addTestTone(float* left, float* right);
+  void endBlockGates();
+  int render(float* left, float* right, int32_t& frames, int32_t& more, bool accumulate);
+
+  // Set-up helpers (CLumoInit.cpp).
+  bool allocateSignalBuffers();
+  void setupEnginePorts();
+  void resetPerformanceState();
+  void resetVoices();
+  void makeDefaultConnections();
+  void computeCoefficients();
+
+  // Messages (CLumoMessages.cpp, CLumoUnitMessages.cpp).
+  void handleNoteMessage(const EngineMessage& m);
+  void releaseAllVoices();
+  void recomputePitchFactors(int voice);
+  void setVoiceCount(int count);
+  void setKeyboardMode(int mode, int legato);
+  void setArpeggiator(EngineMessage& m);
+  void setGlide(float glideTime, int glideSwitch);
+  void forwardToUnits(EngineMessage& m, int32_t type);
+
+  // Voice assignment helpers (CLumoVoiceAssign.cpp).
+  void fillVelocityBuffer(int voice);
+  void resetGate(GateRecord& gate);
+  int lowestFreeVoice() const;
+  int heldNoteSlot(int note) const;
+
+  // Engine-owned modulation inputs (destinations 54..56).
+  int addEngineInput(int list, SignalPort* port, int voice, int source);
+  void removeEngineInput(int list, int voice, int source);
+
+  // Per-unit modulation glue (CLumoUnitRouting.cpp): one function pair per unit kind.
+  SignalPort* oscillatorSource(int source, int voice, bool take);
+  SignalPort* noiseSource(int source, int voice, bool take);
+  SignalPort* mixerSource(int source, int voice, bool take);
+  SignalPort* filterSource(int source, int voice, bool take);
+  SignalPort* amplifierSource(int source, int voice, bool take);
+  SignalPort* envelopeSource(int source, int voice, bool take);
+  SignalPort* lfoSource(int source, int voice, bool take);
+  SignalPort* rowSource(int source, int voice, bool take);
+  SignalPort* trackSource(int source, int voice, bool take);
+  int oscillatorInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int filterInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int mixerInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int amplifierInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int lfoInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int envelopeInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int rowInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int pannerInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int trackInput(int destination, SignalPort* port, int voice, int source, bool wire);
+  int formantInput(int destination, SignalPort* port, int voice, int source, bool wire);
+
+  // Per-unit life cycle glue (CLumoUnits.cpp).
+  int initUnits();
+  void setUnitsSampleRate(float fs);
+  void freeUnitBuffers();
+  void renderEnvelopes();
+  bool amplifierEnvelopeFinished(int v) const;
+  void resetEnvelopes(int v);
+  void sendVoiceToUnits(int v);
+  void renderUnits();
+  void renderEffects(float* left, float* right, int summedVoices);
+  const float* voiceOutput(int v) const;
+  const float* pannerPositions(int v) const;  // per-sample pan of the voice, null for centred
+
+  // ---- State ----
+  bool ready_ = false;
+  int outputChannels_ = 2;
+  int voiceCount_ = lumo::engine::kMaxVoices;
+  int blockLength_ = lumo::engine::kBlockLength;
+  int historyLength_ = lumo::engine::kHistoryLength;
+  float sampleRate_ = 44100.0f;
+  float sampleRateKHz_ = 44.1f;
+  float inverseSampleRate_ = 1.0f / 44100.0f;
+
+  // Tables built by init.
+  std::unique_ptr<float[]> semitoneTableA_;
+  std::unique_ptr<float[]> tangentTable_;
+  std::unique_ptr<float[]> sineTable_;
+  float semitoneTableB_[120] = {};
+  float velocityTable_[128] = {};
+
+  // Signal buffers: per voice velocity, pressure, keyboard, gate, position,
+  // random 1 and 2; then the global wheel, expression, pitch wheel and input.
+  std::unique_ptr<float[]> signalMemory_;
+  SignalPort voiceSignals_[lumo::engine::kMaxVoices][kVoiceSignalCount];
+  SignalPort globalSignals_[kGlobalSignalCount];
+
+  EngineVoice voices_[lumo::engine::kMaxVoices];
+
+  // Performance state.
+  float wheelTarget_ = 0.0f, wheel_ = 0.0f;
+  float pitchWheelTarget_ = 0.0f, pitchWheel_ = 0.0f;
+  float expressionTarget_ = 0.0f, expression_ = 0.0f;
+  float wheelCoefficient_ = 0.0f, pressureCoefficient_ = 0.0f;
+  float pitchSmallCoefficient_ = 0.0f, pitchLargeCoefficient_ = 0.0f;
+  float glideTime_ = 0.0f, glideCoefficient_ = 1.0f, glideRateBase_ = 1.0f;
+  int32_t glideSwitch_ = 1, releaseSwitch_ = 1;
+  int32_t pedalToGlide_ = 0, pedalToRelease_ = 0;
+  int32_t sustain_ = 0;
+  float tune_ = 1.0f;
+  int32_t bendSwitch_ = 0;
+  float bendRange_ = 0.0f;
+  int32_t keyboardFollowSwitch_ = 0;
+  float keyboardFollowAmount_ = 0.0f;
+  int32_t keyboardMode_ = 3;
+  int32_t legatoMode_ = 0;
+  bool freeRunning_ = false;
+  float mixModulation_ = 0.0f;
+  int32_t chorusOn_ = 0;
+  int32_t delayOn_ = 0;
+  int32_t testTone_ = 0;
+  double testTonePhase_ = 0.0;
+  float driftAmount_ = 0.0f;
+  int32_t noiseColour_ = CNoiseGenerator::kColourWhite;
+  float blockTimeMs_ = 44.0f / 44.1f;
+
+  // Voice assignment.
+  CNoteFifo noteFifo_;
+  int32_t heldNotes_[128];
+  int heldCount_ = 0;
+  int soundingCount_ = 0;
+  int rotationIndex_ = 0;
+  int keysDown_ = 0;
+  int chordWindow_ = 200;
+  int blockCounter_ = 201;
+  int lastNote_ = 72;
+  LogisticSequence logistic_;
+  RandomPair randomPair_;
+  ArpeggiatorSettings arp_;
+
+  // Connections: source id per destination, voice and slot, -1 when empty.
+  int8_t connections_[lumo::engine::kModulationDestinationCount][lumo::engine::kMaxVoices]
+                     [lumo::engine::kMaxModulationSlots];
+
+  // FIFOs.
+  std::unique_ptr<float[]> inputFifo_;
+  int inputRead_ = 0;
+  int inputWrite_ = 0;
+  bool inputPresent_ = false;
+  std::unique_ptr<float[]> outputFifo_[2];
+  int outputFill_ = 0;
+
+  // Units (each enters with a member, its record, and its calls in CLumoUnits.cpp).
+  COscillatorBank oscillators_[3];  // VCO1, VCO2, VCO3
+  OscillatorMessage oscillatorMessage_;
+  CNoiseGenerator noise_;
+  NoiseMessage noiseMessage_;
+  CEnvelopeGenerator envelopes_[2];  // 0 filter envelope, 1 amplifier envelope
+  EnvelopeMessage envelopeMessage_;
+  CVoicePanner panner_;
+  CSourceMixer mixer_;
+  MixerMessage mixerMessage_;
+  CLadderFilter filter_;
+  FilterMessage filterMessage_;
+  COutputAmp amplifier_;
+  AmpMessage ampMessage_;
+
+  // Hand-overs.
+  std::unique_ptr<AKMessageQueue> editorQueue_;
+  std::unique_ptr<SpscQueue<PostedRequest>> posted_;
+  std::mutex postMutex_;  // serialises producers only; the render thread never takes it
+  float* markers_ = nullptr;
+  int64_t renderedBlocks_ = 0;
+  MotionFormantSettings motionFormant_;
+  std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor
+};

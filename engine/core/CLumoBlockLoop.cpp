@@ -1,0 +1,322 @@
+// The block loop: one 44-sample block for all voices, in the fixed order in
+// which the units run, and the output FIFO that serves host requests of any size.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/CLumo.h"
+#include "engine/core/EngineTables.h"
+#include "engine/dsp/ScopedFlushToZero.h"
+
+using namespace lumo::engine;
+
+namespace {
+
+constexpr float kTestToneHz = 440.0f;
+constexpr float kTestToneLevel = 0.25f;
+
+float smoothToward(float value, float target, float coefficient) {
+  value += (target - value) * coefficient;
+  return std::fabs(value) < 1e-37f ? 0.0f : value;
+}
+}  // namespace
+
+// ---- Output FIFO ----
+
+int CLumo::renderReplacing(float* left, float* right, int32_t& frames, int32_t& more) {
+  return render(left, right, frames, more, false);
+}
+
+int CLumo::renderAccumulating(float* left, float* right, int32_t& frames, int32_t& more) {
+  return render(left, right, frames, more, true);
+}
+
+int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, bool accumulate) {
+  const int requested = std::max(frames, 0);
+  if (!outputFifo_[0]) {
+    // Not initialised: silence, as many frames as asked for.
+    if (!accumulate) {
+      if (left) std::fill(left, left + requested, 0.0f);
+      if (right && outputChannels_ == 2) std::fill(right, right + requested, 0.0f);
+    }
+    more = 0;
+    return 0;
+  }
+  if (outputFill_ < requested && outputFill_ + blockLength_ <= kOutputFifoLength) {
+    ScopedFlushToZero flushToZero;
+    renderBlock(outputFifo_[0].get() + outputFill_, outputFifo_[1].get() + outputFill_);
+    ++renderedBlocks_;
+    outputFill_ += blockLength_;
+  }
+  const int n = std::min(requested, outputFill_);
+  frames = n;
+  for (int channel = 0; channel < outputChannels_; ++channel) {
+    float* out = channel == 0 ? left : right;
+    float* fifo = outputFifo_[channel].get();
+    if (out) {
+      if (accumulate)
+        for (int i = 0; i < n; ++i) out[i] += fifo[i];
+      else
+        std::copy(fifo, fifo + n, out);
+    }
+    std::copy(fifo + n, fifo + outputFill_, fifo);
+  }
+  outputFill_ -= n;
+  more = outputFill_ > 0 ? 1 : 0;
+  return 0;
+}
+
+void CLumo::renderFrames(float* left, float* right, int32_t frames) {
+  int32_t done = 0;
+  while (done < frames) {
+    int32_t count = frames - done;
+    int32_t more = 0;
+    renderReplacing(left ? left + done : nullptr, right ? right + done : nullptr, count, more);
+    if (count <= 0) break;
+    done += count;
+  }
+}
+
+// ---- External input ----
+
+void CLumo::pushAudioInput(const float* left, const float* right, int32_t count) {
+  if (!inputFifo_ || !left || count <= 0) return;
+  inputPresent_ = true;
+  if (inputWrite_ >= kInputFifoLength - count) {
+    std::copy(inputFifo_.get() + inputRead_, inputFifo_.get() + inputWrite_, inputFifo_.get());
+    inputWrite_ -= inputRead_;
+    inputRead_ = 0;
+  }
+  // What does not fit after compaction is dropped (the newest samples of this push).
+  const int stored = std::min(count, kInputFifoLength - inputWrite_);
+  float* dst = inputFifo_.get() + inputWrite_;
+  if (right)
+    for (int i = 0; i < stored; ++i) dst[i] = (left[i] + right[i]) * 0.5f;
+  else
+    std::copy(left, left + stored, dst);
+  inputWrite_ += stored;
+}
+
+void CLumo::readExternalInput() {
+  SignalPort& port = globalSignals_[GS_INPUT];
+  float* block = port.samples;
+  std::copy(block + blockLength_ - historyLength_, block + blockLength_, block - historyLength_);
+  if (!inputPresent_) {
+    std::fill(block, block + blockLength_, 0.0f);
+  } else if (inputWrite_ - inputRead_ >= blockLength_) {
+    std::copy(inputFifo_.get() + inputRead_, inputFifo_.get() + inputRead_ + blockLength_, block);
+    inputRead_ += blockLength_;
+  }
+}
+
+// ---- One block ----
+
+void CLumo::renderBlock(float* left, float* right) {
+  drainPostedRequests();
+  if (!ready_) {
+    std::fill(left, left + blockLength_, 0.0f);
+    std::fill(right, right + blockLength_, 0.0f);
+    return;
+  }
+  // 1-3. Notes, chord window, arpeggiator step.
+  takeNoteEvents();
+  ++blockCounter_;
+  // Arpeggiator step runs here.
+
+  // 4-6. External input, envelopes, performance controls.
+  readExternalInput();
+  renderEnvelopes();
+  smoothPerformanceControls();
+
+  // 7-8. Voices.
+  int bound = voiceCount_;
+  for (int v = kMaxVoices - 1; v >= voiceCount_; --v)
+    if (voices_[v].state == VOICE_ACTIVE) {
+      bound = v + 1;
+      break;
+    }
+  for (int v = 0; v < voiceCount_; ++v) {
+    voices_[v].position = (float(v) / (float(voiceCount_) - 0.99f) - 0.5f) * 2.0f;
+    voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
+  }
+  for (int v = 0; v < bound; ++v) updateVoice(v);
+
+  // 9. Motion-recorder tracks render (or clear their outputs when the recorder is off).
+
+  // 10. Units.
+  renderUnits();
+
+  // 11-13. Stereo sum.
+  std::fill(left, left + blockLength_, 0.0f);
+  std::fill(right, right + blockLength_, 0.0f);
+  if (testTone_) addTestTone(left, right);
+  sumVoices(left, right);
+
+  // 14.
+  endBlockGates();
+  publishVoiceGates();
+}
+
+void CLumo::takeNoteEvents() {
+  int32_t note = 0, velocity = 0;
+  while (noteFifo_.pop(note, velocity)) {
+    if (note > 0)
+      noteOn(note, velocity);
+    else if (note == -1)
+      noteOff(-1, velocity);
+    else
+      noteOff(-note, velocity);
+  }
+}
+
+void CLumo::smoothPerformanceControls() {
+  wheel_ = smoothToward(wheel_, wheelTarget_, wheelCoefficient_);
+  expression_ = smoothToward(expression_, expressionTarget_, wheelCoefficient_);
+  const float distance = std::fabs(pitchWheelTarget_ - pitchWheel_);
+  pitchWheel_ = smoothToward(pitchWheel_, pitchWheelTarget_,
+                             distance <= 0.5f ? pitchSmallCoefficient_ : pitchLargeCoefficient_);
+  globalSignals_[GS_MOD_WHEEL].samples[0] = wheel_;
+  globalSignals_[GS_EXPRESSION].samples[0] = expression_;
+  globalSignals_[GS_PITCH_WHEEL].samples[0] = pitchWheel_;
+}
+
+void CLumo::updateVoice(int v) {
+  EngineVoice& voice = voices_[v];
+  SignalPort* ports = voiceSignals_[v];
+  // 8.1 A voice whose amplifier envelope has finished falls idle.
+  if (amplifierEnvelopeFinished(v)) {
+    if (voice.state == VOICE_ACTIVE) {
+      voice.state = VOICE_IDLE;
+      resetEnvelopes(v);
+      voice.pressureTarget = voice.pressure = 0.0f;
+      voice.velocity = 0.0f;
+      ports[VS_KEYBOARD].samples[0] = 0.0f;
+      std::fill(ports[VS_VELOCITY].samples - historyLength_, ports[VS_VELOCITY].samples + blockLength_, 0.0f);
+      std::fill(ports[VS_PRESSURE].samples - historyLength_, ports[VS_PRESSURE].samples + blockLength_, 0.0f);
+    } else if (!freeRunning_) {
+      return;
+    }
+  } else {
+    voice.state = VOICE_ACTIVE;
+  }
+
+  // 8.2 Pressure.
+  voice.pressure = smoothToward(voice.pressure, voice.pressureTarget, pressureCoefficient_);
+  ports[VS_PRESSURE].samples[0] = voice.pressure;
+
+  // 8.4-8.5 Glide and keyboard frequency.
+  const float frequency = glideVoice(voice, v);
+  voice.frequency = frequency;
+  // 8.6 Oscillator frequencies: VCO2 and VCO3 sit at a fixed pitch without keyboard control.
+  voice.oscFrequency[0] = frequency * voice.pitchFactor[0];
+  voice.oscFrequency[1] = (voice.vco2Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[1];
+  voice.oscFrequency[2] = (voice.vco3Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[2];
+
+  // 8.7 Keyboard follow of the filter.
+  voice.keyboardFollow = keyboardFollowSwitch_
+                             ? std::exp2((voice.glideNote - 41.0f) * keyboardFollowAmount_ / 144.0f)
+                             : 1.0f;
+  voice.filterCutoff = voice.cutoff * voice.keyboardFollow;
+
+  // 8.11 Balance of the modulation mix between VCO3 (channel 5) and noise (channel 6).
+  const EngineInputList& mixInputs = voice.inputs[INPUT_MIX_BALANCE];
+  const float mixSum = mixInputs.count > 0 ? mixInputs.sum() : 0.0f;
+  voice.mixBalance = mixSum != 0.0f ? std::pow(10.0f, 2.0f * mixSum) * mixModulation_ : mixModulation_;
+  // 8.9 Keyboard signal.
+  ports[VS_KEYBOARD].samples[0] = (voice.glideNote - 41.0f) * 0.22222222f * 0.083333336f;
+  ports[VS_RANDOM_1].samples[0] = voice.random[0];
+  ports[VS_RANDOM_2].samples[0] = voice.random[1];
+
+  // 8.3, 8.6, 8.8, 8.10, 8.11: per-voice settings to the units.
+  sendVoiceToUnits(v);
+
+  // 8.12 Wheel-depth modulation.
+  const EngineInputList& wheelInputs = voice.inputs[INPUT_WHEEL_DEPTH];
+  if (wheelInputs.count > 0) {
+    const float sum = wheelInputs.sum();
+    if (sum != 0.0f) applyModWheelCurve(v, sum + wheelTarget_);
+  }
+}
+
+float CLumo::glideVoice(EngineVoice& voice, int /*v*/) {
+  float coefficient = glideCoefficient_;
+  float rate = voice.glideRate;
+  const EngineInputList& glideInputs = voice.inputs[INPUT_GLIDE_TIME];
+  if (glideInputs.count > 0) {
+    const float sum = glideInputs.sum();
+    if (sum != 0.0f) {
+      const float modulatedTime = sum * 5000.0f + glideTime_;
+      if (modulatedTime <= 0.0f) {
+        coefficient = 1.0f;
+        rate = 127.0f;
+      } else {
+        coefficient = static_cast<float>(1.0 - std::exp(-1.0 / (double(modulatedTime) * sampleRateKHz_)));
+        rate = 127.0f / (20.0f * modulatedTime);
+      }
+    }
+  }
+  const bool held = voice.note > 0;
+  if (coefficient == 1.0f || glideSwitch_ == 0) {
+    if (held) voice.glideNote = float(voice.note);
+    return voice.targetFrequency;
+  }
+  if (held) {
+    const float target = float(voice.note);
+    if (voice.glideNote < target)
+      voice.glideNote = std::min(voice.glideNote + rate, target);
+    else if (voice.glideNote > target)
+      voice.glideNote = std::max(voice.glideNote - rate, target);
+  }
+  // Interpolated note table; at note 127 the upper neighbour is 127 itself.
+  return noteFrequencyAt(voice.glideNote);
+}
+
+void CLumo::addTestTone(float* left, float* right) {
+  const double step = double(kSineTableSize) * kTestToneHz / sampleRate_;
+  const float* sine = sineTable_.get();
+  for (int i = 0; i < blockLength_; ++i) {
+    const int index = static_cast<int>(testTonePhase_);
+    const float frac = static_cast<float>(testTonePhase_ - index);
+    const float value = kTestToneLevel * ((1.0f - frac) * sine[index] + frac * sine[index + 1]);
+    left[i] += value;
+    right[i] += value;
+    // fmod keeps the phase inside the table even when one step spans several periods.
+    testTonePhase_ = std::fmod(testTonePhase_ + step, double(kSineTableSize));
+  }
+}
+
+void CLumo::sumVoices(float* left, float* right) {
+  // 12. The panner takes the voice states and renders first.
+  for (int v = 0; v < voiceCount_; ++v) panner_.setVoiceState(v, voices_[v].state);
+  panner_.render();
+  int summed = 0;
+  for (int v = 0; v < voiceCount_; ++v) {
+    if (voices_[v].state != VOICE_ACTIVE) continue;
+    const float* out = voiceOutput(v);
+    if (!out) continue;
+    ++summed;
+    const float gainLeft = 0.25f * voices_[v].spreadLeft;
+    const float gainRight = 0.25f * voices_[v].spreadRight;
+    const float* position = pannerPositions(v);
+    for (int i = 0; i < blockLength_; ++i) {
+      const float p = position ? position[i] : 0.5f;
+      left[i] += out[i] * gainLeft * (1.0f - p);
+      right[i] += out[i] * gainRight * p;
+    }
+  }
+  // 13. Formant filter, chorus, stereo delay, in place.
+  renderEffects(left, right, summed);
+}
+
+void CLumo::publishVoiceGates() {
+  for (int v = 0; v < kMaxVoices; ++v) publishedGates_[v].store(voices_[v].gate.gate, std::memory_order_relaxed);
+}
+
+void CLumo::endBlockGates() {
+  for (int v = 0; v < voiceCount_; ++v) {
+    GateRecord& gate = voices_[v].gate;
+    gate.trigger = 0;
+    gate.busy = 0;
+    gate.released = 0;
+  }
+}

@@ -1,0 +1,278 @@
+// The connection table of the engine: routes from modulation sources to unit
+// inputs per voice, the engine's own inputs (glide time, mix balance, wheel
+// depth), the wheel response and the switchable mix and bend routes.
+
+#include <algorithm>
+
+#include "engine/core/CLumo.h"
+#include "engine/core/EngineTables.h"
+
+using namespace lumo::engine;
+
+namespace {
+bool validVoice(int voice) { return voice >= 0 && voice < kMaxVoices; }
+}  // namespace
+
+int CLumo::connectionAt(int destination, int voice, int slot) const {
+  if (destination < 0 || destination >= kModulationDestinationCount || !validVoice(voice) || slot < 0 ||
+      slot >= kMaxModulationSlots)
+    return -1;
+  return connections_[destination][voice][slot];
+}
+
+int CLumo::connectModulation(int source, int destination, int voice) {
+  if (!ready_ || !validVoice(voice)) return 1;
+  if (destination < 0) {
+    for (int d = 0; d < kModulationDestinationCount; ++d)
+      for (int slot = 0; slot < modulationSlotCount(d); ++slot)
+        if (connections_[d][voice][slot] == source) {
+          connections_[d][voice][slot] = -1;
+          unwireModulation(d, voice, source);
+          releaseModulationSource(source, voice);
+        }
+    return 0;
+  }
+  if (source < 0 || source >= kModulationSourceCount) return 1;
+  const int slots = modulationSlotCount(destination);
+  for (int slot = 0; slot < slots; ++slot) {
+    if (connections_[destination][voice][slot] != -1) continue;
+    SignalPort* port = modulationSource(source, voice);
+    connections_[destination][voice][slot] = static_cast<int8_t>(source);
+    wireModulation(destination, port, voice, source);
+    return 0;
+  }
+  return 1;
+}
+
+void CLumo::disconnectModulation(int destination, int source, int voice) {
+  if (!ready_ || !validVoice(voice) || destination >= kModulationDestinationCount) return;
+  const int first = destination < 0 ? 0 : destination;
+  const int last = destination < 0 ? kModulationDestinationCount - 1 : destination;
+  for (int d = first; d <= last; ++d)
+    for (int slot = 0; slot < modulationSlotCount(d); ++slot) {
+      const int held = connections_[d][voice][slot];
+      if (held < 0) continue;
+      if (destination < 0 || source >= 0) {
+        if (held != source) continue;
+      }
+      connections_[d][voice][slot] = -1;
+      unwireModulation(d, voice, held);
+      releaseModulationSource(held, voice);
+    }
+}
+
+SignalPort* CLumo::modulationSource(int source, int voice) {
+  if (!validVoice(voice)) return nullptr;
+  switch (source) {
+    case SRC_VCO1:
+    case SRC_VCO1_SYNC:
+    case SRC_VCO2:
+    case SRC_VCO3:
+      return oscillatorSource(source, voice, true);
+    case SRC_NOISE:
+      return noiseSource(source, voice, true);
+    case SRC_FILTER:
+      return filterSource(source, voice, true);
+    case SRC_AMP_OUT:
+    case SRC_AMP_VCA_OUT:
+      return amplifierSource(source, voice, true);
+    case SRC_FILTER_ENVELOPE:
+    case SRC_AMP_ENVELOPE:
+      return envelopeSource(source, voice, true);
+    case SRC_MIXER:
+    case SRC_MIXER_MODMIX:
+      return mixerSource(source, voice, true);
+    case SRC_KEYBOARD: return engineSignal(SIGNAL_KEYBOARD, voice);
+    case SRC_GATE: return engineSignal(SIGNAL_GATE, voice);
+    case SRC_MOD_WHEEL: return engineSignal(SIGNAL_MOD_WHEEL, voice);
+    case SRC_VELOCITY: return engineSignal(SIGNAL_VELOCITY, voice);
+    case SRC_PRESSURE: return engineSignal(SIGNAL_PRESSURE, voice);
+    case SRC_PITCH_WHEEL: return engineSignal(SIGNAL_PITCH_WHEEL, voice);
+    case SRC_EXPRESSION: return engineSignal(SIGNAL_EXPRESSION, voice);
+    case SRC_LFO:
+      return lfoSource(source, voice, true);
+    case SRC_EXTERNAL_INPUT: return engineSignal(SIGNAL_EXTERNAL_INPUT, voice);
+    case SRC_VOICE_NUMBER: return engineSignal(SIGNAL_VOICE_POSITION, voice);
+    case SRC_RANDOM_1: return engineSignal(SIGNAL_RANDOM_1, voice);
+    case SRC_RANDOM_2: return engineSignal(SIGNAL_RANDOM_2, voice);
+    default:
+      if (source >= SRC_ROW_FIRST && source <= SRC_ROW_LAST) return rowSource(source, voice, true);
+      if (source >= SRC_TRACK_FIRST && source <= SRC_TRACK_LAST) return trackSource(source, voice, true);
+      return nullptr;
+  }
+}
+
+void CLumo::releaseModulationSource(int source, int voice) {
+  if (!validVoice(voice)) return;
+  switch (source) {
+    case SRC_VCO1:
+    case SRC_VCO1_SYNC:
+    case SRC_VCO2:
+    case SRC_VCO3:
+      oscillatorSource(source, voice, false);
+      break;
+    case SRC_NOISE:
+      noiseSource(source, voice, false);
+      break;
+    case SRC_FILTER:
+      filterSource(source, voice, false);
+      break;
+    case SRC_AMP_OUT:
+    case SRC_AMP_VCA_OUT:
+      amplifierSource(source, voice, false);
+      break;
+    case SRC_FILTER_ENVELOPE:
+    case SRC_AMP_ENVELOPE:
+      envelopeSource(source, voice, false);
+      break;
+    case SRC_MIXER:
+    case SRC_MIXER_MODMIX:
+      mixerSource(source, voice, false);
+      break;
+    case SRC_LFO:
+      lfoSource(source, voice, false);
+      break;
+    default:
+      if (source >= SRC_ROW_FIRST && source <= SRC_ROW_LAST) rowSource(source, voice, false);
+      if (source >= SRC_TRACK_FIRST && source <= SRC_TRACK_LAST) trackSource(source, voice, false);
+      break;  // engine signals count no users
+  }
+}
+
+int CLumo::wireModulation(int destination, SignalPort* port, int voice, int source) {
+  if (!validVoice(voice) || destination < 0 || destination >= kModulationDestinationCount) return 1;
+  if (destination <= DST_VCO3_SYNC || (destination >= DST_VCO12_FM && destination <= DST_VCO123_PWM))
+    return oscillatorInput(destination, port, voice, source, true);
+  if (destination <= DST_FILTER_AUDIO) return filterInput(destination, port, voice, source, true);
+  if (destination <= DST_MIXER_AM_LAST || destination == DST_VCO12_AM)
+    return mixerInput(destination, port, voice, source, true);
+  if (destination <= DST_AMP_AM) return amplifierInput(destination, port, voice, source, true);
+  if (destination <= DST_LFO_AMOUNT) return lfoInput(destination, port, voice, source, true);
+  if (destination <= DST_ENV_LAST) return envelopeInput(destination, port, voice, source, true);
+  if (destination <= DST_ROW_LAST) return rowInput(destination, port, voice, source, true);
+  if (destination <= DST_WHEEL_DEPTH) return addEngineInput(destination - DST_GLIDE_TIME, port, voice, source);
+  if (destination == DST_PAN) return pannerInput(destination, port, voice, source, true);
+  if (destination <= DST_TRACK_GATE_LAST) return trackInput(destination, port, voice, source, true);
+  return formantInput(destination, port, voice, source, true);
+}
+
+void CLumo::unwireModulation(int destination, int voice, int source) {
+  if (!validVoice(voice) || destination < 0 || destination >= kModulationDestinationCount) return;
+  if (destination <= DST_VCO3_SYNC || (destination >= DST_VCO12_FM && destination <= DST_VCO123_PWM))
+    oscillatorInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_FILTER_AUDIO)
+    filterInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_MIXER_AM_LAST || destination == DST_VCO12_AM)
+    mixerInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_AMP_AM)
+    amplifierInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_LFO_AMOUNT)
+    lfoInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_ENV_LAST)
+    envelopeInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_ROW_LAST)
+    rowInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_WHEEL_DEPTH)
+    removeEngineInput(destination - DST_GLIDE_TIME, voice, source);
+  else if (destination == DST_PAN)
+    pannerInput(destination, nullptr, voice, source, false);
+  else if (destination <= DST_TRACK_GATE_LAST)
+    trackInput(destination, nullptr, voice, source, false);
+  else
+    formantInput(destination, nullptr, voice, source, false);
+}
+
+// ---- Engine inputs (destinations 54..56) ----
+
+int CLumo::addEngineInput(int list, SignalPort* port, int voice, int source) {
+  if (!port || list < 0 || list >= kEngineInputCount) return 1;
+  EngineInputList& inputs = voices_[voice].inputs[list];
+  for (int i = 0; i < EngineInputList::kCapacity; ++i)
+    if (!inputs.ports[i]) {
+      inputs.ports[i] = port;
+      inputs.sources[i] = source;
+      ++inputs.count;
+      return 0;
+    }
+  return 1;
+}
+
+void CLumo::removeEngineInput(int list, int voice, int source) {
+  if (list < 0 || list >= kEngineInputCount) return;
+  EngineInputList& inputs = voices_[voice].inputs[list];
+  const int before = inputs.count;
+  for (int i = 0; i < EngineInputList::kCapacity; ++i)
+    if (inputs.ports[i] && inputs.sources[i] == source) {
+      inputs.ports[i] = nullptr;
+      inputs.sources[i] = -1;
+      inputs.count = std::max(inputs.count - 1, 0);
+    }
+  if (list == INPUT_WHEEL_DEPTH && before > 0 && inputs.count == 0) applyModWheelCurve(voice, wheelTarget_);
+}
+
+// ---- Wheel response and switchable routes ----
+
+void CLumo::applyModWheelCurve(int voice, float x) {
+  if (!validVoice(voice)) return;
+  const float y = wheelResponse(x);
+  voices_[voice].wheelDepth = y;
+  filterMessage_.voice = voice;
+  filterMessage_.wheelDepth = -y;
+  filter_.setParam(filterMessage_, CLadderFilter::kMsgWheelDepth);
+  oscillatorMessage_.voice = voice;
+  oscillatorMessage_.wheelDepth = y;
+  for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, lumo::engine::osc::kMsgWheelDepth);
+}
+
+void CLumo::updateVoiceModulationWiring(int voice) {
+  if (!validVoice(voice)) return;
+  const EngineVoice& v = voices_[voice];
+  if (v.filterModulation || v.oscModulation) {
+    connectModulation(SRC_VCO3, DST_MIXER_FIRST + 5, voice);
+    connectModulation(SRC_NOISE, DST_MIXER_FIRST + 6, voice);
+  } else {
+    disconnectModulation(DST_MIXER_FIRST + 5, SRC_VCO3, voice);
+    disconnectModulation(DST_MIXER_FIRST + 6, SRC_NOISE, voice);
+  }
+  if (v.oscModulation) {
+    connectModulation(SRC_MIXER_MODMIX, DST_VCO1_MODMIX, voice);
+    connectModulation(SRC_MIXER_MODMIX, DST_VCO2_MODMIX, voice);
+  } else {
+    disconnectModulation(DST_VCO1_MODMIX, SRC_MIXER_MODMIX, voice);
+    disconnectModulation(DST_VCO2_MODMIX, SRC_MIXER_MODMIX, voice);
+  }
+  if (v.filterModulation)
+    connectModulation(SRC_MIXER_MODMIX, DST_FILTER_MODMIX, voice);
+  else
+    disconnectModulation(DST_FILTER_MODMIX, SRC_MIXER_MODMIX, voice);
+}
+
+void CLumo::updateVoiceBendWiring(int voice) {
+  if (!validVoice(voice)) return;
+  EngineVoice& v = voices_[voice];
+  if (bendSwitch_) {
+    // VCO1 and VCO2 follow the wheel while bend is on; VCO3 when the keyboard controls it.
+    if (!v.bendToVco12) {
+      connectModulation(SRC_PITCH_WHEEL, DST_VCO1_BEND, voice);
+      connectModulation(SRC_PITCH_WHEEL, DST_VCO2_BEND, voice);
+      v.bendToVco12 = true;
+    }
+    if (v.vco3Keyboard && !v.bendToVco3) {
+      connectModulation(SRC_PITCH_WHEEL, DST_VCO3_BEND, voice);
+      v.bendToVco3 = true;
+    }
+    if (v.vco2Keyboard) v.bendToVco2 = true;  // already routed with VCO1
+  } else {
+    // Every route made while bend was on is removed, VCO2's included.
+    if (v.bendToVco12 || v.bendToVco2) {
+      disconnectModulation(DST_VCO1_BEND, SRC_PITCH_WHEEL, voice);
+      disconnectModulation(DST_VCO2_BEND, SRC_PITCH_WHEEL, voice);
+      v.bendToVco12 = false;
+      v.bendToVco2 = false;
+    }
+    if (v.bendToVco3) {
+      disconnectModulation(DST_VCO3_BEND, SRC_PITCH_WHEEL, voice);
+      v.bendToVco3 = false;
+    }
+  }
+}

@@ -1,0 +1,87 @@
+#include "engine/core/EngineTables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lumo::engine {
+namespace {
+
+std::array<float, kNoteTableSize> makeNoteTable() {
+  std::array<float, kNoteTableSize> table{};
+  for (int n = 0; n < kNoteTableSize; ++n) {
+    if (n < 21) {
+      table[n] = 1.0f;
+      continue;
+    }
+    const double hz = 440.0 * std::exp2((n - 69) / 12.0);
+    // Cut after the second decimal; the small bias keeps exact values such
+    // as 27.5 from dropping a cent through rounding error.
+    table[n] = static_cast<float>(std::floor(hz * 100.0 + 1e-7) / 100.0);
+  }
+  return table;
+}
+
+const std::array<float, kNoteTableSize> kNotes = makeNoteTable();
+
+constexpr float kWheelCurve[kWheelCurveSize] = {0.0f, 0.001f, 0.003f, 0.005f, 0.05f, 0.1f,
+                                                0.2f, 0.3f,   0.5f,   0.7f,   1.0f};
+
+// 2^(k/12) in double precision by repeated multiplication of the semitone ratio.
+double semitonePower(int k) {
+  const double step = std::exp2(1.0 / 12.0);
+  double result = 1.0;
+  const double factor = k >= 0 ? step : 1.0 / step;
+  for (int i = 0; i < std::abs(k); ++i) result *= factor;
+  return result;
+}
+
+}  // namespace
+
+const float* noteTable() { return kNotes.data(); }
+
+float noteFrequencyAt(float fractionalNote) {
+  const float note = std::clamp(fractionalNote, 0.0f, float(kNoteTableSize - 1));
+  const int i = static_cast<int>(note);
+  const float frac = note - float(i);
+  const int next = std::min(i + 1, kNoteTableSize - 1);
+  return (1.0f - frac) * kNotes[i] + frac * kNotes[next];
+}
+
+float wheelResponse(float x) {
+  if (!(x >= 0.0f)) return 0.0f;  // also catches NaN
+  if (x >= 1.0f) return 1.0f;
+  const float scaled = 10.0f * x;
+  const int i = std::min(static_cast<int>(scaled), kWheelCurveSize - 2);
+  const float f = scaled - float(i);
+  return (1.0f - f) * kWheelCurve[i] + f * kWheelCurve[i + 1];
+}
+
+void buildSemitoneTableA(float* table) {
+  for (int i = 0; i < kSemitoneTableASize; ++i)
+    table[i] = static_cast<float>(semitonePower(i - kSemitoneTableACentre));
+}
+
+void buildTangentTable(float* table) {
+  const double pi = std::acos(-1.0);
+  for (int j = 0; j < kTangentTableSize; ++j)
+    table[j] = static_cast<float>(std::tan(pi / 2.0 * j / kTangentTableSize));
+}
+
+void buildSineTable(float* table) {
+  const double pi = std::acos(-1.0);
+  for (int k = 0; k < kSineTableSize; ++k)
+    table[k] = static_cast<float>(std::sin(2.0 * pi * k / kSineTableSize));
+  table[kSineTableSize] = table[0];
+}
+
+void buildSemitoneTableB(float* table) {
+  for (int k = 0; k < kSemitoneTableBSize; ++k)
+    table[k] = static_cast<float>(semitonePower(k - kSemitoneTableBOffset));
+}
+
+void buildVelocityTable(float* table) {
+  for (int i = 0; i < kVelocityTableSize; ++i) table[i] = float(i) * 0.007874016f;
+}
+
+}  // namespace lumo::engine

@@ -1,0 +1,95 @@
+#include "engine/core/MessageFields.h"
+
+#include <cmath>
+
+namespace {
+
+enum FloatField : uint32_t {
+  F_SAMPLE_RATE = 1u << 0,
+  F_ENVELOPE = 1u << 1,
+  F_PULSE_WIDTH = 1u << 2,
+  F_VALUE = 1u << 3,
+  F_EMPHASIS = 1u << 4,
+  F_CUTOFF = 1u << 5,
+  F_PITCH_WHEEL = 1u << 6,
+  F_MOD_WHEEL = 1u << 7,
+  F_PRESSURE = 1u << 8,
+  F_MIX_MODULATION = 1u << 9,
+  F_GLIDE_TIME = 1u << 10,
+  F_LEVEL = 1u << 11,
+  F_AMOUNT = 1u << 12,
+  F_AMOUNT2 = 1u << 13,
+  F_MIX = 1u << 14,
+  F_RATE = 1u << 15,
+  F_TEMPO = 1u << 16,
+  F_SYNC_RATIO = 1u << 17,
+  F_TIME_MS = 1u << 18,
+};
+
+struct TypeFields {
+  int32_t type;
+  uint32_t fields;
+};
+
+// Types that read no float field are absent.
+constexpr TypeFields kFloatFieldsByType[] = {
+    {MSG_SAMPLE_RATE, F_SAMPLE_RATE},
+    {MSG_FILTER_VOICE, F_CUTOFF | F_EMPHASIS},
+    {MSG_VCO1_FINE, F_VALUE},
+    {MSG_VCO2_FINE, F_VALUE},
+    {MSG_VCO3_FINE, F_VALUE},
+    {MSG_VCO1_WAVE, F_PULSE_WIDTH},
+    {MSG_VCO2_WAVE, F_PULSE_WIDTH},
+    {MSG_VCO3_WAVE, F_PULSE_WIDTH},
+    {MSG_VOICE_SWITCHES, F_MIX_MODULATION},
+    {MSG_FILTER_AMOUNT, F_AMOUNT},
+    {MSG_VOLUME, F_LEVEL},
+    {MSG_AMP_PARAM_A, F_AMOUNT},
+    {MSG_AMP_PARAM_B, F_AMOUNT | F_AMOUNT2},
+    {MSG_MOD_AMOUNT, F_LEVEL},
+    {MSG_GLIDE, F_GLIDE_TIME},
+    {MSG_ENVELOPE, F_ENVELOPE},
+    {MSG_KEYBOARD_FOLLOW, F_AMOUNT},
+    {MSG_CHORUS, F_AMOUNT | F_RATE | F_MIX},
+    {MSG_AFTERTOUCH, F_PRESSURE},
+    {MSG_MOD_WHEEL, F_MOD_WHEEL},
+    {MSG_PITCH_WHEEL, F_PITCH_WHEEL},
+    {MSG_MIXER_LEVEL, F_LEVEL},
+    {MSG_ARPEGGIATOR, F_TEMPO | F_SYNC_RATIO | F_TIME_MS},
+    {MSG_PITCH_BEND, F_PITCH_WHEEL},
+    {MSG_VOICE_DETUNE, F_VALUE},
+    {MSG_TUNE, F_VALUE},
+    {MSG_LFO, F_RATE | F_TEMPO | F_SYNC_RATIO},
+    {MSG_DELAY, F_AMOUNT},
+    {MSG_DELAY_RIGHT, F_TEMPO | F_SYNC_RATIO | F_TIME_MS | F_LEVEL},
+    {MSG_DELAY_LEFT, F_TEMPO | F_SYNC_RATIO | F_TIME_MS | F_LEVEL},
+    {MSG_DRIFT, F_VALUE},
+    {MSG_EXPRESSION_PEDAL, F_MOD_WHEEL},
+};
+
+bool finite(float x) { return std::isfinite(x); }
+
+}  // namespace
+
+bool messageFloatsAreFinite(const EngineMessage& m, int32_t type) {
+  uint32_t fields = 0;
+  for (const TypeFields& entry : kFloatFieldsByType)
+    if (entry.type == type) fields = entry.fields;
+  if (!fields) return true;
+  if ((fields & F_SAMPLE_RATE) && !finite(m.sampleRate)) return false;
+  if (fields & F_ENVELOPE)
+    for (float x : m.envelope)
+      if (!finite(x)) return false;
+  const struct {
+    uint32_t bit;
+    float value;
+  } singles[] = {{F_PULSE_WIDTH, m.pulseWidth}, {F_VALUE, m.value},       {F_EMPHASIS, m.emphasis},
+                 {F_CUTOFF, m.cutoff},          {F_PITCH_WHEEL, m.pitchWheel}, {F_MOD_WHEEL, m.modWheel},
+                 {F_PRESSURE, m.pressure},      {F_MIX_MODULATION, m.mixModulation},
+                 {F_GLIDE_TIME, m.glideTime},   {F_LEVEL, m.level},       {F_AMOUNT, m.amount},
+                 {F_AMOUNT2, m.amount2},        {F_MIX, m.mix},           {F_RATE, m.rate},
+                 {F_TEMPO, m.tempo},            {F_SYNC_RATIO, m.syncRatio}, {F_TIME_MS, m.timeMs}};
+  for (const auto& single : singles)
+    if ((fields & single.bit) && !finite(single.value)) return false;
+  return true;
+}

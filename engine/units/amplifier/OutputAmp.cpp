@@ -1,0 +1,346 @@
+#include "engine/units/amplifier/OutputAmp.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using lumo::engine::kMaxVoices;
+
+constexpr int kMaxGeometry = 4096;
+constexpr int kDefaultVoiceCount = 1;
+constexpr int kDefaultBlockLength = 44;
+constexpr int kDefaultHistoryLength = 12;
+constexpr double kInitRate = 44100.0;
+constexpr float kSmoothingMs = 5.0f;
+constexpr float kGainFloor = 1e-8f;
+constexpr double kFlush = 1e-37;
+constexpr float kMaxVolume = 1000.0f;   // far above any panel value; keeps the output finite
+constexpr float kModulationLimit = 1.1f;
+constexpr float kClipHeadroom = 0.25f;  // the clipper sees a quarter, the output is scaled back by 4
+
+// M = (20^0.5 - 20^-3) s + 20^-3 for the limited modulation sum s.
+const float kModulationSlope = static_cast<float>(std::sqrt(20.0) - std::pow(20.0, -3.0));
+const float kModulationOffset = static_cast<float>(std::pow(20.0, -3.0));
+
+inline float smoothingPerSamples(float samples, float fs) {
+  return static_cast<float>(1.0 - std::exp(-samples / (kSmoothingMs * fs / 1000.0f)));
+}
+
+inline double flushed(double x) { return std::fabs(x) < kFlush ? 0.0 : x; }
+
+inline float toSample(double x) { return static_cast<float>(std::clamp(x, -double(FLT_MAX), double(FLT_MAX))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
+  freeBuffers();
+  if (id == kMsgSetup) {
+    voiceCount_ = std::clamp(setup.voiceCount, 0, kMaxVoices);
+    blockLength_ = setup.blockLength;
+    historyLength_ = setup.historyLength;
+  } else {
+    voiceCount_ = kDefaultVoiceCount;
+    blockLength_ = kDefaultBlockLength;
+    historyLength_ = kDefaultHistoryLength;
+  }
+  if (blockLength_ < 1 || blockLength_ > kMaxGeometry || historyLength_ < 0 || historyLength_ > kMaxGeometry ||
+      sampleRate <= 0)
+    return 1;
+  const int length = blockLength_ + historyLength_;
+
+  buffers_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * 2 * length]());
+  gainCurve_.reset(new (std::nothrow) float[length]());
+  if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate)) != 0) {
+    freeBuffers();
+    return 1;
+  }
+
+  for (int v = 0; v < kMaxVoices; ++v) {
+    for (int p = 0; p < 2; ++p) {
+      SignalPort& port = ports_[p][v];
+      port = SignalPort{};
+      port.samples = buffer(p, v) + historyLength_;
+      port.historyLength = historyLength_;
+      port.blockLength = blockLength_;
+    }
+    inputs_[v] = VoiceInputs{};
+    const double modulation = voices_[v].modulation;  // m is never reset once running
+    voices_[v] = VoiceState{};
+    voices_[v].modulation = modulation;
+  }
+  gain_ = volumeTarget_ = 1.0f;
+  softClip_ = 0;
+  inUse_ = needsClear_ = false;
+  wiredInputs_ = outputUsers_ = 0;
+  sampleRate_ = static_cast<float>(sampleRate);
+  modulationCoefficient_ = smoothingPerSamples(1.0f, sampleRate_);
+  gainCoefficient_ = smoothingPerSamples(static_cast<float>(blockLength_), sampleRate_);
+  dcCoefficient_ = std::pow(10.0, -40.0 / kInitRate);
+  lowPassConstant_ = kInitRate / 400.0 - 1.0;
+  return 0;
+}
+
+void COutputAmp::setSampleRate(float fs) {
+  if (!(std::isfinite(fs) && fs > 0.0f)) return;
+  sampleRate_ = fs;
+  modulationCoefficient_ = smoothingPerSamples(1.0f, fs);
+  gainCoefficient_ = smoothingPerSamples(static_cast<float>(blockLength_), fs);
+}
+
+void COutputAmp::freeBuffers() {
+  buffers_.reset();
+  gainCurve_.reset();
+  clipper_.freeBuffers();
+  for (auto& ports : ports_)
+    for (SignalPort& port : ports) port.samples = nullptr;
+}
+
+// ------------------------------------------------------------------ messages
+
+int COutputAmp::setParam(const AmpMessage& message, int id) {
+  const int v = std::clamp(message.voice, 0, kMaxVoices - 1);
+  switch (id) {
+    case kMsgSetup:
+      voiceCount_ = std::clamp(message.voiceCount, 0, kMaxVoices);
+      break;
+    case kMsgVoiceState:
+      if (message.voiceState == VOICE_IDLE && voices_[v].state == VOICE_ACTIVE) zeroVoice(v);
+      voices_[v].state = message.voiceState;
+      break;
+    case kMsgVolume:
+      if (std::isfinite(message.volume)) volumeTarget_ = std::min(message.volume, kMaxVolume) * 0.5f;
+      break;
+    case kMsgParamB:
+      paramB_ = message.paramB;
+      paramB2_ = message.paramB2;
+      break;
+    case kMsgParamA:
+      paramA_ = message.paramA;
+      break;
+    case kMsgSoftClip:
+      softClip_ = message.softClip;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------------- wiring
+
+void COutputAmp::updateUse() {
+  const bool wasInUse = inUse_;
+  inUse_ = wiredInputs_ > 0 && outputUsers_ > 0;
+  if (inUse_ && !wasInUse) needsClear_ = true;
+}
+
+void COutputAmp::connectAudioInput(int kind, SignalPort* port, int voice) {
+  if (voice < 0 || voice >= kMaxVoices) return;
+  if (kind == kInputAudio) inputs_[voice].audio = port;
+  ++wiredInputs_;
+  updateUse();
+}
+
+void COutputAmp::disconnectAudioInput(int kind, int voice) {
+  if (voice < 0 || voice >= kMaxVoices) return;
+  if (kind == kInputAudio) inputs_[voice].audio = nullptr;
+  if (wiredInputs_ > 0) --wiredInputs_;
+  updateUse();
+}
+
+int COutputAmp::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
+  if (voice < 0 || voice >= kMaxVoices) return 1;
+  VoiceInputs& in = inputs_[voice];
+  if (kind == kInputEnvelope) {
+    in.envelope = port;
+    return 0;
+  }
+  if (kind == kInputModulation) {
+    for (int s = 0; s < kModulationSlots; ++s) {
+      if (in.modulation[s] == nullptr) {
+        in.modulation[s] = port;
+        in.modulationSource[s] = sourceId;
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+void COutputAmp::disconnectInput(int kind, int voice, int sourceId) {
+  if (voice < 0 || voice >= kMaxVoices) return;
+  VoiceInputs& in = inputs_[voice];
+  if (kind == kInputEnvelope) in.envelope = nullptr;
+  if (kind == kInputModulation) {
+    for (int s = 0; s < kModulationSlots; ++s) {
+      if (in.modulationSource[s] == sourceId) {
+        in.modulation[s] = nullptr;
+        in.modulationSource[s] = -1;
+      }
+    }
+  }
+}
+
+SignalPort* COutputAmp::getOutputPort(int kind, int voice) {
+  if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return nullptr;
+  ++outputUsers_;
+  updateUse();
+  return &ports_[kind == kOutputVoice ? 0 : 1][voice];
+}
+
+const SignalPort* COutputAmp::outputPort(int kind, int voice) const {
+  if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return nullptr;
+  return &ports_[kind == kOutputVoice ? 0 : 1][voice];
+}
+
+SignalPort* COutputAmp::outputPort(int kind, int voice) {
+  return const_cast<SignalPort*>(static_cast<const COutputAmp*>(this)->outputPort(kind, voice));
+}
+
+void COutputAmp::releaseOutputPort(int kind, int voice) {
+  if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return;
+  if (outputUsers_ > 0) --outputUsers_;
+  updateUse();
+}
+
+// ------------------------------------------------------------------- render
+
+void COutputAmp::zeroVoice(int voice) {
+  if (!buffers_) return;
+  const int length = blockLength_ + historyLength_;
+  std::fill_n(buffer(0, voice), length, 0.0f);
+  std::fill_n(buffer(1, voice), length, 0.0f);
+}
+
+// Zeroes the voice's outputs and filter states, and its clipper rings when
+// soft clip is on.
+void COutputAmp::silenceVoice(int voice) {
+  zeroVoice(voice);
+  if (softClip_ != 0) clipper_.resetVoice(voice);
+  VoiceState& s = voices_[voice];
+  s.dc = s.lastOutput = s.lastLowPass = 0.0;
+}
+
+void COutputAmp::render() {
+  if (!buffers_) return;
+  if (!inUse_) {
+    if (needsClear_) {
+      needsClear_ = false;
+      for (int v = 0; v < kMaxVoices; ++v) silenceVoice(v);
+    }
+    return;
+  }
+
+  gain_ -= (gain_ - volumeTarget_) * gainCoefficient_;
+  if (gain_ < kGainFloor) gain_ = 0.0f;
+
+  for (int v = 0; v < voiceCount_; ++v) {
+    if (voices_[v].state == VOICE_ACTIVE) {
+      renderVoice(v);
+    } else if (voices_[v].dc != 0.0) {
+      silenceVoice(v);
+    }
+  }
+}
+
+void COutputAmp::buildGainCurve(int voice) {
+  const int n = blockLength_;
+  float* curve = gainCurve_.get();
+  const VoiceInputs& in = inputs_[voice];
+
+  if (in.envelope != nullptr && in.envelope->samples != nullptr) {
+    const float* env = in.envelope->samples;
+    for (int i = 0; i < n; ++i) {
+      const float e = env[i];
+      curve[i] = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;  // NaN counts as 0
+    }
+  } else {
+    std::fill_n(curve, n, 1.0f);
+  }
+
+  float s = 0.0f;
+  for (const SignalPort* port : in.modulation)
+    if (port != nullptr && port->samples != nullptr) s += port->samples[0];
+  float target = 1.0f;
+  if (s != 0.0f && !std::isnan(s)) {
+    s = std::clamp(s, -kModulationLimit, kModulationLimit);
+    target = kModulationSlope * s + kModulationOffset;
+  }
+
+  double m = voices_[voice].modulation;
+  const double c = modulationCoefficient_;
+  for (int i = 0; i < n; ++i) {
+    m -= (m - target) * c;
+    const float value = static_cast<float>((m + 1.0) * curve[i]);
+    curve[i] = value < 0.0f ? 0.0f : value;
+  }
+  voices_[voice].modulation = flushed(m);
+}
+
+void COutputAmp::renderVoice(int voice) {
+  const int n = blockLength_;
+  const int h = historyLength_;
+  float* out = buffer(0, voice);
+  float* low = buffer(1, voice);
+  buildGainCurve(voice);
+  std::memmove(out, out + n, sizeof(float) * h);
+  std::memmove(low, low + n, sizeof(float) * h);
+  out += h;
+  low += h;
+
+  VoiceState& s = voices_[voice];
+  const SignalPort* input = inputs_[voice].audio;
+  if (input == nullptr || input->samples == nullptr) {
+    // Both blocks: the low-passed copy of silence is silence, not the last block again.
+    std::fill_n(out, n, 0.0f);
+    std::fill_n(low, n, 0.0f);
+    if (softClip_ != 0) clipper_.resetVoice(voice);
+    s.dc = s.lastOutput = s.lastLowPass = 0.0;
+    return;
+  }
+
+  const float* in = input->samples;
+  const float* curve = gainCurve_.get();
+  const double a = dcCoefficient_;
+  const double k = lowPassConstant_;
+  // The clipper's headroom is a power of two, so folding it into the gain
+  // changes no rounding.
+  const double g = softClip_ != 0 ? gain_ * kClipHeadroom : gain_;
+  double d = s.dc;
+  for (int i = 0; i < n; ++i) {
+    double x = in[i];
+    if (!std::isfinite(x)) x = 0.0;
+    d = x * (1.0 - a) + d * a;
+    out[i] = toSample((x - d) * curve[i] * g);
+  }
+  if (softClip_ != 0) {
+    clipper_.process(out, n, voice);
+    for (int i = 0; i < n; ++i) out[i] *= 4.0f;
+  }
+
+  // Port 3: first-order low-pass of the output. Its state is flushed sample
+  // by sample so a fading voice never leaves denormals in it.
+  double previous = s.lastOutput;
+  double p = s.lastLowPass;
+  const double norm = 1.0 / (k + 2.0);
+  for (int i = 0; i < n; ++i) {
+    const double y = out[i];
+    p = flushed((y + previous + k * p) * norm);
+    low[i] = static_cast<float>(p);
+    previous = y;
+  }
+  s.dc = flushed(d);
+  s.lastOutput = flushed(previous);
+  s.lastLowPass = p;
+
+  if (std::fabs(out[0]) < kFlush) {
+    for (int i = 0; i < n; ++i)
+      if (std::fabs(out[i]) < kFlush) out[i] = 0.0f;
+  }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// Voltage-controlled amplifier at the end of every voice: removes the DC of
+// the filter output, multiplies it by the amplifier envelope, the amplitude
+// modulation and the volume, optionally soft-clips it, and publishes the voice
+// output (port 2) and a low-passed copy of it (port 3, the "Vca Out" source).
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/dsp/SignalPort.h"
+#include "engine/dsp/SoftClipper.h"
+
+// Parameter record of the amplifier, filled by the engine.
+struct AmpMessage {
+  int32_t voiceCount = 0;
+  int32_t blockLength = 0;
+  int32_t historyLength = 0;
+  int32_t voice = 0;
+  int32_t voiceState = 0;
+  float volume = 0.0f;
+  float paramA = 0.0f;   // stored by message 104, not used by the sound
+  float paramB = 0.0f;   // stored by message 103, not used by the sound
+  float paramB2 = 0.0f;  // stored by message 103, not used by the sound
+  int32_t softClip = 0;
+};
+
+class COutputAmp {
+ public:
+  // init / setParam ids.
+  static constexpr int kMsgSetup = 100;  // init: geometry from the record; setParam: voice count
+  static constexpr int kMsgVoiceState = 101;
+  static constexpr int kMsgVolume = 102;
+  static constexpr int kMsgParamB = 103;
+  static constexpr int kMsgParamA = 104;
+  static constexpr int kMsgSoftClip = 105;
+
+  // Input and output kinds.
+  static constexpr int kInputAudio = 1;
+  static constexpr int kInputModulation = 4;
+  static constexpr int kInputEnvelope = 5;
+  static constexpr int kOutputVoice = 2;
+  static constexpr int kOutputLowPass = 3;
+
+  static constexpr int kModulationSlots = 6;
+
+  COutputAmp() = default;
+  ~COutputAmp() { freeBuffers(); }
+  COutputAmp(const COutputAmp&) = delete;
+  COutputAmp& operator=(const COutputAmp&) = delete;
+
+  int init(const AmpMessage& setup, int id, int sampleRate);
+  void setSampleRate(float fs);
+  int setParam(const AmpMessage& message, int id);
+  void render();
+  void freeBuffers();
+
+  void connectAudioInput(int kind, SignalPort* port, int voice);
+  void disconnectAudioInput(int kind, int voice);
+  int connectInput(int kind, SignalPort* port, int voice, int sourceId);
+  void disconnectInput(int kind, int voice, int sourceId);
+  SignalPort* getOutputPort(int kind, int voice);
+  void releaseOutputPort(int kind, int voice);
+  // The same port without counting a user: for the engine, which counts its
+  // stereo-sum use once at init and reads the ports every block.
+  SignalPort* outputPort(int kind, int voice);
+  const SignalPort* outputPort(int kind, int voice) const;
+
+  // Read-only views for the engine and for tests.
+  bool inUse() const { return inUse_; }
+  int voiceCount() const { return voiceCount_; }
+  float gain() const { return gain_; }
+  float volumeTarget() const { return volumeTarget_; }
+  bool softClip() const { return softClip_ != 0; }
+
+ private:
+  struct VoiceInputs {
+    SignalPort* audio = nullptr;
+    SignalPort* envelope = nullptr;
+    SignalPort* modulation[kModulationSlots] = {};
+    int32_t modulationSource[kModulationSlots] = {-1, -1, -1, -1, -1, -1};
+  };
+  struct VoiceState {
+    int32_t state = VOICE_IDLE;
+    double dc = 0.0;          // d, DC blocker state
+    double modulation = 0.0;  // m, smoothed amplitude-modulation factor
+    double lastOutput = 0.0;  // previous port-2 sample
+    double lastLowPass = 0.0; // previous port-3 sample
+  };
+
+  float* buffer(int port, int voice) const {
+    return buffers_.get() + (static_cast<size_t>(voice) * 2 + port) * (blockLength_ + historyLength_);
+  }
+  void zeroVoice(int voice);
+  void silenceVoice(int voice);
+  void buildGainCurve(int voice);
+  void renderVoice(int voice);
+  void updateUse();
+
+  float sampleRate_ = 44100.0f;
+  int blockLength_ = 0;
+  int historyLength_ = 0;
+  int voiceCount_ = 0;
+  float gain_ = 1.0f;          // g, follows the volume target per block
+  float volumeTarget_ = 1.0f;  // V
+  float modulationCoefficient_ = 0.0f;  // c_s, per sample
+  float gainCoefficient_ = 0.0f;        // c_b, per block
+  // DC blocker pole and low-pass constant, set for 44100 Hz by init and kept
+  // at other rates.
+  double dcCoefficient_ = 0.0;
+  double lowPassConstant_ = 0.0;
+  int32_t softClip_ = 0;
+  float paramA_ = 0.0f, paramB_ = 0.0f, paramB2_ = 0.0f;
+  bool inUse_ = false;
+  bool needsClear_ = false;
+  int wiredInputs_ = 0;
+  int outputUsers_ = 0;
+
+  std::unique_ptr<float[]> buffers_;    // per voice: port 2, port 3
+  std::unique_ptr<float[]> gainCurve_;  // H + N floats
+  CSoftClipper clipper_;
+  VoiceState voices_[lumo::engine::kMaxVoices];
+  VoiceInputs inputs_[lumo::engine::kMaxVoices];
+  SignalPort ports_[2][lumo::engine::kMaxVoices];  // [0] port 2, [1] port 3
+};

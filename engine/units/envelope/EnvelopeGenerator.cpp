@@ -1,0 +1,425 @@
+#include "engine/units/envelope/EnvelopeGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr float kMinAttackMs = 0.3f;
+constexpr float kMinDecayMs = 3.5f;
+constexpr float kMaxReleaseMs = 50.0f;
+constexpr float kMinModulatedDecayMs = 1.0f;
+// Longer than any musical time; keeps every coefficient away from exactly 0.
+constexpr float kMaxTimeMs = 1.0e7f;
+// The sustain in use stays where the contour is meaningful: above -2 the
+// retrigger peak factor (e * 0.45 + 1) stays positive, so an attack always
+// reaches its peak; 16 keeps every value far from float overflow.
+constexpr float kMinSustain = -2.0f;
+constexpr float kMaxSustain = 16.0f;
+
+// Default dimensions for setups that do not carry their own.
+constexpr int kDefaultVoices = 1;
+constexpr int kDefaultBlock = 44;
+constexpr int kDefaultHistory = 12;
+constexpr int kMaxBlock = 4096;
+
+float sanitizeTime(float ms) {
+  if (std::isnan(ms)) return 0.0f;
+  return std::clamp(ms, -kMaxTimeMs, kMaxTimeMs);
+}
+
+}  // namespace
+
+int CEnvelopeGenerator::groupOfKind(int kind) {
+  switch (kind) {
+    case kInputSustain: return 0;
+    case kInputAttack: return 1;
+    case kInputDecay: return 2;
+    case kInputLevel: return 3;
+    default: return -1;
+  }
+}
+
+double CEnvelopeGenerator::coefficient(double timeMs) const {
+  return -std::expm1(-1.0 / (timeMs * static_cast<double>(fsPerMs_)));
+}
+
+int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRate) {
+  freeBuffers();
+  if (id == kMsgVoiceCount) {
+    voiceCount_ = setup.voiceCount;
+    blockLength_ = setup.blockLength;
+    historyLength_ = setup.historyLength;
+  } else {
+    voiceCount_ = kDefaultVoices;
+    blockLength_ = kDefaultBlock;
+    historyLength_ = kDefaultHistory;
+  }
+  if (blockLength_ < 1 || blockLength_ > kMaxBlock || historyLength_ < 0 ||
+      historyLength_ > kMaxBlock) {
+    return 1;
+  }
+  voiceCount_ = std::clamp(voiceCount_, 1, lumo::engine::kMaxVoices);
+  envelopeNumber_ = setup.envelopeNumber;
+  releaseMode_ = 1;
+  overshoot_ = envelopeNumber_ == 1 ? 1.5 : 1.05;
+  endThreshold_ = 0.001;
+  undershoot_ = 0.2;
+  inUse_ = false;
+  needsClear_ = false;
+  outputUsers_ = 0;
+
+  const int bufferLength = historyLength_ + blockLength_;
+  try {
+    storage_.assign(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices, 0.0f);
+  } catch (const std::bad_alloc&) {
+    freeBuffers();
+    return 1;
+  }
+
+  if (sampleRate > 0) {
+    fs_ = static_cast<float>(sampleRate);
+    fsPerMs_ = fs_ * 0.001f;
+    invFs_ = 1.0f / fs_;
+  }
+  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+    Voice& voice = voices_[v];
+    voice = Voice{};
+    voice.buffer = storage_.data() + static_cast<size_t>(v) * bufferLength;
+    voice.output.controlFlag = 1;
+    voice.output.samples = voice.buffer + historyLength_;
+    voice.output.historyLength = historyLength_;
+    voice.output.blockLength = blockLength_;
+    voice.output.kind = PORT_KIND_SIGNAL;
+    // Until the first rate change or settings message every segment jumps to its goal.
+    voice.attackCoeff0 = voice.decayCoeff0 = voice.releaseCoeff0 = 1.0;
+    voice.attackCoeff = voice.decayCoeff = voice.releaseCoeff = 1.0;
+  }
+  return 0;
+}
+
+void CEnvelopeGenerator::setSampleRate(float fs) {
+  // A rate of zero, below zero or not a number would turn every coefficient
+  // into a division by zero; such a rate is ignored.
+  if (!(fs > 0.0f) || !std::isfinite(fs)) return;
+  fs_ = fs;
+  fsPerMs_ = fs * 0.001f;
+  invFs_ = 1.0f / fs;
+  for (Voice& voice : voices_) computeBaseCoefficients(voice);
+}
+
+void CEnvelopeGenerator::computeBaseCoefficients(Voice& voice) const {
+  voice.attackCoeff0 = coefficient(std::max(voice.attackMs, kMinAttackMs));
+  const float decay = voice.decayMs;
+  if (decay >= kMinDecayMs) {
+    voice.decayCoeff0 = coefficient(decay);
+    voice.releaseCoeff0 = coefficient(std::clamp(decay * 0.1f, kMinDecayMs, kMaxReleaseMs));
+  } else {
+    voice.decayCoeff0 = voice.releaseCoeff0 = coefficient(kMinDecayMs);
+  }
+}
+
+int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {
+  switch (id) {
+    case kMsgVoiceCount:
+      voiceCount_ = std::clamp(message.voiceCount, 1, lumo::engine::kMaxVoices);
+      break;
+    case kMsgVoiceReset: {
+      // The value drops to the floor at once, as the idle stage will fill it:
+      // a gate change read in the same block then cannot resume the old contour.
+      Voice& voice = voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)];
+      voice.stage = kStageIdle;
+      voice.e = static_cast<double>(voice.floor) * voice.level;
+      break;
+    }
+    case kMsgSettings: {
+      Voice& voice = voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)];
+      voice.sustainSetting = std::isnan(message.sustain) ? 0.0f : message.sustain;
+      voice.attackMs = sanitizeTime(message.attack);
+      voice.decayMs = sanitizeTime(message.decay);
+      voice.hold = message.release < 0.0f;
+      computeBaseCoefficients(voice);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CEnvelopeGenerator::setReleaseMode(int mode) {
+  if (mode != releaseMode_) {
+    for (Voice& voice : voices_) voice.hold = false;
+  }
+  releaseMode_ = mode;
+}
+
+int CEnvelopeGenerator::getStage(int voice) const {
+  if (!inUse_ || !validVoice(voice)) return kStageIdle;
+  return voices_[voice].stage;
+}
+
+void CEnvelopeGenerator::connectGate(int kind, SignalPort* port, int voice) {
+  if (kind == kInputGate && validVoice(voice)) voices_[voice].gate = port;
+}
+
+void CEnvelopeGenerator::disconnectGate(int kind, int voice) {
+  if (kind == kInputGate && validVoice(voice)) voices_[voice].gate = nullptr;
+}
+
+int CEnvelopeGenerator::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
+  const int group = groupOfKind(kind);
+  if (group < 0 || port == nullptr || !validVoice(voice)) return 1;
+  InputGroup& inputs = voices_[voice].inputs[group];
+  for (InputSlot& slot : inputs.slots) {
+    if (slot.port == nullptr) {
+      slot.port = port;
+      slot.sourceId = sourceId;
+      ++inputs.wired;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void CEnvelopeGenerator::disconnectInput(int kind, int voice, int sourceId) {
+  const int group = groupOfKind(kind);
+  if (group < 0 || !validVoice(voice)) return;
+  InputGroup& inputs = voices_[voice].inputs[group];
+  for (InputSlot& slot : inputs.slots) {
+    if (slot.port != nullptr && slot.sourceId == sourceId) {
+      slot = InputSlot{};
+      inputs.wired = std::max(inputs.wired - 1, 0);
+    }
+  }
+}
+
+SignalPort* CEnvelopeGenerator::getOutputPort(int voice) {
+  if (!validVoice(voice)) return nullptr;
+  ++outputUsers_;
+  inUse_ = true;
+  needsClear_ = true;
+  return &voices_[voice].output;
+}
+
+void CEnvelopeGenerator::releaseOutputPort() {
+  outputUsers_ = std::max(outputUsers_ - 1, 0);
+  if (outputUsers_ < 1) inUse_ = false;
+}
+
+void CEnvelopeGenerator::freeBuffers() {
+  std::vector<float>().swap(storage_);
+  for (Voice& voice : voices_) {
+    voice.buffer = nullptr;
+    voice.output.samples = nullptr;
+  }
+}
+
+void CEnvelopeGenerator::clearAllOutputs() {
+  for (Voice& voice : voices_) {
+    fillBuffer(voice, 0.0f);
+    voice.stage = kStageIdle;
+    voice.e = 0.0;
+    voice.written = false;
+  }
+}
+
+void CEnvelopeGenerator::render() {
+  if (storage_.empty()) return;
+  if (!inUse_) {
+    if (needsClear_) {
+      needsClear_ = false;
+      clearAllOutputs();
+    }
+    return;
+  }
+  int bound = voiceCount_;
+  for (int v = lumo::engine::kMaxVoices - 1; v >= bound; --v) {
+    const int stage = voices_[v].stage;
+    if (stage != kStageFinished && stage != kStageIdle) {
+      bound = v + 1;
+      break;
+    }
+  }
+  for (int v = 0; v < bound; ++v) renderVoice(voices_[v]);
+}
+
+namespace {
+
+// Sum of sample 0 of the wired inputs of a group; a sum that is not finite
+// counts as no modulation.
+template <typename Group>
+float sumOfInputs(const Group& group) {
+  if (group.wired <= 0) return 0.0f;
+  float sum = 0.0f;
+  for (const auto& slot : group.slots) {
+    if (slot.port != nullptr && slot.port->samples != nullptr) sum += slot.port->samples[0];
+  }
+  return std::isfinite(sum) ? sum : 0.0f;
+}
+
+}  // namespace
+
+void CEnvelopeGenerator::readGate(Voice& voice) const {
+  const SignalPort* port = voice.gate;
+  if (port == nullptr || port->kind != PORT_KIND_GATE || port->events == nullptr) return;
+  const auto* record = reinterpret_cast<const GateRecord*>(port->events);
+  const int32_t gate = record->gate;
+  if (gate != voice.lastGate || record->trigger == 1) {
+    if (gate == 1) {
+      voice.stage = voice.stage == kStageIdle ? kStageStart : kStageAttack;
+      voice.peakFactor = static_cast<float>(voice.e * 0.45 + 1.0);
+    } else if (gate == 0) {
+      voice.stage = kStageRelease;
+    }
+  }
+  voice.lastGate = gate;
+}
+
+void CEnvelopeGenerator::computeCoefficientsInUse(Voice& voice) const {
+  const float sustainSum = sumOfInputs(voice.inputs[0]);
+  const float sustain =
+      sustainSum != 0.0f ? voice.sustainSetting * (1.0f + sustainSum) : voice.sustainSetting;
+  voice.sustain = std::isnan(sustain) ? 0.0f : std::clamp(sustain, kMinSustain, kMaxSustain);
+
+  voice.attackCoeff = voice.attackCoeff0;
+  const float attackSum = sumOfInputs(voice.inputs[1]);
+  if (attackSum != 0.0f) {
+    const double t = std::clamp(static_cast<double>(voice.attackMs) + 1000.0 * attackSum,
+                                static_cast<double>(kMinAttackMs), static_cast<double>(kMaxTimeMs));
+    voice.attackCoeff = coefficient(t);
+  }
+
+  voice.decayCoeff = voice.decayCoeff0;
+  const float decaySum = sumOfInputs(voice.inputs[2]);
+  if (decaySum != 0.0f) {
+    const double t = static_cast<double>(voice.decayMs) + 5000.0 * decaySum;
+    voice.decayCoeff = t >= kMinModulatedDecayMs
+                           ? coefficient(std::min(t, static_cast<double>(kMaxTimeMs)))
+                           : coefficient(kMinModulatedDecayMs);
+  }
+
+  // The level inputs are wired and counted, but the level in use stays 1.
+  voice.level = 1.0f;
+  voice.releaseCoeff = releaseMode_ == 1 ? voice.decayCoeff : voice.releaseCoeff0;
+}
+
+void CEnvelopeGenerator::shiftHistory(Voice& voice) const {
+  float* buffer = voice.buffer;
+  std::memmove(buffer, buffer + blockLength_, sizeof(float) * historyLength_);
+  if (historyLength_ > 0 && std::fabs(buffer[historyLength_ - 1]) < 1e-20f) {
+    buffer[historyLength_ - 1] = 0.0f;
+  }
+}
+
+void CEnvelopeGenerator::fillBuffer(Voice& voice, float value) const {
+  if (voice.buffer != nullptr) {
+    std::fill(voice.buffer, voice.buffer + historyLength_ + blockLength_, value);
+  }
+}
+
+void CEnvelopeGenerator::renderVoice(Voice& voice) {
+  readGate(voice);
+  computeCoefficientsInUse(voice);
+
+  const double restLevel = static_cast<double>(voice.floor) * voice.level;
+  enum class Phase { Attack, Decay, Release };
+  Phase phase;
+  switch (voice.stage) {
+    case kStageIdle:
+      if (voice.written) {
+        voice.written = false;
+        voice.e = restLevel;
+        fillBuffer(voice, static_cast<float>(restLevel));
+      }
+      return;
+    case kStageStart:
+      voice.written = true;
+      voice.stage = kStageAttack;
+      if (voice.e == restLevel) {
+        // A note from silence holds the floor for one block; the attack begins next block.
+        shiftHistory(voice);
+        std::fill(voice.output.samples, voice.output.samples + blockLength_,
+                  static_cast<float>(restLevel));
+        return;
+      }
+      phase = Phase::Attack;
+      break;
+    case kStageAttack:
+      phase = Phase::Attack;
+      break;
+    case kStageDecay:
+    case kStageSustain:
+      phase = Phase::Decay;
+      break;
+    case kStageRelease:
+      phase = (!voice.hold && sustainPedal_ == 0) ? Phase::Release : Phase::Decay;
+      break;
+    default:  // finished: the output keeps its last block until the engine resets the voice
+      voice.written = true;
+      return;
+  }
+  voice.written = true;
+
+  shiftHistory(voice);
+  double e = voice.e;
+  if (phase != Phase::Attack && std::fabs(e) < 1e-38) e = 0.0;
+
+  const double level = voice.level;
+  const double threshold = endThreshold_;
+  const double sustainGoal = level * voice.sustain;
+  const double decayAim = sustainGoal - voice.peakFactor * undershoot_;
+  const double peak = level * voice.peakFactor;
+  const bool holdAtSustain = voice.hold || sustainPedal_ != 0;
+
+  double aim = 0.0;
+  double coeff = 0.0;
+  switch (phase) {
+    case Phase::Attack:
+      aim = peak * overshoot_;
+      coeff = voice.attackCoeff;
+      break;
+    case Phase::Decay:
+      aim = decayAim;
+      coeff = voice.decayCoeff;
+      break;
+    case Phase::Release:
+      aim = restLevel - voice.peakFactor * undershoot_;
+      coeff = voice.releaseCoeff;
+      break;
+  }
+
+  float* out = voice.output.samples;
+  for (int i = 0; i < blockLength_; ++i) {
+    e += (aim - e) * coeff;
+    switch (phase) {
+      case Phase::Attack:
+        if (e > peak - threshold) {
+          e = peak;
+          voice.stage = kStageDecay;
+          phase = Phase::Decay;
+          aim = decayAim;
+          coeff = voice.decayCoeff;
+        }
+        break;
+      case Phase::Decay:
+        if (e < sustainGoal + threshold) {
+          coeff = 0.0;
+          voice.stage = holdAtSustain ? kStageRelease : kStageSustain;
+          e = sustainGoal;
+        }
+        break;
+      case Phase::Release:
+        if (e < restLevel + threshold) {
+          coeff = 0.0;
+          voice.stage = kStageFinished;
+          e = restLevel;
+        }
+        break;
+    }
+    out[i] = static_cast<float>(e);
+  }
+  voice.e = e;
+}

@@ -1,0 +1,151 @@
+#pragma once
+// Attack-decay-sustain-release contour generator for up to 32 voices.
+//
+// Each segment is a one-pole step that aims past its goal: the attack aims
+// above its peak and stops there, decay and release aim below their goal and
+// stop at it. Times are time constants in milliseconds. The engine owns two
+// generators: number 1 shapes the filter cutoff, number 2 the amplifier.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/dsp/SignalPort.h"
+
+// Settings record shared by both generators, filled by the engine.
+struct EnvelopeMessage {
+  int32_t voiceCount = lumo::engine::kMaxVoices;
+  int32_t blockLength = lumo::engine::kBlockLength;
+  int32_t envelopeNumber = 1;  // 1 filter envelope, 2 amplifier envelope (init only)
+  int32_t historyLength = lumo::engine::kHistoryLength;
+  int32_t unusedInt = 0;
+  float attack = 1.0f;   // ms
+  float decay = 1.0f;    // ms
+  float release = 1.0f;  // only the sign is read: negative holds the voice at its sustain
+  float unusedValue1 = 0.0f;
+  float unusedValue2 = 1.0f;
+  float sustain = 0.0f;  // level
+  int32_t voice = 0;
+};
+
+class CEnvelopeGenerator {
+ public:
+  // setParam ids.
+  static constexpr int kMsgVoiceCount = 52;
+  static constexpr int kMsgVoiceReset = 53;
+  static constexpr int kMsgSettings = 54;
+
+  // Stage codes; the engine frees a voice when the amplifier envelope reports
+  // kStageFinished or kStageIdle.
+  static constexpr int kStageStart = 65;
+  static constexpr int kStageAttack = 66;
+  static constexpr int kStageDecay = 67;
+  static constexpr int kStageSustain = 68;
+  static constexpr int kStageRelease = 70;
+  static constexpr int kStageFinished = 72;
+  static constexpr int kStageIdle = 73;
+
+  // Input kinds of connectGate / connectInput.
+  static constexpr int kInputGate = 1;
+  static constexpr int kInputSustain = 3;
+  static constexpr int kInputAttack = 4;
+  static constexpr int kInputDecay = 5;
+  static constexpr int kInputLevel = 7;
+  static constexpr int kSlotsPerInput = 6;
+
+  CEnvelopeGenerator() = default;
+  CEnvelopeGenerator(const CEnvelopeGenerator&) = delete;
+  CEnvelopeGenerator& operator=(const CEnvelopeGenerator&) = delete;
+
+  // Allocates the output buffers of 32 voices. Returns 0, or 1 after freeing
+  // when an allocation fails or the setup's dimensions are unusable.
+  int init(const EnvelopeMessage& setup, int id, int sampleRate);
+  void setSampleRate(float fs);
+  int setParam(const EnvelopeMessage& message, int id);
+  void setReleaseMode(int mode);
+  void setSustainPedal(int value) { sustainPedal_ = value; }
+
+  int getStage(int voice) const;
+  bool isFinished(int voice) const {
+    const int stage = getStage(voice);
+    return stage == kStageFinished || stage == kStageIdle;
+  }
+
+  void connectGate(int kind, SignalPort* port, int voice);
+  void disconnectGate(int kind, int voice);
+  // Returns 0 when wired, 1 when refused (full group, unknown kind, no port).
+  int connectInput(int kind, SignalPort* port, int voice, int sourceId);
+  void disconnectInput(int kind, int voice, int sourceId);
+
+  // Counts a user; the generator renders only while it has users.
+  SignalPort* getOutputPort(int voice);
+  void releaseOutputPort();
+
+  void render();
+  void freeBuffers();
+
+  int voiceCount() const { return voiceCount_; }
+  int blockLength() const { return blockLength_; }
+  int historyLength() const { return historyLength_; }
+
+ private:
+  static constexpr int kInputGroups = 4;  // sustain, attack, decay, level
+
+  struct InputSlot {
+    SignalPort* port = nullptr;
+    int32_t sourceId = -1;
+  };
+  struct InputGroup {
+    InputSlot slots[kSlotsPerInput];
+    int wired = 0;
+  };
+  struct Voice {
+    int stage = kStageIdle;
+    int32_t lastGate = 0;
+    bool written = false;
+    double e = 0.0;        // envelope value
+    float peakFactor = 1.0f;  // A_t: grows when the attack restarts from a high value
+    float floor = 0.0f;
+    float level = 1.0f;
+    float attackMs = 1.0f;
+    float decayMs = 1.0f;
+    float sustainSetting = 0.0f;
+    bool hold = false;
+    double attackCoeff0 = 0.0, decayCoeff0 = 0.0, releaseCoeff0 = 0.0;
+    double attackCoeff = 0.0, decayCoeff = 0.0, releaseCoeff = 0.0;
+    float sustain = 0.0f;  // S in use this block
+    SignalPort* gate = nullptr;
+    InputGroup inputs[kInputGroups];
+    float* buffer = nullptr;  // history + block
+    SignalPort output;
+  };
+
+  static int groupOfKind(int kind);
+  static bool validVoice(int voice) { return voice >= 0 && voice < lumo::engine::kMaxVoices; }
+  double coefficient(double timeMs) const;
+  void computeBaseCoefficients(Voice& voice) const;
+  void computeCoefficientsInUse(Voice& voice) const;
+  void readGate(Voice& voice) const;
+  void renderVoice(Voice& voice);
+  void shiftHistory(Voice& voice) const;
+  void fillBuffer(Voice& voice, float value) const;
+  void clearAllOutputs();
+
+  float fs_ = 44100.0f;
+  float fsPerMs_ = 44.1f;
+  float invFs_ = 1.0f / 44100.0f;
+  int voiceCount_ = 1;
+  int blockLength_ = lumo::engine::kBlockLength;
+  int historyLength_ = lumo::engine::kHistoryLength;
+  int envelopeNumber_ = 0;
+  double overshoot_ = 1.05;
+  double endThreshold_ = 0.001;
+  double undershoot_ = 0.2;
+  int releaseMode_ = 1;
+  int sustainPedal_ = 0;
+  bool inUse_ = false;
+  bool needsClear_ = false;
+  int outputUsers_ = 0;
+
+  std::vector<float> storage_;  // every voice's output buffer, side by side
+  Voice voices_[lumo::engine::kMaxVoices];
+};

@@ -1,0 +1,498 @@
+#include "engine/units/filter/LadderFilter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/units/filter/LadderTuning.h"
+
+namespace {
+
+using lumo::engine::kMaxVoices;
+namespace ladder = lumo::engine::ladder;
+
+constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
+constexpr int kMaxGeometry = 4096;          // longest block or history accepted by init
+constexpr float kMinTargetCutoff = 10.0f;   // Hz
+constexpr float kMaxTargetCutoff = 1.0e8f;  // keeps an infinite cutoff from turning the smoothing into NaN
+constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would make the stages unstable
+constexpr float kMaxModulation = 10000.0f;  // semitones; far beyond the table, keeps the leak finite
+constexpr float kMaxDriftAmount = 1000.0f;
+constexpr float kCutoffSmoothing = 0.9f;
+constexpr float kSemitonesPerCutoffInput = 108.0f;
+constexpr float kContourSemitones = 108.0f;
+constexpr float kWheelSemitones = -60.0f;
+constexpr float kRampThreshold = 0.5f;  // semitones
+
+inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
+  freeBuffers();
+  if (setup.blockLength < 1 || setup.blockLength > kMaxGeometry || setup.historyLength < 0 ||
+      setup.historyLength > kMaxGeometry || sampleRate <= 0)
+    return 1;
+  sampleRate_ = static_cast<float>(sampleRate);
+  blockLength_ = setup.blockLength;
+  historyLength_ = setup.historyLength;
+  const int length = blockLength_ + historyLength_;
+
+  modulation_.reset(new (std::nothrow) float[length]());
+  outputs_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * length]());
+  laneSamples_.reset(new (std::nothrow) ladder::LaneSample[static_cast<size_t>(kGroups) * blockLength_]);
+  const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneCount;
+  if (ownTable) ownSemitoneTable_.reset(new (std::nothrow) float[kSemitoneCount]);
+  if (!modulation_ || !outputs_ || !laneSamples_ || (ownTable && !ownSemitoneTable_)) {
+    freeBuffers();
+    return 1;
+  }
+
+  if (ownTable) {
+    for (int i = 0; i < kSemitoneCount; ++i)
+      ownSemitoneTable_[i] = static_cast<float>(std::pow(2.0, (i - kSemitoneCentre) / 12.0));
+    semitoneTable_ = ownSemitoneTable_.get();
+  } else {
+    semitoneTable_ = setup.semitoneTable;
+  }
+
+  for (int v = 0; v < kMaxVoices; ++v) {
+    SignalPort& port = ports_[v];
+    port = SignalPort{};
+    port.samples = outputBuffer(v) + historyLength_;
+    port.historyLength = historyLength_;
+    port.blockLength = blockLength_;
+    inputs_[v] = VoiceInputs{};
+  }
+  userCount_ = 0;
+  inUse_ = false;
+  needsClear_ = false;
+  setDefaults();
+  return 0;
+}
+
+void CLadderFilter::setDefaults() {
+  voiceCount_ = kMaxVoices;
+  freeRunning_ = 0;
+  driftState_ = 0.1;
+  driftMultiplier_ = 1.0;
+  drift_ = 0.0f;
+  driftRate_ = 0.000002f;
+  driftAmount_ = 1.0f;
+  noiseState_ = 0.1;
+  noiseMultiplier_ = 0.999;
+  for (int v = 0; v < kMaxVoices; ++v) {
+    for (int s = 0; s < 4; ++s) stageInput_[s][v] = stageOutput_[s][v] = 0.0;
+    input1_[v] = input2_[v] = 0.0;
+    emphasis_[v] = 1.0f;
+    targetCutoff_[v] = 0.0f;
+    smoothedCutoff_[v] = 1000.0f;
+    contourDepth_[v] = 0.0f;
+    modulationMixDepth_[v] = 0.0f;
+    previousModulation_[v] = 0.0f;
+    voiceState_[v] = VOICE_IDLE;
+    previousState_[v] = VOICE_IDLE;
+  }
+}
+
+void CLadderFilter::setSampleRate(float fs) {
+  if (std::isfinite(fs) && fs > 0.0f) sampleRate_ = fs;
+}
+
+void CLadderFilter::freeBuffers() {
+  modulation_.reset();
+  outputs_.reset();
+  laneSamples_.reset();
+  ownSemitoneTable_.reset();
+  semitoneTable_ = nullptr;
+  for (SignalPort& port : ports_) port.samples = nullptr;
+}
+
+// ------------------------------------------------------------------ messages
+
+int CLadderFilter::setParam(const FilterMessage& message, int id) {
+  const int v = std::clamp(message.voice, 0, kMaxVoices - 1);
+  switch (id) {
+    case kMsgCutoffEmphasis: {
+      float cutoff = message.cutoff;
+      if (!(cutoff >= kMinTargetCutoff)) cutoff = kMinTargetCutoff;  // also NaN
+      if (cutoff > kMaxTargetCutoff) cutoff = kMaxTargetCutoff;
+      targetCutoff_[v] = cutoff;
+      const float emphasis = message.emphasis;
+      // A negative emphasis is kept; it counts as 0 once modulation is added.
+      emphasis_[v] = (emphasis > 4.0f || std::isnan(emphasis)) ? 4.0f : emphasis;
+      break;
+    }
+    case kMsgVoiceState:
+      if (message.voiceState == VOICE_IDLE && voiceState_[v] == VOICE_ACTIVE) zeroOutput(v);
+      voiceState_[v] = message.voiceState;
+      break;
+    case kMsgContourAmount:
+      contourDepth_[v] = message.contourAmount * kContourSemitones;
+      break;
+    case kMsgWheelDepth:
+      modulationMixDepth_[v] = message.wheelDepth * kWheelSemitones;
+      break;
+    case kMsgVoiceCount:
+      voiceCount_ = std::clamp(message.voiceCount, 0, kMaxVoices);
+      break;
+    case kMsgFreeRunningOn:
+      freeRunning_ = 1;
+      break;
+    case kMsgFreeRunningOff:
+      freeRunning_ = 0;
+      break;
+    case kMsgDrift:
+      // A rate above 1 would let the smoothed drift run away; amounts are kept
+      // to a range that leaves the cutoff finite.
+      if (std::isfinite(message.driftRate)) driftRate_ = std::clamp(message.driftRate, 0.0f, 1.0f);
+      if (std::isfinite(message.driftAmount))
+        driftAmount_ = std::clamp(message.driftAmount, -kMaxDriftAmount, kMaxDriftAmount);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------------- wiring
+
+int CLadderFilter::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
+  if (voice < 0 || voice >= kMaxVoices) return 1;
+  VoiceInputs& in = inputs_[voice];
+  auto fillSlot = [&](SignalPort** ports, int32_t* ids) {
+    for (int s = 0; s < kSlots; ++s) {
+      if (ports[s] == nullptr) {
+        ports[s] = port;
+        ids[s] = sourceId;
+        return 0;
+      }
+    }
+    return 1;
+  };
+  switch (kind) {
+    case kInputModulationMix:
+      in.modulationMix = port;
+      return 0;
+    case kInputContour:
+      in.contour = port;
+      return 0;
+    case kInputCutoff:
+      return fillSlot(in.cutoff, in.cutoffSource);
+    case kInputEmphasis:
+      return fillSlot(in.emphasis, in.emphasisSource);
+    default:
+      return 1;
+  }
+}
+
+int CLadderFilter::connectAudioInput(SignalPort* port, int voice) {
+  if (voice < 0 || voice >= kMaxVoices) return 1;
+  inputs_[voice].audio = port;
+  return 0;
+}
+
+void CLadderFilter::disconnectInput(int kind, int voice, int sourceId) {
+  if (voice < 0 || voice >= kMaxVoices) return;
+  VoiceInputs& in = inputs_[voice];
+  auto clearSlots = [&](SignalPort** ports, int32_t* ids) {
+    for (int s = 0; s < kSlots; ++s) {
+      if (ids[s] == sourceId) {
+        ports[s] = nullptr;
+        ids[s] = -1;
+      }
+    }
+  };
+  switch (kind) {
+    case kInputModulationMix: in.modulationMix = nullptr; break;
+    case kInputContour: in.contour = nullptr; break;
+    case kInputCutoff: clearSlots(in.cutoff, in.cutoffSource); break;
+    case kInputEmphasis: clearSlots(in.emphasis, in.emphasisSource); break;
+    case kInputAudio: in.audio = nullptr; break;
+    default: break;
+  }
+}
+
+SignalPort* CLadderFilter::getOutputPort(int voice) {
+  if (voice < 0 || voice >= kMaxVoices) return nullptr;
+  ++userCount_;
+  inUse_ = true;
+  needsClear_ = true;
+  return &ports_[voice];
+}
+
+void CLadderFilter::releaseOutputPort() {
+  if (--userCount_ <= 0) inUse_ = false;
+}
+
+// ----------------------------------------------------------------- helpers
+
+float CLadderFilter::semitoneFactor(const float* table, float semitones) {
+  // From +120 on the last entry holds: at exactly +120 the interpolation
+  // would otherwise read the entry after the last one.
+  if (semitones >= static_cast<float>(kSemitoneCentre)) return table[kSemitoneCount - 1];
+  if (semitones < -static_cast<float>(kSemitoneCentre)) return table[0];
+  if (std::isnan(semitones)) return table[kSemitoneCentre];
+  int whole = static_cast<int>(semitones);  // floor, without a library call
+  if (static_cast<float>(whole) > semitones) --whole;
+  const float f = semitones - static_cast<float>(whole);
+  const int index = whole + kSemitoneCentre;
+  return (1.0f - f) * table[index] + f * table[index + 1];
+}
+
+CLadderFilter::Imperfections CLadderFilter::imperfectionsFor(float emphasis, float modulationSum) {
+  const float e = modulationSum == 0.0f ? emphasis : emphasis + 4.0f * modulationSum;
+  if (e > 4.0f) return {4.0f, 0.005f, 0.0128f};
+  if (!(e > 0.0f)) return {0.0f, 0.0f, 0.0f};  // also NaN from opposing infinities
+  return {e, e * 0.00125f, 0.00005f * e * e * e * e};
+}
+
+void CLadderFilter::zeroOutput(int voice) {
+  if (!outputs_) return;
+  std::fill_n(outputBuffer(voice), blockLength_ + historyLength_, 0.0f);
+}
+
+void CLadderFilter::advanceDrift() {
+  double x = 4.0 * driftMultiplier_ * driftState_ * (1.0 - driftState_);
+  if (x == 0.0 || std::isnan(x)) x = 0.000001;
+  else if (x == 1.0) x = 0.999999;
+  driftState_ = x;
+  drift_ = static_cast<float>(drift_ - (drift_ - (1.0 - 2.0 * x)) * driftRate_);
+}
+
+void CLadderFilter::buildCutoffModulation(int voice) {
+  const int n = blockLength_;
+  float* m = modulation_.get();
+  const VoiceInputs& in = inputs_[voice];
+  float& previous = previousModulation_[voice];
+  bool smooth = true;
+
+  if (in.contour != nullptr && in.contour->samples != nullptr) {
+    const float* contour = in.contour->samples;
+    const float depth = contourDepth_[voice];
+    for (int i = 0; i < n; ++i) m[i] = depth * contour[i];
+    if (std::fabs(previous - m[0]) > kRampThreshold) smooth = false;
+    for (int i = 1; i < n && smooth; ++i)
+      if (std::fabs(m[i - 1] - m[i]) > kRampThreshold) smooth = false;
+  } else {
+    std::fill_n(m, n, 0.0f);
+  }
+
+  float blockValue = 0.0f;
+  for (const SignalPort* port : in.cutoff)
+    if (port != nullptr && port->samples != nullptr) blockValue += port->samples[0];
+  blockValue *= kSemitonesPerCutoffInput;
+
+  if (in.modulationMix != nullptr && in.modulationMix->samples != nullptr) {
+    const float depth = modulationMixDepth_[voice];
+    const float* mix = in.modulationMix->samples;
+    if (in.modulationMix->controlFlag != 0) {
+      blockValue += depth * mix[0];
+    } else {
+      smooth = false;
+      for (int i = 0; i < n; ++i) m[i] += depth * mix[i];
+    }
+  }
+
+  for (int i = 0; i < n; ++i) {
+    const float value = m[i] + blockValue;
+    m[i] = std::isnan(value) ? 0.0f : std::clamp(value, -kMaxModulation, kMaxModulation);
+  }
+
+  // A jump of the block value with a smooth contour becomes a ramp that ends
+  // at the new value, so a stepped modulation does not click.
+  if (smooth && std::fabs(previous - m[0]) > kRampThreshold) {
+    const float start = previous;
+    const float step = m[0] - start;
+    for (int i = 0; i < n; ++i) m[i] = start + static_cast<float>(i + 1) * step / static_cast<float>(n);
+  }
+  previous = m[n - 1];
+}
+
+float CLadderFilter::sumEmphasisModulation(int voice) const {
+  float sum = 0.0f;
+  for (const SignalPort* port : inputs_[voice].emphasis)
+    if (port != nullptr && port->samples != nullptr) sum += finiteOrZero(port->samples[0]);
+  return finiteOrZero(sum);
+}
+
+// ------------------------------------------------------------------- render
+
+void CLadderFilter::render() {
+  if (!outputs_) return;
+  if (!inUse_) {
+    if (needsClear_) {
+      for (int v = 0; v < kMaxVoices; ++v) zeroOutput(v);
+      needsClear_ = false;
+    }
+    return;
+  }
+
+  // Voices are prepared in voice order (the drift and noise generators are
+  // shared and advance voice after voice), then run through the ladder in
+  // groups of kLanes voices side by side.
+  int rendered[kMaxVoices];
+  int count = 0;
+  for (int v = 0; v < voiceCount_; ++v) {
+    if (freeRunning_ != 0 || voiceState_[v] == VOICE_ACTIVE) {
+      if (inputs_[v].audio != nullptr) {
+        prepareVoice(v, laneSamples_.get() + (count / ladder::kLanes) * blockLength_, count % ladder::kLanes);
+        rendered[count++] = v;
+      }
+      previousState_[v] = VOICE_ACTIVE;
+    } else {
+      if (previousState_[v] == VOICE_ACTIVE) zeroOutput(v);
+      previousState_[v] = VOICE_IDLE;
+    }
+  }
+  ladder::LaneState states[kGroups];
+  ladder::LaneSample* groupSamples[kGroups] = {};
+  int groups = 0;
+  for (int first = 0; first < count; first += ladder::kLanes, ++groups) {
+    groupSamples[groups] = laneSamples_.get() + groups * blockLength_;
+    loadGroup(rendered + first, std::min(ladder::kLanes, count - first), groupSamples[groups], states[groups]);
+  }
+  ladder::runLadderGroups(states, groupSamples, groups, blockLength_);
+  for (int k = 0; k < groups; ++k)
+    storeGroup(rendered + k * ladder::kLanes, std::min(ladder::kLanes, count - k * ladder::kLanes), groupSamples[k],
+               states[k]);
+}
+
+void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lane) {
+  const int n = blockLength_;
+
+  advanceDrift();
+  float& cutoff = smoothedCutoff_[voice];
+  cutoff -= (cutoff - targetCutoff_[voice] * (1.0f + drift_ * driftAmount_)) * kCutoffSmoothing;
+
+  const SignalPort* source = inputs_[voice].audio;
+  if (inputs_[0].audio != nullptr && inputs_[0].audio->sharedFlag != 0) source = inputs_[0].audio;
+  const float* input = source->samples;  // null only for a port of a unit without buffers
+
+  float* out = outputBuffer(voice);
+  std::memmove(out, out + n, sizeof(float) * historyLength_);
+
+  buildCutoffModulation(voice);
+  const float* m = modulation_.get();
+  const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
+  const float e = im.emphasis;
+  ladder::EmphasisRows rows;
+  ladder::rowsForEmphasis(e, rows);
+  const double eightFs = 8.0 * static_cast<double>(sampleRate_);
+
+  bool constantModulation = true;
+  for (int i = 1; i < n && constantModulation; ++i) constantModulation = m[i] == m[0];
+
+  // The block runs in chunks through three passes: the table look-ups of each
+  // sample, then the coefficient arithmetic (free of branches, so the compiler
+  // runs it several samples at a time), then the noise generator, whose state
+  // stays in a register through the chunk.
+  constexpr int kChunk = 64;
+  const float base = cutoff;
+  const float* table = semitoneTable_;
+  double noiseState = noiseState_;
+  const double noiseMultiplier = noiseMultiplier_;
+  const bool emphasised = e != 0.0f;
+  float tunedGain[kChunk], tunedScale[kChunk], tunedW[kChunk];
+  double gains[kChunk], feedbacks[kChunk], bs[kChunk], gs[kChunk];
+
+  for (int start = 0; start < n; start += kChunk) {
+    const int length = std::min(kChunk, n - start);
+    // Coefficients follow the modulation sample by sample; a block of constant
+    // modulation looks them up once.
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
+      if (constantModulation && i != 0) {
+        tunedGain[j] = tunedGain[0];
+        tunedScale[j] = tunedScale[0];
+        tunedW[j] = tunedW[0];
+        continue;
+      }
+      float fc = semitoneFactor(table, m[i]) * base;
+      if (!(fc >= kMinCutoff)) fc = kMinCutoff;
+      const ladder::TunedValues tuned = ladder::lookupTuning(fc, rows);
+      tunedGain[j] = tuned.inputGain;
+      tunedScale[j] = tuned.feedbackScale;
+      tunedW[j] = tuned.cutoffRadians;
+    }
+    // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
+    // sharing one division.
+    for (int j = 0; j < length; ++j) {
+      const double w = tunedW[j];
+      const double wSum = w + eightFs;
+      const double gain = tunedGain[j];
+      const double inverse = 1.0 / (w * wSum * gain);
+      gains[j] = gain;
+      bs[j] = 1.0 - eightFs * wSum * gain * inverse;
+      gs[j] = w * w * gain * inverse;
+      feedbacks[j] = emphasised ? static_cast<double>(tunedScale[j] * e) * (w * wSum) * inverse : 0.0;
+    }
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
+      double x = input != nullptr ? input[i] : 0.0;
+      if (!std::isfinite(x)) x = 0.0;
+      if (emphasised) {
+        double xn = 4.0 * noiseMultiplier * noiseState * (1.0 - noiseState);
+        if (xn <= 0.0) xn = 0.000001;
+        else if (xn >= 1.0) xn = 0.999999;
+        noiseState = xn;
+        x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
+      }
+      ladder::LaneSample& s = samples[i];
+      s.input[lane] = x;
+      s.gain[lane] = gains[j];
+      s.feedback[lane] = feedbacks[j];
+      s.b[lane] = bs[j];
+      s.g[lane] = gs[j];
+    }
+  }
+  noiseState_ = noiseState;
+}
+
+void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* samples,
+                              ladder::LaneState& state) {
+  const int n = blockLength_;
+  for (int lane = 0; lane < ladder::kLanes; ++lane) {
+    const bool used = lane < count;
+    const int v = used ? voices[lane] : 0;
+    for (int s = 0; s < 4; ++s) {
+      state.u[s][lane] = used ? stageInput_[s][v] : 0.0;
+      state.y[s][lane] = used ? stageOutput_[s][v] : 0.0;
+    }
+    state.x1[lane] = used ? input1_[v] : 0.0;
+    state.x2[lane] = used ? input2_[v] : 0.0;
+    if (!used) {
+      // Idle lanes run on zeros: silent and free of denormals.
+      for (int i = 0; i < n; ++i)
+        samples[i].input[lane] = samples[i].gain[lane] = samples[i].feedback[lane] = samples[i].b[lane] =
+            samples[i].g[lane] = 0.0;
+    }
+  }
+}
+
+void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneSample* samples,
+                               const ladder::LaneState& state) {
+  const int n = blockLength_;
+  for (int lane = 0; lane < count; ++lane) {
+    const int v = voices[lane];
+    for (int s = 0; s < 4; ++s) {
+      stageInput_[s][v] = state.u[s][lane];
+      const double y = state.y[s][lane];
+      stageOutput_[s][v] = std::fabs(y) < 1e-38 ? 0.0 : y;
+    }
+    input1_[v] = state.x1[lane];
+    input2_[v] = state.x2[lane];
+
+    float* out = outputBuffer(v) + historyLength_;
+    for (int i = 0; i < n; ++i) {
+      // Clamped so that even an input at the edge of the float range leaves a
+      // finite sample.
+      const float y = static_cast<float>(std::clamp(samples[i].input[lane], -double(FLT_MAX), double(FLT_MAX)));
+      out[i] = std::fabs(y) < 1e-37f ? 0.0f : y;
+    }
+  }
+}

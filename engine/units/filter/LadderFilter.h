@@ -1,0 +1,162 @@
+#pragma once
+// Four-pole low-pass ladder with emphasis for every voice: four bilinear
+// one-pole stages run at four sub-steps per sample with arctangent feedback,
+// cutoff tuning tables, a slow random drift of the cutoff, a noise floor and a
+// leak of the cutoff control into the audio that both grow with the emphasis.
+// Cutoff modulation is summed in semitones and turned into a frequency ratio
+// through the engine's semitone table.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/units/filter/LadderKernel.h"
+#include "engine/dsp/SignalPort.h"
+
+// Parameter record of the filter, filled by the engine before init and before
+// every setParam.
+struct FilterMessage {
+  int32_t voiceCount = 0;
+  int32_t blockLength = 0;
+  int32_t historyLength = 0;
+  int32_t voice = 0;
+  int32_t voiceState = 0;
+  float cutoff = 0.0f;  // Hz
+  float emphasis = 0.0f;
+  float wheelDepth = 0.0f;
+  float contourAmount = 0.0f;
+  float driftRate = 0.0f;
+  float driftAmount = 0.0f;
+  const float* semitoneTable = nullptr;  // 2^((i - 120)/12), i = 0..240
+  int32_t semitoneCount = 0;
+};
+
+class CLadderFilter {
+ public:
+  // setParam ids.
+  static constexpr int kMsgCutoffEmphasis = 3;
+  static constexpr int kMsgVoiceState = 4;
+  static constexpr int kMsgContourAmount = 6;
+  static constexpr int kMsgWheelDepth = 7;
+  static constexpr int kMsgVoiceCount = 8;
+  static constexpr int kMsgFreeRunningOn = 9;
+  static constexpr int kMsgFreeRunningOff = 10;
+  static constexpr int kMsgDrift = 11;
+
+  // Input kinds of connectInput / disconnectInput.
+  static constexpr int kInputModulationMix = 16;
+  static constexpr int kInputContour = 18;
+  static constexpr int kInputCutoff = 20;
+  static constexpr int kInputEmphasis = 21;
+  static constexpr int kInputAudio = 23;
+
+  static constexpr int kSlots = 6;  // cutoff and emphasis modulation slots per voice
+  static constexpr int kSemitoneCount = 241;
+  static constexpr int kSemitoneCentre = 120;
+
+  CLadderFilter() = default;
+  ~CLadderFilter() { freeBuffers(); }
+  CLadderFilter(const CLadderFilter&) = delete;
+  CLadderFilter& operator=(const CLadderFilter&) = delete;
+
+  int init(const FilterMessage& setup, int sampleRate);
+  void setSampleRate(float fs);
+  int setParam(const FilterMessage& message, int id);
+  void render();
+  void freeBuffers();
+
+  int connectInput(int kind, SignalPort* port, int voice, int sourceId);
+  int connectAudioInput(SignalPort* port, int voice);
+  void disconnectInput(int kind, int voice, int sourceId);
+  SignalPort* getOutputPort(int voice);
+  void releaseOutputPort();
+
+  // Read-only views for the engine and for tests.
+  bool inUse() const { return inUse_; }
+  int voiceCount() const { return voiceCount_; }
+  bool freeRunning() const { return freeRunning_ != 0; }
+  float targetCutoff(int voice) const { return targetCutoff_[voice]; }
+  float smoothedCutoff(int voice) const { return smoothedCutoff_[voice]; }
+  float emphasis(int voice) const { return emphasis_[voice]; }
+  float contourDepth(int voice) const { return contourDepth_[voice]; }
+  float modulationMixDepth(int voice) const { return modulationMixDepth_[voice]; }
+  float previousModulation(int voice) const { return previousModulation_[voice]; }
+  // The cutoff modulation (semitones) of the last block of the voice rendered last.
+  const float* lastModulation() const { return modulation_.get(); }
+
+  // Effective emphasis after modulation, with the control leak and noise level
+  // that go with it.
+  struct Imperfections {
+    float emphasis;
+    float leak;
+    float noiseLevel;
+  };
+  static Imperfections imperfectionsFor(float emphasis, float modulationSum);
+
+  // Frequency ratio for a modulation in semitones, read from a semitone table
+  // of kSemitoneCount entries; the ends of the table hold beyond +-120.
+  static float semitoneFactor(const float* table, float semitones);
+
+ private:
+  struct VoiceInputs {
+    SignalPort* audio = nullptr;
+    SignalPort* contour = nullptr;
+    SignalPort* modulationMix = nullptr;
+    SignalPort* cutoff[kSlots] = {};
+    int32_t cutoffSource[kSlots] = {-1, -1, -1, -1, -1, -1};
+    SignalPort* emphasis[kSlots] = {};
+    int32_t emphasisSource[kSlots] = {-1, -1, -1, -1, -1, -1};
+  };
+
+  void setDefaults();
+  float* outputBuffer(int voice) const { return outputs_.get() + voice * (blockLength_ + historyLength_); }
+  void zeroOutput(int voice);
+  void advanceDrift();
+  void buildCutoffModulation(int voice);
+  float sumEmphasisModulation(int voice) const;
+  void prepareVoice(int voice, lumo::engine::ladder::LaneSample* samples, int lane);
+  // A group of up to kLanes voices: their ladder state into the lanes (idle
+  // lanes get zeros) before the ladder runs, the state and samples back after.
+  void loadGroup(const int* voices, int count, lumo::engine::ladder::LaneSample* samples,
+                 lumo::engine::ladder::LaneState& state);
+  void storeGroup(const int* voices, int count, const lumo::engine::ladder::LaneSample* samples,
+                  const lumo::engine::ladder::LaneState& state);
+
+  float sampleRate_ = 44100.0f;
+  int blockLength_ = 0;
+  int historyLength_ = 0;
+  int voiceCount_ = 0;
+  int32_t freeRunning_ = 0;
+  int userCount_ = 0;
+  bool inUse_ = false;
+  bool needsClear_ = false;
+
+  double driftState_ = 0.1;        // logistic generator of the drift
+  double driftMultiplier_ = 1.0;
+  float drift_ = 0.0f;             // smoothed drift
+  float driftRate_ = 0.000002f;
+  float driftAmount_ = 1.0f;
+  double noiseState_ = 0.1;        // logistic generator of the noise floor
+  double noiseMultiplier_ = 0.999;
+
+  std::unique_ptr<float[]> modulation_;  // M, semitones, N + H floats
+  std::unique_ptr<float[]> outputs_;     // 32 buffers of N + H floats
+  std::unique_ptr<float[]> ownSemitoneTable_;
+  const float* semitoneTable_ = nullptr;
+  std::unique_ptr<lumo::engine::ladder::LaneSample[]> laneSamples_;  // N per group of voices
+
+  // Per voice.
+  double stageInput_[4][lumo::engine::kMaxVoices] = {};   // u1..u4
+  double stageOutput_[4][lumo::engine::kMaxVoices] = {};  // y1..y4
+  double input1_[lumo::engine::kMaxVoices] = {};          // x1
+  double input2_[lumo::engine::kMaxVoices] = {};          // x2
+  float emphasis_[lumo::engine::kMaxVoices] = {};
+  float targetCutoff_[lumo::engine::kMaxVoices] = {};
+  float smoothedCutoff_[lumo::engine::kMaxVoices] = {};
+  float contourDepth_[lumo::engine::kMaxVoices] = {};
+  float modulationMixDepth_[lumo::engine::kMaxVoices] = {};
+  float previousModulation_[lumo::engine::kMaxVoices] = {};
+  int32_t voiceState_[lumo::engine::kMaxVoices] = {};
+  int32_t previousState_[lumo::engine::kMaxVoices] = {};
+  SignalPort ports_[lumo::engine::kMaxVoices];
+  VoiceInputs inputs_[lumo::engine::kMaxVoices];
+};

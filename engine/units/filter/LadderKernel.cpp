@@ -1,0 +1,178 @@
+// Vector values stay inside this file; their calling convention differs with
+// and without AVX, which GCC reports although nothing crosses the boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "engine/units/filter/LadderKernel.h"
+
+#include <cstring>
+
+#include "engine/units/filter/FastAtan.h"
+
+namespace lumo::engine::ladder {
+namespace {
+
+// Every piece of vector code here is inlined into the build that runs it
+// (always_inline): a helper compiled for another build would pass vectors
+// differently.
+
+// Vectors of two, four and eight doubles. (Declared here rather than from a
+// template argument: GCC drops a vector_size that depends on one.)
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+// The running values of one vector of lanes: previous input and output of the
+// four stages and the two previous inputs.
+template <typename Lanes>
+struct Registers {
+  Lanes u1, u2, u3, u4, y1, y2, y3, y4, x1, x2;
+};
+
+template <typename Lanes>
+__attribute__((always_inline)) inline Lanes loadLanes(const double* p, int first) {
+  Lanes v;
+  std::memcpy(&v, p + first, sizeof v);
+  return v;
+}
+
+template <typename Lanes>
+__attribute__((always_inline)) inline void storeLanes(double* p, int first, Lanes v) {
+  std::memcpy(p + first, &v, sizeof v);
+}
+
+template <typename Lanes>
+__attribute__((always_inline)) inline Registers<Lanes> loadState(const LaneState& state, int first) {
+  return {loadLanes<Lanes>(state.u[0], first), loadLanes<Lanes>(state.u[1], first),
+          loadLanes<Lanes>(state.u[2], first), loadLanes<Lanes>(state.u[3], first),
+          loadLanes<Lanes>(state.y[0], first), loadLanes<Lanes>(state.y[1], first),
+          loadLanes<Lanes>(state.y[2], first), loadLanes<Lanes>(state.y[3], first),
+          loadLanes<Lanes>(state.x1, first),   loadLanes<Lanes>(state.x2, first)};
+}
+
+template <typename Lanes>
+__attribute__((always_inline)) inline void storeState(LaneState& state, int first, const Registers<Lanes>& r) {
+  storeLanes(state.u[0], first, r.u1), storeLanes(state.u[1], first, r.u2);
+  storeLanes(state.u[2], first, r.u3), storeLanes(state.u[3], first, r.u4);
+  storeLanes(state.y[0], first, r.y1), storeLanes(state.y[1], first, r.y2);
+  storeLanes(state.y[2], first, r.y3), storeLanes(state.y[3], first, r.y4);
+  storeLanes(state.x1, first, r.x1), storeLanes(state.x2, first, r.x2);
+}
+
+// One sample for the lanes starting at `first`, one vector wide.
+template <typename Lanes>
+__attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
+  static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
+  const Lanes x0 = loadLanes<Lanes>(s.input, first);
+  const Lanes gain = loadLanes<Lanes>(s.gain, first);
+  const Lanes feedback = loadLanes<Lanes>(s.feedback, first);
+  const Lanes g = loadLanes<Lanes>(s.g, first);
+  const Lanes gb = g * loadLanes<Lanes>(s.b, first);
+
+  // Inputs of the four sub-steps, interpolated from the last three inputs.
+  const Lanes sub[4] = {(0.875 * r.x1 - 0.03125 * x0 + 0.28125 * r.x2) * gain,
+                        (1.5 * r.x1 - 0.125 * x0 + 0.125 * r.x2) * gain,
+                        (2.375 * r.x1 - 0.25125 * x0 + 0.03125 * r.x2) * gain,
+                        x0 * gain};
+  r.x2 = r.x1;
+  r.x1 = x0;
+
+  Lanes sum = {};
+  for (const Lanes& in : sub) {
+    // Each stage: y <- (u + u_prev - b y) g, written as g u + (g u_prev - g b y)
+    // so that only one multiply-add waits for the stage before.
+    const Lanes c1 = g * r.u1 - gb * r.y1;
+    const Lanes c2 = g * r.u2 - gb * r.y2;
+    const Lanes c3 = g * r.u3 - gb * r.y3;
+    const Lanes c4 = g * r.u4 - gb * r.y4;
+    const Lanes s0 = in - feedback * fastAtan(r.y4);
+    r.u1 = s0;
+    r.y1 = g * s0 + c1;
+    r.u2 = r.y1;
+    r.y2 = g * r.y1 + c2;
+    r.u3 = r.y2;
+    r.y3 = g * r.y2 + c3;
+    r.u4 = r.y3;
+    r.y4 = g * r.y3 + c4;
+    sum += r.y4;
+  }
+  storeLanes(s.input, first, sum * 0.5);
+}
+
+// Runs `count` samples of two independent sets of lanes, sample by sample in
+// turn: each ladder's feedback waits for its own last stage, so a second
+// ladder fills the time the first spends waiting. The two sets may be the two
+// halves of one group or two groups.
+template <typename Lanes>
+__attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSample* samplesA, int firstA,
+                                                       LaneState& stateB, LaneSample* samplesB, int firstB,
+                                                       int count) {
+  Registers<Lanes> a = loadState<Lanes>(stateA, firstA);
+  Registers<Lanes> b = loadState<Lanes>(stateB, firstB);
+  for (int i = 0; i < count; ++i) {
+    runSample(a, samplesA[i], firstA);
+    runSample(b, samplesB[i], firstB);
+  }
+  storeState(stateA, firstA, a);
+  storeState(stateB, firstB, b);
+}
+
+template <typename Lanes>
+__attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
+  Registers<Lanes> r = loadState<Lanes>(state, first);
+  for (int i = 0; i < count; ++i) runSample(r, samples[i], first);
+  storeState(state, first, r);
+}
+
+// One build per x86-64 level, each with vectors as wide as its registers:
+// eight lanes at once with AVX-512, four with AVX2 and FMA, two with SSE2.
+// The lanes are independent, so every build gives the same samples up to the
+// rounding of fused multiply-adds. The wide build pairs whole groups, the
+// others pair the parts of one group.
+__attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSample* const* samples, int groups,
+                                                       int count) {
+  int k = 0;
+  for (; k + 1 < groups; k += 2)
+    runLanePair<Lanes8>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
+  if (k < groups) runLanes<Lanes8>(states[k], samples[k], count, 0);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, LaneSample* const* samples, int groups,
+                                                         int count) {
+  for (int k = 0; k < groups; ++k) runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+}
+
+void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count) {
+  for (int k = 0; k < groups; ++k)
+    for (int first = 0; first < kLanes; first += 4)
+      runLanePair<Lanes2>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
+}
+
+}  // namespace
+
+bool ladderBuildAvailable(LadderBuild build) {
+  switch (build) {
+    case LadderBuild::Wide: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case LadderBuild::Medium: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    default: return true;
+  }
+}
+
+void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count, LadderBuild build) {
+  static_assert(kLanes == 8, "the builds above split eight lanes");
+  if (build == LadderBuild::Best)
+    build = ladderBuildAvailable(LadderBuild::Wide)     ? LadderBuild::Wide
+            : ladderBuildAvailable(LadderBuild::Medium) ? LadderBuild::Medium
+                                                        : LadderBuild::Narrow;
+  if (build == LadderBuild::Wide && ladderBuildAvailable(build))
+    runWide(states, samples, groups, count);
+  else if (build == LadderBuild::Medium && ladderBuildAvailable(build))
+    runMedium(states, samples, groups, count);
+  else
+    runNarrow(states, samples, groups, count);
+}
+
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build) {
+  runLadderGroups(&state, &samples, 1, count, build);
+}
+
+}  // namespace lumo::engine::ladder

@@ -1,0 +1,346 @@
+#include "engine/units/mixer/SourceMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using lumo::engine::kMaxVoices;
+
+constexpr float kLevelTimeAtInitMs = 2.0f;
+constexpr float kLevelTimeMs = 5.0f;
+constexpr float kLevelSnap = 0.0001f;   // a level this close to its target takes it exactly
+constexpr float kLevelFlush = 1e-12f;
+constexpr float kAmLimit = 1.1f;        // modulation sum limit: factor 10^(2 s), about +-44 dB
+constexpr float kOverloadThreshold = 0.9f;
+constexpr float kExternalLimit = 4.0f;
+// Far above any level the parameter curves or the modulation-mix balance
+// produce; keeps a wild level message from overflowing the mix.
+constexpr float kMaxLevel = 1.0e4f;
+
+constexpr int kDefaultVoices = 1;
+constexpr int kDefaultBlock = 44;
+constexpr int kDefaultHistory = 12;
+constexpr int kMaxBlock = 4096;
+
+float levelCoefficient(float timeMs, float fs) {
+  return static_cast<float>(-std::expm1(-1.0 / (static_cast<double>(timeMs) * fs / 1000.0)));
+}
+
+}  // namespace
+
+CSourceMixer::CSourceMixer() = default;
+
+int CSourceMixer::clampChannel(int channel) { return std::clamp(channel, 0, kChannels - 1); }
+int CSourceMixer::clampVoice(int voice) { return std::clamp(voice, 0, kMaxVoices - 1); }
+
+int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
+  freeBuffers();
+  if (id == kMsgVoiceCount) {
+    voiceCount_ = setup.voiceCount;
+    blockLength_ = setup.blockLength;
+    historyLength_ = setup.historyLength;
+  } else {
+    voiceCount_ = kDefaultVoices;
+    blockLength_ = kDefaultBlock;
+    historyLength_ = kDefaultHistory;
+  }
+  // Sample 1 of a block is read to detect a dirty idle voice: at least two samples.
+  if (blockLength_ < 2 || blockLength_ > kMaxBlock || historyLength_ < 0 ||
+      historyLength_ > kMaxBlock) {
+    return 1;
+  }
+  voiceCount_ = std::clamp(voiceCount_, 1, kMaxVoices);
+  if (sampleRate > 0) fs_ = static_cast<float>(sampleRate);
+
+  const size_t laneLength = static_cast<size_t>(historyLength_ + blockLength_);
+  try {
+    storage_.assign(laneLength * kChannels * kMaxVoices, 0.0f);
+  } catch (const std::bad_alloc&) {
+    freeBuffers();
+    return 1;
+  }
+  for (int c = 0; c < kChannels; ++c) {
+    Channel& channel = channels_[c];
+    if (channel.clipper.init(fs_) != 0) {
+      freeBuffers();
+      return 1;
+    }
+    channel.continues = 0;
+    channel.softClip = 0;
+    channel.users = 0;
+    channel.needsClear = false;
+    for (int v = 0; v < kMaxVoices; ++v) {
+      Lane& lane = channel.lanes[v];
+      lane = Lane{};
+      lane.buffer = storage_.data() + (static_cast<size_t>(c) * kMaxVoices + v) * laneLength;
+      lane.output.controlFlag = 1;
+      lane.output.samples = lane.buffer + historyLength_;
+      lane.output.historyLength = historyLength_;
+      lane.output.blockLength = blockLength_;
+      lane.output.kind = PORT_KIND_SIGNAL;
+    }
+  }
+  for (int v = 0; v < kMaxVoices; ++v) {
+    groupPort_[v] = &channels_[0].lanes[v].output;
+    groupSamples_[v] = groupPort_[v]->samples;
+  }
+  freeRunning_ = false;
+  overload_.store(false, std::memory_order_relaxed);
+  levelCoeff_ = levelCoefficient(kLevelTimeAtInitMs, fs_);
+  return 0;
+}
+
+void CSourceMixer::setSampleRate(float fs) {
+  // A rate of zero, below zero or not a number is ignored: it would make the
+  // level coefficient meaningless.
+  if (!(fs > 0.0f) || !std::isfinite(fs)) return;
+  fs_ = fs;
+  levelCoeff_ = levelCoefficient(kLevelTimeMs, fs_);
+}
+
+int CSourceMixer::setParam(const MixerMessage& message, int id) {
+  switch (id) {
+    case kMsgVoiceCount:
+      voiceCount_ = std::clamp(message.voiceCount, 1, kMaxVoices);
+      break;
+    case kMsgVoiceState: {
+      const int v = clampVoice(message.voice);
+      for (Channel& channel : channels_) {
+        Lane& lane = channel.lanes[v];
+        if (message.voiceState == VOICE_IDLE && lane.state == VOICE_ACTIVE && lane.buffer != nullptr) {
+          clearLane(lane);
+          groupSamples_[v] = lane.output.samples;
+          groupPort_[v] = &lane.output;
+        }
+        lane.state = message.voiceState;
+      }
+      break;
+    }
+    case kMsgLevel: {
+      const float level = std::isnan(message.level) ? 0.0f : message.level;
+      channels_[clampChannel(message.channel)].lanes[clampVoice(message.voice)].targetLevel =
+          std::clamp(level, -kMaxLevel, kMaxLevel);
+      break;
+    }
+    case kMsgContinues:
+      if (message.channel > 0) channels_[std::min(message.channel, kChannels - 1)].continues = message.continues;
+      break;
+    case kMsgSoftClip:
+      channels_[clampChannel(message.channel)].softClip = message.softClip;
+      break;
+    case kMsgFreeRunningOn:
+      freeRunning_ = true;
+      break;
+    case kMsgFreeRunningOff:
+      freeRunning_ = false;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CSourceMixer::connectInput(int channel, SignalPort* port, int voice) {
+  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = port;
+}
+
+void CSourceMixer::disconnectInput(int channel, int voice) {
+  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = nullptr;
+}
+
+int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int sourceId) {
+  if (port == nullptr) return 1;
+  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
+    if (slot.port == nullptr) {
+      slot.port = port;
+      slot.sourceId = sourceId;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void CSourceMixer::disconnectAmInput(int channel, int voice, int sourceId) {
+  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
+    if (slot.port != nullptr && slot.sourceId == sourceId) slot = AmSlot{};
+  }
+}
+
+SignalPort* CSourceMixer::getOutputPort(int channel, int voice) {
+  Channel& ch = channels_[clampChannel(channel)];
+  ++ch.users;
+  ch.needsClear = true;
+  return &ch.lanes[clampVoice(voice)].output;
+}
+
+void CSourceMixer::releaseOutputPort(int channel) {
+  Channel& ch = channels_[clampChannel(channel)];
+  ch.users = std::max(ch.users - 1, 0);
+}
+
+float CSourceMixer::currentLevel(int channel, int voice) const {
+  return channels_[clampChannel(channel)].lanes[clampVoice(voice)].level;
+}
+
+void CSourceMixer::freeBuffers() {
+  std::vector<float>().swap(storage_);
+  for (Channel& channel : channels_) {
+    channel.clipper.freeBuffers();
+    for (Lane& lane : channel.lanes) {
+      lane.buffer = nullptr;
+      lane.output.samples = nullptr;
+    }
+  }
+  for (int v = 0; v < kMaxVoices; ++v) {
+    groupPort_[v] = nullptr;
+    groupSamples_[v] = nullptr;
+  }
+}
+
+int CSourceMixer::groupStart(int channel) const {
+  while (channel > 0 && channels_[channel].continues != 0) --channel;
+  return channel;
+}
+
+// A channel is in use when any channel of its group has a user. Consumers
+// take a group's first channel, so this equals "the channel or one before it
+// in the group has a user" in every wiring the engine makes; counting the
+// whole group also keeps a group whose first channel has no user from adding
+// into a stale group buffer.
+bool CSourceMixer::groupInUse(int channel) const {
+  int c = groupStart(channel);
+  if (channels_[c].users > 0) return true;
+  for (++c; c < kChannels && channels_[c].continues != 0; ++c) {
+    if (channels_[c].users > 0) return true;
+  }
+  return false;
+}
+
+float CSourceMixer::amplitudeFactor(const Lane& lane) const {
+  bool wired = false;
+  float sum = 0.0f;
+  for (const AmSlot& slot : lane.am) {
+    if (slot.port != nullptr && slot.port->samples != nullptr) {
+      wired = true;
+      sum += slot.port->samples[0];
+    }
+  }
+  if (!wired) return 1.0f;
+  if (std::isnan(sum)) sum = 0.0f;
+  sum = std::clamp(sum, -kAmLimit, kAmLimit);
+  return std::pow(10.0f, 2.0f * sum);
+}
+
+void CSourceMixer::clearLane(Lane& lane) const {
+  std::fill(lane.buffer, lane.buffer + historyLength_ + blockLength_, 0.0f);
+}
+
+void CSourceMixer::shiftHistory(Lane& lane) const {
+  std::memmove(lane.buffer, lane.buffer + blockLength_, sizeof(float) * historyLength_);
+}
+
+void CSourceMixer::clearChannel(int c) {
+  Channel& channel = channels_[c];
+  for (int v = 0; v < kMaxVoices; ++v) {
+    Lane& lane = channel.lanes[v];
+    clearLane(lane);
+    groupSamples_[v] = lane.output.samples;
+    groupPort_[v] = &lane.output;
+    lane.output.controlFlag = 1;
+    if (channel.softClip != 0) channel.clipper.resetVoice(v);
+    lane.level = lane.targetLevel;
+  }
+}
+
+bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput) const {
+  const SignalPort& input = *lane.input;
+  const float* in = input.samples;
+  // A block-constant input carries one value; it is spread over the block so
+  // that a group mixing it with per-sample inputs sums meaningful samples.
+  const bool constant = input.controlFlag != 0;
+  float* out = lane.output.samples;
+  const float target = std::max(lane.targetLevel * factor, 0.0f);
+  float g = lane.level;
+  const int n = blockLength_;
+  if (std::fabs(g - target) <= kLevelSnap) {
+    g = target;
+    for (int i = 0; i < n; ++i) out[i] = (constant ? in[0] : in[i]) * g;
+  } else {
+    const float c = levelCoeff_;
+    for (int i = 0; i < n; ++i) {
+      g -= (g - target) * c;
+      out[i] = (constant ? in[0] : in[i]) * g;
+    }
+    if (g < kLevelFlush) g = 0.0f;
+  }
+  lane.level = g;
+
+  if (!externalInput) return false;
+  bool overload = false;
+  for (int i = 0; i < n; ++i) {
+    float y = out[i];
+    if (y > kOverloadThreshold) overload = true;
+    if (std::isnan(y)) y = 0.0f;  // host audio may carry NaN; it must not reach the voice
+    out[i] = std::clamp(y, -kExternalLimit, kExternalLimit);
+  }
+  return overload;
+}
+
+void CSourceMixer::renderChannel(int c) {
+  Channel& channel = channels_[c];
+  const bool startsGroup = groupStart(c) == c;
+  const bool clip = channel.softClip != 0;
+  bool overload = false;
+  for (int v = 0; v < voiceCount_; ++v) {
+    Lane& lane = channel.lanes[v];
+    if (lane.state != VOICE_ACTIVE && !freeRunning_) {
+      // An idle voice is cleared once; its level jumps to the target so the
+      // next note starts without a fade.
+      lane.level = lane.targetLevel;
+      if (lane.output.samples[1] != 0.0f) {
+        if (clip) channel.clipper.resetVoice(v);
+        clearLane(lane);
+      }
+      continue;
+    }
+    shiftHistory(lane);
+    float* out = lane.output.samples;
+    if (lane.input == nullptr || lane.input->samples == nullptr || lane.targetLevel == 0.0f) {
+      std::fill(out, out + blockLength_, 0.0f);
+      if (startsGroup) {
+        lane.output.controlFlag = 1;
+        groupPort_[v] = &lane.output;
+        groupSamples_[v] = out;
+      }
+      continue;
+    }
+    const int32_t inputControl = lane.input->controlFlag;
+    lane.output.controlFlag = inputControl;
+    overload |= applyGain(lane, amplitudeFactor(lane), c == kExternalInputChannel);
+    if (clip && inputControl == 0) channel.clipper.process(out, blockLength_, v);
+    if (startsGroup) {
+      groupPort_[v] = &lane.output;
+      groupSamples_[v] = out;
+    } else if (groupSamples_[v] != nullptr && groupSamples_[v] != out) {
+      if (groupPort_[v]->controlFlag == 1) groupPort_[v]->controlFlag = inputControl;
+      float* sum = groupSamples_[v];
+      for (int i = 0; i < blockLength_; ++i) sum[i] += out[i];
+    }
+  }
+  if (overload) overload_.store(true, std::memory_order_relaxed);
+}
+
+void CSourceMixer::render() {
+  if (storage_.empty()) return;
+  for (int c = 0; c < kChannels; ++c) {
+    if (groupInUse(c)) {
+      renderChannel(c);
+    } else if (channels_[c].needsClear) {
+      channels_[c].needsClear = false;
+      clearChannel(c);
+    }
+  }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Per-voice mixer in front of the ladder filter: eight input channels per
+// voice, each with a smoothed level, optional amplitude modulation and an
+// optional soft clipper. Consecutive channels sum into groups: a channel with
+// its continuation flag set adds into the group begun by the nearest channel
+// before it whose flag is clear. The engine wires VCO1, VCO2, VCO3, noise and
+// the external input into channels 0-4 (the main mix, read from channel 0)
+// and VCO3 and noise into channels 5-6 (the modulation mix, read from 5).
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/dsp/SignalPort.h"
+#include "engine/dsp/SoftClipper.h"
+
+struct MixerMessage {
+  int32_t voiceCount = lumo::engine::kMaxVoices;
+  int32_t blockLength = lumo::engine::kBlockLength;
+  int32_t historyLength = lumo::engine::kHistoryLength;
+  int32_t voice = 0;
+  int32_t channel = 0;
+  int32_t voiceState = VOICE_IDLE;
+  float level = 0.0f;
+  int32_t unusedInt = 0;
+  int32_t continues = 0;
+  int32_t softClip = 0;
+};
+
+class CSourceMixer {
+ public:
+  static constexpr int kChannels = 8;
+  static constexpr int kAmSlots = 6;
+  static constexpr int kMainMixChannel = 0;
+  static constexpr int kExternalInputChannel = 4;
+  static constexpr int kModulationMixChannel = 5;
+
+  // setParam / init ids.
+  static constexpr int kMsgVoiceCount = 116;
+  static constexpr int kMsgVoiceState = 118;
+  static constexpr int kMsgLevel = 119;
+  static constexpr int kMsgContinues = 121;
+  static constexpr int kMsgSoftClip = 128;
+  static constexpr int kMsgFreeRunningOn = 129;
+  static constexpr int kMsgFreeRunningOff = 130;
+
+  CSourceMixer();
+  CSourceMixer(const CSourceMixer&) = delete;
+  CSourceMixer& operator=(const CSourceMixer&) = delete;
+
+  // Allocates the 8 x 32 output buffers and the clippers' state. Returns 0,
+  // or 1 after freeing when an allocation fails or the dimensions are unusable.
+  int init(const MixerMessage& setup, int id, int sampleRate);
+  void setSampleRate(float fs);
+  int setParam(const MixerMessage& message, int id);
+
+  void connectInput(int channel, SignalPort* port, int voice);
+  void disconnectInput(int channel, int voice);
+  // Returns 0 when wired, 1 when all six slots are taken or there is no port.
+  int connectAmInput(int channel, SignalPort* port, int voice, int sourceId);
+  void disconnectAmInput(int channel, int voice, int sourceId);
+
+  SignalPort* getOutputPort(int channel, int voice);
+  void releaseOutputPort(int channel);
+
+  // The external input went above +0.9 since the last call; the call clears it.
+  bool takeExternalInputOverload() { return overload_.exchange(false, std::memory_order_relaxed); }
+
+  void render();
+  void freeBuffers();
+
+  int voiceCount() const { return voiceCount_; }
+  int blockLength() const { return blockLength_; }
+  int historyLength() const { return historyLength_; }
+  bool freeRunning() const { return freeRunning_; }
+  float currentLevel(int channel, int voice) const;
+
+ private:
+  struct AmSlot {
+    SignalPort* port = nullptr;
+    int32_t sourceId = -1;
+  };
+  // One channel of one voice.
+  struct Lane {
+    SignalPort* input = nullptr;
+    AmSlot am[kAmSlots];
+    int32_t state = VOICE_IDLE;
+    float targetLevel = 0.0f;
+    float level = 0.0f;
+    float* buffer = nullptr;  // history + block
+    SignalPort output;
+  };
+  struct Channel {
+    int32_t continues = 0;
+    int32_t softClip = 0;
+    int users = 0;
+    bool needsClear = false;
+    CSoftClipper clipper;
+    Lane lanes[lumo::engine::kMaxVoices];
+  };
+
+  static int clampChannel(int channel);
+  static int clampVoice(int voice);
+  int groupStart(int channel) const;
+  bool groupInUse(int channel) const;
+  float amplitudeFactor(const Lane& lane) const;
+  void clearChannel(int channel);
+  void clearLane(Lane& lane) const;
+  void shiftHistory(Lane& lane) const;
+  // Level step of one lane into its own output block; returns true when the
+  // external-input limit saw a sample above +0.9.
+  bool applyGain(Lane& lane, float factor, bool externalInput) const;
+  void renderChannel(int channel);
+
+  float fs_ = 44100.0f;
+  float levelCoeff_ = 0.0f;
+  int voiceCount_ = 1;
+  int blockLength_ = lumo::engine::kBlockLength;
+  int historyLength_ = lumo::engine::kHistoryLength;
+  bool freeRunning_ = false;
+  std::atomic<bool> overload_{false};
+
+  SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
+  float* groupSamples_[lumo::engine::kMaxVoices] = {};
+  std::vector<float> storage_;  // every lane's buffer, side by side
+  Channel channels_[kChannels];
+};

@@ -1,0 +1,65 @@
+#pragma once
+// White or pink noise, one stream per engine offered to every voice: the port
+// of voice v reads the shared stream delayed by v samples, so noise costs one
+// generator per block rather than one per voice.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/dsp/SignalPort.h"
+
+struct NoiseMessage {
+  int32_t voiceCount = 0;
+  int32_t blockLength = 0;
+  int32_t historyLength = 0;
+  int32_t voice = 0;
+  int32_t voiceState = 0;
+  int32_t colour = 0;  // 3 white, any other value pink
+};
+
+class CNoiseGenerator {
+ public:
+  // setParam / init ids.
+  static constexpr int kMsgSetup = 36;
+  static constexpr int kMsgVoiceState = 38;
+  static constexpr int kMsgColour = 39;
+  static constexpr int32_t kColourWhite = 3;
+
+  CNoiseGenerator() = default;
+  ~CNoiseGenerator() { freeBuffers(); }
+  CNoiseGenerator(const CNoiseGenerator&) = delete;
+  CNoiseGenerator& operator=(const CNoiseGenerator&) = delete;
+
+  int init(const NoiseMessage& setup, int id, int sampleRate);
+  void setSampleRate(float fs);
+  int setParam(const NoiseMessage& message, int id);
+  void render();
+  void freeBuffers();
+
+  SignalPort* getOutputPort(int voice);
+  void releaseOutputPort(int voice);
+
+  bool inUse() const { return inUse_; }
+  int32_t colour() const { return colour_; }
+
+ private:
+  float nextSample();
+
+  int voiceCount_ = 0;
+  int blockLength_ = 0;
+  int historyLength_ = 0;
+  float sampleRate_ = 0.0f;
+  float inverseSampleRate_ = 0.0f;
+  std::unique_ptr<float[]> stream_;  // H + 32 + N floats
+  int streamLength_ = 0;
+  SignalPort ports_[lumo::engine::kMaxVoices];
+  int32_t voiceState_[lumo::engine::kMaxVoices] = {};
+  int32_t colour_ = kColourWhite;
+  bool inUse_ = false;
+  bool needsClear_ = false;
+  int portUsers_ = 0;
+  int activeUsers_ = 0;
+  double z_ = 0.1;
+  double pink_[7] = {};
+  double dc_ = 0.0;
+};

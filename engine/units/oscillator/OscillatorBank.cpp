@@ -1,0 +1,518 @@
+// Life cycle, messages, ports and the per-block render of COscillatorBank.
+// The generator of one voice lives in OscillatorGenerator.cpp, the delivery
+// of its block in OscillatorOutput.cpp.
+
+#include "engine/units/oscillator/OscillatorBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+using lumo::engine::BandLimitedStep;
+using lumo::engine::kBlockLength;
+using lumo::engine::kMaxVoices;
+using namespace lumo::engine::osc;
+
+namespace {
+
+constexpr int kFloatRings = 6;  // A, B, C, Dt, period and width histories
+constexpr int kIntRings = 3;    // E, tick and high-tick histories
+constexpr int kSineSize = 8192;
+constexpr int kSemitoneCount = 241;
+
+// Smoothing per sample toward a target with time constant ms.
+float smoothingCoefficient(float ms, float samplesPerMs) {
+  return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(ms) * samplesPerMs)));
+}
+
+// x^n for a whole n >= 0, by repeated squaring.
+double powerBySquaring(double x, int n) {
+  double result = 1.0;
+  while (n > 0) {
+    if (n & 1) result *= x;
+    x *= x;
+    n >>= 1;
+  }
+  return result;
+}
+
+bool isFlagSet(int32_t flag) { return flag != 0; }
+
+}  // namespace
+
+COscillatorBank::COscillatorBank() = default;
+
+COscillatorBank::~COscillatorBank() { freeBuffers(); }
+
+void COscillatorBank::freeBuffers() {
+  voices_.reset();
+  floatStore_.reset();
+  intStore_.reset();
+  pitch_.reset();
+  ownSine_.reset();
+  ownSemitones_.reset();
+  sineTable_ = nullptr;
+  semitones_ = nullptr;
+  sineCount_ = 0;
+  maxVoices_ = 0;
+  voiceCount_ = 0;
+  users_ = 0;
+}
+
+int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, int32_t bankNumber) {
+  freeBuffers();
+  maxVoices_ = std::clamp(setup.voiceCount, 1, kMaxVoices);
+  voiceCount_ = maxVoices_;
+  bankNumber_ = bankNumber;
+  vco3Levels_ = isFlagSet(setup.vco3Mode);
+  sampleRate_ = sampleRate > 0 ? static_cast<float>(sampleRate) : 44100.0f;
+  samplesPerMs_ = sampleRate_ / 1000.0f;
+  BandLimitedStep::prepareAll();
+  chooseStepTable();
+  historyLength_ = BandLimitedStep::kMaxDelay + 1;
+  latency_ = 2 * kBlockLength;
+  static_assert(kBlockLength + 2 * kBlockLength <= kRingSize, "the ring holds a block and the run-ahead");
+  static_assert(BandLimitedStep::kMaxDelay + 1 == lumo::engine::kHistoryLength, "history = D + 1");
+
+  const int portLength = historyLength_ + kBlockLength;
+  try {
+    if (setup.sineTable != nullptr && setup.sineCount > 0) {
+      sineTable_ = setup.sineTable;
+      sineCount_ = setup.sineCount;
+    } else {
+      ownSine_.reset(new float[kSineSize + 1]);
+      for (int j = 0; j < kSineSize; ++j) {
+        ownSine_[j] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * j / kSineSize));
+      }
+      ownSine_[kSineSize] = ownSine_[0];
+      sineTable_ = ownSine_.get();
+      sineCount_ = kSineSize;
+    }
+    // The pitch code reads 241 entries around the centre; a table of another
+    // size is not trusted and replaced by our own.
+    if (setup.semitoneTable != nullptr && setup.semitoneCount == kSemitoneCount) {
+      semitones_ = setup.semitoneTable;
+    } else {
+      ownSemitones_.reset(new float[kSemitoneCount]);
+      const double semitone = std::pow(2.0, 1.0 / 12.0);
+      for (int i = 0; i < kSemitoneCount; ++i) {
+        const int n = i - 120;
+        const double p = powerBySquaring(semitone, n < 0 ? -n : n);
+        ownSemitones_[i] = static_cast<float>(n < 0 ? 1.0 / p : p);
+      }
+      semitones_ = ownSemitones_.get();
+    }
+    semitoneCentre_ = kSemitoneCount / 2;
+
+    pitch_.reset(new float[static_cast<size_t>(portLength)]());
+    voices_.reset(new Voice[static_cast<size_t>(maxVoices_)]);
+    const size_t floatsPerVoice = kFloatRings * kRingSize + portLength;
+    const size_t intsPerVoice = kIntRings * kRingSize + portLength;
+    floatStore_.reset(new float[floatsPerVoice * maxVoices_]());
+    intStore_.reset(new int32_t[intsPerVoice * maxVoices_]());
+
+    for (int i = 0; i < maxVoices_; ++i) {
+      Voice& v = voices_[i];
+      float* f = floatStore_.get() + floatsPerVoice * i;
+      int32_t* n = intStore_.get() + intsPerVoice * i;
+      v.saw = f;
+      v.pulse = f + kRingSize;
+      v.centred = f + 2 * kRingSize;
+      v.triangle = f + 3 * kRingSize;
+      v.periodHistory = f + 4 * kRingSize;
+      v.widthHistory = f + 5 * kRingSize;
+      v.ticks = n;
+      v.tickHistory = n + kRingSize;
+      v.highTickHistory = n + 2 * kRingSize;
+
+      SignalPort& audio = v.audioPort;
+      audio = SignalPort{};
+      audio.samples = f + kFloatRings * kRingSize + historyLength_;
+      audio.historyLength = historyLength_;
+      audio.blockLength = kBlockLength;
+      audio.kind = PORT_KIND_SIGNAL;
+
+      SignalPort& sync = v.syncPort;
+      sync = SignalPort{};
+      sync.events = n + kIntRings * kRingSize + historyLength_;
+      sync.historyLength = historyLength_;
+      sync.blockLength = kBlockLength;
+      sync.kind = PORT_KIND_SYNC;
+      sync.frequency = 10.0f;
+    }
+  } catch (const std::bad_alloc&) {
+    freeBuffers();
+    return 1;
+  }
+
+  ditherCountdown_ = 3;
+  for (int i = 0; i < maxVoices_; ++i) {
+    clearVoice(voices_[i]);
+    resetVoice(voices_[i]);
+  }
+  readPosition_ = 0;
+  computeCoefficients();
+  bendRange_ = 12.0f;
+  driftAmount_ = 1.0f;
+  driftStep_ = 0.000002f;
+  drift_.reset();
+  restart_.reset(0.1 * bankNumber, 0.999);
+  jitter_.reset(0.01 * bankNumber, 0.98);
+  jitterValue_ = 0.0f;
+  freeRunning_ = false;
+  singleOscillator_ = false;
+  lowFrequency_ = false;
+  users_ = 0;
+  clearWhenIdle_ = false;
+  return 0;
+}
+
+void COscillatorBank::resetVoice(Voice& v) {
+  v.state = VOICE_IDLE;
+  v.frequency = 1.0f;
+  v.period = 1.0f;
+  v.width = 0.1f;
+  v.widthSmoothed = 0.1f;
+  v.widthIn = 0.1f;
+  v.baseFrequency = 1.0f;
+  v.level = -0.5f;
+  v.centredLevel = -0.5f;
+  v.high = false;
+  v.restartRequested = true;
+  v.started = false;
+  v.syncRequested = 0;
+  v.syncApplied = 0;
+  v.wheelDepth = 0.0f;
+  v.modMixInput = nullptr;
+  v.bendInput = nullptr;
+  v.syncInput = nullptr;
+  for (int s = 0; s < kInputSlots; ++s) {
+    v.fmInput[s] = nullptr;
+    v.pwmInput[s] = nullptr;
+    v.fmSource[s] = -1;
+    v.pwmSource[s] = -1;
+  }
+  v.audioUsers = 0;
+  v.syncUsers = 0;
+  for (int w = 0; w < kWaveformCount; ++w) {
+    v.gain[w] = 0.0f;
+    v.gainTarget[w] = 0.0f;
+  }
+  v.integrator = 0.0;
+  v.triangleScale = 1.0;
+  v.trianglePreviousScale = 1.0;
+  v.trianglePeriod = 1.0f;
+  v.writePosition = 0;
+  v.historyPosition = 0;
+  v.previousPitchBase = 0.0f;
+  computePeriod(v);
+}
+
+void COscillatorBank::chooseStepTable() {
+  step_ = &BandLimitedStep::forSampleRate(sampleRate_);
+  tickRate_ = static_cast<double>(step_->oversampling) * sampleRate_;
+}
+
+void COscillatorBank::computeCoefficients() {
+  gainCoefficient_ = smoothingCoefficient(50.0f, samplesPerMs_);
+  widthCoefficient_ = smoothingCoefficient(0.4f, samplesPerMs_);
+  dcCoefficient_ = static_cast<float>(std::pow(10.0, -48.0 / sampleRate_));
+  dcCoefficientLow_ = static_cast<float>(std::pow(10.0, -0.16 / sampleRate_));
+}
+
+void COscillatorBank::setSampleRate(float sampleRate) {
+  // A rate the generator cannot run at is ignored rather than stored.
+  if (!(sampleRate >= 1000.0f && sampleRate <= 1.0e6f)) return;
+  sampleRate_ = sampleRate;
+  samplesPerMs_ = sampleRate / 1000.0f;
+  chooseStepTable();
+  computeCoefficients();
+  readPosition_ = 0;
+}
+
+const OscillatorVoice& COscillatorBank::voiceState(int voice) const {
+  return voices_[std::clamp(voice, 0, std::max(maxVoices_ - 1, 0))];
+}
+
+// ---- Messages ----
+
+int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
+  if (!voices_) return 0;
+  Voice& v = voices_[std::clamp(message.voice, 0, maxVoices_ - 1)];
+  switch (id) {
+    case kMsgVoice: {
+      v.state = message.voiceState;
+      float frequency = message.frequency;
+      if (std::isnan(frequency)) frequency = 0.000001f;
+      v.baseFrequency = std::clamp(frequency, 0.000001f, 20000.0f);
+      v.widthIn = std::isnan(message.pulseWidth) ? 0.5f : message.pulseWidth;
+      v.syncRequested = message.syncMode;
+      const bool low = isFlagSet(message.lowFrequency);
+      v.audioPort.controlFlag = low ? 1 : 0;
+      lowFrequency_ = low;
+      if (singleOscillator_) {
+        Voice& first = voices_[0];
+        first.state = v.state;
+        first.baseFrequency = v.baseFrequency;
+        first.widthIn = v.widthIn;
+        first.syncRequested = 0;
+        first.audioPort.controlFlag = 1;
+        lowFrequency_ = true;
+      }
+      break;
+    }
+    case kMsgDrift:
+      driftStep_ = std::isfinite(message.driftStep) ? message.driftStep : 0.0f;
+      driftAmount_ = std::isfinite(message.driftAmount) ? message.driftAmount : 0.0f;
+      break;
+    case kMsgWaveforms: {
+      const float triangle = isFlagSet(message.waveFlags[2]) ? 1.0f : 0.0f;
+      if (triangle != 0.0f && triangle != v.gainTarget[kTriangle]) v.restartRequested = true;
+      v.gainTarget[kPulse] = isFlagSet(message.waveFlags[1]) ? 1.0f : 0.0f;
+      v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
+      v.gainTarget[kTriangle] = triangle;
+      v.triangleSaw = isFlagSet(message.waveFlags[3]);
+      if (v.state != VOICE_ACTIVE) {
+        for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
+      }
+      v.invertedSaw = isFlagSet(message.vco3Mode);
+      break;
+    }
+    case kMsgVoiceCount:
+      voiceCount_ = std::clamp(message.voiceCount, 0, maxVoices_);
+      break;
+    case kMsgBendRange:
+      if (std::isfinite(message.bendRange)) {
+        bendRange_ = static_cast<float>(static_cast<int>(std::clamp(message.bendRange, -100.0f, 100.0f) * 12.0f + 0.5f));
+      }
+      break;
+    case kMsgWheelDepth:
+      v.wheelDepth = std::isfinite(message.wheelDepth) ? message.wheelDepth * -18.0f : 0.0f;
+      break;
+    case kMsgSingleOscillator:
+      singleOscillator_ = isFlagSet(message.singleOscillator);
+      break;
+    case kMsgFreeRunOn:
+      freeRunning_ = true;
+      break;
+    case kMsgFreeRunOff:
+      freeRunning_ = false;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---- Ports ----
+
+SignalPort* COscillatorBank::getOutputPort(int32_t kind, int32_t voice) {
+  if (!voices_ || voice < 0 || voice >= maxVoices_) return nullptr;
+  Voice& v = voices_[voice];
+  if (kind == kAudioPort) {
+    ++v.audioUsers;
+    ++users_;
+    return &v.audioPort;
+  }
+  if (kind == kSyncPort) {
+    ++v.syncUsers;
+    ++users_;
+    return &v.syncPort;
+  }
+  return nullptr;
+}
+
+void COscillatorBank::releaseOutputPort(int32_t kind, int32_t voice) {
+  if (!voices_ || voice < 0 || voice >= maxVoices_) return;
+  Voice& v = voices_[voice];
+  const int portLength = historyLength_ + kBlockLength;
+  if (kind == kAudioPort && v.audioUsers > 0) {
+    if (--v.audioUsers == 0) std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
+  } else if (kind == kSyncPort && v.syncUsers > 0) {
+    if (--v.syncUsers == 0) std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+  } else {
+    return;  // nothing held: the counts never go below 0
+  }
+  if (users_ > 0) --users_;
+}
+
+int COscillatorBank::connectInput(int32_t kind, SignalPort* port, int32_t voice, int32_t sourceId) {
+  if (!voices_ || voice < 0 || voice >= maxVoices_) return 1;
+  Voice& v = voices_[voice];
+  // Ports are read at sample 0 and, for per-sample modulation and sync, back
+  // into their history: a port too short for that is refused.
+  const bool readable = port != nullptr && port->samples != nullptr && port->blockLength >= kBlockLength;
+  switch (kind) {
+    case kSyncInput:
+      if (port != nullptr && port->kind == PORT_KIND_SYNC && port->events != nullptr &&
+          port->blockLength >= kBlockLength && port->historyLength >= historyLength_) {
+        v.syncInput = port;
+        return 0;
+      }
+      v.syncInput = nullptr;
+      return 1;
+    case kModMixInput:
+      if (!readable) return 1;
+      v.modMixInput = port;
+      return 0;
+    case kBendInput:
+      if (!readable) return 1;
+      v.bendInput = port;
+      return 0;
+    case kFmInput:
+    case kPwmInput: {
+      if (!readable) return 1;
+      const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
+      int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      for (int s = 0; s < kInputSlots; ++s) {
+        if (slots[s] == nullptr) {
+          slots[s] = port;
+          sources[s] = sourceId;
+          return 0;
+        }
+      }
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourceId) {
+  if (!voices_ || voice < 0 || voice >= maxVoices_) return;
+  Voice& v = voices_[voice];
+  switch (kind) {
+    case kSyncInput:
+      v.syncInput = nullptr;
+      break;
+    case kModMixInput:
+      v.modMixInput = nullptr;
+      break;
+    case kBendInput:
+      v.bendInput = nullptr;
+      break;
+    case kFmInput:
+    case kPwmInput: {
+      const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
+      int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      for (int s = 0; s < kInputSlots; ++s) {
+        if (slots[s] != nullptr && sources[s] == sourceId) {
+          slots[s] = nullptr;
+          sources[s] = -1;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- Render ----
+
+void COscillatorBank::clearVoice(Voice& v) {
+  const int portLength = historyLength_ + kBlockLength;
+  v.dcState = 0.0f;
+  v.integrator = 0.0;
+  std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
+  std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+  std::fill_n(v.saw, kRingSize, 0.0f);
+  std::fill_n(v.pulse, kRingSize, 0.0f);
+  std::fill_n(v.centred, kRingSize, 0.0f);
+  std::fill_n(v.triangle, kRingSize, 0.0f);
+  std::fill_n(v.periodHistory, kRingSize, 1.0f);
+  std::fill_n(v.widthHistory, kRingSize, 0.5f);
+  std::fill_n(v.tickHistory, kRingSize, 0);
+  std::fill_n(v.highTickHistory, kRingSize, 0);
+  std::fill_n(v.ticks, kRingSize, kNoTick);
+  v.historyPosition = 0;
+  v.width = 0.0f;
+  v.eventCounter = 0;
+  v.widthChanged = false;
+  v.frequencyChanged = false;
+  v.pending = PendingEvent::None;
+  v.deferredSync = false;
+  v.marker = -1;
+  v.frequency = 1.0f;
+  v.period = 1.0f;
+  v.restartRequested = true;
+  computePeriod(v);
+}
+
+// A voice restarting while it runs starts writing at the read position
+// again: whatever it had generated ahead (ramp sums, step tails) is dropped,
+// so the new phase is not summed onto the old one.
+void COscillatorBank::clearRingsAhead(Voice& v) {
+  const int extent = latency_ + kBlockLength + step_->span + 1;
+  for (int i = 0; i < extent; ++i) {
+    const int at = (readPosition_ + i) & kRingMask;
+    v.saw[at] = 0.0f;
+    v.pulse[at] = 0.0f;
+    v.centred[at] = 0.0f;
+    v.triangle[at] = 0.0f;
+    v.ticks[at] = kNoTick;
+  }
+}
+
+void COscillatorBank::updateEnabledFlags(Voice& v) {
+  for (int w = 0; w < kWaveformCount; ++w) v.enabled[w] = v.gain[w] != 0.0f || v.gainTarget[w] != 0.0f;
+  v.anyWave = v.enabled[kPulse] || v.enabled[kSaw] || v.enabled[kTriangle];
+  v.needSaw = v.enabled[kSaw] || (v.enabled[kTriangle] && v.triangleSaw);
+  v.needPulse = v.enabled[kPulse] || v.enabled[kTriangle];
+  v.needTriangle = v.enabled[kTriangle];
+}
+
+void COscillatorBank::render() {
+  if (!voices_) return;
+  const int portLength = historyLength_ + kBlockLength;
+  if (users_ <= 0) {
+    if (clearWhenIdle_) {
+      for (int i = 0; i < maxVoices_; ++i) {
+        Voice& v = voices_[i];
+        v.restartRequested = true;
+        std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
+        std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+      }
+      clearWhenIdle_ = false;
+    }
+    return;
+  }
+  clearWhenIdle_ = true;
+  for (int i = 0; i < voiceCount_; ++i) renderVoice(i);
+  readPosition_ = (readPosition_ + kBlockLength) & kRingMask;
+}
+
+void COscillatorBank::renderVoice(int index) {
+  Voice& v = voices_[index];
+  bool renders = (v.state == VOICE_ACTIVE && (v.audioUsers > 0 || v.syncUsers > 0)) || freeRunning_;
+  if (singleOscillator_) {
+    if (index == 0) {
+      renders = true;
+    } else {
+      // Every other voice plays a copy of voice 0.
+      float* out = v.audioPort.samples;
+      std::copy_n(out + kBlockLength - historyLength_, historyLength_, out - historyLength_);
+      std::copy_n(voices_[0].audioPort.samples, kBlockLength, out);
+      // Its own generator stands still meanwhile: it starts over when it runs again.
+      v.restartRequested = true;
+      renders = false;
+    }
+  }
+  if (!renders) {
+    if (v.started) {
+      if (!singleOscillator_) clearVoice(v);
+      v.started = false;
+    }
+    return;
+  }
+  // A voice whose generator fell behind the read position starts over.
+  const int ahead = (v.writePosition - readPosition_) & kRingMask;
+  if (!v.restartRequested && ahead > latency_) v.restartRequested = true;
+  if (v.restartRequested) {
+    if (v.started || ahead > latency_) clearRingsAhead(v);
+    v.writePosition = readPosition_;
+  }
+  updateEnabledFlags(v);
+  generateVoice(v);
+  writeVoiceOutput(v);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// One voltage-controlled oscillator for all voices: saw, pulse with width,
+// triangle and triangle-saw, band-limited by steps inserted at every
+// discontinuity at a resolution of one tick (1/OS sample). Each voice is
+// generated ahead of what is delivered, so an event can be held back D
+// samples, fired, and its step reach into samples that are not out yet.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/units/oscillator/BandLimitedStep.h"
+#include "engine/units/oscillator/OscillatorMessage.h"
+#include "engine/units/oscillator/OscillatorRandom.h"
+#include "engine/units/oscillator/OscillatorVoice.h"
+#include "engine/dsp/SignalPort.h"
+
+class COscillatorBank {
+ public:
+  COscillatorBank();
+  ~COscillatorBank();
+  COscillatorBank(const COscillatorBank&) = delete;
+  COscillatorBank& operator=(const COscillatorBank&) = delete;
+
+  // Allocates for the record's voice count (at most 32); 0, or 1 after freeing on failure.
+  int init(const OscillatorMessage& setup, int32_t sampleRate, int32_t bankNumber);
+  void setSampleRate(float sampleRate);
+  int setParam(const OscillatorMessage& message, int32_t id);
+  void render();
+
+  SignalPort* getOutputPort(int32_t kind, int32_t voice);
+  void releaseOutputPort(int32_t kind, int32_t voice);
+  int connectInput(int32_t kind, SignalPort* port, int32_t voice, int32_t sourceId);
+  void disconnectInput(int32_t kind, int32_t voice, int32_t sourceId);
+
+  int32_t getBlockLength() const { return lumo::engine::kBlockLength; }
+  int32_t getHistoryLength() const { return historyLength_; }
+  const float* getSineTable() const { return sineTable_; }
+  int32_t getSineTableSize() const { return sineCount_; }
+  void freeBuffers();
+
+  // Read-only views for tests and diagnostics.
+  const lumo::engine::BandLimitedStep& stepTable() const { return *step_; }
+  const lumo::engine::osc::OscillatorVoice& voiceState(int voice) const;
+  float bendRangeSemitones() const { return bendRange_; }
+  float semitonesToRatio(float semitones) const;
+
+ private:
+  using Voice = lumo::engine::osc::OscillatorVoice;
+  struct Fire;
+
+  void chooseStepTable();
+  void computeCoefficients();
+  void clearVoice(Voice& v);
+  void clearRingsAhead(Voice& v);
+  void resetVoice(Voice& v);
+  void renderVoice(int index);
+  void updateEnabledFlags(Voice& v);
+  void generateVoice(Voice& v);
+  void generateBlock(Voice& v);
+  bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
+  void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
+  void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
+  void triangleStep(Voice& v, int c, int h, int& q, float sawMix);
+  bool controlUpdate(Voice& v, int k);
+  void updatePeriod(Voice& v);
+  void computePeriod(Voice& v);
+  void buildPitchModulation(Voice& v);
+  void periodJitter(Voice& v, double& jump, double& levelStep);
+  void writeVoiceOutput(Voice& v);
+  void writeWave(Voice& v, int waveform, const float* ring, float sign, bool add, float flushBelow,
+                 bool zeroSawBehind);
+  void writeDither(Voice& v);
+  float pitchAt(int k) const { return pitch_[historyLength_ + k]; }
+
+  // Rates and tables.
+  float sampleRate_ = 44100.0f;
+  float samplesPerMs_ = 44.1f;
+  double tickRate_ = 44100.0 * 512.0;
+  const lumo::engine::BandLimitedStep* step_ = nullptr;
+  int32_t historyLength_ = lumo::engine::kHistoryLength;
+  int32_t latency_ = 2 * lumo::engine::kBlockLength;  // L
+
+  const float* sineTable_ = nullptr;
+  int32_t sineCount_ = 0;
+  const float* semitones_ = nullptr;
+  int32_t semitoneCentre_ = 120;
+  std::unique_ptr<float[]> ownSine_;
+  std::unique_ptr<float[]> ownSemitones_;
+
+  // Bank state.
+  int32_t maxVoices_ = 0;
+  int32_t voiceCount_ = 0;
+  int32_t bankNumber_ = 1;
+  int readPosition_ = 0;  // p
+  int32_t users_ = 0;
+  bool clearWhenIdle_ = false;
+  bool freeRunning_ = false;
+  bool singleOscillator_ = false;
+  bool vco3Levels_ = false;
+  bool lowFrequency_ = false;
+  float bendRange_ = 12.0f;
+  float pwmSum_ = 0.0f;
+  bool pitchBlockConstant_ = true;
+  float gainCoefficient_ = 0.0f;   // 50 ms
+  float widthCoefficient_ = 0.0f;  // 0.4 ms
+  float dcCoefficient_ = 0.0f, dcCoefficientLow_ = 0.0f;
+  float driftStep_ = 0.000002f;
+  float driftAmount_ = 1.0f;
+  int32_t ditherCountdown_ = 3;
+  lumo::engine::osc::LogisticSource restart_;
+  lumo::engine::osc::LogisticSource jitter_;
+  float jitterValue_ = 0.0f;
+  lumo::engine::osc::DriftSource drift_;
+
+  // Storage (allocated by init only).
+  std::unique_ptr<Voice[]> voices_;
+  std::unique_ptr<float[]> floatStore_;
+  std::unique_ptr<int32_t[]> intStore_;
+  std::unique_ptr<float[]> pitch_;  // H + N: pitch offsets in semitones, history in front
+};

@@ -1,0 +1,483 @@
+// The generator of one oscillator voice: phase in ticks, natural edges and
+// hard sync held back D samples and then fired with a band-limited step and
+// a rewind, the triangle integrator, the control update of width and pitch,
+// and the period jitter.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/units/oscillator/OscillatorBank.h"
+
+using lumo::engine::kBlockLength;
+using namespace lumo::engine::osc;
+
+namespace {
+
+constexpr double kMaxTicks = 1073741824.0;  // 2^30: longest period, and bound of any tick value
+
+// Converts a tick count computed in double precision into the 32-bit tick
+// domain without undefined behaviour for values out of range.
+int32_t toTicks(double ticks) {
+  if (!(ticks > -kMaxTicks)) return static_cast<int32_t>(-kMaxTicks);
+  if (ticks > kMaxTicks) return static_cast<int32_t>(kMaxTicks);
+  return static_cast<int32_t>(ticks);
+}
+
+// Input samples are trusted to be numbers in a sane range; a NaN or an
+// infinity from a modulation source must not reach the phase.
+float sanitize(float x) {
+  if (std::isnan(x)) return 0.0f;
+  return std::clamp(x, -1.0e6f, 1.0e6f);
+}
+
+}  // namespace
+
+struct COscillatorBank::Fire {
+  bool falling = false;       // a falling edge; otherwise a rising edge or a sync
+  double jump = 0.0;          // J: ramp jump
+  double levelStep = 0.0;     // dL: pulse level step
+  double centredStep = 0.0;   // dC: zero-mean pulse level step
+  int32_t stepCentre = 0;     // c0: table point of the discontinuity
+  int32_t tickReference = 0;  // tr
+  bool sync = false;          // a sync: the tick phase becomes syncTicks
+  int32_t syncTicks = 0;
+  int rewind = 0;             // g
+};
+
+float COscillatorBank::semitonesToRatio(float semitones) const {
+  float v = std::isnan(semitones) ? 0.0f : std::clamp(semitones, -120.0f, 120.0f);
+  const int i = std::min(static_cast<int>(v), 119);  // toward zero
+  const float f = v - static_cast<float>(i);
+  const float* s = semitones_ + semitoneCentre_;
+  if (f == 0.0f) return s[i];
+  return (1.0f - f) * s[i] + f * s[i + 1];
+}
+
+void COscillatorBank::generateVoice(Voice& v) {
+  // Whole blocks until the voice is L samples ahead of the read position; at
+  // most the two blocks a restart needs.
+  for (int blocks = 0; blocks < 2 && ((v.writePosition - readPosition_) & kRingMask) < latency_; ++blocks) {
+    generateBlock(v);
+  }
+}
+
+void COscillatorBank::buildPitchModulation(Voice& v) {
+  float base = 0.0f;
+  if (v.bendInput != nullptr) base += sanitize(v.bendInput->samples[0]) * bendRange_;
+  for (const SignalPort* fm : v.fmInput) {
+    if (fm != nullptr) base += sanitize(fm->samples[0]) * 24.0f;
+  }
+  float* buffer = pitch_.get() + historyLength_;
+  if (v.modMixInput != nullptr) {
+    const float* in = v.modMixInput->samples;
+    buffer[0] = sanitize(in[0]) * v.wheelDepth + base;
+    if (v.modMixInput->controlFlag == 0) {
+      pitchBlockConstant_ = false;
+      for (int i = 1; i < kBlockLength; ++i) buffer[i] = sanitize(in[i]) * v.wheelDepth + base;
+      const int history = std::min(historyLength_ - 1, v.modMixInput->historyLength);
+      for (int i = 1; i < historyLength_; ++i) {
+        buffer[-i] = sanitize(i <= history ? in[-i] : in[0]) * v.wheelDepth + v.previousPitchBase;
+      }
+    } else {
+      pitchBlockConstant_ = true;
+    }
+  } else {
+    pitchBlockConstant_ = true;
+    if (buffer[1] != 0.0f) std::fill_n(pitch_.get(), historyLength_ + kBlockLength, 0.0f);
+    buffer[0] = base;
+  }
+  v.previousPitchBase = base;
+
+  float pwm = 0.0f;
+  for (const SignalPort* port : v.pwmInput) {
+    if (port != nullptr) pwm += sanitize(port->samples[0]);
+  }
+  pwmSum_ = pwm;
+}
+
+void COscillatorBank::generateBlock(Voice& v) {
+  const int delay = step_->delay;
+  int c = v.writePosition;
+  int prev = (c - 1) & kRingMask;
+  int k = 0;
+  int h = v.historyPosition;
+  int q = (c - 2 * delay) & kRingMask;
+
+  const float d = drift_.step(driftStep_);
+  const float drifted = v.baseFrequency * (1.0f + 1.2f * d * driftAmount_);
+  v.baseFrequency = std::isnan(drifted) ? 0.000001f : std::clamp(drifted, 0.000001f, 20000.0f);
+
+  buildPitchModulation(v);
+  bool control = true;
+  const float sawMix = v.triangleSaw ? -0.28f : 0.0f;
+
+  while (k < kBlockLength) {
+    if (control) control = controlUpdate(v, k);
+    if (v.anyWave) {
+      phaseAndEvents(v, k, c, prev, h);
+      if (v.needSaw) v.saw[c] += static_cast<float>(v.ramp);
+      if (v.needPulse) v.pulse[c] += v.level;
+      if (v.needTriangle) v.centred[c] += v.centredLevel;
+      v.ticks[c] = v.tick;
+    }
+    if (v.needTriangle && (v.marker < 0 || v.marker == c)) triangleStep(v, c, h, q, sawMix);
+    if (v.marker == c) v.marker = -1;
+    ++k;
+    prev = c;
+    c = (c + 1) & kRingMask;
+    if (v.needTriangle) {  // only the triangle reads them; switching it on restarts the voice
+      v.periodHistory[h] = v.period;
+      v.widthHistory[h] = v.width;
+      v.tickHistory[h] = v.tick;
+      v.highTickHistory[h] = v.highTicks;
+    }
+    h = (h + 1) & kRingMask;
+  }
+  v.writePosition = c;
+  v.historyPosition = h;
+}
+
+bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h) {
+  const int32_t os = step_->oversampling;
+  const int32_t delay = step_->delay;
+  v.tick += os;
+  v.ramp -= v.increment;
+  const double theta = v.high ? v.thetaHigh : v.thetaLow;
+
+  Fire fire;
+  bool fired = false;
+  const bool syncRuns = v.syncApplied > 0 && !v.needTriangle && v.syncInput != nullptr;
+  if (syncRuns) {
+    int32_t* events = v.syncInput->events;
+    const int32_t ek = events[k];
+    const int32_t ePrev = events[k - 1];
+    const double masterTicks = std::clamp(static_cast<double>(v.syncInput->period) * tickRate_ + 0.5, 0.0, kMaxTicks);
+    const int32_t quarter = static_cast<int32_t>(masterTicks * 0.25);
+    bool masterRestart = quarter < static_cast<int64_t>(ePrev) - ek && ek < quarter && ek > -30 * os;
+    if (masterRestart) events[k - 1] = kNoTick;  // the master's restart is used by this slave only
+    int32_t restartTicks = ek;
+    if (v.deferredSync && ++v.deferredSyncAge > 4 * (delay + 1)) v.deferredSync = false;
+    if (v.deferredSync && c == v.deferredSyncPosition && v.pending == PendingEvent::None) {
+      // Back at a restart claimed while a natural edge went first.
+      masterRestart = true;
+      restartTicks = v.deferredSyncTicks;
+      v.deferredSync = false;
+    } else if (masterRestart) {
+      // A natural edge that comes before the master's restart goes first:
+      // one already pending, or the slave's own wrap lying between this
+      // sample and the restart (started now as a natural event). The restart
+      // is claimed here and taken when the rewind after that edge brings this
+      // sample back; merged into the sync's jump, the wrap would land up to a
+      // sample late.
+      const bool wrapFirst = !v.high && v.pending == PendingEvent::None &&
+                             (v.ramp + 0.5) * v.periodTicks < -static_cast<double>(ek);
+      if (v.pending == PendingEvent::Natural || wrapFirst) {
+        v.deferredSync = true;
+        v.deferredSyncPosition = c;
+        v.deferredSyncTicks = ek;
+        v.deferredSyncAge = 0;
+        if (wrapFirst && v.ramp > theta) {  // not yet due by the ramp: start it here
+          v.pending = PendingEvent::Natural;
+          v.eventCounter = 1;
+        }
+        masterRestart = false;
+      }
+    }
+    if (masterRestart) {
+      v.pending = PendingEvent::Sync;
+      v.eventCounter = 1;
+      v.syncRamp = restartTicks * v.inversePeriod + v.ramp;
+    }
+    if (v.eventCounter > 0 && v.pending != PendingEvent::Natural) {
+      const int32_t before = v.eventCounter++;
+      if (before >= delay + 1) {
+        v.eventCounter = 0;
+        fire.jump = 0.5 - v.syncRamp;
+        fire.levelStep = v.high ? 0.0 : 1.0;
+        fire.centredStep = fire.levelStep;
+        fire.stepCentre = step_->centre;
+        // After a sync the tick phase is the master's, counted from its
+        // restart. (Deriving it from the slave's own phase carried the
+        // slave's ramp-to-tick error over, with the sign flipped, to every
+        // sync; the jitter of the jumps then let it grow until the steps
+        // landed many samples away from the restart.)
+        fire.sync = true;
+        fire.syncTicks = ek > (delay + 1) * os ? 0 : ek;
+        fire.rewind = delay + 1;
+        v.high = true;
+        fired = true;
+      }
+    }
+  } else {
+    // The sync input went away (or the triangle came on) while a sync was
+    // held back: drop it, or natural edges would wait for it forever.
+    if (v.pending == PendingEvent::Sync) {
+      v.pending = PendingEvent::None;
+      v.eventCounter = 0;
+    }
+    v.deferredSync = false;
+  }
+
+  if (!fired && v.ramp <= theta && v.pending != PendingEvent::Sync) {
+    v.pending = PendingEvent::Natural;
+    if (++v.eventCounter > delay) {
+      v.eventCounter = 0;
+      fire.rewind = delay + 1;
+      if (!v.high) {
+        fire.jump = 1.0;
+        fire.levelStep = 1.0;
+        fire.centredStep = 0.5;
+        fire.stepCentre = step_->centre;
+        fire.tickReference = v.periodTicks;
+        v.high = true;
+      } else {
+        fire.falling = true;
+        fire.jump = 0.0;
+        fire.levelStep = -1.0;
+        fire.centredStep = -0.5;
+        fire.stepCentre = step_->centre - v.highTicks;
+        fire.tickReference = 0;
+        v.high = false;
+      }
+      fired = true;
+    }
+  }
+  if (fired) applyEvent(v, fire, k, c, prev, h);
+  return fired;
+}
+
+void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, int& prev, int& h) {
+  Fire fire = event;
+  v.marker = c;
+  v.tick = fire.sync ? fire.syncTicks
+                     : toTicks(std::trunc(v.periodTicks * (0.5 - v.ramp) + 0.5) - fire.tickReference);
+
+  if (fire.falling) {
+    if (v.needPulse) {
+      addStep(v.pulse, fire.levelStep, fire.stepCentre, v.tick, c);
+      addStep(v.centred, fire.centredStep, fire.stepCentre, v.tick, c);
+    }
+  } else {
+    if (!lowFrequency_) periodJitter(v, fire.jump, fire.levelStep);
+    if (v.needSaw) addStep(v.saw, fire.jump, fire.stepCentre, v.tick, c);
+    if (v.needPulse) addStep(v.pulse, fire.levelStep, fire.stepCentre, v.tick, c);
+    if (v.needTriangle) addStep(v.centred, fire.centredStep, fire.stepCentre, v.tick, c);
+  }
+  v.ramp += fire.jump;
+  v.pending = PendingEvent::None;
+  v.level += static_cast<float>(fire.levelStep);
+  v.centredLevel += static_cast<float>(fire.centredStep);
+
+  // Rewind: the samples since the edge are generated again from the new
+  // phase. Subtracting what they will add again leaves A, B and C as they
+  // are (old naive value plus the step), while E, the histories and the
+  // triangle are rewritten.
+  const int32_t os = step_->oversampling;
+  for (int i = 0; i < fire.rewind; ++i) {
+    v.ramp = static_cast<float>(v.ramp + v.increment);
+    v.tick -= os;
+    c = prev;
+    prev = (prev - 1) & kRingMask;
+    if (v.needSaw) v.saw[c] -= static_cast<float>(v.ramp);
+    v.ticks[c] = v.tick;
+    if (v.needPulse) v.pulse[c] -= v.level;
+    if (v.needTriangle) v.centred[c] -= v.centredLevel;
+    --k;
+    h = (h - 1) & kRingMask;
+  }
+
+  if (v.high) {  // after a rising edge or a sync: deferred width and period
+    if (v.widthChanged) {
+      v.width = v.widthSmoothed;
+      v.widthChanged = false;
+      v.frequencyChanged = false;
+      v.period = 1.0f / v.frequency;
+      v.centredLevel = (1.0f - v.width) * 0.5f;
+      updatePeriod(v);
+    } else if (v.frequencyChanged) {
+      v.frequencyChanged = false;
+      v.period = 1.0f / v.frequency;
+      updatePeriod(v);
+    }
+  }
+}
+
+void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const {
+  const float* table = step_->values;
+  const int32_t os = step_->oversampling;
+  const int32_t points = step_->points;
+  // Before the write position: the samples already hold the old naive value.
+  int64_t j = std::min<int64_t>(static_cast<int64_t>(tick) - os + stepCentre, points - 1);
+  int at = (c - 1) & kRingMask;
+  while (j > 0) {
+    ring[at] = static_cast<float>(ring[at] + height * table[j]);
+    j -= os;
+    at = (at - 1) & kRingMask;
+  }
+  // From the write position on: the samples will receive the new naive value.
+  j = std::max<int64_t>(static_cast<int64_t>(tick) + stepCentre, 0);
+  at = c;
+  while (j < points) {
+    ring[at] = static_cast<float>(ring[at] + (height * table[j] - height));
+    j += os;
+    at = (at + 1) & kRingMask;
+  }
+}
+
+void COscillatorBank::triangleStep(Voice& v, int c, int h, int& q, float sawMix) {
+  const int delay = step_->delay;
+  if (v.triangleCountdown >= 2) {
+    v.triangle[c] = 0.0f;
+    --v.triangleCountdown;
+    v.dcState = 0.0f;
+    q = (q + 1) & kRingMask;
+    return;
+  }
+  const int j = (h - 2 * delay) & kRingMask;
+  const double fs = sampleRate_;
+  if (v.triangleCountdown == 1) {
+    v.triangleCountdown = 0;
+    const double w = std::clamp(v.widthHistory[j], 0.2f, 0.8f);
+    const double period = v.periodHistory[j];
+    v.triangleScale = 1.0 / (w * (1.0 - w) * 0.5 * fs * period);
+    v.trianglePreviousScale = v.triangleScale;
+    const double tj = v.tickHistory[j];
+    const double hj = v.highTickHistory[j];
+    const double os = step_->oversampling;
+    v.integrator = tj > hj ? 0.5 / v.triangleScale - ((tj - hj) / os) * w * 0.5
+                           : (tj / os) * (1.0 - w) * 0.5 - 0.5 / v.triangleScale;
+    v.triangleWidth = static_cast<float>(w);
+    v.trianglePeriod = static_cast<float>(period);
+  }
+  const float w = std::clamp(v.widthHistory[j], 0.2f, 0.8f);
+  const float period = v.periodHistory[j];
+  if (w != v.triangleWidth || period != v.trianglePeriod) {
+    v.trianglePeriod = period;
+    const double scale = 1.0 / (static_cast<double>(w) * (1.0 - w) * 0.5 * fs * period);
+    v.integrator = v.trianglePreviousScale * v.integrator / scale;
+    v.triangleScale = scale;
+    v.trianglePreviousScale = scale;
+    v.triangleWidth = w;
+  }
+  v.integrator += v.centred[q];
+  const float value = static_cast<float>((v.saw[q] + 0.5) * sawMix + v.integrator * v.triangleScale);
+  const float a = lowFrequency_ ? dcCoefficientLow_ : dcCoefficient_;
+  v.dcState = value * (1.0f - a) + a * v.dcState;
+  v.triangle[c] = v.dcState - value;
+  q = (q + 1) & kRingMask;
+}
+
+bool COscillatorBank::controlUpdate(Voice& v, int k) {
+  const float low = v.needTriangle ? 0.2f : 0.02f;
+  const float high = v.needTriangle ? 0.8f : 0.98f;
+  // The target is held inside the width range too, so the smoothing can settle.
+  const float target = std::clamp(v.widthIn + 0.499f * pwmSum_, low, high);
+  float w = v.widthSmoothed;
+  w -= (w - target) * widthCoefficient_;
+  w = std::clamp(w, low, high);
+  bool again = false;
+  if (v.restartRequested || std::fabs(w - target) <= 0.001f) {
+    w = target;
+  } else {
+    again = true;
+  }
+  v.widthSmoothed = w;
+
+  float frequency;
+  if (pitchBlockConstant_) {
+    const float semitones = pitchAt(0);
+    frequency = semitones == 0.0f ? v.baseFrequency : v.baseFrequency * semitonesToRatio(semitones);
+  } else {
+    frequency = v.baseFrequency * semitonesToRatio(pitchAt(k));
+    again = true;
+  }
+  frequency = std::clamp(frequency, 0.000001f, 20000.0f);
+  bool changed = false;
+  if (frequency != v.frequency) {
+    v.frequency = frequency;
+    v.frequencyChanged = true;
+    changed = true;
+  }
+  if (v.pending == PendingEvent::None) {
+    v.widthChanged = w != v.width;
+    v.syncApplied = v.syncRequested;
+    // A restart also waits for this point, even when the frequency happens
+    // to equal the one the voice was cleared with.
+    if (changed || v.restartRequested) {
+      v.frequencyChanged = false;
+      v.period = 1.0f / v.frequency;
+      if (v.restartRequested) {
+        v.width = w;
+        v.widthChanged = false;
+      }
+      updatePeriod(v);
+    }
+  }
+  return again;
+}
+
+void COscillatorBank::computePeriod(Voice& v) {
+  if (step_ == nullptr) return;
+  const int32_t os = step_->oversampling;
+  // At least two samples per period (Nyquist), at most 2^30 ticks so every
+  // tick value stays a 32-bit integer.
+  const double ticks = std::clamp(static_cast<double>(v.period) * tickRate_ + 0.5, 2.0 * os, kMaxTicks);
+  v.periodTicks = static_cast<int32_t>(ticks);
+  v.inversePeriod = 1.0 / v.periodTicks;
+  v.increment = os * v.inversePeriod;
+  v.thetaLow = v.increment * 0.5 - 0.5;
+  const double width = std::clamp(static_cast<double>(v.width), 0.0, 1.0);
+  v.highTicks = static_cast<int32_t>(v.periodTicks * width + 0.5);
+  v.thetaHigh = 0.5 - v.highTicks * v.inversePeriod + v.increment * 0.5;
+}
+
+void COscillatorBank::updatePeriod(Voice& v) {
+  computePeriod(v);
+  if (!v.restartRequested) return;
+  v.restartRequested = false;
+  v.started = true;
+  v.triangleCountdown = 4 * step_->delay;
+  const double z = restart_.step();
+  v.ramp = 0.5 - z;
+  if (v.thetaHigh <= v.ramp) {
+    v.high = true;
+    v.level = vco3Levels_ ? 0.0f : 0.5f;
+    v.centredLevel = (1.0f - v.width) * 0.5f;
+  } else {
+    v.high = false;
+    v.level = vco3Levels_ ? -1.0f : -0.5f;
+    v.centredLevel = -v.width * 0.5f;
+  }
+  v.marker = -1;
+  v.pending = PendingEvent::None;
+  v.eventCounter = 0;
+  if (v.anyWave) v.tick = toTicks((0.5 - v.ramp) * v.periodTicks + 0.5);
+}
+
+void COscillatorBank::periodJitter(Voice& v, double& jump, double& levelStep) {
+  double sign = 1.0;
+  if (v.jitterAlternate) {
+    v.jitterAlternate = false;
+    const double z = jitter_.step();
+    jitterValue_ -= static_cast<float>((jitterValue_ - (1.0 - 2.0 * z)) * 0.25);
+    sign = -1.0;
+  } else {
+    v.jitterAlternate = true;
+  }
+  // Depth by frequency: low notes wander most; from 1500 Hz on there is none.
+  struct Depth {
+    float below;
+    double alpha, beta;
+  };
+  static constexpr Depth kDepths[] = {
+      {32.0f, 0.014, 0.006}, {65.0f, 0.008, 0.003}, {130.0f, 0.005, 0.002},
+      {1000.0f, 0.004, 0.001}, {1500.0f, 0.002, 0.0005}};
+  for (const Depth& depth : kDepths) {
+    if (v.frequency < depth.below) {
+      jump = static_cast<float>(jump * (1.0 + sign * depth.alpha * jitterValue_));
+      levelStep *= 1.0 + sign * depth.beta * jitterValue_;
+      return;
+    }
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The parameter record shared by the three oscillator banks, the message ids
+// of COscillatorBank::setParam and the port and input kinds of the bank.
+
+#include <cstdint>
+
+#include "engine/dsp/SignalPort.h"
+
+struct OscillatorMessage {
+  int32_t voiceCount = 32;      // init: maximum voices; message 11: voice count
+  int32_t voice = 0;            // voice index of messages 3, 10 and 14
+  float frequency = 0.0f;       // message 3: the voice's base frequency in Hz
+  float pulseWidth = 0.0f;      // message 3: the voice's pulse width 0..0.99
+  int32_t voiceState = VOICE_IDLE;
+  int32_t waveFlags[4] = {0, 0, 0, 0};  // saw, pulse, triangle, triangle-saw
+  int32_t syncMode = 0;         // 0 free, 1 synchronised to the sync input
+  int32_t reserved = 0;         // not read by the bank
+  float driftStep = 0.000002f;  // message 6
+  float driftAmount = 0.0f;     // message 6
+  float wheelDepth = 0.0f;      // message 14
+  float bendRange = 0.0f;       // message 13: bend range in octaves
+  int32_t lowFrequency = 0;     // message 3 (VCO3 only): the lowest range
+  int32_t singleOscillator = 0; // message 15
+  int32_t vco3Mode = 0;         // init: VCO3 pulse levels; message 10: inverted saw
+  int32_t sineCount = 0;        // init: the engine's sine table (count + 1 guard point)
+  const float* sineTable = nullptr;
+  const float* semitoneTable = nullptr;  // init: 2^((i - 120)/12), i = 0..240
+  int32_t semitoneCount = 0;
+};
+
+namespace lumo::engine::osc {
+
+// setParam ids.
+constexpr int32_t kMsgVoice = 3;
+constexpr int32_t kMsgDrift = 6;
+constexpr int32_t kMsgWaveforms = 10;
+constexpr int32_t kMsgVoiceCount = 11;
+constexpr int32_t kMsgBendRange = 13;
+constexpr int32_t kMsgWheelDepth = 14;
+constexpr int32_t kMsgSingleOscillator = 15;
+constexpr int32_t kMsgFreeRunOn = 16;
+constexpr int32_t kMsgFreeRunOff = 17;
+
+// Output ports of getOutputPort / releaseOutputPort.
+constexpr int32_t kAudioPort = 6;
+constexpr int32_t kSyncPort = 7;
+
+// Input kinds of connectInput / disconnectInput.
+constexpr int32_t kSyncInput = 7;
+constexpr int32_t kModMixInput = 9;
+constexpr int32_t kBendInput = 10;
+constexpr int32_t kFmInput = 11;
+constexpr int32_t kPwmInput = 12;
+
+// The event value of a synchronisation port sample that carries no tick phase.
+constexpr int32_t kNoTick = -300000;
+
+}  // namespace lumo::engine::osc

@@ -1,0 +1,5 @@
+#include "plugin/SoundMapSupportImpl.h"
+
+SoundMapSupportImpl::SoundMapSupportImpl() { resetProcessLock(); }
+
+SoundMapSupportImpl::~SoundMapSupportImpl() = default;

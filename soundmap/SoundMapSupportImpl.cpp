@@ -1,5 +1,0 @@
-#include "soundmap/SoundMapSupportImpl.h"
-
-SoundMapSupportImpl::SoundMapSupportImpl() { resetProcessLock(); }
-
-SoundMapSupportImpl::~SoundMapSupportImpl() = default;
