@@ -4,11 +4,11 @@
 #include "editor/tables/ResourceIds.h"
 #include "editor/tables/ToolBarLayout.h"
 #include "platform/gui/CFrame.h"
-#include "platform/vst2/AudioEffectX.h"
 #include "widgets/BitmapCache.h"
 
-LumoBrakVEdit::LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host) : AEffGUIEditor(effect) {
-  const bool extraHeight = host != nullptr && host->hostNeedsExtraHeight();
+LumoBrakVEdit::LumoBrakVEdit(AudioEffect* effect, ILumoBrakVServices* services)
+    : AEffGUIEditor(effect), services_(services) {
+  const bool extraHeight = services_ != nullptr && services_->hostNeedsExtraHeight();
   rect.top = 0;
   rect.left = 0;
   rect.bottom = VstInt16(kHeight + (extraHeight ? kExtraHeight : 0));

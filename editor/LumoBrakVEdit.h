@@ -4,24 +4,17 @@
 // preset-changed mark and takes parameter changes. On open it shows a frame
 // of the editor's size in the host's window (or headless without one) with
 // the classic page's picture and the tool bar's strip; the panels and
-// widgets are built on top of it.
+// widgets are built on top of it. It reaches the plug-in only through
+// ILumoBrakVServices.
 
 #include <array>
 #include <atomic>
 
 #include "platform/gui/AEffGUIEditor.h"
 #include "plugin/api/ILumoBrakVEdit.h"
+#include "plugin/api/VstInstInterface.h"
 
-class AudioEffectX;
-
-// What the editor asks of the plug-in while it is being built.
-class IEditorHost {
- public:
-  virtual bool hostNeedsExtraHeight() = 0;
-
- protected:
-  ~IEditorHost() = default;
-};
+class AudioEffect;
 
 class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
  public:
@@ -33,7 +26,9 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   static constexpr int kLastLitNote = 84;
   static constexpr int kLearnStateBase = 100000;
 
-  LumoBrakVEdit(AudioEffectX* effect, IEditorHost* host);
+  // `effect` is the plug-in's VST base (the editor registers with it),
+  // `services` the same plug-in's services for the editor.
+  LumoBrakVEdit(AudioEffect* effect, ILumoBrakVServices* services);
   ~LumoBrakVEdit() override;
 
   // Opens in the host's window; a null window gives a headless frame.
@@ -57,6 +52,7 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
  private:
   void closeFrame();
 
+  ILumoBrakVServices* services_ = nullptr;
   std::atomic<bool> closing_{false};
   std::atomic<bool> presetChangePending_{false};
   std::array<std::atomic<bool>, kLastLitNote - kFirstLitNote + 1> litKeys_{};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "editor/LumoBrakVEdit.h"
 #include "plugin/ControlMapRepository.h"
 #include "plugin/EngineThread.h"
 #include "plugin/ProcessWideState.h"
@@ -67,6 +68,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     constructionFailed_ = true;
     return;
   }
+  editorInterface_ = newEditor;
 
   // New bank files of the autoload folder, one instance at a time.
   {
@@ -132,8 +134,6 @@ LumoBrakV::~LumoBrakV() {
   if (!settingsHeldByLibrary) delete presetFileSettings_;
   presetFileSettings_ = nullptr;
 }
-
-ILumoBrakVEdit* LumoBrakV::getEditorInterface() { return dynamic_cast<LumoBrakVEdit*>(editor); }
 
 void LumoBrakV::composeProgramName() {
   lumo::plugin::composeLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,

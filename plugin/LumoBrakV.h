@@ -9,13 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "editor/LumoBrakVEdit.h"
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
 #include "plugin/ControlManager.h"
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
+#include "plugin/api/ILumoBrakVEdit.h"
+#include "plugin/api/VstInstInterface.h"
 #include "plugin/model/ProgramRecord.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "presets/PresetTreeListener.h"
@@ -32,7 +33,7 @@ class LumoBrakV : public AudioEffectX,
                   public SoundMapSupportImpl,
                   public MidiNRPNListener,
                   public ControlMapHandler,
-                  public IEditorHost {
+                  public ILumoBrakVServices {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
@@ -60,6 +61,7 @@ class LumoBrakV : public AudioEffectX,
   bool getEffectName(char* name) override;
   bool getProductString(char* text) override;
   bool getVendorString(char* text) override;
+  bool getHostVendorString(char* text) override { return AudioEffectX::getHostVendorString(text); }
   VstInt32 getVendorVersion() override { return kVendorVersion; }
   VstInt32 canDo(char* text) override;
   bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
@@ -86,10 +88,10 @@ class LumoBrakV : public AudioEffectX,
   void setParameterAutomated(VstInt32 index, float value) override;
   void sendVoiceDetune();
   // The editor's curve editor hands 384 points for track 0-3.
-  void setMotionCurveData(int track, const float* points);
-  void armFirstEmptyMotionTrack();
+  void setMotionCurveData(int track, const float* points) override;
+  void armFirstEmptyMotionTrack() override;
   // Display text of a parameter of the current program (the editor's thread).
-  const char* formatParameterValue(int index);
+  const char* formatParameterValue(int index) override;
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
   // the work is handed to the preset worker; elsewhere it is done at once.
   void onPresetPositionParameter(int index, float value);
@@ -177,13 +179,24 @@ class LumoBrakV : public AudioEffectX,
 
   // ---- MIDI (LumoBrakVAudio.cpp) ----
   // A note from the queue or the on-screen keyboard; velocity 0 releases.
-  void onNoteEvent(int note, int velocity, int channel);
+  void onNoteEvent(int note, int velocity, int channel) override;
   void handleMidiController(int number, int value);
   void tickControlSmoothing();
 
-  // ---- Services for the editor ----
+  // ---- Services for the editor (the rest of VstInstInterface and ILumoBrakVServices) ----
+  void emptyOperation3() override {}
+  int32_t zeroQuery4() override { return 0; }
+  const char* getDisplayLabel(int index) override { return parameterTable_.getLabel(index); }
+  void setEditedParameter(int index) override { controlManager_.setEditedParameter(index); }
+  void emptyOperation9() override {}
+  bool isLearnable(int index) override { return parameterTable_.isLearnable(index); }
+  bool beginEdit(VstInt32 index) override { return AudioEffectX::beginEdit(index); }
+  bool endEdit(VstInt32 index) override { return AudioEffectX::endEdit(index); }
+  bool sizeWindow(VstInt32 width, VstInt32 height) override { return AudioEffectX::sizeWindow(width, height); }
+  PresetFileSettings* getPresetFileSettings() override { return presetFileSettings_; }
   bool hostNeedsExtraHeight() override { return false; }
-  ILumoBrakVEdit* getEditorInterface();
+  // The editor as the plug-in talks to it; null when there is none.
+  ILumoBrakVEdit* getEditorInterface() { return editorInterface_; }
   void composeProgramName();
   void splitProgramName();
 
@@ -200,7 +213,7 @@ class LumoBrakV : public AudioEffectX,
   int32_t rowInputSource(int row) const { return rowInputSource_[row]; }
   int32_t curveTarget(int track) const { return curveTarget_[track]; }
   int32_t externalInputState() const { return externalInputState_; }
-  void setMotionMarkerArray(float* markers) { motionMarkers_ = markers; }
+  void setMotionMarkerArray(float* markers) override { motionMarkers_ = markers; }
   int32_t blocksSinceClock() const { return blocksSinceClock_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
@@ -343,6 +356,7 @@ class LumoBrakV : public AudioEffectX,
   std::atomic<int> presetPositionsDeferred_{0};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); }};
 
+  ILumoBrakVEdit* editorInterface_ = nullptr;
   bool constructionFailed_ = false;
   bool countedInstance_ = false;
 };

@@ -82,6 +82,24 @@ float markerOf(float value) {
   return value > 1.0f ? 1.0f : value;
 }
 
+// The engine fields of a decoded band; each fills exactly what its band sets.
+void takeWaveOsc12(const bands::WaveBand& band, EngineMessage& m) {
+  m.pulseWidth = band.pulseWidth;
+  for (int f = 0; f < 4; ++f) m.waveFlags[f] = band.waveFlags[f];
+}
+
+void takeWaveOsc3(const bands::WaveBand& band, EngineMessage& m) {
+  m.pulseWidth = band.pulseWidth;
+  for (int f = 0; f < 3; ++f) m.waveFlags[f] = band.waveFlags[f];
+  m.on = band.invertedSaw;
+}
+
+void takeRange(const bands::RangeBand& band, EngineMessage& m) {
+  m.range = band.range;
+  m.semitones = band.semitones;
+  m.on = band.lowMono;
+}
+
 // Tempo-synchronised settings: free-running times use 120 BPM and ratio 1.
 void fillSync(EngineMessage& m, bool syncOn, double tempo, float ratio) {
   m.syncOn = syncOn ? 1 : 0;
@@ -94,7 +112,7 @@ void fillSync(EngineMessage& m, bool syncOn, double tempo, float ratio) {
 void LumoBrakV::setParameter(VstInt32 index, float value) {
   if (!programRecords_ || index < 0 || index >= kParameterIndexLimit) return;
   parameterTable_.setValue(index, value, *programRecords_);
-  if (auto* edit = dynamic_cast<LumoBrakVEdit*>(editor)) edit->setParameter(index, value);
+  if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)
     engine_.recordParameterChange(index, value);
   convertParameter(index, value);
@@ -176,15 +194,15 @@ void LumoBrakV::convertParameter(int index, float value) {
     case LEVEL_NOISE:
     case LEVEL_EXT: sendMixerLevels(); break;
     case WIDTH_OSC1:
-      bands::decodeWaveOsc12(r.osc1Wave, &r.osc1Width, false, 0.0f, m);
+      takeWaveOsc12(bands::decodeWaveOsc12(r.osc1Wave, &r.osc1Width, false, 0.0f), m);
       sendPerVoice(m, MSG_VCO1_WAVE);
       break;
     case WIDTH_OSC2:
-      bands::decodeWaveOsc12(r.osc2Wave, &r.osc2Width, false, 0.0f, m);
+      takeWaveOsc12(bands::decodeWaveOsc12(r.osc2Wave, &r.osc2Width, false, 0.0f), m);
       sendPerVoice(m, MSG_VCO2_WAVE);
       break;
     case WIDTH_OSC3:
-      bands::decodeWaveOsc3(r.osc3Wave, &r.osc3Width, false, 0.0f, m);
+      takeWaveOsc3(bands::decodeWaveOsc3(r.osc3Wave, &r.osc3Width, false, 0.0f), m);
       sendPerVoice(m, MSG_VCO3_WAVE);
       break;
     case CUT_OFF:
@@ -418,7 +436,7 @@ void LumoBrakV::sendDelayWet() {
 void LumoBrakV::sendLfo() {
   const ProgramRecord& r = *programRecords_;
   EngineMessage m{};
-  bands::decodeLfoWave(r.lfoWaveExt, m);
+  m.shape = bands::decodeLfoWave(r.lfoWaveExt).shape;
   m.rate = lfoRateHz(r.lfoRate);
   fillSync(m, isOn(r.lfoSync), tempo_.load(std::memory_order_relaxed), delayLfoRatio(r.lfoRate));
   sendToEngine(m, MSG_LFO);
@@ -487,16 +505,16 @@ void LumoBrakV::sendOscillator(int n) {
   int32_t rangeType = MSG_VCO1_RANGE;
   int32_t waveType = MSG_VCO1_WAVE;
   if (n == 0) {
-    bands::decodeRangeOsc12(r.osc1Range, 0.5f, range);
-    bands::decodeWaveOsc12(waves[0], widths[0], true, previousWave, wave);
+    takeRange(bands::decodeRangeOsc12(r.osc1Range, 0.5f), range);
+    takeWaveOsc12(bands::decodeWaveOsc12(waves[0], widths[0], true, previousWave), wave);
   } else if (n == 1) {
-    bands::decodeRangeOsc12(r.osc2Range, r.osc2Coarse, range);
-    bands::decodeWaveOsc12(waves[1], widths[1], true, previousWave, wave);
+    takeRange(bands::decodeRangeOsc12(r.osc2Range, r.osc2Coarse), range);
+    takeWaveOsc12(bands::decodeWaveOsc12(waves[1], widths[1], true, previousWave), wave);
     rangeType = MSG_VCO2_RANGE;
     waveType = MSG_VCO2_WAVE;
   } else {
-    bands::decodeRangeOsc3(r.osc3Range, r.osc3Coarse, range);
-    bands::decodeWaveOsc3(waves[2], widths[2], true, previousWave, wave);
+    takeRange(bands::decodeRangeOsc3(r.osc3Range, r.osc3Coarse), range);
+    takeWaveOsc3(bands::decodeWaveOsc3(waves[2], widths[2], true, previousWave), wave);
     rangeType = MSG_VCO3_RANGE;
     waveType = MSG_VCO3_WAVE;
   }

@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "plugin/ProcessLockImpl.h"
-
-// The sound map's operations on the plug-in; they are added with the map.
-class ISoundMapSupport {
- public:
-  virtual ~ISoundMapSupport() = default;
-};
+#include "plugin/api/ISoundMapSupport.h"
 
 class SoundMapSupportImpl : public ISoundMapSupport, public ProcessLockImpl {
  public:

@@ -21,22 +21,22 @@ int waveBand(float w) {
 constexpr float kBandWidthDefault[] = {0.48f, 0.48f, 0.5f, 0.48f, 0.29f, 0.17f};
 
 // Applies a band's default width when the previous wave lay in another band,
-// then hands the width to the message and the width text.
-void takeFreeWidth(int band, float* width, bool apply, float previousWave, EngineMessage& message, WaveText& text) {
+// then takes the width and its text.
+void takeFreeWidth(int band, float* width, bool apply, float previousWave, WaveBand& decoded) {
   if (apply && waveBand(previousWave) != band) *width = kBandWidthDefault[band];
-  message.pulseWidth = *width;
-  std::snprintf(text.width, sizeof text.width, "%.2f ", double(*width));
+  decoded.pulseWidth = *width;
+  std::snprintf(decoded.width, sizeof decoded.width, "%.2f ", double(*width));
 }
 
-void takeForcedWidth(float forced, float* width, EngineMessage& message) {
+void takeForcedWidth(float forced, float* width, WaveBand& decoded) {
   *width = forced;
-  message.pulseWidth = forced;
+  decoded.pulseWidth = forced;
 }
 
-void setFlags(EngineMessage& message, int saw, int pulse, int triangle) {
-  message.waveFlags[0] = saw;
-  message.waveFlags[1] = pulse;
-  message.waveFlags[2] = triangle;
+void setFlags(WaveBand& decoded, int saw, int pulse, int triangle) {
+  decoded.waveFlags[0] = saw;
+  decoded.waveFlags[1] = pulse;
+  decoded.waveFlags[2] = triangle;
 }
 
 const char* const kWaveNames[] = {"triangular", "saw-triangular", "sawtooth", "square", "wide rectangular",
@@ -58,76 +58,75 @@ int wideCoarseSemitones(float coarse) {
   return curves::wholeNumber(coarse * 96.0f + (coarse >= 0.5f ? 0.5f : -0.5f) - 48.0f);
 }
 
-WaveText decodeWaveOsc12(float wave, float* width, bool apply, float previousWave, EngineMessage& message) {
+WaveBand decodeWaveOsc12(float wave, float* width, bool apply, float previousWave) {
   float scratch = 0.0f;
   if (width == nullptr) width = &scratch;
-  WaveText text;
-  message.waveFlags[3] = 0;
+  WaveBand decoded;
   const int band = waveBand(wave);
-  text.name = kWaveNames[band];
+  decoded.name = kWaveNames[band];
   switch (band) {
-    case 0: setFlags(message, 0, 0, 1); break;
-    case 1: setFlags(message, 0, 0, 1); message.waveFlags[3] = 1; break;
-    case 2: setFlags(message, 1, 0, 0); break;
-    default: setFlags(message, 0, 1, 0); break;
+    case 0: setFlags(decoded, 0, 0, 1); break;
+    case 1: setFlags(decoded, 0, 0, 1); decoded.waveFlags[3] = 1; break;
+    case 2: setFlags(decoded, 1, 0, 0); break;
+    default: setFlags(decoded, 0, 1, 0); break;
   }
   if (band == 2)
-    takeForcedWidth(0.5f, width, message);
+    takeForcedWidth(0.5f, width, decoded);
   else
-    takeFreeWidth(band, width, apply, previousWave, message, text);
-  return text;
+    takeFreeWidth(band, width, apply, previousWave, decoded);
+  return decoded;
 }
 
-WaveText decodeWaveOsc3(float wave, float* width, bool apply, float previousWave, EngineMessage& message) {
+WaveBand decodeWaveOsc3(float wave, float* width, bool apply, float previousWave) {
   float scratch = 0.0f;
   if (width == nullptr) width = &scratch;
-  WaveText text;
+  WaveBand decoded;
   const int band = waveBand(wave);
-  text.name = band == 1 ? "inverted saw" : kWaveNames[band];
-  message.on = band == 1 ? 1 : 0;
+  decoded.name = band == 1 ? "inverted saw" : kWaveNames[band];
+  decoded.invertedSaw = band == 1 ? 1 : 0;
   switch (band) {
-    case 0: setFlags(message, 0, 0, 1); break;
+    case 0: setFlags(decoded, 0, 0, 1); break;
     case 1:
-    case 2: setFlags(message, 1, 0, 0); break;
-    default: setFlags(message, 0, 1, 0); break;
+    case 2: setFlags(decoded, 1, 0, 0); break;
+    default: setFlags(decoded, 0, 1, 0); break;
   }
   if (band == 1 || band == 2)
-    takeForcedWidth(0.0f, width, message);
+    takeForcedWidth(0.0f, width, decoded);
   else
-    takeFreeWidth(band, width, apply, previousWave, message, text);
-  return text;
+    takeFreeWidth(band, width, apply, previousWave, decoded);
+  return decoded;
 }
 
-const char* decodeRangeOsc12(float range, float coarse, EngineMessage& message) {
+RangeBand decodeRangeOsc12(float range, float coarse) {
   static const char* const kNames[] = {"Low", "32'", "16'", "8'", "4'", "2'"};
-  message.on = 0;
-  message.semitones = coarseSemitones(coarse);
-  const int band = waveBand(range);  // the same sixths
-  message.range = band;
-  return kNames[band];
+  RangeBand decoded;
+  decoded.semitones = coarseSemitones(coarse);
+  decoded.range = waveBand(range);  // the same sixths
+  decoded.name = kNames[decoded.range];
+  return decoded;
 }
 
-const char* decodeRangeOsc3(float range, float coarse, EngineMessage& message) {
+RangeBand decodeRangeOsc3(float range, float coarse) {
   static const char* const kNames[] = {"LowMono", "Low", "32'", "16'", "8'", "4'", "2'"};
   const int band = rangeInSevenths(range);
+  RangeBand decoded;
+  decoded.name = kNames[band];
   if (band < 2) {
-    message.range = 0;
-    message.on = band == 0 ? 1 : 0;
-    message.semitones = wideCoarseSemitones(coarse);
+    decoded.range = 0;
+    decoded.lowMono = band == 0 ? 1 : 0;
+    decoded.semitones = wideCoarseSemitones(coarse);
   } else {
-    message.range = band - 1;
-    message.on = 0;
-    message.semitones = coarseSemitones(coarse);
+    decoded.range = band - 1;
+    decoded.semitones = coarseSemitones(coarse);
   }
-  return kNames[band];
+  return decoded;
 }
 
-const char* decodeLfoWave(float value, EngineMessage& message) {
+LfoWaveBand decodeLfoWave(float value) {
   static const char* const kNames[] = {"sine", "saw down", "saw up", "square", "noise", "randS&H", "triangle"};
   static const int kShapes[] = {64, 67, 66, 65, 69, 70, 68};
   const int band = rangeInSevenths(value);
-  message.shape = kShapes[band];
-  return kNames[band];
+  return LfoWaveBand{kNames[band], kShapes[band]};
 }
 
 }  // namespace lumo::plugin::bands

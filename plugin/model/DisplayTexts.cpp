@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/EngineMessage.h"
 #include "plugin/model/BandDecoders.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ValueCurves.h"
@@ -58,7 +57,6 @@ void formatDisplayText(const ParameterTable& table, int index, ProgramRecord& re
   if (text == nullptr || size == 0) return;
   text[0] = '\0';
   const float v = table.getValue(index, record);
-  EngineMessage scratch;  // decoders write here; formatting never reaches the engine
   switch (index) {
     case VOLUME:
     case LEVEL_OSC1:
@@ -91,12 +89,12 @@ void formatDisplayText(const ParameterTable& table, int index, ProgramRecord& re
     case WIDTH_OSC2: {
       const float wave = index == WIDTH_OSC1 ? record.osc1Wave : record.osc2Wave;
       float* width = index == WIDTH_OSC1 ? &record.osc1Width : &record.osc2Width;
-      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(wave, width, false, 0.0f, scratch).width);
+      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(wave, width, false, 0.0f).width);
       break;
     }
     case WIDTH_OSC3:
       std::snprintf(text, size, "%s",
-                    bands::decodeWaveOsc3(record.osc3Wave, &record.osc3Width, false, 0.0f, scratch).width);
+                    bands::decodeWaveOsc3(record.osc3Wave, &record.osc3Width, false, 0.0f).width);
       break;
     case CUT_OFF: std::snprintf(text, size, "%.2f : %.2f Hz", double(cutoffDisplay(v)), double(cutoffHz(v))); break;
     case EMPHASIS: plain("%.2f ", 10.0 * double(v), text, size); break;
@@ -149,17 +147,17 @@ void formatDisplayText(const ParameterTable& table, int index, ProgramRecord& re
       break;
     }
     case PITCH_BEND_COARSE: std::snprintf(text, size, "%.2d semi tone", wholeNumber(12.0f * v + 0.5f)); break;
-    case RANGE_OSC1: std::snprintf(text, size, "%s", bands::decodeRangeOsc12(v, 0.5f, scratch)); break;
-    case RANGE_OSC2: std::snprintf(text, size, "%s", bands::decodeRangeOsc12(v, record.osc2Coarse, scratch)); break;
-    case RANGE_OSC3: std::snprintf(text, size, "%s", bands::decodeRangeOsc3(v, record.osc3Coarse, scratch)); break;
+    case RANGE_OSC1: std::snprintf(text, size, "%s", bands::decodeRangeOsc12(v, 0.5f).name); break;
+    case RANGE_OSC2: std::snprintf(text, size, "%s", bands::decodeRangeOsc12(v, record.osc2Coarse).name); break;
+    case RANGE_OSC3: std::snprintf(text, size, "%s", bands::decodeRangeOsc3(v, record.osc3Coarse).name); break;
     case WAVE_OSC1:
-      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(v, &record.osc1Width, false, 0.0f, scratch).name);
+      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(v, &record.osc1Width, false, 0.0f).name);
       break;
     case WAVE_OSC2:
-      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(v, &record.osc2Width, false, 0.0f, scratch).name);
+      std::snprintf(text, size, "%s", bands::decodeWaveOsc12(v, &record.osc2Width, false, 0.0f).name);
       break;
     case WAVE_OSC3:
-      std::snprintf(text, size, "%s", bands::decodeWaveOsc3(v, &record.osc3Width, false, 0.0f, scratch).name);
+      std::snprintf(text, size, "%s", bands::decodeWaveOsc3(v, &record.osc3Width, false, 0.0f).name);
       break;
     case ACCORD_OSC2: std::snprintf(text, size, "%d semi-tone", bands::coarseSemitones(v)); break;
     case ACCORD_OSC3: {
@@ -168,7 +166,7 @@ void formatDisplayText(const ParameterTable& table, int index, ProgramRecord& re
       break;
     }
     case LFO_WAVE:
-    case LFO_WAVE_EXT: std::snprintf(text, size, "%s", bands::decodeLfoWave(record.lfoWaveExt, scratch)); break;
+    case LFO_WAVE_EXT: std::snprintf(text, size, "%s", bands::decodeLfoWave(record.lfoWaveExt).name); break;
     default: break;
   }
 }

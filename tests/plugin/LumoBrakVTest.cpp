@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/LumoBrakVEdit.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
 #include "platform/vst2/VstPluginEntry.h"

@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/EngineMessage.h"
 #include "plugin/model/BandDecoders.h"
 #include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
@@ -125,88 +124,85 @@ TEST(WaveDecoder, Oscillators1And2) {
                         {0.7f, "wide rectangular", {0, 1, 0, 0}}, {0.9f, "narrow rectangular", {0, 1, 0, 0}},
                         {0.16666667f, "saw-triangular", {0, 0, 1, 1}}};
   for (const Case& c : cases) {
-    EngineMessage m;
-    m.waveFlags[3] = 1;
     float width = 0.3f;
-    const auto text = bands::decodeWaveOsc12(c.wave, &width, false, 0.0f, m);
-    EXPECT_STREQ(text.name, c.name);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.waveFlags[i], c.flags[i]) << c.name << " flag " << i;
+    const auto band = bands::decodeWaveOsc12(c.wave, &width, false, 0.0f);
+    EXPECT_STREQ(band.name, c.name);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(band.waveFlags[i], c.flags[i]) << c.name << " flag " << i;
+    EXPECT_EQ(band.invertedSaw, 0);
   }
 }
 
 TEST(WaveDecoder, WidthResetsOnlyWhenTheBandChanges) {
-  EngineMessage m;
   float width = 0.3f;
-  auto text = bands::decodeWaveOsc12(0.4f, &width, false, 0.0f, m);
+  auto band = bands::decodeWaveOsc12(0.4f, &width, false, 0.0f);
   EXPECT_FLOAT_EQ(width, 0.5f) << "the sawtooth forces its width";
-  EXPECT_STREQ(text.width, "0.0");
+  EXPECT_FLOAT_EQ(band.pulseWidth, 0.5f);
+  EXPECT_STREQ(band.width, "0.0");
 
   width = 0.3f;
-  text = bands::decodeWaveOsc12(0.6f, &width, true, 0.1f, m);
+  band = bands::decodeWaveOsc12(0.6f, &width, true, 0.1f);
   EXPECT_FLOAT_EQ(width, 0.48f) << "moving into the square band takes its default";
-  EXPECT_FLOAT_EQ(m.pulseWidth, 0.48f);
-  EXPECT_STREQ(text.width, "0.48 ");
+  EXPECT_FLOAT_EQ(band.pulseWidth, 0.48f);
+  EXPECT_STREQ(band.width, "0.48 ");
 
   width = 0.3f;
-  text = bands::decodeWaveOsc12(0.6f, &width, true, 0.55f, m);
+  band = bands::decodeWaveOsc12(0.6f, &width, true, 0.55f);
   EXPECT_FLOAT_EQ(width, 0.3f) << "same band: the width stays";
 
   width = 0.3f;
-  text = bands::decodeWaveOsc12(0.6f, &width, false, 0.1f, m);
+  band = bands::decodeWaveOsc12(0.6f, &width, false, 0.1f);
   EXPECT_FLOAT_EQ(width, 0.3f) << "apply clear leaves the width alone";
-  EXPECT_STREQ(text.width, "0.30 ");
+  EXPECT_STREQ(band.width, "0.30 ");
 
   width = 0.3f;
-  bands::decodeWaveOsc12(0.75f, &width, true, 0.9f, m);
+  bands::decodeWaveOsc12(0.75f, &width, true, 0.9f);
   EXPECT_FLOAT_EQ(width, 0.29f);
-  bands::decodeWaveOsc12(0.9f, &width, true, 0.75f, m);
+  bands::decodeWaveOsc12(0.9f, &width, true, 0.75f);
   EXPECT_FLOAT_EQ(width, 0.17f);
 }
 
 TEST(WaveDecoder, Oscillator3) {
-  EngineMessage m;
   float width = 0.3f;
-  auto text = bands::decodeWaveOsc3(0.2f, &width, false, 0.0f, m);
-  EXPECT_STREQ(text.name, "inverted saw");
-  EXPECT_EQ(m.on, 1);
-  EXPECT_EQ(m.waveFlags[0], 1);
+  auto band = bands::decodeWaveOsc3(0.2f, &width, false, 0.0f);
+  EXPECT_STREQ(band.name, "inverted saw");
+  EXPECT_EQ(band.invertedSaw, 1);
+  EXPECT_EQ(band.waveFlags[0], 1);
   EXPECT_FLOAT_EQ(width, 0.0f);
-  text = bands::decodeWaveOsc3(0.4f, &width, false, 0.0f, m);
-  EXPECT_STREQ(text.name, "sawtooth");
-  EXPECT_EQ(m.on, 0);
-  m.waveFlags[3] = 7;
-  text = bands::decodeWaveOsc3(0.0f, &width, true, 0.5f, m);
-  EXPECT_STREQ(text.name, "triangular");
+  band = bands::decodeWaveOsc3(0.4f, &width, false, 0.0f);
+  EXPECT_STREQ(band.name, "sawtooth");
+  EXPECT_EQ(band.invertedSaw, 0);
+  band = bands::decodeWaveOsc3(0.0f, &width, true, 0.5f);
+  EXPECT_STREQ(band.name, "triangular");
   EXPECT_FLOAT_EQ(width, 0.48f);
-  EXPECT_EQ(m.waveFlags[3], 7) << "oscillator 3 leaves the triangle-to-saw flag alone";
+  EXPECT_EQ(band.waveFlags[3], 0) << "oscillator 3 has no triangle-to-saw";
 }
 
 TEST(RangeDecoder, SixthsAndSevenths) {
-  EngineMessage m;
   const char* names12[] = {"Low", "32'", "16'", "8'", "4'", "2'"};
   const float r12[] = {0.1f, 0.2f, 0.4f, 0.6f, 0.7f, 0.9f};
-  for (int band = 0; band < 6; ++band) {
-    EXPECT_STREQ(bands::decodeRangeOsc12(r12[band], 0.5f, m), names12[band]);
-    EXPECT_EQ(m.range, band);
-    EXPECT_EQ(m.on, 0);
+  for (int index = 0; index < 6; ++index) {
+    const auto band = bands::decodeRangeOsc12(r12[index], 0.5f);
+    EXPECT_STREQ(band.name, names12[index]);
+    EXPECT_EQ(band.range, index);
+    EXPECT_EQ(band.lowMono, 0);
   }
-  bands::decodeRangeOsc12(0.6f, 1.0f, m);
-  EXPECT_EQ(m.semitones, 12);
-  bands::decodeRangeOsc12(0.6f, 0.0f, m);
-  EXPECT_EQ(m.semitones, -12);
+  EXPECT_EQ(bands::decodeRangeOsc12(0.6f, 1.0f).semitones, 12);
+  EXPECT_EQ(bands::decodeRangeOsc12(0.6f, 0.0f).semitones, -12);
 
-  EXPECT_STREQ(bands::decodeRangeOsc3(0.1f, 0.5f, m), "LowMono");
-  EXPECT_EQ(m.range, 0);
-  EXPECT_EQ(m.on, 1);
-  EXPECT_EQ(m.semitones, 0);
-  bands::decodeRangeOsc3(0.1f, 1.0f, m);
-  EXPECT_EQ(m.semitones, 48);
-  EXPECT_STREQ(bands::decodeRangeOsc3(0.2f, 0.0f, m), "Low");
-  EXPECT_EQ(m.on, 0);
-  EXPECT_EQ(m.semitones, -48);
-  EXPECT_STREQ(bands::decodeRangeOsc3(0.95f, 1.0f, m), "2'");
-  EXPECT_EQ(m.range, 5);
-  EXPECT_EQ(m.semitones, 12);
+  auto band = bands::decodeRangeOsc3(0.1f, 0.5f);
+  EXPECT_STREQ(band.name, "LowMono");
+  EXPECT_EQ(band.range, 0);
+  EXPECT_EQ(band.lowMono, 1);
+  EXPECT_EQ(band.semitones, 0);
+  EXPECT_EQ(bands::decodeRangeOsc3(0.1f, 1.0f).semitones, 48);
+  band = bands::decodeRangeOsc3(0.2f, 0.0f);
+  EXPECT_STREQ(band.name, "Low");
+  EXPECT_EQ(band.lowMono, 0);
+  EXPECT_EQ(band.semitones, -48);
+  band = bands::decodeRangeOsc3(0.95f, 1.0f);
+  EXPECT_STREQ(band.name, "2'");
+  EXPECT_EQ(band.range, 5);
+  EXPECT_EQ(band.semitones, 12);
 }
 
 TEST(LfoDecoder, Sevenths) {
@@ -219,9 +215,9 @@ TEST(LfoDecoder, Sevenths) {
                         {0.5f, "square", 65}, {0.6f, "noise", 69},   {0.8f, "randS&H", 70},
                         {0.99f, "triangle", 68}, {-0.5f, "sine", 64}, {kNaN, "sine", 64}};
   for (const Case& c : cases) {
-    EngineMessage m;
-    EXPECT_STREQ(bands::decodeLfoWave(c.v, m), c.name);
-    EXPECT_EQ(m.shape, c.shape);
+    const auto band = bands::decodeLfoWave(c.v);
+    EXPECT_STREQ(band.name, c.name);
+    EXPECT_EQ(band.shape, c.shape);
   }
 }
 
