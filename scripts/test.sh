@@ -6,6 +6,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${LUMO_JOBS:-$(nproc)}"
 bash "$here/scripts/install-deps.sh"
 
+# Includes must point the ways the README's layout allows, before anything builds.
+bash "$here/scripts/check-layout.sh"
+
 bash "$here/scripts/build.sh"
 ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
 
