@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestDataFolder.h"
 #include "tools/testhost/AudioStats.h"
 #include "tools/testhost/VstHostedPlugin.h"
 
@@ -27,15 +28,6 @@ constexpr float kOnsetLevel = 1e-4f;
 
 class HostedInstrument : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() / ("lumo-hosted-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dataDir);
-    ::setenv("LUMO_DATA_DIR", dataDir.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir, ignored);
-  }
 
   static void start(VstHostedPlugin& host) {
     ASSERT_TRUE(host.load(LUMO_INSTRUMENT_PLUGIN)) << host.error();
@@ -62,7 +54,7 @@ class HostedInstrument : public ::testing::Test {
     return onset(out);
   }
 
-  std::filesystem::path dataDir;
+  lumo::testing::TestDataFolder data;
 };
 
 TEST_F(HostedInstrument, NotesSoundFromTheirFrameOffsets) {

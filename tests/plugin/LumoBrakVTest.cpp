@@ -16,42 +16,14 @@
 #include "editor/LumoBrakVEdit.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
-#include "platform/vst2/VstPluginEntry.h"
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
+#include "tests/support/PluginFixture.h"
 
 namespace {
 
-struct FakeHost {
-  static VstIntPtr versionAnswer;
-  static std::vector<std::pair<int, float>> automated;
-  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    switch (opcode) {
-      case audioMasterVersion: return versionAnswer;
-      case audioMasterAutomate: automated.emplace_back(index, opt); return 0;
-      default: return 0;
-    }
-  }
-};
-VstIntPtr FakeHost::versionAnswer = 2400;
-std::vector<std::pair<int, float>> FakeHost::automated;
-
-class LumoBrakVTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() / ("lumo-plugin-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dataDir);
-    ::setenv("LUMO_DATA_DIR", dataDir.c_str(), 1);
-    FakeHost::versionAnswer = 2400;
-    FakeHost::automated.clear();
-  }
-  void TearDown() override { std::filesystem::remove_all(dataDir); }
-
-  static std::unique_ptr<LumoBrakV> make() {
-    return std::unique_ptr<LumoBrakV>(static_cast<LumoBrakV*>(createEffectInstance(&FakeHost::callback)));
-  }
-  std::filesystem::path dataDir;
-};
+using lumo::testing::FakeHost;
+using LumoBrakVTest = lumo::testing::PluginTest;
 
 TEST_F(LumoBrakVTest, HostWithoutVersionGetsNoInstance) {
   FakeHost::versionAnswer = 0;
@@ -220,7 +192,7 @@ TEST_F(LumoBrakVTest, LibraryIsSharedAndFreedByTheLastInstance) {
 }
 
 TEST_F(LumoBrakVTest, CreatesTheDataFolderWhereTheOverridePoints) {
-  const auto fresh = dataDir / "not-there-yet";
+  const auto fresh = std::filesystem::path(data.path()) / "not-there-yet";
   ::setenv("LUMO_DATA_DIR", fresh.c_str(), 1);
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);

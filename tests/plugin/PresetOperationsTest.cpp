@@ -10,31 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "../presets/LibraryTree.h"
+#include "tests/support/LibraryTree.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
-#include "platform/vst2/VstPluginEntry.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/RecordingUserDialogs.h"
+#include "tests/support/PluginFixture.h"
 
 namespace {
 
 using lumo::plugin::ProgramRecord;
 using lumo::presets::CCPFileIO;
-using lumo::presets::testing::LibraryTree;
-using lumo::presets::testing::TestDataFolder;
+using lumo::testing::LibraryTree;
 
-// The host is told to refresh its display at the end of every preset load;
-// it notes whether the audio was silenced (process lock raised) meanwhile.
-std::vector<bool> silencedAtDisplayUpdates;
-
-VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  if (opcode == audioMasterUpdateDisplay && effect != nullptr && effect->object != nullptr)
-    silencedAtDisplayUpdates.push_back(
-        static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object))->isProcessLocked());
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+using lumo::testing::FakeHost;
 
 std::string chunk(const std::string& tag, const std::string& payload) {
   std::string out = tag;
@@ -50,16 +40,23 @@ std::string bankFile(const std::string& bank, const std::string& preset = "P") {
          chunk("PARV", "0.25");
 }
 
-class PresetOperationsTest : public ::testing::Test {
+class PresetOperationsTest : public lumo::testing::PluginTest {
  protected:
-  TestDataFolder data;
+  PresetOperationsTest() {
+    // The host is told to refresh its display at the end of every preset
+    // load; it notes whether the audio was silenced (process lock raised) meanwhile.
+    FakeHost::onOtherCall = [this](AEffect* effect, VstInt32 opcode) {
+      if (opcode == audioMasterUpdateDisplay && effect != nullptr && effect->object != nullptr)
+        silencedAtDisplayUpdates.push_back(
+            static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object))->isProcessLocked());
+    };
+  }
+
   LibraryTree tree{data};
   lumo::presets::RecordingUserDialogs dialogs;
   lumo::presets::ScopedUserDialogs scoped{dialogs};
+  std::vector<bool> silencedAtDisplayUpdates;
 
-  static std::unique_ptr<LumoBrakV> make() {
-    return std::unique_ptr<LumoBrakV>(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
-  }
   static BankLibrary& library() { return *lumo::plugin::processWideState().theBankLibrary; }
 
   // Keys (factory): Bass {Deep, Sub}, Lead {Saw}; Pads: Lead {Glass}.
@@ -236,7 +233,7 @@ TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {
   buildLibrary();
   auto plugin = make();
   for (const char* expected : {"Pads0", "Pads1"}) {
-    lumo::presets::testing::writeBytes(data.file("in.lumobank"), bankFile("Pads"));
+    lumo::testing::writeBytes(data.file("in.lumobank"), bankFile("Pads"));
     auto file = openInData("in.lumobank", "rb");
     EXPECT_EQ(plugin->importBankFile(file.get()), 0);
     EXPECT_GE(library().findBank(expected), 0);
@@ -244,7 +241,7 @@ TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {
   EXPECT_EQ(library().realBankCount(), 4);
   for (int b = 0; b < 4; ++b) EXPECT_EQ(tree.bankName(b).substr(0, 4), library().getBankName(b).substr(0, 4));
 
-  lumo::presets::testing::writeBytes(data.file("bad.lumobank"), bankFile("Evil").substr(0, 40));
+  lumo::testing::writeBytes(data.file("bad.lumobank"), bankFile("Evil").substr(0, 40));
   auto bad = openInData("bad.lumobank", "rb");
   EXPECT_EQ(plugin->importBankFile(bad.get()), 1);
   EXPECT_EQ(plugin->importBankFile(nullptr), 1);
@@ -265,12 +262,12 @@ TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSou
     EXPECT_EQ(plugin->exportBank(file.get()), 0);
     file->close();
     EXPECT_EQ(plugin->exportBank(nullptr), 1);
-    exported = lumo::presets::testing::readBytes(data.file("keys.lumobank"));
+    exported = lumo::testing::readBytes(data.file("keys.lumobank"));
   }
   data.file("save").deleteRecursively();
   auto plugin = make();
   ASSERT_EQ(library().realBankCount(), 0);
-  lumo::presets::testing::writeBytes(data.file("keys.lumobank"), exported);
+  lumo::testing::writeBytes(data.file("keys.lumobank"), exported);
   auto file = openInData("keys.lumobank", "rb");
   ASSERT_EQ(plugin->importBankFile(file.get()), 0);
   ASSERT_EQ(library().realBankCount(), 1);
@@ -314,11 +311,11 @@ TEST_F(PresetOperationsTest, APresetSavedByOneInstanceSoundsTheSameInAnother) {
 TEST_F(PresetOperationsTest, AutoloadImportsFilesNamingNoBank) {
   buildLibrary();
   const juce::File autoload = data.file("autoload");
-  lumo::presets::testing::writeBytes(autoload.getChildFile("Pads.lumobank"), bankFile("Other"));
-  lumo::presets::testing::writeBytes(autoload.getChildFile("A.lumobank"), bankFile("B"));
-  lumo::presets::testing::writeBytes(autoload.getChildFile("B.lumobank"), bankFile("FromB"));
-  lumo::presets::testing::writeBytes(autoload.getChildFile("New.lumobank"), bankFile("Pads"));
-  lumo::presets::testing::writeBytes(autoload.getChildFile("Skip.txt"), bankFile("Txt"));
+  lumo::testing::writeBytes(autoload.getChildFile("Pads.lumobank"), bankFile("Other"));
+  lumo::testing::writeBytes(autoload.getChildFile("A.lumobank"), bankFile("B"));
+  lumo::testing::writeBytes(autoload.getChildFile("B.lumobank"), bankFile("FromB"));
+  lumo::testing::writeBytes(autoload.getChildFile("New.lumobank"), bankFile("Pads"));
+  lumo::testing::writeBytes(autoload.getChildFile("Skip.txt"), bankFile("Txt"));
   autoload.getChildFile("Sub.lumobank").createDirectory();
   {
     auto plugin = make();

@@ -16,7 +16,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
-#include "platform/vst2/VstPluginEntry.h"
+#include "tests/support/PluginFixture.h"
 
 using namespace lumo::plugin;
 
@@ -24,15 +24,7 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct FakeHost {
-  static std::vector<int> automated;
-  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
-    if (opcode == audioMasterVersion) return 2400;
-    if (opcode == audioMasterAutomate) automated.push_back(index);
-    return 0;
-  }
-};
-std::vector<int> FakeHost::automated;
+using lumo::testing::FakeHost;
 
 // A list of short MIDI events for processEvents, frames given per event.
 class EventList {
@@ -60,22 +52,15 @@ class EventList {
   std::vector<unsigned char> storage_;
 };
 
-class RealTimePath : public ::testing::Test {
+class RealTimePath : public lumo::testing::PluginTest {
  protected:
   void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() / ("lumo-rtpath-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dataDir);
-    ::setenv("LUMO_DATA_DIR", dataDir.c_str(), 1);
-    FakeHost::automated.clear();
-    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&FakeHost::callback)));
+    plugin = make();
     ASSERT_NE(plugin, nullptr);
     plugin->setSampleRate(44100.0f);
     render(64);  // lets the engine take what construction handed over
   }
-  void TearDown() override {
-    plugin.reset();
-    std::filesystem::remove_all(dataDir);
-  }
+  void TearDown() override { plugin.reset(); }
 
   void send(EventList& events) { plugin->processEvents(events.get()); }
   // Renders in host blocks of `block` frames; returns the left channel.
@@ -89,7 +74,6 @@ class RealTimePath : public ::testing::Test {
     return left;
   }
 
-  std::filesystem::path dataDir;
   std::unique_ptr<LumoBrakV> plugin;
 };
 
@@ -389,7 +373,7 @@ TEST_F(RealTimePath, OnlyHostParametersAreAutomated) {
   plugin->setParameterAutomated(5, 0.4f);
   plugin->setParameterAutomated(105, 0.4f);
   ASSERT_EQ(FakeHost::automated.size(), 1u);
-  EXPECT_EQ(FakeHost::automated[0], 5);
+  EXPECT_EQ(FakeHost::automated[0].first, 5);
   EXPECT_FLOAT_EQ(plugin->getParameter(105), 0.4f);
 }
 

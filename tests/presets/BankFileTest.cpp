@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LibraryTree.h"
+#include "tests/support/LibraryTree.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetBank.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LibraryTree.h"
+#include "tests/support/LibraryTree.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"

@@ -1,7 +1,7 @@
 // The chunk stream: exact bytes on disk, payload limits (also against 16-bit
 // wrap-around), reading back, tag matching and damaged files.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/BankChunkIO.h"
 #include "presets/CCPFileIO.h"
 

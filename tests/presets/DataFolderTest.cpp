@@ -1,7 +1,7 @@
 // The data folder rule and the file settings: the override, the XDG data
 // home, the home-folder fallback, and the legacy registry rule.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "platform/win/OsVersion.h"
 #include "platform/win/Registry.h"
 #include "presets/CCPFileIO.h"

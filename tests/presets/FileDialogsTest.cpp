@@ -2,7 +2,7 @@
 // dialogs so nothing blocks: titles, filters, the overwrite question and the
 // files they open.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/RecordingUserDialogs.h"

@@ -2,7 +2,7 @@
 // folder operations relative to the data folder, listings, and the guards
 // that keep deletes and renames inside the data folder.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/CCPFileIO.h"
 #include "presets/CJuceFileIO.h"
 

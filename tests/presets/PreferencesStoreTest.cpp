@@ -2,7 +2,7 @@
 // delayed and coalesced save on JUCE's message thread (pumped here by the
 // test thread), the temporary sibling, and failures that keep the old file.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/PreferencesStore.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LibraryTree.h"
+#include "tests/support/LibraryTree.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetSubBank.h"

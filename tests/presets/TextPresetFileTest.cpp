@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"

@@ -1,7 +1,7 @@
 // The text primitives of the file layer on real files: tokens, numbers and
 // lines, with every line ending the library's readers accept.
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 #include "presets/CCPFileIO.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <string>
 
-namespace lumo::presets::testing {
+namespace lumo::testing {
 
 class TestDataFolder {
  public:
@@ -55,4 +55,4 @@ inline std::string readBytes(const juce::File& file) {
   return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
-}  // namespace lumo::presets::testing
+}  // namespace lumo::testing

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 
-namespace lumo::presets::testing {
+namespace lumo::testing {
 
 class LibraryTree {
  public:
@@ -40,4 +40,4 @@ class LibraryTree {
   const TestDataFolder& data_;
 };
 
-}  // namespace lumo::presets::testing
+}  // namespace lumo::testing
