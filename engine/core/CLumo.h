@@ -27,21 +27,15 @@
 
 #include "engine/core/AKMessageQueue.h"
 #include "engine/core/EngineMessage.h"
+#include "engine/core/EngineUnits.h"
 #include "engine/core/EngineVoice.h"
-#include "engine/units/envelope/EnvelopeGenerator.h"
 #include "engine/core/IAutomationRecorderEvent.h"
-#include "engine/units/filter/LadderFilter.h"
 #include "engine/core/ModulationIds.h"
 #include "engine/core/MotionFormantSettings.h"
-#include "engine/units/noise/NoiseGenerator.h"
 #include "engine/core/NoteFifo.h"
-#include "engine/units/oscillator/OscillatorBank.h"
-#include "engine/units/amplifier/OutputAmp.h"
 #include "engine/core/RandomSources.h"
-#include "engine/units/mixer/SourceMixer.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SpscQueue.h"
-#include "engine/units/panner/VoicePanner.h"
 
 class CLumo : public IAutomationRecorderEvent {
  public:
@@ -162,7 +156,9 @@ class CLumo : public IAutomationRecorderEvent {
 
   // ---- Inspection (tests, diagnostics) ----
   VoiceSnapshot inspectVoice(int voice) const;
-  const COscillatorBank& oscillatorBank(int index) const { return oscillators_[index < 0 ? 0 : index > 2 ? 2 : index]; }
+  const COscillatorBank& oscillatorBank(int index) const {
+    return units_.oscillators[index < 0 ? 0 : index > 2 ? 2 : index];
+  }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }
@@ -184,6 +180,11 @@ class CLumo : public IAutomationRecorderEvent {
   void releaseVoiceNote(int note, int velocity, int mode);
 
  private:
+  // The unit list and the message tables reach the engine's state directly.
+  friend struct lumo::engine::EngineUnitCatalogue;
+  friend struct EngineMessageHandlers;
+  friend struct UnitMessageHandlers;
+
   // Engine signal buffers: per voice, then shared.
   enum VoiceSignal { VS_VELOCITY, VS_PRESSURE, VS_KEYBOARD, VS_GATE, VS_POSITION, VS_RANDOM_1, VS_RANDOM_2, kVoiceSignalCount };
   enum GlobalSignal { GS_MOD_WHEEL, GS_EXPRESSION, GS_PITCH_WHEEL, GS_INPUT, kGlobalSignalCount };
@@ -249,37 +250,21 @@ class CLumo : public IAutomationRecorderEvent {
   int addEngineInput(int list, SignalPort* port, int voice, int source);
   void removeEngineInput(int list, int voice, int source);
 
-  // Per-unit modulation glue (CLumoUnitRouting.cpp): one function pair per unit kind.
-  SignalPort* oscillatorSource(int source, int voice, bool take);
-  SignalPort* noiseSource(int source, int voice, bool take);
-  SignalPort* mixerSource(int source, int voice, bool take);
-  SignalPort* filterSource(int source, int voice, bool take);
-  SignalPort* amplifierSource(int source, int voice, bool take);
-  SignalPort* envelopeSource(int source, int voice, bool take);
-  SignalPort* lfoSource(int source, int voice, bool take);
-  SignalPort* rowSource(int source, int voice, bool take);
-  SignalPort* trackSource(int source, int voice, bool take);
-  int oscillatorInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int filterInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int mixerInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int amplifierInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int lfoInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int envelopeInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int rowInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int pannerInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int trackInput(int destination, SignalPort* port, int voice, int source, bool wire);
-  int formantInput(int destination, SignalPort* port, int voice, int source, bool wire);
-
-  // Per-unit life cycle glue (CLumoUnits.cpp).
+  // The unit list (CLumoUnits.cpp walks EngineUnits.cpp).
+  void indexUnits();
+  const lumo::engine::EngineUnitEntry* sourceUnit(int source) const;
+  const lumo::engine::EngineUnitEntry* destinationUnit(int destination) const;
   int initUnits();
   void setUnitsSampleRate(float fs);
+  void setUnitsVoiceCount(int count);
+  void setUnitsFreeRunning(bool freeRunning);
+  void sendVoiceToUnits(int v);
+  void renderStage(lumo::engine::UnitStage stage);
+  void renderMasterBus(float* left, float* right, int summedVoices);
+  void clearUnits();
   void freeUnitBuffers();
-  void renderEnvelopes();
   bool amplifierEnvelopeFinished(int v) const;
   void resetEnvelopes(int v);
-  void sendVoiceToUnits(int v);
-  void renderUnits();
-  void renderEffects(float* left, float* right, int summedVoices);
   const float* voiceOutput(int v) const;
   const float* pannerPositions(int v) const;  // per-sample pan of the voice, null for centred
 
@@ -361,20 +346,13 @@ class CLumo : public IAutomationRecorderEvent {
   std::unique_ptr<float[]> outputFifo_[2];
   int outputFill_ = 0;
 
-  // Units (each enters with a member, its record, and its calls in CLumoUnits.cpp).
-  COscillatorBank oscillators_[3];  // VCO1, VCO2, VCO3
-  OscillatorMessage oscillatorMessage_;
-  CNoiseGenerator noise_;
-  NoiseMessage noiseMessage_;
-  CEnvelopeGenerator envelopes_[2];  // 0 filter envelope, 1 amplifier envelope
-  EnvelopeMessage envelopeMessage_;
-  CVoicePanner panner_;
-  CSourceMixer mixer_;
-  MixerMessage mixerMessage_;
-  CLadderFilter filter_;
-  FilterMessage filterMessage_;
-  COutputAmp amplifier_;
-  AmpMessage ampMessage_;
+  // Units: their objects, the list the engine walks, who owns which
+  // modulation id, and the users of units that skip rendering while unused.
+  EngineUnitSet units_;
+  lumo::engine::EngineUnitList unitList_{nullptr, 0};
+  int8_t sourceOwner_[lumo::engine::kModulationSourceCount];
+  int8_t destinationOwner_[lumo::engine::kModulationDestinationCount];
+  lumo::engine::UnitUseState unitUse_;
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;

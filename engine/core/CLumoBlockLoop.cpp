@@ -125,7 +125,7 @@ void CLumo::renderBlock(float* left, float* right) {
 
   // 4-6. External input, envelopes, performance controls.
   readExternalInput();
-  renderEnvelopes();
+  renderStage(UnitStage::BeforeVoices);
   smoothPerformanceControls();
 
   // 7-8. Voices.
@@ -141,10 +141,8 @@ void CLumo::renderBlock(float* left, float* right) {
   }
   for (int v = 0; v < bound; ++v) updateVoice(v);
 
-  // 9. Motion-recorder tracks render (or clear their outputs when the recorder is off).
-
-  // 10. Units.
-  renderUnits();
+  // The voice chain, in block order.
+  renderStage(UnitStage::Voices);
 
   // 11-13. Stereo sum.
   std::fill(left, left + blockLength_, 0.0f);
@@ -286,9 +284,7 @@ void CLumo::addTestTone(float* left, float* right) {
 }
 
 void CLumo::sumVoices(float* left, float* right) {
-  // 12. The panner takes the voice states and renders first.
-  for (int v = 0; v < voiceCount_; ++v) panner_.setVoiceState(v, voices_[v].state);
-  panner_.render();
+  renderStage(UnitStage::VoiceSum);
   int summed = 0;
   for (int v = 0; v < voiceCount_; ++v) {
     if (voices_[v].state != VOICE_ACTIVE) continue;
@@ -304,8 +300,7 @@ void CLumo::sumVoices(float* left, float* right) {
       right[i] += out[i] * gainRight * p;
     }
   }
-  // 13. Formant filter, chorus, stereo delay, in place.
-  renderEffects(left, right, summed);
+  renderMasterBus(left, right, summed);
 }
 
 void CLumo::publishVoiceGates() {

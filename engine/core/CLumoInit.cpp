@@ -26,6 +26,7 @@ CLumo::CLumo()
   std::memset(connections_, -1, sizeof(connections_));
   randomPair_ = RandomPair{};
   seedEngineRandom(randomPair_);
+  indexUnits();
 }
 
 CLumo::~CLumo() { freeBuffers(); }
@@ -223,9 +224,8 @@ void CLumo::freeBuffers() {
 }
 
 void CLumo::clearState() {
-  // Chorus and delay buffers cleared.
   if (!ready_) return;
-  for (int v = 0; v < kMaxVoices; ++v) resetEnvelopes(v);
+  clearUnits();
   std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoLength, 0.0f);
   std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
   std::fill(inputFifo_.get(), inputFifo_.get() + kInputFifoLength, 0.0f);

@@ -2,8 +2,9 @@
 // What a message hands on to the units lives in CLumoUnitMessages.cpp.
 
 #include <algorithm>
-#include <iterator>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
@@ -57,198 +58,232 @@ void CLumo::allNotesOff() {
   clearState();
 }
 
+// One handler per message type, found through a table by type: what the
+// message stores in the engine's own state, and whether it goes on to the units.
+struct EngineMessageHandlers {
+  using Handler = void (*)(CLumo& e, EngineMessage& m, int32_t type);
+  struct Route {
+    int32_t type;
+    Handler handler;
+  };
+
+  // Messages with nothing to store in the engine: straight to the units.
+  static void toUnits(CLumo& e, EngineMessage& m, int32_t type) { e.forwardToUnits(m, type); }
+
+  // ---- Notes and performance controls ----
+  static void note(CLumo& e, EngineMessage& m, int32_t) { e.handleNoteMessage(m); }
+  static void aftertouch(CLumo& e, EngineMessage& m, int32_t) {
+    for (EngineVoice& voice : e.voices_)
+      if (voice.state == VOICE_ACTIVE && (m.note < 0 || voice.note == m.note)) voice.pressureTarget = m.pressure;
+  }
+  static void modWheel(CLumo& e, EngineMessage& m, int32_t) {
+    e.wheelTarget_ = m.modWheel;
+    if (!e.ready_) return;
+    for (int v = 0; v < kMaxVoices; ++v) {
+      e.updateVoiceModulationWiring(v);
+      e.applyModWheelCurve(v, e.wheelTarget_);
+    }
+  }
+  static void pitchWheel(CLumo& e, EngineMessage& m, int32_t) { e.pitchWheelTarget_ = m.pitchWheel; }
+  static void expressionPedal(CLumo& e, EngineMessage& m, int32_t) { e.expressionTarget_ = m.modWheel; }
+  static void sustainPedal(CLumo& e, EngineMessage& m, int32_t type) {
+    // The pedal holds glide or release when set to; otherwise it sustains.
+    if (e.pedalToGlide_) e.glideSwitch_ = m.code;
+    if (e.pedalToRelease_) e.releaseSwitch_ = m.code;
+    e.sustain_ = (e.pedalToGlide_ || e.pedalToRelease_) ? 0 : m.code;
+    e.forwardToUnits(m, type);
+  }
+  static void pedalGlide(CLumo& e, EngineMessage& m, int32_t) {
+    e.pedalToGlide_ = m.on;
+    if (!m.on) e.glideSwitch_ = m.code;
+  }
+  static void pedalRelease(CLumo& e, EngineMessage& m, int32_t) {
+    e.pedalToRelease_ = m.on;
+    if (!m.on) e.releaseSwitch_ = m.code;
+  }
+  static void glide(CLumo& e, EngineMessage& m, int32_t) { e.setGlide(m.glideTime, m.code); }
+  static void pitchBend(CLumo& e, EngineMessage& m, int32_t type) {
+    e.bendSwitch_ = m.code;
+    e.bendRange_ = m.pitchWheel;
+    if (e.ready_)
+      for (int v = 0; v < kMaxVoices; ++v) e.updateVoiceBendWiring(v);
+    e.forwardToUnits(m, type);
+  }
+
+  // ---- Sample rate, voices and modes ----
+  static void sampleRate(CLumo& e, EngineMessage& m, int32_t) {
+    // Rates below 1 Hz (zero would divide by zero) or above 10 MHz are refused;
+    // the current rate stays.
+    if (!(m.sampleRate >= 1.0f && m.sampleRate <= 1.0e7f)) return;
+    e.sampleRateKHz_ = m.sampleRate * 0.001f;
+    e.sampleRate_ = m.sampleRate;
+    e.inverseSampleRate_ = 1.0f / m.sampleRate;
+    e.setSampleRate(m.sampleRate);
+  }
+  static void voiceCount(CLumo& e, EngineMessage& m, int32_t type) {
+    e.setVoiceCount(m.voiceCount);
+    e.forwardToUnits(m, type);
+  }
+  static void keyboardMode(CLumo& e, EngineMessage& m, int32_t type) {
+    e.setKeyboardMode(m.keyboardMode, m.legatoMode);
+    e.forwardToUnits(m, type);
+  }
+  static void keyboardFollow(CLumo& e, EngineMessage& m, int32_t) {
+    e.keyboardFollowAmount_ = m.amount;
+    e.keyboardFollowSwitch_ = m.code;
+  }
+  static void arpeggiator(CLumo& e, EngineMessage& m, int32_t) { e.setArpeggiator(m); }
+
+  // ---- Oscillators ----
+  static void oscillatorRange(CLumo& e, EngineMessage& m, int32_t type) {
+    const int osc = oscillatorOf(type, MSG_VCO1_RANGE);
+    const int v = clampVoice(m.voice);
+    const int range = std::clamp(m.range, 0, 5);
+    const int semitones =
+        std::clamp(m.semitones, -kSemitoneTableBOffset, kSemitoneTableBSize - 1 - kSemitoneTableBOffset);
+    e.voices_[v].rangeFactor[osc] = kRangeFactors[range] * e.semitoneTableB_[semitones + kSemitoneTableBOffset];
+    if (osc == 2) e.voices_[v].vco3LowFrequency = range == 0 ? 1 : 0;
+    e.recomputePitchFactors(v);
+    e.forwardToUnits(m, type);
+  }
+  static void oscillatorFine(CLumo& e, EngineMessage& m, int32_t type) {
+    const int v = clampVoice(m.voice);
+    e.voices_[v].fineFactor[oscillatorOf(type, MSG_VCO1_FINE)] = m.value;
+    e.recomputePitchFactors(v);
+  }
+  static void oscillatorWave(CLumo& e, EngineMessage& m, int32_t type) {
+    const int v = clampVoice(m.voice);
+    m.pulseWidth = std::clamp(m.pulseWidth, 0.0f, 0.99f);
+    e.voices_[v].pulseWidth[oscillatorOf(type, MSG_VCO1_WAVE)] = m.pulseWidth;
+    e.forwardToUnits(m, type);
+  }
+  static void vco2Sync(CLumo& e, EngineMessage& m, int32_t) { e.voices_[clampVoice(m.voice)].vco2Sync = m.vco2Sync; }
+  static void vco3Sync(CLumo& e, EngineMessage& m, int32_t) { e.voices_[clampVoice(m.voice)].vco3Sync = m.vco3Sync; }
+  static void voiceDetune(CLumo& e, EngineMessage& m, int32_t) {
+    // Each voice drifts and spreads by its own step of the logistic sequence.
+    const double d = m.value;
+    const double s = 0.1 * d + 0.01;
+    for (int i = 0; i < kMaxVoices; ++i) {
+      const double x = e.logistic_.step();
+      const int j = (13 * i) % kMaxVoices;
+      e.voices_[i].drift = static_cast<float>(1.0 + (j / 32.0) * (d - 0.1) * 0.044 + 0.0001 * x);
+      e.voices_[i].spreadRight = static_cast<float>(0.5 + s * x);
+      e.voices_[i].spreadLeft = static_cast<float>(0.5 - s * x);
+      e.recomputePitchFactors(i);
+    }
+  }
+  static void tune(CLumo& e, EngineMessage& m, int32_t) {
+    e.tune_ = m.value;
+    for (int v = 0; v < kMaxVoices; ++v) e.recomputePitchFactors(v);
+  }
+  static void drift(CLumo& e, EngineMessage& m, int32_t type) {
+    e.driftAmount_ = 10.0f * m.value;
+    e.forwardToUnits(m, type);
+  }
+  static void voiceSwitches(CLumo& e, EngineMessage& m, int32_t) {
+    e.mixModulation_ = m.mixModulation;
+    for (int v = 0; v < kMaxVoices; ++v) {
+      EngineVoice& voice = e.voices_[v];
+      voice.vco3Keyboard = m.vco3Keyboard;
+      voice.vco2Keyboard = m.vco2Keyboard;
+      voice.filterModulation = m.code;
+      voice.oscModulation = m.oscModulation;
+      if (e.ready_) {
+        e.updateVoiceModulationWiring(v);
+        e.updateVoiceBendWiring(v);
+      }
+    }
+  }
+
+  // ---- Filter, mixer, output stage and effects ----
+  static void filterVoice(CLumo& e, EngineMessage& m, int32_t) {
+    EngineVoice& voice = e.voices_[clampVoice(m.voice)];
+    voice.cutoff = m.cutoff;
+    voice.emphasis = m.emphasis;
+  }
+  static void noiseColour(CLumo& e, EngineMessage& m, int32_t type) {
+    e.noiseColour_ = m.code;
+    e.forwardToUnits(m, type);
+  }
+  static void chorus(CLumo& e, EngineMessage& m, int32_t type) {
+    e.forwardToUnits(m, type);  // sees the previous on state in chorusOn_
+    e.chorusOn_ = m.on;
+  }
+  static void delay(CLumo& e, EngineMessage& m, int32_t type) {
+    e.forwardToUnits(m, type);  // sees the previous on state in delayOn_
+    e.delayOn_ = m.on;
+  }
+  static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }
+
+  static constexpr Route kRoutes[] = {
+      {MSG_NOTE, note},
+      {MSG_AFTERTOUCH, aftertouch},
+      {MSG_MOD_WHEEL, modWheel},
+      {MSG_PITCH_WHEEL, pitchWheel},
+      {MSG_EXPRESSION_PEDAL, expressionPedal},
+      {MSG_SUSTAIN_PEDAL, sustainPedal},
+      {MSG_PEDAL_GLIDE, pedalGlide},
+      {MSG_PEDAL_RELEASE, pedalRelease},
+      {MSG_GLIDE, glide},
+      {MSG_PITCH_BEND, pitchBend},
+      {MSG_SAMPLE_RATE, sampleRate},
+      {MSG_VOICE_COUNT, voiceCount},
+      {MSG_KEYBOARD_MODE, keyboardMode},
+      {MSG_KEYBOARD_FOLLOW, keyboardFollow},
+      {MSG_ARPEGGIATOR, arpeggiator},
+      {MSG_VCO1_RANGE, oscillatorRange},
+      {MSG_VCO2_RANGE, oscillatorRange},
+      {MSG_VCO3_RANGE, oscillatorRange},
+      {MSG_VCO1_FINE, oscillatorFine},
+      {MSG_VCO2_FINE, oscillatorFine},
+      {MSG_VCO3_FINE, oscillatorFine},
+      {MSG_VCO1_WAVE, oscillatorWave},
+      {MSG_VCO2_WAVE, oscillatorWave},
+      {MSG_VCO3_WAVE, oscillatorWave},
+      {MSG_VCO2_SYNC, vco2Sync},
+      {MSG_VCO3_SYNC, vco3Sync},
+      {MSG_VOICE_DETUNE, voiceDetune},
+      {MSG_TUNE, tune},
+      {MSG_DRIFT, drift},
+      {MSG_VOICE_SWITCHES, voiceSwitches},
+      {MSG_FILTER_VOICE, filterVoice},
+      {MSG_NOISE_COLOUR, noiseColour},
+      {MSG_FILTER_AMOUNT, toUnits},
+      {MSG_VOLUME, toUnits},
+      {MSG_AMP_PARAM_A, toUnits},
+      {MSG_AMP_PARAM_B, toUnits},
+      {MSG_MIXER_LEVEL, toUnits},
+      {MSG_SOFT_CLIP, toUnits},
+      {MSG_MOD_AMOUNT, toUnits},
+      {MSG_ENVELOPE, toUnits},
+      {MSG_LFO, toUnits},
+      {MSG_DELAY_RIGHT, toUnits},
+      {MSG_DELAY_LEFT, toUnits},
+      {MSG_CHORUS, chorus},
+      {MSG_DELAY, delay},
+      {MSG_TEST_TONE, testTone},
+  };
+
+  static constexpr std::array<Handler, kMessageTypeLimit> byType() {
+    std::array<Handler, kMessageTypeLimit> table{};
+    for (const Route& route : kRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
+    return table;
+  }
+};
+
+namespace {
+// The handlers by message type (null: nothing to do), built at compile time.
+constexpr std::array<EngineMessageHandlers::Handler, kMessageTypeLimit> kEngineHandlers = EngineMessageHandlers::byType();
+}  // namespace
+
 int CLumo::handleMessage(EngineMessage& m, int32_t type) {
   // A NaN or infinite value would spread through every unit it reaches; such
   // a message is refused whole and the previous setting stays.
   if (!messageFloatsAreFinite(m, type)) return 0;
-  switch (type) {
-    // ---- Notes and performance controls ----
-    case MSG_NOTE:
-      handleNoteMessage(m);
-      break;
-    case MSG_AFTERTOUCH:
-      for (EngineVoice& voice : voices_)
-        if (voice.state == VOICE_ACTIVE && (m.note < 0 || voice.note == m.note))
-          voice.pressureTarget = m.pressure;
-      break;
-    case MSG_MOD_WHEEL:
-      wheelTarget_ = m.modWheel;
-      if (ready_)
-        for (int v = 0; v < kMaxVoices; ++v) {
-          updateVoiceModulationWiring(v);
-          applyModWheelCurve(v, wheelTarget_);
-        }
-      break;
-    case MSG_PITCH_WHEEL:
-      pitchWheelTarget_ = m.pitchWheel;
-      break;
-    case MSG_EXPRESSION_PEDAL:
-      expressionTarget_ = m.modWheel;
-      break;
-    case MSG_SUSTAIN_PEDAL:
-      if (pedalToGlide_) glideSwitch_ = m.code;
-      if (pedalToRelease_) releaseSwitch_ = m.code;
-      sustain_ = (pedalToGlide_ || pedalToRelease_) ? 0 : m.code;
-      forwardToUnits(m, type);
-      break;
-    case MSG_PEDAL_GLIDE:
-      pedalToGlide_ = m.on;
-      if (!m.on) glideSwitch_ = m.code;
-      break;
-    case MSG_PEDAL_RELEASE:
-      pedalToRelease_ = m.on;
-      if (!m.on) releaseSwitch_ = m.code;
-      break;
-    case MSG_GLIDE:
-      setGlide(m.glideTime, m.code);
-      break;
-    case MSG_PITCH_BEND:
-      bendSwitch_ = m.code;
-      bendRange_ = m.pitchWheel;
-      if (ready_)
-        for (int v = 0; v < kMaxVoices; ++v) updateVoiceBendWiring(v);
-      forwardToUnits(m, type);
-      break;
-
-    // ---- Sample rate, voices and modes ----
-    case MSG_SAMPLE_RATE:
-      // Rates below 1 Hz (zero would divide by zero) or above 10 MHz are refused;
-      // the current rate stays.
-      if (!(m.sampleRate >= 1.0f && m.sampleRate <= 1.0e7f)) break;
-      sampleRateKHz_ = m.sampleRate * 0.001f;
-      sampleRate_ = m.sampleRate;
-      inverseSampleRate_ = 1.0f / m.sampleRate;
-      setSampleRate(m.sampleRate);
-      break;
-    case MSG_VOICE_COUNT:
-      setVoiceCount(m.voiceCount);
-      forwardToUnits(m, type);
-      break;
-    case MSG_KEYBOARD_MODE:
-      setKeyboardMode(m.keyboardMode, m.legatoMode);
-      forwardToUnits(m, type);
-      break;
-    case MSG_KEYBOARD_FOLLOW:
-      keyboardFollowAmount_ = m.amount;
-      keyboardFollowSwitch_ = m.code;
-      break;
-    case MSG_ARPEGGIATOR:
-      setArpeggiator(m);
-      break;
-
-    // ---- Oscillators ----
-    case MSG_VCO1_RANGE:
-    case MSG_VCO2_RANGE:
-    case MSG_VCO3_RANGE: {
-      const int osc = oscillatorOf(type, MSG_VCO1_RANGE);
-      const int v = clampVoice(m.voice);
-      const int range = std::clamp(m.range, 0, 5);
-      const int semitones = std::clamp(m.semitones, -kSemitoneTableBOffset,
-                                       kSemitoneTableBSize - 1 - kSemitoneTableBOffset);
-      voices_[v].rangeFactor[osc] = kRangeFactors[range] * semitoneTableB_[semitones + kSemitoneTableBOffset];
-      if (osc == 2) voices_[v].vco3LowFrequency = range == 0 ? 1 : 0;
-      recomputePitchFactors(v);
-      forwardToUnits(m, type);
-      break;
-    }
-    case MSG_VCO1_FINE:
-    case MSG_VCO2_FINE:
-    case MSG_VCO3_FINE: {
-      const int v = clampVoice(m.voice);
-      voices_[v].fineFactor[oscillatorOf(type, MSG_VCO1_FINE)] = m.value;
-      recomputePitchFactors(v);
-      break;
-    }
-    case MSG_VCO1_WAVE:
-    case MSG_VCO2_WAVE:
-    case MSG_VCO3_WAVE: {
-      const int v = clampVoice(m.voice);
-      m.pulseWidth = std::clamp(m.pulseWidth, 0.0f, 0.99f);
-      voices_[v].pulseWidth[oscillatorOf(type, MSG_VCO1_WAVE)] = m.pulseWidth;
-      forwardToUnits(m, type);
-      break;
-    }
-    case MSG_VCO2_SYNC:
-      voices_[clampVoice(m.voice)].vco2Sync = m.vco2Sync;
-      break;
-    case MSG_VCO3_SYNC:
-      voices_[clampVoice(m.voice)].vco3Sync = m.vco3Sync;
-      break;
-    case MSG_VOICE_DETUNE: {
-      const double d = m.value;
-      const double s = 0.1 * d + 0.01;
-      for (int i = 0; i < kMaxVoices; ++i) {
-        const double x = logistic_.step();
-        const int j = (13 * i) % kMaxVoices;
-        voices_[i].drift = static_cast<float>(1.0 + (j / 32.0) * (d - 0.1) * 0.044 + 0.0001 * x);
-        voices_[i].spreadRight = static_cast<float>(0.5 + s * x);
-        voices_[i].spreadLeft = static_cast<float>(0.5 - s * x);
-        recomputePitchFactors(i);
-      }
-      break;
-    }
-    case MSG_TUNE:
-      tune_ = m.value;
-      for (int v = 0; v < kMaxVoices; ++v) recomputePitchFactors(v);
-      break;
-    case MSG_DRIFT:
-      driftAmount_ = 10.0f * m.value;
-      forwardToUnits(m, type);
-      break;
-    case MSG_VOICE_SWITCHES:
-      mixModulation_ = m.mixModulation;
-      for (int v = 0; v < kMaxVoices; ++v) {
-        EngineVoice& voice = voices_[v];
-        voice.vco3Keyboard = m.vco3Keyboard;
-        voice.vco2Keyboard = m.vco2Keyboard;
-        voice.filterModulation = m.code;
-        voice.oscModulation = m.oscModulation;
-        if (ready_) {
-          updateVoiceModulationWiring(v);
-          updateVoiceBendWiring(v);
-        }
-      }
-      break;
-
-    // ---- Filter, mixer and output stage ----
-    case MSG_FILTER_VOICE: {
-      EngineVoice& voice = voices_[clampVoice(m.voice)];
-      voice.cutoff = m.cutoff;
-      voice.emphasis = m.emphasis;
-      break;
-    }
-    case MSG_NOISE_COLOUR:
-      noiseColour_ = m.code;
-      forwardToUnits(m, type);
-      break;
-    case MSG_FILTER_AMOUNT:
-    case MSG_VOLUME:
-    case MSG_AMP_PARAM_A:
-    case MSG_AMP_PARAM_B:
-    case MSG_MIXER_LEVEL:
-    case MSG_SOFT_CLIP:
-    case MSG_MOD_AMOUNT:
-    case MSG_ENVELOPE:
-    case MSG_LFO:
-    case MSG_DELAY_RIGHT:
-    case MSG_DELAY_LEFT:
-      forwardToUnits(m, type);
-      break;
-
-    case MSG_CHORUS:
-      forwardToUnits(m, type);  // sees the previous on state in chorusOn_
-      chorusOn_ = m.on;
-      break;
-    case MSG_DELAY:
-      forwardToUnits(m, type);  // sees the previous on state in delayOn_
-      delayOn_ = m.on;
-      break;
-    case MSG_TEST_TONE:
-      testTone_ = m.code;
-      break;
-    default:
-      break;
-  }
+  // Unknown types do nothing.
+  if (type < 0 || type >= kMessageTypeLimit) return 0;
+  if (EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)])
+    handler(*this, m, type);
   return 0;
 }
 

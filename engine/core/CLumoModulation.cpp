@@ -63,25 +63,12 @@ void CLumo::disconnectModulation(int destination, int source, int voice) {
 
 SignalPort* CLumo::modulationSource(int source, int voice) {
   if (!validVoice(voice)) return nullptr;
+  if (const EngineUnitEntry* unit = sourceUnit(source)) {
+    ++unitUse_.users[sourceOwner_[source]];
+    return unit->source != nullptr ? unit->source(*this, source, voice, true) : nullptr;
+  }
+  // Sources of units not in the engine serve no port.
   switch (source) {
-    case SRC_VCO1:
-    case SRC_VCO1_SYNC:
-    case SRC_VCO2:
-    case SRC_VCO3:
-      return oscillatorSource(source, voice, true);
-    case SRC_NOISE:
-      return noiseSource(source, voice, true);
-    case SRC_FILTER:
-      return filterSource(source, voice, true);
-    case SRC_AMP_OUT:
-    case SRC_AMP_VCA_OUT:
-      return amplifierSource(source, voice, true);
-    case SRC_FILTER_ENVELOPE:
-    case SRC_AMP_ENVELOPE:
-      return envelopeSource(source, voice, true);
-    case SRC_MIXER:
-    case SRC_MIXER_MODMIX:
-      return mixerSource(source, voice, true);
     case SRC_KEYBOARD: return engineSignal(SIGNAL_KEYBOARD, voice);
     case SRC_GATE: return engineSignal(SIGNAL_GATE, voice);
     case SRC_MOD_WHEEL: return engineSignal(SIGNAL_MOD_WHEEL, voice);
@@ -89,97 +76,41 @@ SignalPort* CLumo::modulationSource(int source, int voice) {
     case SRC_PRESSURE: return engineSignal(SIGNAL_PRESSURE, voice);
     case SRC_PITCH_WHEEL: return engineSignal(SIGNAL_PITCH_WHEEL, voice);
     case SRC_EXPRESSION: return engineSignal(SIGNAL_EXPRESSION, voice);
-    case SRC_LFO:
-      return lfoSource(source, voice, true);
     case SRC_EXTERNAL_INPUT: return engineSignal(SIGNAL_EXTERNAL_INPUT, voice);
     case SRC_VOICE_NUMBER: return engineSignal(SIGNAL_VOICE_POSITION, voice);
     case SRC_RANDOM_1: return engineSignal(SIGNAL_RANDOM_1, voice);
     case SRC_RANDOM_2: return engineSignal(SIGNAL_RANDOM_2, voice);
-    default:
-      if (source >= SRC_ROW_FIRST && source <= SRC_ROW_LAST) return rowSource(source, voice, true);
-      if (source >= SRC_TRACK_FIRST && source <= SRC_TRACK_LAST) return trackSource(source, voice, true);
-      return nullptr;
+    default: return nullptr;
   }
 }
 
 void CLumo::releaseModulationSource(int source, int voice) {
   if (!validVoice(voice)) return;
-  switch (source) {
-    case SRC_VCO1:
-    case SRC_VCO1_SYNC:
-    case SRC_VCO2:
-    case SRC_VCO3:
-      oscillatorSource(source, voice, false);
-      break;
-    case SRC_NOISE:
-      noiseSource(source, voice, false);
-      break;
-    case SRC_FILTER:
-      filterSource(source, voice, false);
-      break;
-    case SRC_AMP_OUT:
-    case SRC_AMP_VCA_OUT:
-      amplifierSource(source, voice, false);
-      break;
-    case SRC_FILTER_ENVELOPE:
-    case SRC_AMP_ENVELOPE:
-      envelopeSource(source, voice, false);
-      break;
-    case SRC_MIXER:
-    case SRC_MIXER_MODMIX:
-      mixerSource(source, voice, false);
-      break;
-    case SRC_LFO:
-      lfoSource(source, voice, false);
-      break;
-    default:
-      if (source >= SRC_ROW_FIRST && source <= SRC_ROW_LAST) rowSource(source, voice, false);
-      if (source >= SRC_TRACK_FIRST && source <= SRC_TRACK_LAST) trackSource(source, voice, false);
-      break;  // engine signals count no users
-  }
+  const EngineUnitEntry* unit = sourceUnit(source);
+  if (unit == nullptr) return;  // engine signals count no users
+  int& users = unitUse_.users[sourceOwner_[source]];
+  users = std::max(users - 1, 0);
+  if (unit->source != nullptr) unit->source(*this, source, voice, false);
 }
 
 int CLumo::wireModulation(int destination, SignalPort* port, int voice, int source) {
   if (!validVoice(voice) || destination < 0 || destination >= kModulationDestinationCount) return 1;
-  if (destination <= DST_VCO3_SYNC || (destination >= DST_VCO12_FM && destination <= DST_VCO123_PWM))
-    return oscillatorInput(destination, port, voice, source, true);
-  if (destination <= DST_FILTER_AUDIO) return filterInput(destination, port, voice, source, true);
-  if (destination <= DST_MIXER_AM_LAST || destination == DST_VCO12_AM)
-    return mixerInput(destination, port, voice, source, true);
-  if (destination <= DST_AMP_AM) return amplifierInput(destination, port, voice, source, true);
-  if (destination <= DST_LFO_AMOUNT) return lfoInput(destination, port, voice, source, true);
-  if (destination <= DST_ENV_LAST) return envelopeInput(destination, port, voice, source, true);
-  if (destination <= DST_ROW_LAST) return rowInput(destination, port, voice, source, true);
-  if (destination <= DST_WHEEL_DEPTH) return addEngineInput(destination - DST_GLIDE_TIME, port, voice, source);
-  if (destination == DST_PAN) return pannerInput(destination, port, voice, source, true);
-  if (destination <= DST_TRACK_GATE_LAST) return trackInput(destination, port, voice, source, true);
-  return formantInput(destination, port, voice, source, true);
+  if (destination >= DST_GLIDE_TIME && destination <= DST_WHEEL_DEPTH)
+    return addEngineInput(destination - DST_GLIDE_TIME, port, voice, source);
+  const EngineUnitEntry* unit = destinationUnit(destination);
+  // Inputs of units not in the engine refuse every port.
+  if (unit == nullptr || unit->input == nullptr) return 1;
+  return unit->input(*this, destination, port, voice, source, true);
 }
 
 void CLumo::unwireModulation(int destination, int voice, int source) {
   if (!validVoice(voice) || destination < 0 || destination >= kModulationDestinationCount) return;
-  if (destination <= DST_VCO3_SYNC || (destination >= DST_VCO12_FM && destination <= DST_VCO123_PWM))
-    oscillatorInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_FILTER_AUDIO)
-    filterInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_MIXER_AM_LAST || destination == DST_VCO12_AM)
-    mixerInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_AMP_AM)
-    amplifierInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_LFO_AMOUNT)
-    lfoInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_ENV_LAST)
-    envelopeInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_ROW_LAST)
-    rowInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_WHEEL_DEPTH)
+  if (destination >= DST_GLIDE_TIME && destination <= DST_WHEEL_DEPTH) {
     removeEngineInput(destination - DST_GLIDE_TIME, voice, source);
-  else if (destination == DST_PAN)
-    pannerInput(destination, nullptr, voice, source, false);
-  else if (destination <= DST_TRACK_GATE_LAST)
-    trackInput(destination, nullptr, voice, source, false);
-  else
-    formantInput(destination, nullptr, voice, source, false);
+    return;
+  }
+  const EngineUnitEntry* unit = destinationUnit(destination);
+  if (unit != nullptr && unit->input != nullptr) unit->input(*this, destination, nullptr, voice, source, false);
 }
 
 // ---- Engine inputs (destinations 54..56) ----
@@ -216,12 +147,13 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   if (!validVoice(voice)) return;
   const float y = wheelResponse(x);
   voices_[voice].wheelDepth = y;
-  filterMessage_.voice = voice;
-  filterMessage_.wheelDepth = -y;
-  filter_.setParam(filterMessage_, CLadderFilter::kMsgWheelDepth);
-  oscillatorMessage_.voice = voice;
-  oscillatorMessage_.wheelDepth = y;
-  for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, lumo::engine::osc::kMsgWheelDepth);
+  units_.filterMessage.voice = voice;
+  units_.filterMessage.wheelDepth = -y;
+  units_.filter.setParam(units_.filterMessage, CLadderFilter::kMsgWheelDepth);
+  units_.oscillatorMessage.voice = voice;
+  units_.oscillatorMessage.wheelDepth = y;
+  for (COscillatorBank& bank : units_.oscillators)
+    bank.setParam(units_.oscillatorMessage, lumo::engine::osc::kMsgWheelDepth);
 }
 
 void CLumo::updateVoiceModulationWiring(int voice) {

@@ -1,160 +1,159 @@
-// What engine messages hand on to the units: each case fills the unit's
-// message record and calls its setParam. A unit's cases are filled in when
-// the unit joins the engine; until then the engine keeps only its own state
+// What engine messages hand on to the units: one handler per message type,
+// found through a table by type. A handler fills the unit's message record
+// and calls its setParam. A unit's handlers join the table when the unit
+// joins the engine; until then the engine keeps only its own state
 // (CLumoMessages.cpp).
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/CLumo.h"
 
 using namespace lumo::engine;
 namespace osc = lumo::engine::osc;
 
+struct UnitMessageHandlers {
+  using Handler = void (*)(CLumo& e, EngineMessage& m, int32_t type);
+  struct Route {
+    int32_t type;
+    Handler handler;
+  };
+
+  // ---- Oscillator banks ----
+  static void pitchBend(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.oscillatorMessage.bendRange = m.pitchWheel;
+    for (COscillatorBank& bank : e.units_.oscillators) bank.setParam(e.units_.oscillatorMessage, osc::kMsgBendRange);
+  }
+  static void voiceCount(CLumo& e, EngineMessage&, int32_t) { e.setUnitsVoiceCount(e.voiceCount_); }
+  static void keyboardMode(CLumo& e, EngineMessage&, int32_t) { e.setUnitsFreeRunning(e.freeRunning_); }
+  static void oscillatorRange(CLumo& e, EngineMessage& m, int32_t type) {
+    e.units_.oscillatorMessage.singleOscillator = m.on;
+    e.units_.oscillators[type - MSG_VCO1_RANGE].setParam(e.units_.oscillatorMessage, osc::kMsgSingleOscillator);
+  }
+  static void oscillatorWave(CLumo& e, EngineMessage& m, int32_t type) {
+    // VCO3 has no triangle-saw; its mode flag (the inverted saw) comes with the message.
+    const int n = type - MSG_VCO1_WAVE;
+    OscillatorMessage& record = e.units_.oscillatorMessage;
+    record.voice = std::clamp(m.voice, 0, kMaxVoices - 1);
+    for (int f = 0; f < 4; ++f) record.waveFlags[f] = m.waveFlags[f];
+    if (n == 2) record.waveFlags[3] = 0;
+    record.vco3Mode = n == 2 ? m.on : 0;
+    e.units_.oscillators[n].setParam(record, osc::kMsgWaveforms);
+  }
+  static void drift(CLumo& e, EngineMessage&, int32_t) {
+    // The oscillators and the filter drift by the same amount, in small steps.
+    constexpr float kDriftStep = 0.000002f;
+    e.units_.oscillatorMessage.driftStep = kDriftStep;
+    e.units_.oscillatorMessage.driftAmount = e.driftAmount_;
+    for (COscillatorBank& bank : e.units_.oscillators) bank.setParam(e.units_.oscillatorMessage, osc::kMsgDrift);
+    e.units_.filterMessage.driftRate = kDriftStep;
+    e.units_.filterMessage.driftAmount = e.driftAmount_;
+    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgDrift);
+  }
+
+  // ---- Noise ----
+  static void noiseColour(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.noiseMessage.colour = m.code;
+    e.units_.noise.setParam(e.units_.noiseMessage, CNoiseGenerator::kMsgColour);
+  }
+
+  // ---- Filter ----
+  static void filterAmount(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.filterMessage.voice = m.voice;  // the filter clamps it
+    e.units_.filterMessage.contourAmount = m.amount;
+    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgContourAmount);
+  }
+
+  // ---- Output amplifier ----
+  static void volume(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.ampMessage.voice = m.voice;
+    e.units_.ampMessage.volume = m.level;
+    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgVolume);
+  }
+  static void ampParamA(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.ampMessage.voice = m.voice;
+    e.units_.ampMessage.paramA = m.amount;
+    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgParamA);
+  }
+  static void ampParamB(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.ampMessage.voice = m.voice;
+    e.units_.ampMessage.paramB = m.amount;
+    e.units_.ampMessage.paramB2 = m.amount2;
+    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgParamB);
+  }
+
+  // ---- Mixer ----
+  static void mixerLevel(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.mixerMessage.voice = m.voice;
+    e.units_.mixerMessage.channel = m.index;
+    e.units_.mixerMessage.level = m.level;
+    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgLevel);
+  }
+  static void softClip(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.mixerMessage.channel = m.index;
+    e.units_.mixerMessage.softClip = m.on;
+    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgSoftClip);
+    e.units_.ampMessage.softClip = m.on;
+    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgSoftClip);
+  }
+
+  // ---- Envelope generators ----
+  static void sustainPedal(CLumo& e, EngineMessage&, int32_t) {
+    for (CEnvelopeGenerator& envelope : e.units_.envelopes) envelope.setSustainPedal(e.sustain_);
+  }
+  static void envelope(CLumo& e, EngineMessage& m, int32_t) {
+    EnvelopeMessage& record = e.units_.envelopeMessage;
+    record.voice = m.voice;
+    record.attack = m.envelope[0];
+    record.decay = m.envelope[1];
+    record.release = m.envelope[2];
+    record.unusedValue1 = m.envelope[3];
+    record.unusedValue2 = m.envelope[4];
+    record.sustain = m.envelope[5];
+    e.units_.envelopes[std::clamp(m.index, 0, 1)].setParam(record, CEnvelopeGenerator::kMsgSettings);
+  }
+
+  // Modulation rows (MSG_MOD_AMOUNT), the LFO (MSG_LFO), chorus (MSG_CHORUS:
+  // clear its lines when it turns off, the engine's chorusOn_ still holding
+  // the previous state) and stereo delay (MSG_DELAY, MSG_DELAY_LEFT,
+  // MSG_DELAY_RIGHT; likewise with delayOn_) join with their units.
+  static constexpr Route kRoutes[] = {
+      {MSG_PITCH_BEND, pitchBend},
+      {MSG_VOICE_COUNT, voiceCount},
+      {MSG_KEYBOARD_MODE, keyboardMode},
+      {MSG_VCO1_RANGE, oscillatorRange},
+      {MSG_VCO2_RANGE, oscillatorRange},
+      {MSG_VCO3_RANGE, oscillatorRange},
+      {MSG_VCO1_WAVE, oscillatorWave},
+      {MSG_VCO2_WAVE, oscillatorWave},
+      {MSG_VCO3_WAVE, oscillatorWave},
+      {MSG_DRIFT, drift},
+      {MSG_NOISE_COLOUR, noiseColour},
+      {MSG_FILTER_AMOUNT, filterAmount},
+      {MSG_VOLUME, volume},
+      {MSG_AMP_PARAM_A, ampParamA},
+      {MSG_AMP_PARAM_B, ampParamB},
+      {MSG_MIXER_LEVEL, mixerLevel},
+      {MSG_SOFT_CLIP, softClip},
+      {MSG_SUSTAIN_PEDAL, sustainPedal},
+      {MSG_ENVELOPE, envelope},
+  };
+
+  static constexpr std::array<Handler, kMessageTypeLimit> byType() {
+    std::array<Handler, kMessageTypeLimit> table{};
+    for (const Route& route : kRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
+    return table;
+  }
+};
+
+namespace {
+// The handlers by message type (null: nothing to do), built at compile time.
+constexpr std::array<UnitMessageHandlers::Handler, kMessageTypeLimit> kUnitHandlers = UnitMessageHandlers::byType();
+}  // namespace
+
 void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
   // Units allocate their per-voice state in init; nothing reaches them before.
-  if (!ready_) return;
-  switch (type) {
-    // ---- Oscillator banks ----
-    case MSG_PITCH_BEND:
-      oscillatorMessage_.bendRange = m.pitchWheel;
-      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgBendRange);
-      break;
-    case MSG_VOICE_COUNT:
-      // Voice count to the oscillator banks (11), filter (8), envelope generators (52),
-      // mixer (116), output amplifier (100), modulation rows (5) and LFO (5).
-      oscillatorMessage_.voiceCount = voiceCount_;
-      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgVoiceCount);
-      mixerMessage_.voiceCount = voiceCount_;
-      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgVoiceCount);
-      filterMessage_.voiceCount = voiceCount_;
-      filter_.setParam(filterMessage_, CLadderFilter::kMsgVoiceCount);
-      ampMessage_.voiceCount = voiceCount_;
-      amplifier_.setParam(ampMessage_, COutputAmp::kMsgSetup);
-      envelopeMessage_.voiceCount = voiceCount_;
-      for (CEnvelopeGenerator& envelope : envelopes_) envelope.setParam(envelopeMessage_, CEnvelopeGenerator::kMsgVoiceCount);
-      break;
-    case MSG_KEYBOARD_MODE:
-      // Free running: banks 16, mixer 129, filter 9, amplifier 112; otherwise 17, 130, 10, 113
-      // (the amplifier has nothing to do with 112 / 113).
-      for (COscillatorBank& bank : oscillators_)
-        bank.setParam(oscillatorMessage_, freeRunning_ ? osc::kMsgFreeRunOn : osc::kMsgFreeRunOff);
-      mixer_.setParam(mixerMessage_, freeRunning_ ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
-      filter_.setParam(filterMessage_, freeRunning_ ? CLadderFilter::kMsgFreeRunningOn : CLadderFilter::kMsgFreeRunningOff);
-      break;
-    case MSG_VCO1_RANGE:
-    case MSG_VCO2_RANGE:
-    case MSG_VCO3_RANGE:
-      oscillatorMessage_.singleOscillator = m.on;
-      oscillators_[type - MSG_VCO1_RANGE].setParam(oscillatorMessage_, osc::kMsgSingleOscillator);
-      break;
-    case MSG_VCO1_WAVE:
-    case MSG_VCO2_WAVE:
-    case MSG_VCO3_WAVE:
-    {
-      // VCO3 has no triangle-saw; its mode flag (the inverted saw) comes with the message.
-      const int n = type - MSG_VCO1_WAVE;
-      oscillatorMessage_.voice = std::clamp(m.voice, 0, kMaxVoices - 1);
-      for (int f = 0; f < 4; ++f) oscillatorMessage_.waveFlags[f] = m.waveFlags[f];
-      if (n == 2) oscillatorMessage_.waveFlags[3] = 0;
-      oscillatorMessage_.vco3Mode = n == 2 ? m.on : 0;
-      oscillators_[n].setParam(oscillatorMessage_, osc::kMsgWaveforms);
-      break;
-    }
-    case MSG_DRIFT:
-      // Oscillator record: drift amount 10 x value, drift step 0.000002; message 6 to all
-      // banks. Filter record: the same two values; filter message 11.
-      oscillatorMessage_.driftStep = 0.000002f;
-      oscillatorMessage_.driftAmount = driftAmount_;
-      for (COscillatorBank& bank : oscillators_) bank.setParam(oscillatorMessage_, osc::kMsgDrift);
-      filterMessage_.driftRate = 0.000002f;
-      filterMessage_.driftAmount = driftAmount_;
-      filter_.setParam(filterMessage_, CLadderFilter::kMsgDrift);
-      break;
-
-    // ---- Noise ----
-    case MSG_NOISE_COLOUR:
-      noiseMessage_.colour = m.code;
-      noise_.setParam(noiseMessage_, CNoiseGenerator::kMsgColour);
-      break;
-
-    // ---- Filter ----
-    case MSG_FILTER_AMOUNT:
-      filterMessage_.voice = m.voice;  // the filter clamps it
-      filterMessage_.contourAmount = m.amount;
-      filter_.setParam(filterMessage_, CLadderFilter::kMsgContourAmount);
-      break;
-
-    // ---- Output amplifier ----
-    case MSG_VOLUME:
-      ampMessage_.voice = m.voice;
-      ampMessage_.volume = m.level;
-      amplifier_.setParam(ampMessage_, COutputAmp::kMsgVolume);
-      break;
-    case MSG_AMP_PARAM_A:
-      ampMessage_.voice = m.voice;
-      ampMessage_.paramA = m.amount;
-      amplifier_.setParam(ampMessage_, COutputAmp::kMsgParamA);
-      break;
-    case MSG_AMP_PARAM_B:
-      ampMessage_.voice = m.voice;
-      ampMessage_.paramB = m.amount;
-      ampMessage_.paramB2 = m.amount2;
-      amplifier_.setParam(ampMessage_, COutputAmp::kMsgParamB);
-      break;
-
-    // ---- Mixer ----
-    case MSG_MIXER_LEVEL:
-      mixerMessage_.voice = m.voice;
-      mixerMessage_.channel = m.index;
-      mixerMessage_.level = m.level;
-      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgLevel);
-      break;
-    case MSG_SOFT_CLIP:
-      mixerMessage_.channel = m.index;
-      mixerMessage_.softClip = m.on;
-      mixer_.setParam(mixerMessage_, CSourceMixer::kMsgSoftClip);
-      ampMessage_.softClip = m.on;
-      amplifier_.setParam(ampMessage_, COutputAmp::kMsgSoftClip);
-      break;
-
-    // ---- Envelope generators ----
-    case MSG_SUSTAIN_PEDAL:
-      for (CEnvelopeGenerator& envelope : envelopes_) envelope.setSustainPedal(sustain_);
-      break;
-    case MSG_ENVELOPE:
-      envelopeMessage_.voice = m.voice;
-      envelopeMessage_.attack = m.envelope[0];
-      envelopeMessage_.decay = m.envelope[1];
-      envelopeMessage_.release = m.envelope[2];
-      envelopeMessage_.unusedValue1 = m.envelope[3];
-      envelopeMessage_.unusedValue2 = m.envelope[4];
-      envelopeMessage_.sustain = m.envelope[5];
-      envelopes_[std::clamp(m.index, 0, 1)].setParam(envelopeMessage_, CEnvelopeGenerator::kMsgSettings);
-      break;
-
-    // ---- Modulation rows ----
-    case MSG_MOD_AMOUNT:
-      // Rows record: voice, row (m.index) and amount (m.level); rows message 1.
-      break;
-
-    // ---- LFO and effects ----
-    case MSG_LFO:
-      // LFO record: rate, shape, syncRatio, tempo, syncOn; LFO message 1.
-      break;
-    case MSG_CHORUS:
-      // Chorus record: depth amount, rate, type shape, wet mix, dry 1 - mix, fixed 20.0,
-      // 0.02, 0.25; message 25. Clear its buffers when chorusOn_ (still the previous
-      // state) is on and m.on is 0; the caller then stores m.on.
-      break;
-    case MSG_DELAY:
-      // Delay record: wet level m.amount; message 24. Clear its buffers when delayOn_
-      // (still the previous state) is on and m.on is 0; the caller then stores m.on.
-      break;
-    case MSG_DELAY_RIGHT:
-    case MSG_DELAY_LEFT:
-      // Delay record: syncOn, tempo, syncRatio, timeMs, feedback m.level; message 23 (right) or 22 (left).
-      break;
-    default:
-      break;
-  }
+  if (!ready_ || type < 0 || type >= kMessageTypeLimit) return;
+  if (UnitMessageHandlers::Handler handler = kUnitHandlers[static_cast<std::size_t>(type)])
+    handler(*this, m, type);
 }

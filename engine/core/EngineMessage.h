@@ -102,6 +102,9 @@ enum EngineMessageType : int32_t {
   MSG_VCO3_SYNC = 276,
 };
 
+// Every message type code is below this bound (the size of the tables by type).
+constexpr int32_t kMessageTypeLimit = MSG_VCO3_SYNC + 1;
+
 // Note event codes carried in EngineMessage::code for MSG_NOTE.
 constexpr int32_t NOTE_CODE_ON = 104;
 constexpr int32_t NOTE_CODE_OFF = 105;
