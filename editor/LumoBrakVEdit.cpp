@@ -4,6 +4,7 @@
 #include "editor/tables/ResourceIds.h"
 #include "editor/tables/ToolBarLayout.h"
 #include "platform/gui/CFrame.h"
+#include "platform/juce/GuiToolkit.h"
 #include "widgets/BitmapCache.h"
 
 LumoBrakVEdit::LumoBrakVEdit(AudioEffect* effect, ILumoBrakVServices* services)
@@ -25,6 +26,9 @@ LumoBrakVEdit::~LumoBrakVEdit() {
 }
 
 bool LumoBrakVEdit::open(void* ptr) {
+  // The first window of the process starts JUCE's GUI side (the last plug-in
+  // instance shuts it down).
+  lumo::platform::ensureGuiToolkitStarted();
   closing_ = false;
   AEffGUIEditor::open(ptr);
   closeFrame();  // a host that opens twice without closing gets one frame

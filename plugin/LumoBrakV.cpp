@@ -42,10 +42,9 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
 
   {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
-    if (shared.theBankLibrary == nullptr) {
-      lumo::platform::ensureGuiToolkitStarted();
-      shared.theBankLibrary = new BankLibrary(presetFileSettings_);
-    }
+    // JUCE's GUI side is not started here: loading starts no process and
+    // writes nothing outside the data folder. The first editor starts it.
+    if (shared.theBankLibrary == nullptr) shared.theBankLibrary = new BankLibrary(presetFileSettings_);
     ++shared.instanceCount;
     countedInstance_ = true;
   }
@@ -126,7 +125,7 @@ LumoBrakV::~LumoBrakV() {
       shared.theBankLibrary = nullptr;
       if (librarySettings != presetFileSettings_) delete librarySettings;
       lumo::presets::releasePreferences();
-      lumo::platform::shutdownGuiToolkit();
+      lumo::platform::shutdownGuiToolkit();  // when an editor started it
     }
     settingsHeldByLibrary =
         shared.theBankLibrary != nullptr && shared.theBankLibrary->settings() == presetFileSettings_;

@@ -2,6 +2,7 @@
 
 #include "presets/TextReading.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,11 @@ constexpr int kReadBufferSize = 2048;
 // Preference lines are short; this only bounds a damaged file.
 constexpr std::size_t kLongestLine = 1 << 20;
 
+std::int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::mutex& storeLifetimeMutex() {
   static std::mutex mutex;
   return mutex;
@@ -22,7 +28,8 @@ std::mutex& storeLifetimeMutex() {
 
 jucePreferencesManagerImplementation* thePreferences = nullptr;
 
-jucePreferencesManagerImplementation::jucePreferencesManagerImplementation() : juce::PropertySet(true) {}
+jucePreferencesManagerImplementation::jucePreferencesManagerImplementation(Clock clockToUse)
+    : juce::PropertySet(true), clock(clockToUse ? std::move(clockToUse) : Clock(&steadyMilliseconds)) {}
 
 jucePreferencesManagerImplementation::~jucePreferencesManagerImplementation() {
   stopTimer();
@@ -76,14 +83,32 @@ bool jucePreferencesManagerImplementation::hasPendingChanges() const {
 void jucePreferencesManagerImplementation::propertyChanged() {
   sendChangeMessage();
   needsSaving = true;
+  lastChangeMs = clock();
   if (saveDelayMs > 0) {
-    startTimer(saveDelayMs);  // restarts a running timer: the save follows the last change
+    // A running timer is left alone: when it fires it waits for the rest of
+    // the delay after this change.
+    if (!isTimerRunning()) startTimer(saveDelayMs);
   } else if (saveDelayMs == 0 && !save()) {
     juce::Logger::writeToLog(kPreferencesSaveFailedMessage);
   }
 }
 
-void jucePreferencesManagerImplementation::timerCallback() {
+void jucePreferencesManagerImplementation::timerCallback() { saveIfDue(); }
+
+void jucePreferencesManagerImplementation::saveIfDue() {
+  std::int64_t waited = 0;
+  {
+    const juce::ScopedLock lock(getLock());
+    if (!needsSaving) {
+      stopTimer();
+      return;
+    }
+    waited = clock() - lastChangeMs;
+  }
+  if (waited >= 0 && waited < saveDelayMs) {
+    startTimer(static_cast<int>(saveDelayMs - waited));
+    return;
+  }
   if (!save()) juce::Logger::writeToLog(kPreferencesSaveFailedMessage);
 }
 

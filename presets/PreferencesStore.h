@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide preferences store, kept in "Lumo.prefs" in the data
 // folder: a key/value table (keys compared ignoring case) that is read once
-// per plug-in construction and written back on JUCE's message thread 300 ms
-// after the last change, through a temporary sibling file that then replaces
-// the old one.
+// per plug-in construction and written back on JUCE's message thread once,
+// 300 ms after the last change of a burst, through a temporary sibling file
+// that then replaces the old one.
 //
 // File format: UTF-8 text, one "key:value" entry per line, lines ending with
 // CR LF, entries in the order the keys were first added. The value may hold
@@ -11,6 +11,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <functional>
 
 namespace lumo::presets {
 
@@ -22,8 +25,10 @@ class jucePreferencesManagerImplementation : public juce::PropertySet,
                                              private juce::Timer {
  public:
   static constexpr int kDefaultSaveDelayMs = 300;
+  // Milliseconds of a steady clock; tests pass their own.
+  using Clock = std::function<std::int64_t()>;
 
-  jucePreferencesManagerImplementation();
+  explicit jucePreferencesManagerImplementation(Clock clock = nullptr);
   // Saves pending changes at once; never throws.
   ~jucePreferencesManagerImplementation() override;
 
@@ -49,6 +54,11 @@ class jucePreferencesManagerImplementation : public juce::PropertySet,
   // Number of times the file was written by this store.
   int savesWritten() const { return saveCount; }
 
+  // What the save timer does when it fires: saves when the last change is
+  // the save delay old, otherwise waits for the rest of the delay (a
+  // restarted timer may fire early).
+  void saveIfDue();
+
  protected:
   void propertyChanged() override;
 
@@ -56,8 +66,10 @@ class jucePreferencesManagerImplementation : public juce::PropertySet,
   void timerCallback() override;
   bool writeTable();
 
+  Clock clock;
   juce::File file;
   int saveDelayMs = kDefaultSaveDelayMs;
+  std::int64_t lastChangeMs = 0;
   bool needsSaving = false;
   int saveCount = 0;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/LumoBrakVEdit.h"
+#include "platform/juce/GuiToolkit.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
@@ -259,6 +260,27 @@ TEST_F(LumoBrakVTest, ProcessLockSilencesTheOutput) {
   }
   for (float v : left) EXPECT_EQ(v, 0.0f);
   for (float v : right) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(LumoBrakVTest, TheFirstOpenedEditorStartsTheGuiToolkitAndTheLastInstanceStopsIt) {
+  // JUCE's GUI side may write under the user's cache folder: keep it in a scratch home.
+  lumo::testing::TestDataFolder home;
+  ::setenv("LUMO_DATA_DIR", data.path().c_str(), 1);
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+
+  auto first = make();
+  auto second = make();
+  EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "creating instances starts no GUI";
+  AEffect* e = second->getAeffect();
+  EXPECT_NE(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_TRUE(lumo::platform::isGuiToolkitStarted());
+  e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
+  second.reset();
+  EXPECT_TRUE(lumo::platform::isGuiToolkitStarted()) << "another instance still lives";
+  first.reset();
+  EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "the last instance shuts it down";
 }
 
 }  // namespace

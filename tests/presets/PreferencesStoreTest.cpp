@@ -81,6 +81,42 @@ TEST_F(PreferencesStoreTest, ChangesAreSavedOnceAfterTheLastOne) {
   EXPECT_EQ(readBytes(prefsFile()), "skin:4\r\ncolour:dark:blue\r\n");
 }
 
+TEST(PreferencesStoreSaveTime, ABurstIsWrittenOnceTheSaveDelayAfterItsLastChange) {
+  // The clock is the test's; the timer's firing is played by calling what it does.
+  std::int64_t now = 1000;
+  juce::ScopedJuceInitialiser_GUI juce;  // the store's timer lives on JUCE's message thread
+  TestDataFolder data;
+  jucePreferencesManagerImplementation store([&now] { return now; });
+  store.loadFile(data.file("Lumo.prefs"));
+  const int delay = jucePreferencesManagerImplementation::kDefaultSaveDelayMs;
+
+  store.setValue("skin", "1");
+  now += 250;
+  store.setValue("skin", "2");
+  struct Fire {
+    int afterFirstChange;
+    int savesAfterwards;
+  };
+  // A timer started at the first change fires at 300 ms, early for the
+  // change at 250 ms; the save waits until 550 ms, and happens once.
+  const Fire fires[] = {{delay, 0}, {250 + delay - 1, 0}, {250 + delay, 1}, {250 + delay + 10, 1}, {5000, 1}};
+  for (const Fire& fire : fires) {
+    now = 1000 + fire.afterFirstChange;
+    store.saveIfDue();
+    EXPECT_EQ(store.savesWritten(), fire.savesAfterwards) << "timer fired " << fire.afterFirstChange << " ms in";
+  }
+  EXPECT_EQ(readBytes(data.file("Lumo.prefs")), "skin:2\r\n");
+
+  // A later change starts a new burst.
+  store.setValue("skin", "3");
+  now += delay - 1;
+  store.saveIfDue();
+  EXPECT_EQ(store.savesWritten(), 1);
+  now += 1;
+  store.saveIfDue();
+  EXPECT_EQ(store.savesWritten(), 2);
+}
+
 TEST_F(PreferencesStoreTest, ReadingAMissingKeyStoresItsDefault) {
   store.loadFile(prefsFile());
   EXPECT_EQ(store.getValue(kSkinPreferenceKey, "0"), "0");

@@ -14,7 +14,7 @@ class TestDataFolder {
  public:
   TestDataFolder() {
     root_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                .getNonexistentChildFile("lumo-presets-test-" + juce::String(::getpid()) + "-" +
+                .getNonexistentChildFile("lumo-test-" + juce::String(::getpid()) + "-" +
                                          juce::String(juce::Random().nextInt64()), "");
     root_.createDirectory();
     const char* old = std::getenv("LUMO_DATA_DIR");
