@@ -49,6 +49,10 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kVoices = 32;
   static constexpr int kMatrixRows = 8;
   static constexpr int kMotionTracks = 4;
+  // Source channels of the mixer: three oscillators, noise, external input.
+  static constexpr int kMixerSourceChannels = 5;
+  // The formant filter's point that the listener parameters move (after the five vowels).
+  static constexpr int kFormantListenerPoint = 5;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
   ~LumoBrakV() override;
@@ -235,6 +239,8 @@ class LumoBrakV : public AudioEffectX,
   static void failNextEditorCreationForTests();
 
  private:
+  friend struct ParameterDispatch;  // the parameter table reaches the senders below
+
   void initEngineState();
   void loadFirstPresets();
   // Preset helpers (LumoBrakVPresets.cpp).

@@ -1,15 +1,17 @@
 // setParameter: the one road by which any parameter change reaches the sound.
 // The value is stored in the program record, the editor is told, the motion
 // recorder is offered host-parameter changes, and the record's values are
-// turned into engine messages, engine calls and modulation connections.
+// turned into engine messages, engine calls and modulation connections: the
+// table in ParameterDispatch.cpp picks, per parameter, one of the senders here.
 
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/model/BandDecoders.h"
-#include "plugin/model/DisplayTexts.h"
+#include "plugin/BandMessages.h"
 #include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/BandDecoders.h"
+#include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ValueCurves.h"
 
@@ -18,23 +20,33 @@ using namespace lumo::plugin::curves;
 
 namespace {
 
-// Engine connection ids.
-constexpr int kOscillatorSource[3] = {0, 2, 3};
-constexpr int kOscillatorMixerInput[3] = {19, 20, 21};
-constexpr int kNoiseSource = 4;
-constexpr int kNoiseMixerInput = 22;
-constexpr int kExternalMixerInput = 23;
-constexpr int kExternalSourceOfState[3] = {-1, 28, 27};  // state 0 off, 1, 2
-constexpr int kFirstRowSource = 19;
-constexpr int kFirstRowInput = 46;
-constexpr int kFirstTrackSource = 32;
+using namespace lumo::engine;
+
+// Engine connections of the sources the switches turn on and off: the three
+// oscillators, noise and the external input into the first five mixer channels.
+constexpr int kOscillatorSource[3] = {SRC_VCO1, SRC_VCO2, SRC_VCO3};
+constexpr int kOscillatorMixerInput[3] = {DST_MIXER_FIRST + 0, DST_MIXER_FIRST + 1, DST_MIXER_FIRST + 2};
+constexpr int kNoiseMixerInput = DST_MIXER_FIRST + 3;
+constexpr int kExternalMixerInput = DST_MIXER_FIRST + 4;
+// The external-input switch: off, the host input, or the voice's own output.
+constexpr int kExternalSourceOfState[3] = {-1, SRC_EXTERNAL_INPUT, SRC_AMP_VCA_OUT};
 
 // Matrix-row output and motion-track destinations, by the record's choice 0-35.
-constexpr int kDestinationOfChoice[36] = {2,  3,  26, 7,  6,  27, 12, 11, 28, 29, 30, 16,
-                                          17, 40, 42, 38, 44, 41, 43, 39, 45, 54, 55, 56,
-                                          33, 34, 35, 57, 59, 58, 60, 61, -1, 62, 67, 68};
+constexpr int kDestinationOfChoice[36] = {
+    DST_VCO1_FM,           DST_VCO1_PWM,          DST_MIXER_AM_FIRST + 0, DST_VCO2_FM,
+    DST_VCO2_PWM,          DST_MIXER_AM_FIRST + 1, DST_VCO3_FM,           DST_VCO3_PWM,
+    DST_MIXER_AM_FIRST + 2, DST_MIXER_AM_FIRST + 3, DST_MIXER_AM_FIRST + 4, DST_FILTER_CUTOFF,
+    DST_FILTER_EMPHASIS,   DST_FILTER_ENV_ATTACK, DST_FILTER_ENV_DECAY,  DST_FILTER_ENV_SUSTAIN,
+    DST_FILTER_ENV_LEVEL,  DST_AMP_ENV_ATTACK,    DST_AMP_ENV_DECAY,     DST_AMP_ENV_SUSTAIN,
+    DST_AMP_ENV_LEVEL,     DST_GLIDE_TIME,        DST_MIX_BALANCE,       DST_WHEEL_DEPTH,
+    DST_AMP_AM,            DST_LFO_RATE,          DST_LFO_AMOUNT,        DST_VCO12_FM,
+    DST_VCO123_FM,         DST_VCO12_PWM,         DST_VCO123_PWM,        DST_VCO12_AM,
+    -1,                    DST_PAN,               DST_FORMANT_X,         DST_FORMANT_Y};
 // Matrix-row input sources, by the record's choice 0-15 (12 = none).
-constexpr int kSourceOfChoice[16] = {3, 7, 8, 16, 13, 15, 17, 14, 18, 11, 28, 27, -1, 29, 30, 31};
+constexpr int kSourceOfChoice[16] = {SRC_VCO3,          SRC_FILTER_ENVELOPE, SRC_AMP_ENVELOPE, SRC_PITCH_WHEEL,
+                                     SRC_MOD_WHEEL,     SRC_PRESSURE,        SRC_EXPRESSION,   SRC_VELOCITY,
+                                     SRC_LFO,           SRC_KEYBOARD,        SRC_EXTERNAL_INPUT, SRC_AMP_VCA_OUT,
+                                     -1,                SRC_VOICE_NUMBER,    SRC_RANDOM_1,     SRC_RANDOM_2};
 constexpr float kNoSourceChoice = 12.0f;
 
 constexpr int kCurveIndexStride = COURBE2_RECORDER - COURBE1_RECORDER;  // 12
@@ -82,24 +94,6 @@ float markerOf(float value) {
   return value > 1.0f ? 1.0f : value;
 }
 
-// The engine fields of a decoded band; each fills exactly what its band sets.
-void takeWaveOsc12(const bands::WaveBand& band, EngineMessage& m) {
-  m.pulseWidth = band.pulseWidth;
-  for (int f = 0; f < 4; ++f) m.waveFlags[f] = band.waveFlags[f];
-}
-
-void takeWaveOsc3(const bands::WaveBand& band, EngineMessage& m) {
-  m.pulseWidth = band.pulseWidth;
-  for (int f = 0; f < 3; ++f) m.waveFlags[f] = band.waveFlags[f];
-  m.on = band.invertedSaw;
-}
-
-void takeRange(const bands::RangeBand& band, EngineMessage& m) {
-  m.range = band.range;
-  m.semitones = band.semitones;
-  m.on = band.lowMono;
-}
-
 // Tempo-synchronised settings: free-running times use 120 BPM and ratio 1.
 void fillSync(EngineMessage& m, bool syncOn, double tempo, float ratio) {
   m.syncOn = syncOn ? 1 : 0;
@@ -129,215 +123,6 @@ const char* LumoBrakV::formatParameterValue(int index) {
   displayText_[0] = '\0';
   if (programRecords_) formatDisplayText(parameterTable_, index, *programRecords_, displayText_, sizeof displayText_);
   return displayText_;
-}
-
-void LumoBrakV::convertParameter(int index, float value) {
-  ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  switch (index) {
-    case VOLUME:
-      m.level = levelGain(r.volume, 0.0f);
-      sendPerVoice(m, MSG_VOLUME);
-      break;
-    case PORTAMENTO:
-      m.glideTime = glideTime(r.glideTime);
-      m.on = 0;
-      m.code = isOn(r.glideOn) ? 1 : 0;
-      sendToEngine(m, MSG_GLIDE);
-      break;
-    case TUNE:
-      m.value = tuneFactor(r.tune);
-      sendToEngine(m, MSG_TUNE);
-      break;
-    case DETUNE_VOIES: sendVoiceDetune(); break;
-    case SPEED_CHORUS:
-    case DEPTH_CHORUS:
-    case DRY_WET_CHORUS:
-    case ON_CHORUS:
-    case TYPE_CHORUS: sendChorus(); break;
-    case SPEED_DELAI_LEFT:
-    case DEPTH_DELAI_LEFT: sendDelaySide(true); break;
-    case SPEED_DELAI_RIGHT:
-    case DEPTH_DELAI_RIGHT: sendDelaySide(false); break;
-    case DRY_WET_DELAI: sendDelayWet(); break;
-    case ON_DELAI:
-    case SYNC_DELAI:
-      sendDelaySide(true);
-      sendDelaySide(false);
-      sendDelayWet();
-      break;
-    case PITCH_WHEEL_CONTROL:
-      m.pitchWheel = 2.0f * value - 1.0f;
-      sendToEngine(m, MSG_PITCH_WHEEL);
-      break;
-    case MODULATION_WHEEL_CONTROL:
-      m.modWheel = value;
-      sendToEngine(m, MSG_MOD_WHEEL);
-      break;
-    case FOOT_WHEEL_CONTROL:
-      m.modWheel = value;
-      sendToEngine(m, MSG_EXPRESSION_PEDAL);
-      break;
-    case MIXE_MODULATION:
-    case KEYB_OSC3:
-    case MODUL_OSC:
-    case MODUL_FILTRE:
-    case KEYB_OSC2: sendVoiceSwitches(); break;
-    case FINE_OSC2:
-    case FINE_OSC3:
-      m.value = fineFactor(index == FINE_OSC2 ? r.osc2Fine : r.osc3Fine);
-      sendPerVoice(m, index == FINE_OSC2 ? MSG_VCO2_FINE : MSG_VCO3_FINE);
-      break;
-    case LEVEL_OSC1:
-    case LEVEL_OSC2:
-    case LEVEL_OSC3:
-    case LEVEL_NOISE:
-    case LEVEL_EXT: sendMixerLevels(); break;
-    case WIDTH_OSC1:
-      takeWaveOsc12(bands::decodeWaveOsc12(r.osc1Wave, &r.osc1Width, false, 0.0f), m);
-      sendPerVoice(m, MSG_VCO1_WAVE);
-      break;
-    case WIDTH_OSC2:
-      takeWaveOsc12(bands::decodeWaveOsc12(r.osc2Wave, &r.osc2Width, false, 0.0f), m);
-      sendPerVoice(m, MSG_VCO2_WAVE);
-      break;
-    case WIDTH_OSC3:
-      takeWaveOsc3(bands::decodeWaveOsc3(r.osc3Wave, &r.osc3Width, false, 0.0f), m);
-      sendPerVoice(m, MSG_VCO3_WAVE);
-      break;
-    case CUT_OFF:
-    case EMPHASIS:
-    case AMOUNT: sendFilter(); break;
-    case TEMPS_ATTAQUE_VCF:
-    case TEMPS_DECAY_VCF:
-    case LEVEL_SUSTAIN_VCF: sendEnvelope(0); break;
-    case TEMPS_ATTAQUE_VCA:
-    case TEMPS_DECAY_VCA:
-    case LEVEL_SUSTAIN_VCA: sendEnvelope(1); break;
-    case LFO_RATE:
-    case LFO_WAVE:
-    case LFO_SYNC:
-    case LFO_WAVE_EXT: sendLfo(); break;
-    case MODULATION01_AMOUNT:
-    case MODULATION02_AMOUNT:
-    case MODULATION03_AMOUNT:
-    case MODULATION04_AMOUNT:
-    case MODULATION05_AMOUNT:
-    case MODULATION06_AMOUNT:
-    case MODULATION07_AMOUNT:
-    case MODULATION08_AMOUNT: {
-      const int row = index - MODULATION01_AMOUNT;
-      m.index = row;
-      m.level = modulationAmount(r.modulation[row].amount);
-      sendPerVoice(m, MSG_MOD_AMOUNT);
-      break;
-    }
-    case FORMANT_LISTENER_X: engine_.setFormantPointX(5, value); break;
-    case FORMANT_LISTENER_Y: engine_.setFormantPointY(5, value); break;
-    case FORMANT_DRY_WET: engine_.setFormantMix(value); break;
-    case FORMANT_Q: engine_.setFormantResonance(value); break;
-    case ON_GLIDE:
-    case PEDAL_GLIDE:
-      m.code = isOn(r.glideOn) ? 1 : 0;
-      m.on = isOn(r.pedalGlide) ? 1 : 0;
-      sendToEngine(m, MSG_PEDAL_GLIDE);
-      break;
-    case ON_RELEASE:
-    case PEDAL_RELEASE:
-      m.code = isOn(r.releaseOn) ? 1 : 0;
-      m.on = isOn(r.pedalRelease) ? 1 : 0;
-      sendToEngine(m, MSG_PEDAL_RELEASE);
-      break;
-    case ON_A440:
-      m.code = isOn(r.testTone) ? 1 : 0;
-      sendToEngine(m, MSG_TEST_TONE);
-      break;
-    case ARP_MODE:
-    case ARP_SPEED:
-    case ARP_SYNC:
-    case ARP_HOLD:
-    case ARP_OCTAVE:
-    case ARP_PLAY:
-    case ARP_REPEAT: sendArpeggiator(); break;
-    case PITCH_BEND_COARSE:
-    case PITCH_BEND_ACTIF:
-      m.code = isOn(r.pitchBendActive) ? 1 : 0;
-      m.pitchWheel = r.pitchBendRange;
-      sendToEngine(m, MSG_PITCH_BEND);
-      break;
-    case TRAPPE_MODUL: setModulationMatrixOpen(); break;
-    case BANK_POSITION:
-    case SUB_BANK_POSITION:
-    case PRESET_POSITION: onPresetPositionParameter(index, value); break;
-    case RANGE_OSC1:
-    case WAVE_OSC1:
-    case ON_OSC1: sendOscillator(0); break;
-    case RANGE_OSC2:
-    case WAVE_OSC2:
-    case ACCORD_OSC2:
-    case ON_OSC2: sendOscillator(1); break;
-    case RANGE_OSC3:
-    case WAVE_OSC3:
-    case ACCORD_OSC3:
-    case ON_OSC3: sendOscillator(2); break;
-    case SYNCHRO_OSC1:
-      m.vco2Sync = isOn(r.osc1Sync) ? 1 : 0;
-      sendPerVoice(m, MSG_VCO2_SYNC);
-      break;
-    case ON_NOISE:
-    case ON_ROSE: sendNoise(); break;
-    case ON_EXT: sendExternalInput(); break;
-    case KEYB_FOLLOW1_ON:
-    case KEYB_FOLLOW2_ON: sendKeyboardFollow(); break;
-    case MODE_ZONE:
-    case MODE_LEGATO:
-    case POLY_ON:
-    case UNISSON_ON:
-    case NBR_VOIES:
-    case CANAL_MIDI: sendKeyboardMode(); break;
-    case SOFT_DIST:
-      m.on = isOn(r.softClip) ? 1 : 0;
-      for (int channel = 0; channel < 5; ++channel) {
-        m.index = channel;
-        sendToEngine(m, MSG_SOFT_CLIP);
-      }
-      sendMixerLevels();
-      break;
-    case FORMANT_A_X:
-    case FORMANT_A_Y:
-    case FORMANT_E_X:
-    case FORMANT_E_Y:
-    case FORMANT_I_X:
-    case FORMANT_I_Y:
-    case FORMANT_O_X:
-    case FORMANT_O_Y:
-    case FORMANT_U_X:
-    case FORMANT_U_Y: {
-      const int point = (index - FORMANT_A_X) / 2;
-      if ((index - FORMANT_A_X) % 2 == 0)
-        engine_.setFormantPointX(point, value);
-      else
-        engine_.setFormantPointY(point, value);
-      break;
-    }
-    case FORMANT_LFO_RATE: engine_.setFormantLfoRate(value); break;
-    case FORMANT_LFO_ON: engine_.setFormantLfoOn(value); break;
-    case ON_FORMANT_FILTER: engine_.setFormantOn(wholeNumber(value, 0)); break;
-    case ON_MOTION_RECORDER: engine_.setMotionRecorderOn(value); break;
-    default:
-      if (index >= MODULATION01_OUTPUT && index <= MODULATION08_INPUT) {
-        // Rows are wired only while the matrix is open.
-        if (!isOn(r.modulationMatrixOpen)) break;
-        const int row = (index - MODULATION01_OUTPUT) / 2;
-        if ((index - MODULATION01_OUTPUT) % 2 == 0)
-          wireRowOutput(row);
-        else
-          wireRowInput(row);
-      } else if (index >= COURBE1_RECORDER && index <= COURBE4_AMOUNT) {
-        setMotionTrackParameter(index, value);
-      }
-      break;
-  }
 }
 
 // ---- Groups of the conversion ----
@@ -530,14 +315,14 @@ void LumoBrakV::sendOscillator(int n) {
 void LumoBrakV::sendNoise() {
   const ProgramRecord& r = *programRecords_;
   if (isOn(r.noiseOn) && !noiseConnected_) {
-    connectAllVoices(kNoiseSource, kNoiseMixerInput);
+    connectAllVoices(SRC_NOISE, kNoiseMixerInput);
     noiseConnected_ = 1;
   } else if (!isOn(r.noiseOn) && noiseConnected_) {
-    disconnectAllVoices(kNoiseMixerInput, kNoiseSource);
+    disconnectAllVoices(kNoiseMixerInput, SRC_NOISE);
     noiseConnected_ = 0;
   }
   EngineMessage m{};
-  m.code = isOn(r.pinkNoise) ? 5 : 3;
+  m.code = isOn(r.pinkNoise) ? CNoiseGenerator::kColourPink : CNoiseGenerator::kColourWhite;
   sendToEngine(m, MSG_NOISE_COLOUR);
 }
 
@@ -588,7 +373,7 @@ void LumoBrakV::sendKeyboardMode() {
 void LumoBrakV::wireRowOutput(int row) {
   const int choice = wholeNumber(programRecords_->modulation[row].destination, -1);
   if (choice < 0 || choice > 35) return;  // not a destination: nothing changes
-  const int source = kFirstRowSource + row;
+  const int source = SRC_ROW_FIRST + row;
   disconnectAllVoices(rowOutputTarget_[row], source);
   const int destination = kDestinationOfChoice[choice];
   connectAllVoices(source, destination);
@@ -602,7 +387,7 @@ void LumoBrakV::wireRowInput(int row) {
     slot.source = kNoSourceChoice;
     choice = int(kNoSourceChoice);
   }
-  const int input = kFirstRowInput + row;
+  const int input = DST_ROW_FIRST + row;
   disconnectAllVoices(input, rowInputSource_[row]);
   const int source = kSourceOfChoice[choice];
   connectAllVoices(source, input);
@@ -616,8 +401,8 @@ void LumoBrakV::setModulationMatrixOpen() {
     return;
   }
   for (int row = 0; row < kMatrixRows; ++row) {
-    disconnectAllVoices(rowOutputTarget_[row], kFirstRowSource + row);
-    disconnectAllVoices(kFirstRowInput + row, rowInputSource_[row]);
+    disconnectAllVoices(rowOutputTarget_[row], SRC_ROW_FIRST + row);
+    disconnectAllVoices(DST_ROW_FIRST + row, rowInputSource_[row]);
     rowOutputTarget_[row] = -1;
     rowInputSource_[row] = -1;
   }
@@ -626,7 +411,7 @@ void LumoBrakV::setModulationMatrixOpen() {
 void LumoBrakV::wireCurveTarget(int track) {
   const int choice = wholeNumber(programRecords_->curves[track].destination, -1);
   if (choice < 0 || choice > 35) return;
-  const int source = kFirstTrackSource + track;
+  const int source = SRC_TRACK_FIRST + track;
   disconnectAllVoices(curveTarget_[track], source);
   const int destination = kDestinationOfChoice[choice];
   connectAllVoices(source, destination);

@@ -71,6 +71,14 @@ enum ModulationDestination : int {
   DST_FILTER_ENV_GATE = 36,
   DST_AMP_ENV_GATE = 37,
   DST_ENV_FIRST = 38,       // envelope inputs 38..45, even ids filter envelope, odd amplifier
+  DST_FILTER_ENV_SUSTAIN = 38,
+  DST_AMP_ENV_SUSTAIN = 39,
+  DST_FILTER_ENV_ATTACK = 40,
+  DST_AMP_ENV_ATTACK = 41,
+  DST_FILTER_ENV_DECAY = 42,
+  DST_AMP_ENV_DECAY = 43,
+  DST_FILTER_ENV_LEVEL = 44,
+  DST_AMP_ENV_LEVEL = 45,
   DST_ENV_LAST = 45,
   DST_ROW_FIRST = 46,       // sources of matrix rows 0..7 are 46..53
   DST_ROW_LAST = 53,

@@ -24,6 +24,7 @@ class CNoiseGenerator {
   static constexpr int kMsgVoiceState = 38;
   static constexpr int kMsgColour = 39;
   static constexpr int32_t kColourWhite = 3;
+  static constexpr int32_t kColourPink = 5;  // as any other value but white
 
   CNoiseGenerator() = default;
   ~CNoiseGenerator() { freeBuffers(); }
