@@ -279,7 +279,7 @@ class CLumo : public IAutomationRecorderEvent {
   float inverseSampleRate_ = 1.0f / 44100.0f;
 
   // Tables built by init.
-  std::unique_ptr<float[]> semitoneTableA_;
+  std::unique_ptr<float[]> semitoneTable_;  // engine/dsp/SemitoneTable.h
   std::unique_ptr<float[]> tangentTable_;
   std::unique_ptr<float[]> sineTable_;
   float semitoneTableB_[120] = {};

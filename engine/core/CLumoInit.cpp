@@ -8,6 +8,7 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
+#include "engine/dsp/SemitoneTable.h"
 
 using namespace lumo::engine;
 
@@ -43,18 +44,18 @@ int CLumo::init(const EngineMessage& setup) {
   historyLength_ = kHistoryLength;
 
   // 2. Tables the units read.
-  semitoneTableA_.reset(new (std::nothrow) float[kSemitoneTableASize]);
+  semitoneTable_.reset(new (std::nothrow) float[kSemitoneTableSize]);
   tangentTable_.reset(new (std::nothrow) float[kTangentTableSize]);
   sineTable_.reset(new (std::nothrow) float[kSineTableSize + 1]);
   inputFifo_.reset(new (std::nothrow) float[kInputFifoLength]);
   outputFifo_[0].reset(new (std::nothrow) float[kOutputFifoLength]);
   outputFifo_[1].reset(new (std::nothrow) float[kOutputFifoLength]);
-  if (!semitoneTableA_ || !tangentTable_ || !sineTable_ || !inputFifo_ || !outputFifo_[0] ||
+  if (!semitoneTable_ || !tangentTable_ || !sineTable_ || !inputFifo_ || !outputFifo_[0] ||
       !outputFifo_[1] || !allocateSignalBuffers()) {
     freeBuffers();
     return 1;
   }
-  buildSemitoneTableA(semitoneTableA_.get());
+  buildSemitoneTable(semitoneTable_.get());
   buildTangentTable(tangentTable_.get());
   buildSineTable(sineTable_.get());
   buildSemitoneTableB(semitoneTableB_);
@@ -211,7 +212,7 @@ void CLumo::freeBuffers() {
   ready_ = false;
   for (auto& gate : publishedGates_) gate.store(0, std::memory_order_relaxed);
   freeUnitBuffers();
-  semitoneTableA_.reset();
+  semitoneTable_.reset();
   tangentTable_.reset();
   sineTable_.reset();
   inputFifo_.reset();

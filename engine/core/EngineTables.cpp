@@ -1,5 +1,7 @@
 #include "engine/core/EngineTables.h"
 
+#include "engine/dsp/SemitoneTable.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,15 +29,6 @@ const std::array<float, kNoteTableSize> kNotes = makeNoteTable();
 constexpr float kWheelCurve[kWheelCurveSize] = {0.0f, 0.001f, 0.003f, 0.005f, 0.05f, 0.1f,
                                                 0.2f, 0.3f,   0.5f,   0.7f,   1.0f};
 
-// 2^(k/12) in double precision by repeated multiplication of the semitone ratio.
-double semitonePower(int k) {
-  const double step = std::exp2(1.0 / 12.0);
-  double result = 1.0;
-  const double factor = k >= 0 ? step : 1.0 / step;
-  for (int i = 0; i < std::abs(k); ++i) result *= factor;
-  return result;
-}
-
 }  // namespace
 
 const float* noteTable() { return kNotes.data(); }
@@ -55,11 +48,6 @@ float wheelResponse(float x) {
   const int i = std::min(static_cast<int>(scaled), kWheelCurveSize - 2);
   const float f = scaled - float(i);
   return (1.0f - f) * kWheelCurve[i] + f * kWheelCurve[i + 1];
-}
-
-void buildSemitoneTableA(float* table) {
-  for (int i = 0; i < kSemitoneTableASize; ++i)
-    table[i] = static_cast<float>(semitonePower(i - kSemitoneTableACentre));
 }
 
 void buildTangentTable(float* table) {

@@ -1,12 +1,11 @@
 #pragma once
 // Lookup tables of the engine: the constant note and wheel-response tables,
-// and the builders of the tables that CLumo::init allocates and the units read.
+// and the builders of the tables that CLumo::init allocates and the units read
+// (the semitone table the units read is engine/dsp/SemitoneTable.h).
 
 namespace lumo::engine {
 
 constexpr int kNoteTableSize = 128;
-constexpr int kSemitoneTableASize = 241;  // 2^((i - 120)/12), centre index 120
-constexpr int kSemitoneTableACentre = 120;
 constexpr int kTangentTableSize = 8192;   // tan(pi/2 * j / 8192)
 constexpr int kSineTableSize = 8192;      // one period; the table holds one guard entry more
 constexpr int kSemitoneTableBSize = 120;  // 2^(k/12) for k = -48..71
@@ -26,7 +25,6 @@ float noteFrequencyAt(float fractionalNote);
 // between the 11 points of the curve in between.
 float wheelResponse(float x);
 
-void buildSemitoneTableA(float* table);  // kSemitoneTableASize entries
 void buildTangentTable(float* table);    // kTangentTableSize entries
 void buildSineTable(float* table);       // kSineTableSize + 1 entries
 void buildSemitoneTableB(float* table);  // kSemitoneTableBSize entries

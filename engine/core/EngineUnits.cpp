@@ -14,6 +14,7 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
+#include "engine/dsp/SemitoneTable.h"
 
 namespace lumo::engine {
 
@@ -181,8 +182,8 @@ EngineUnitEntry EngineUnitCatalogue::oscillators() {
     m.voiceCount = kMaxVoices;
     m.sineTable = e.sineTable_.get();
     m.sineCount = kSineTableSize;
-    m.semitoneTable = e.semitoneTableA_.get();
-    m.semitoneCount = kSemitoneTableASize;
+    m.semitoneTable = e.semitoneTable_.get();
+    m.semitoneCount = kSemitoneTableSize;
     for (int n = 0; n < 3; ++n) {
       m.vco3Mode = n == 2 ? 1 : 0;
       if (e.units_.oscillators[n].init(m, 44100, n + 1) != 0) return 1;
@@ -386,8 +387,8 @@ EngineUnitEntry EngineUnitCatalogue::filter() {
     m.voiceCount = kMaxVoices;
     m.blockLength = e.blockLength_;
     m.historyLength = e.historyLength_;
-    m.semitoneTable = e.semitoneTableA_.get();
-    m.semitoneCount = kSemitoneTableASize;
+    m.semitoneTable = e.semitoneTable_.get();
+    m.semitoneCount = kSemitoneTableSize;
     return e.units_.filter.init(m, 44100) != 0 ? 1 : 0;
   };
   u.release = [](CLumo& e) { e.units_.filter.freeBuffers(); };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/EngineTables.h"
+#include "engine/dsp/SemitoneTable.h"
 #include "engine/core/ModulationIds.h"
 
 using namespace lumo::engine;
@@ -32,9 +33,9 @@ TEST(EngineTables, WheelResponseFollowsItsCurve) {
 }
 
 TEST(EngineTables, BuiltTablesHoldTheirDefiningValues) {
-  std::vector<float> a(kSemitoneTableASize), b(kSemitoneTableBSize), sine(kSineTableSize + 1),
+  std::vector<float> a(kSemitoneTableSize), b(kSemitoneTableBSize), sine(kSineTableSize + 1),
       tangent(kTangentTableSize), velocity(kVelocityTableSize);
-  buildSemitoneTableA(a.data());
+  buildSemitoneTable(a.data());
   buildSemitoneTableB(b.data());
   buildSineTable(sine.data());
   buildTangentTable(tangent.data());

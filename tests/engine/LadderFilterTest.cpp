@@ -305,23 +305,6 @@ TEST(LadderMessages, DepthsVoiceCountAndFreeRunning) {
 
 // ------------------------------------------------------------ cutoff math
 
-TEST(LadderCutoff, SemitoneFactorClampsAtTheTableEnds) {
-  std::vector<float> table(CLadderFilter::kSemitoneCount);
-  for (int i = 0; i < CLadderFilter::kSemitoneCount; ++i) table[i] = static_cast<float>(std::pow(2.0, (i - 120) / 12.0));
-  struct Case {
-    float semitones, factor;
-  };
-  const Case cases[] = {
-      {0.0f, 1.0f},       {12.0f, 2.0f},        {-12.0f, 0.5f},     {130.0f, 1024.0f}, {-130.0f, 1.0f / 1024.0f},
-      {120.0f, 1024.0f},  {119.5f, 0.5f * (table[239] + 1024.0f)},   {-120.0f, 1.0f / 1024.0f},
-      {kNaN, 1.0f},       {kInf, 1024.0f},      {-kInf, 1.0f / 1024.0f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.semitones);
-    EXPECT_FLOAT_EQ(CLadderFilter::semitoneFactor(table.data(), c.semitones), c.factor);
-  }
-}
-
 TEST(LadderCutoff, EmphasisModulationSetsLeakAndNoise) {
   struct Case {
     float emphasis, modulation, e, leak, noise;

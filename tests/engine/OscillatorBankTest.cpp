@@ -61,9 +61,9 @@ TEST(OscillatorBankSetup, OwnTablesWhenTheRecordBringsNone) {
   EXPECT_FLOAT_EQ(rig.bank.semitonesToRatio(12.0f), 2.0f);
   EXPECT_FLOAT_EQ(rig.bank.semitonesToRatio(130.0f), 1024.0f);  // the table's end
   EXPECT_FLOAT_EQ(rig.bank.semitonesToRatio(-130.0f), 1.0f / 1024.0f);
-  // Toward zero: -0.5 interpolates (here: extrapolates) from the entries for 0 and +1.
-  const float up = std::pow(2.0f, 1.0f / 12.0f);
-  EXPECT_NEAR(rig.bank.semitonesToRatio(-0.5f), 1.5f - 0.5f * up, 1e-6f);
+  // -0.5 lies between the entries for -1 and 0.
+  const float down = std::pow(2.0f, -1.0f / 12.0f);
+  EXPECT_NEAR(rig.bank.semitonesToRatio(-0.5f), 0.5f * (down + 1.0f), 1e-6f);
   EXPECT_FLOAT_EQ(rig.bank.semitonesToRatio(kNaN), 1.0f);
   rig.bank.freeBuffers();
   rig.bank.freeBuffers();  // harmless twice

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/dsp/SemitoneTable.h"
 #include "engine/units/filter/LadderTuning.h"
 
 namespace {
 
+using lumo::engine::buildSemitoneTable;
 using lumo::engine::kMaxVoices;
+using lumo::engine::kSemitoneTableSize;
+using lumo::engine::semitoneRatio;
 namespace ladder = lumo::engine::ladder;
 
 constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
@@ -45,16 +49,15 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   modulation_.reset(new (std::nothrow) float[length]());
   outputs_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * length]());
   laneSamples_.reset(new (std::nothrow) ladder::LaneSample[static_cast<size_t>(kGroups) * blockLength_]);
-  const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneCount;
-  if (ownTable) ownSemitoneTable_.reset(new (std::nothrow) float[kSemitoneCount]);
+  const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
+  if (ownTable) ownSemitoneTable_.reset(new (std::nothrow) float[kSemitoneTableSize]);
   if (!modulation_ || !outputs_ || !laneSamples_ || (ownTable && !ownSemitoneTable_)) {
     freeBuffers();
     return 1;
   }
 
   if (ownTable) {
-    for (int i = 0; i < kSemitoneCount; ++i)
-      ownSemitoneTable_[i] = static_cast<float>(std::pow(2.0, (i - kSemitoneCentre) / 12.0));
+    buildSemitoneTable(ownSemitoneTable_.get());
     semitoneTable_ = ownSemitoneTable_.get();
   } else {
     semitoneTable_ = setup.semitoneTable;
@@ -231,19 +234,6 @@ void CLadderFilter::releaseOutputPort() {
 
 // ----------------------------------------------------------------- helpers
 
-float CLadderFilter::semitoneFactor(const float* table, float semitones) {
-  // From +120 on the last entry holds: at exactly +120 the interpolation
-  // would otherwise read the entry after the last one.
-  if (semitones >= static_cast<float>(kSemitoneCentre)) return table[kSemitoneCount - 1];
-  if (semitones < -static_cast<float>(kSemitoneCentre)) return table[0];
-  if (std::isnan(semitones)) return table[kSemitoneCentre];
-  int whole = static_cast<int>(semitones);  // floor, without a library call
-  if (static_cast<float>(whole) > semitones) --whole;
-  const float f = semitones - static_cast<float>(whole);
-  const int index = whole + kSemitoneCentre;
-  return (1.0f - f) * table[index] + f * table[index + 1];
-}
-
 CLadderFilter::Imperfections CLadderFilter::imperfectionsFor(float emphasis, float modulationSum) {
   const float e = modulationSum == 0.0f ? emphasis : emphasis + 4.0f * modulationSum;
   if (e > 4.0f) return {4.0f, 0.005f, 0.0128f};
@@ -412,7 +402,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
         tunedW[j] = tunedW[0];
         continue;
       }
-      float fc = semitoneFactor(table, m[i]) * base;
+      float fc = semitoneRatio(table, m[i]) * base;
       if (!(fc >= kMinCutoff)) fc = kMinCutoff;
       const ladder::TunedValues tuned = ladder::lookupTuning(fc, rows);
       tunedGain[j] = tuned.inputGain;

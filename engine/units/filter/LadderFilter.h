@@ -26,7 +26,7 @@ struct FilterMessage {
   float contourAmount = 0.0f;
   float driftRate = 0.0f;
   float driftAmount = 0.0f;
-  const float* semitoneTable = nullptr;  // 2^((i - 120)/12), i = 0..240
+  const float* semitoneTable = nullptr;  // engine/dsp/SemitoneTable.h; null: the filter builds its own
   int32_t semitoneCount = 0;
 };
 
@@ -50,8 +50,6 @@ class CLadderFilter {
   static constexpr int kInputAudio = 23;
 
   static constexpr int kSlots = 6;  // cutoff and emphasis modulation slots per voice
-  static constexpr int kSemitoneCount = 241;
-  static constexpr int kSemitoneCentre = 120;
 
   CLadderFilter() = default;
   ~CLadderFilter() { freeBuffers(); }
@@ -92,9 +90,6 @@ class CLadderFilter {
   };
   static Imperfections imperfectionsFor(float emphasis, float modulationSum);
 
-  // Frequency ratio for a modulation in semitones, read from a semitone table
-  // of kSemitoneCount entries; the ends of the table hold beyond +-120.
-  static float semitoneFactor(const float* table, float semitones);
 
  private:
   struct VoiceInputs {

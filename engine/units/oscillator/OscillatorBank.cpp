@@ -8,7 +8,11 @@
 #include <cmath>
 #include <new>
 
+#include "engine/dsp/SemitoneTable.h"
+
 using lumo::engine::BandLimitedStep;
+using lumo::engine::buildSemitoneTable;
+using lumo::engine::kSemitoneTableSize;
 using lumo::engine::kBlockLength;
 using lumo::engine::kMaxVoices;
 using namespace lumo::engine::osc;
@@ -18,7 +22,6 @@ namespace {
 constexpr int kFloatRings = 6;  // A, B, C, Dt, period and width histories
 constexpr int kIntRings = 3;    // E, tick and high-tick histories
 constexpr int kSineSize = 8192;
-constexpr int kSemitoneCount = 241;
 
 // Smoothing per sample toward a target with time constant ms.
 float smoothingCoefficient(float ms, float samplesPerMs) {
@@ -26,16 +29,6 @@ float smoothingCoefficient(float ms, float samplesPerMs) {
 }
 
 // x^n for a whole n >= 0, by repeated squaring.
-double powerBySquaring(double x, int n) {
-  double result = 1.0;
-  while (n > 0) {
-    if (n & 1) result *= x;
-    x *= x;
-    n >>= 1;
-  }
-  return result;
-}
-
 bool isFlagSet(int32_t flag) { return flag != 0; }
 
 }  // namespace
@@ -90,19 +83,13 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     }
     // The pitch code reads 241 entries around the centre; a table of another
     // size is not trusted and replaced by our own.
-    if (setup.semitoneTable != nullptr && setup.semitoneCount == kSemitoneCount) {
+    if (setup.semitoneTable != nullptr && setup.semitoneCount == kSemitoneTableSize) {
       semitones_ = setup.semitoneTable;
     } else {
-      ownSemitones_.reset(new float[kSemitoneCount]);
-      const double semitone = std::pow(2.0, 1.0 / 12.0);
-      for (int i = 0; i < kSemitoneCount; ++i) {
-        const int n = i - 120;
-        const double p = powerBySquaring(semitone, n < 0 ? -n : n);
-        ownSemitones_[i] = static_cast<float>(n < 0 ? 1.0 / p : p);
-      }
+      ownSemitones_.reset(new float[kSemitoneTableSize]);
+      buildSemitoneTable(ownSemitones_.get());
       semitones_ = ownSemitones_.get();
     }
-    semitoneCentre_ = kSemitoneCount / 2;
 
     pitch_.reset(new float[static_cast<size_t>(portLength)]());
     voices_.reset(new Voice[static_cast<size_t>(maxVoices_)]);

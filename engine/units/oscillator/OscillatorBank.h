@@ -83,7 +83,6 @@ class COscillatorBank {
   const float* sineTable_ = nullptr;
   int32_t sineCount_ = 0;
   const float* semitones_ = nullptr;
-  int32_t semitoneCentre_ = 120;
   std::unique_ptr<float[]> ownSine_;
   std::unique_ptr<float[]> ownSemitones_;
 

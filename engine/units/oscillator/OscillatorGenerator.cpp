@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/dsp/SemitoneTable.h"
 #include "engine/units/oscillator/OscillatorBank.h"
 
 using lumo::engine::kBlockLength;
+using lumo::engine::semitoneRatio;
 using namespace lumo::engine::osc;
 
 namespace {
@@ -45,14 +47,7 @@ struct COscillatorBank::Fire {
   int rewind = 0;             // g
 };
 
-float COscillatorBank::semitonesToRatio(float semitones) const {
-  float v = std::isnan(semitones) ? 0.0f : std::clamp(semitones, -120.0f, 120.0f);
-  const int i = std::min(static_cast<int>(v), 119);  // toward zero
-  const float f = v - static_cast<float>(i);
-  const float* s = semitones_ + semitoneCentre_;
-  if (f == 0.0f) return s[i];
-  return (1.0f - f) * s[i] + f * s[i + 1];
-}
+float COscillatorBank::semitonesToRatio(float semitones) const { return semitoneRatio(semitones_, semitones); }
 
 void COscillatorBank::generateVoice(Voice& v) {
   // Whole blocks until the voice is L samples ahead of the read position; at

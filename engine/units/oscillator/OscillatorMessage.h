@@ -24,7 +24,7 @@ struct OscillatorMessage {
   int32_t vco3Mode = 0;         // init: VCO3 pulse levels; message 10: inverted saw
   int32_t sineCount = 0;        // init: the engine's sine table (count + 1 guard point)
   const float* sineTable = nullptr;
-  const float* semitoneTable = nullptr;  // init: 2^((i - 120)/12), i = 0..240
+  const float* semitoneTable = nullptr;  // init: engine/dsp/SemitoneTable.h; null: the bank builds its own
   int32_t semitoneCount = 0;
 };
 
