@@ -34,6 +34,7 @@
 #include "engine/core/MotionFormantSettings.h"
 #include "engine/core/NoteFifo.h"
 #include "engine/core/RandomSources.h"
+#include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SpscQueue.h"
 
@@ -330,7 +331,7 @@ class CLumo : public IAutomationRecorderEvent {
   int chordWindow_ = 200;
   int blockCounter_ = 201;
   int lastNote_ = 72;
-  LogisticSequence logistic_;
+  lumo::engine::LogisticSequence logistic_;  // random voice choice, drift and detune
   RandomPair randomPair_;
   ArpeggiatorSettings arp_;
 

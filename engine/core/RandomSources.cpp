@@ -29,10 +29,3 @@ void nextRandomPair(RandomPair& pair, float& first, float& second) {
   first = static_cast<float>(pair.a * kScale);
   second = static_cast<float>(pair.b * kScale);
 }
-
-double LogisticSequence::step() {
-  x_ = 4.0 * 0.9999999 * x_ * (1.0 - x_);
-  if (x_ <= 0.0) x_ = 1e-6;
-  if (x_ >= 1.0) x_ = 0.999999;
-  return x_;
-}

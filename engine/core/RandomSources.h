@@ -1,7 +1,6 @@
 #pragma once
-// The engine's two deterministic random sources: the pair of linear
-// congruential generators that draws the per-note random values, and the
-// shared logistic sequence used for random voice choice, drift and detune.
+// The per-note random values: a pair of linear congruential generators. (The
+// engine's other random source is the logistic sequence of engine/dsp.)
 
 #include <cstdint>
 
@@ -15,14 +14,3 @@ void seedEngineRandom(RandomPair& pair);
 
 // Advances both generators and gives their values in [-1, 1).
 void nextRandomPair(RandomPair& pair, float& first, float& second);
-
-// x <- 4 r x (1 - x) with r = 0.9999999, kept away from the fixed points 0 and 1.
-class LogisticSequence {
- public:
-  void reset() { x_ = 0.1; }
-  double step();
-  double value() const { return x_; }
-
- private:
-  double x_ = 0.1;
-};

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "engine/units/noise/NoiseGenerator.h"
 #include "engine/core/RandomSources.h"
+#include "engine/dsp/LogisticSequence.h"
+#include "engine/units/noise/NoiseGenerator.h"
 
 namespace {
 
@@ -97,11 +98,31 @@ TEST(RandomPair, FromZeroGivesTheFirstIncrementAndEqualSeedsGiveEqualSequences) 
 }
 
 TEST(LogisticSequence, StaysStrictlyInsideZeroToOne) {
-  LogisticSequence sequence;
-  for (int i = 0; i < 100000; ++i) {
-    const double x = sequence.step();
-    ASSERT_GT(x, 0.0);
-    ASSERT_LT(x, 1.0);
+  // The gains the engine and its units use, 1 (the filter's drift) included.
+  for (double gain : {0.9999999, 0.999, 0.98, 1.0}) {
+    lumo::engine::LogisticSequence sequence(0.1, gain);
+    for (int i = 0; i < 100000; ++i) {
+      const double x = sequence.step();
+      ASSERT_GT(x, 0.0) << gain;
+      ASSERT_LT(x, 1.0) << gain;
+    }
+  }
+}
+
+TEST(LogisticSequence, LeavesTheFixedPointsAndBadStates) {
+  struct Case {
+    double start, gain, next;
+  };
+  const Case cases[] = {{0.5, 1.0, 0.999999},  // lands on 1
+                        {1.0, 1.0, 0.000001},  // lands on 0
+                        {0.0, 0.999, 0.000001},
+                        {std::nan(""), 1.0, 0.000001},
+                        {-2.0, 0.999, 0.000001},
+                        {0.1, 0.9999999, 4.0 * 0.9999999 * 0.1 * 0.9}};
+  for (const Case& c : cases) {
+    lumo::engine::LogisticSequence sequence(c.start, c.gain);
+    EXPECT_DOUBLE_EQ(sequence.step(), c.next) << c.start << " at gain " << c.gain;
+    EXPECT_DOUBLE_EQ(sequence.value(), c.next);
   }
 }
 

@@ -81,13 +81,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
 void CLadderFilter::setDefaults() {
   voiceCount_ = kMaxVoices;
   freeRunning_ = 0;
-  driftState_ = 0.1;
-  driftMultiplier_ = 1.0;
+  driftSequence_.reset(0.1, 1.0);
   drift_ = 0.0f;
   driftRate_ = 0.000002f;
   driftAmount_ = 1.0f;
-  noiseState_ = 0.1;
-  noiseMultiplier_ = 0.999;
+  noiseSequence_.reset(0.1, 0.999);
   for (int v = 0; v < kMaxVoices; ++v) {
     for (int s = 0; s < 4; ++s) stageInput_[s][v] = stageOutput_[s][v] = 0.0;
     input1_[v] = input2_[v] = 0.0;
@@ -247,10 +245,7 @@ void CLadderFilter::zeroOutput(int voice) {
 }
 
 void CLadderFilter::advanceDrift() {
-  double x = 4.0 * driftMultiplier_ * driftState_ * (1.0 - driftState_);
-  if (x == 0.0 || std::isnan(x)) x = 0.000001;
-  else if (x == 1.0) x = 0.999999;
-  driftState_ = x;
+  const double x = driftSequence_.step();
   drift_ = static_cast<float>(drift_ - (drift_ - (1.0 - 2.0 * x)) * driftRate_);
 }
 
@@ -384,8 +379,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   constexpr int kChunk = 64;
   const float base = cutoff;
   const float* table = semitoneTable_;
-  double noiseState = noiseState_;
-  const double noiseMultiplier = noiseMultiplier_;
+  lumo::engine::LogisticSequence noise = noiseSequence_;  // a local copy stays in a register
   const bool emphasised = e != 0.0f;
   float tunedGain[kChunk], tunedScale[kChunk], tunedW[kChunk];
   double gains[kChunk], feedbacks[kChunk], bs[kChunk], gs[kChunk];
@@ -426,10 +420,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       double x = input != nullptr ? input[i] : 0.0;
       if (!std::isfinite(x)) x = 0.0;
       if (emphasised) {
-        double xn = 4.0 * noiseMultiplier * noiseState * (1.0 - noiseState);
-        if (xn <= 0.0) xn = 0.000001;
-        else if (xn >= 1.0) xn = 0.999999;
-        noiseState = xn;
+        const double xn = noise.step();
         x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
       }
       ladder::LaneSample& s = samples[i];
@@ -440,7 +431,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       s.g[lane] = gs[j];
     }
   }
-  noiseState_ = noiseState;
+  noiseSequence_ = noise;
 }
 
 void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* samples,

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/units/filter/LadderKernel.h"
+#include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
+#include "engine/units/filter/LadderKernel.h"
 
 // Parameter record of the filter, filled by the engine before init and before
 // every setParam.
@@ -125,13 +126,11 @@ class CLadderFilter {
   bool inUse_ = false;
   bool needsClear_ = false;
 
-  double driftState_ = 0.1;        // logistic generator of the drift
-  double driftMultiplier_ = 1.0;
+  lumo::engine::LogisticSequence driftSequence_{0.1, 1.0};
   float drift_ = 0.0f;             // smoothed drift
   float driftRate_ = 0.000002f;
   float driftAmount_ = 1.0f;
-  double noiseState_ = 0.1;        // logistic generator of the noise floor
-  double noiseMultiplier_ = 0.999;
+  lumo::engine::LogisticSequence noiseSequence_{0.1, 0.999};  // the noise floor
 
   std::unique_ptr<float[]> modulation_;  // M, semitones, N + H floats
   std::unique_ptr<float[]> outputs_;     // 32 buffers of N + H floats

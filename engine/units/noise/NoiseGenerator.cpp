@@ -34,7 +34,7 @@ int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
     voiceState_[v] = VOICE_IDLE;
   }
   setSampleRate(float(sampleRate));
-  z_ = 0.1;
+  sequence_.reset(0.1, 0.9999999);
   std::fill(std::begin(pink_), std::end(pink_), 0.0);
   dc_ = 0.0;
   colour_ = kColourWhite;
@@ -83,8 +83,7 @@ void CNoiseGenerator::releaseOutputPort(int /*voice*/) {
 }
 
 float CNoiseGenerator::nextSample() {
-  z_ = 0.9999999 * 4.0 * z_ * (1.0 - z_);
-  const double w = 2.0 * z_ - 1.0;
+  const double w = 2.0 * sequence_.step() - 1.0;
   float y;
   if (colour_ == kColourWhite) {
     y = static_cast<float>(w);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 
 struct NoiseMessage {
@@ -60,7 +61,7 @@ class CNoiseGenerator {
   bool needsClear_ = false;
   int portUsers_ = 0;
   int activeUsers_ = 0;
-  double z_ = 0.1;
+  lumo::engine::LogisticSequence sequence_;
   double pink_[7] = {};
   double dc_ = 0.0;
 };

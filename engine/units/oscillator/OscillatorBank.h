@@ -10,6 +10,7 @@
 
 #include "engine/units/oscillator/BandLimitedStep.h"
 #include "engine/units/oscillator/OscillatorMessage.h"
+#include "engine/dsp/LogisticSequence.h"
 #include "engine/units/oscillator/OscillatorRandom.h"
 #include "engine/units/oscillator/OscillatorVoice.h"
 #include "engine/dsp/SignalPort.h"
@@ -106,8 +107,8 @@ class COscillatorBank {
   float driftStep_ = 0.000002f;
   float driftAmount_ = 1.0f;
   int32_t ditherCountdown_ = 3;
-  lumo::engine::osc::LogisticSource restart_;
-  lumo::engine::osc::LogisticSource jitter_;
+  lumo::engine::LogisticSequence restart_;  // restart phases and dither
+  lumo::engine::LogisticSequence jitter_;   // period jitter
   float jitterValue_ = 0.0f;
   lumo::engine::osc::DriftSource drift_;
 

@@ -1,31 +1,11 @@
 #pragma once
-// The three random sources of an oscillator bank, each shared by its voices:
-// a logistic map for restart phases and dither, a slower logistic map for the
-// period jitter, and a linear congruential sequence for the pitch drift.
+// The pitch drift of an oscillator bank, shared by its voices. (Its other
+// random sources, for restart phases and dither and for the period jitter,
+// are logistic sequences of engine/dsp.)
 
 #include <cstdint>
 
 namespace lumo::engine::osc {
-
-// z <- gain * 4 z (1 - z), kept off the fixed points 0 and 1.
-class LogisticSource {
- public:
-  void reset(double start, double gain) {
-    z_ = start;
-    gain_ = gain;
-  }
-  double step() {
-    z_ = gain_ * 4.0 * z_ * (1.0 - z_);
-    if (z_ == 0.0) z_ = 0.000001;
-    if (z_ == 1.0) z_ = 0.999999;
-    return z_;
-  }
-  double value() const { return z_; }
-
- private:
-  double z_ = 0.1;
-  double gain_ = 0.999;
-};
 
 // Slowly wandering pitch offset: a smoothed white sequence.
 class DriftSource {
