@@ -9,6 +9,7 @@
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
 #include "engine/dsp/SemitoneTable.h"
+#include "engine/dsp/Allocation.h"
 
 using namespace lumo::engine;
 
@@ -44,12 +45,12 @@ int CLumo::init(const EngineMessage& setup) {
   historyLength_ = kHistoryLength;
 
   // 2. Tables the units read.
-  semitoneTable_.reset(new (std::nothrow) float[kSemitoneTableSize]);
-  tangentTable_.reset(new (std::nothrow) float[kTangentTableSize]);
-  sineTable_.reset(new (std::nothrow) float[kSineTableSize + 1]);
-  inputFifo_.reset(new (std::nothrow) float[kInputFifoLength]);
-  outputFifo_[0].reset(new (std::nothrow) float[kOutputFifoLength]);
-  outputFifo_[1].reset(new (std::nothrow) float[kOutputFifoLength]);
+  semitoneTable_ = allocateArray<float>(kSemitoneTableSize);
+  tangentTable_ = allocateArray<float>(kTangentTableSize);
+  sineTable_ = allocateArray<float>(kSineTableSize + 1);
+  inputFifo_ = allocateArray<float>(kInputFifoLength);
+  outputFifo_[0] = allocateArray<float>(kOutputFifoLength);
+  outputFifo_[1] = allocateArray<float>(kOutputFifoLength);
   if (!semitoneTable_ || !tangentTable_ || !sineTable_ || !inputFifo_ || !outputFifo_[0] ||
       !outputFifo_[1] || !allocateSignalBuffers()) {
     freeBuffers();
@@ -93,7 +94,7 @@ int CLumo::init(const EngineMessage& setup) {
 bool CLumo::allocateSignalBuffers() {
   const int length = historyLength_ + blockLength_;
   const int count = kMaxVoices * kVoiceSignalCount + kGlobalSignalCount;
-  signalMemory_.reset(new (std::nothrow) float[std::size_t(count) * length]);
+  signalMemory_ = allocateArray<float>(std::size_t(count) * length);
   if (!signalMemory_) return false;
   std::fill(signalMemory_.get(), signalMemory_.get() + std::size_t(count) * length, 0.0f);
   return true;

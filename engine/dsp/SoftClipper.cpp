@@ -1,6 +1,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"  // vector values stay inside this file
 
 #include "engine/dsp/SoftClipper.h"
+#include "engine/dsp/Allocation.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,20 +116,22 @@ void clipSamples(float* samples, int count, float* inRing, int& inUpper, int& in
 // The process-wide table: built by the first clipper that asks, freed with
 // the last reference.
 std::mutex tableMutex;
-std::weak_ptr<const float> sharedTable;
+std::weak_ptr<const float[]> sharedTable;
 
-std::shared_ptr<const float> acquireTable() {
+std::shared_ptr<const float[]> acquireTable() {
   std::lock_guard<std::mutex> lock(tableMutex);
-  std::shared_ptr<const float> table = sharedTable.lock();
+  std::shared_ptr<const float[]> table = sharedTable.lock();
   if (table) return table;
-  float* data = new (std::nothrow) float[CSoftClipper::kTableSize + 1];
-  if (data == nullptr) return nullptr;
+  std::unique_ptr<float[]> data = lumo::engine::allocateArray<float>(CSoftClipper::kTableSize + 1);
+  if (!data) return nullptr;
   for (int i = 0; i <= CSoftClipper::kTableSize; ++i)
     data[i] = static_cast<float>(std::atan((i - CSoftClipper::kTableCentre) * 20.0 / CSoftClipper::kTableSize));
+  // The shared pointer's bookkeeping is the one allocation that reports
+  // failure by exception; it becomes a null table like any other.
   try {
-    table = std::shared_ptr<const float>(data, std::default_delete<const float[]>());
+    table = std::shared_ptr<const float[]>(std::move(data));
   } catch (const std::bad_alloc&) {
-    return nullptr;  // the shared pointer has already freed the data
+    return nullptr;  // data still owns the table and frees it
   }
   sharedTable = table;
   return table;
@@ -144,7 +147,7 @@ bool CSoftClipper::sharedTableExists() {
 int CSoftClipper::init(float fs) {
   freeBuffers();
   sampleRate_ = fs;
-  rings_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * 2 * kRingLength]());
+  rings_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * kRingLength);
   table_ = acquireTable();
   if (!rings_ || !table_) {
     freeBuffers();

@@ -70,7 +70,7 @@ class CSoftClipper {
   float* outputRing(int voice) const { return inputRing(voice) + kRingLength; }
 
   float sampleRate_ = 0.0f;
-  std::shared_ptr<const float> table_;
+  std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;
   std::unique_ptr<float[]> rings_;  // per voice: input ring, output ring
   VoiceRings positions_[lumo::engine::kMaxVoices];

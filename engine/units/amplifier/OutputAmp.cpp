@@ -1,4 +1,5 @@
 #include "engine/units/amplifier/OutputAmp.h"
+#include "engine/dsp/Allocation.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -54,8 +55,8 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
     return 1;
   const int length = blockLength_ + historyLength_;
 
-  buffers_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * 2 * length]());
-  gainCurve_.reset(new (std::nothrow) float[length]());
+  buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * length);
+  gainCurve_ = lumo::engine::allocateArray<float>(length);
   if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate)) != 0) {
     freeBuffers();
     return 1;

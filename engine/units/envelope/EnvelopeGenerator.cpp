@@ -1,4 +1,5 @@
 #include "engine/units/envelope/EnvelopeGenerator.h"
+#include "engine/dsp/Allocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,9 +73,8 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   outputUsers_ = 0;
 
   const int bufferLength = historyLength_ + blockLength_;
-  try {
-    storage_.assign(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices, 0.0f);
-  } catch (const std::bad_alloc&) {
+  storage_ = lumo::engine::allocateArray<float>(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices);
+  if (!storage_) {
     freeBuffers();
     return 1;
   }
@@ -87,7 +87,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
     Voice& voice = voices_[v];
     voice = Voice{};
-    voice.buffer = storage_.data() + static_cast<size_t>(v) * bufferLength;
+    voice.buffer = storage_.get() + static_cast<size_t>(v) * bufferLength;
     voice.output.controlFlag = 1;
     voice.output.samples = voice.buffer + historyLength_;
     voice.output.historyLength = historyLength_;
@@ -210,7 +210,7 @@ void CEnvelopeGenerator::releaseOutputPort() {
 }
 
 void CEnvelopeGenerator::freeBuffers() {
-  std::vector<float>().swap(storage_);
+  storage_.reset();
   for (Voice& voice : voices_) {
     voice.buffer = nullptr;
     voice.output.samples = nullptr;
@@ -227,7 +227,7 @@ void CEnvelopeGenerator::clearAllOutputs() {
 }
 
 void CEnvelopeGenerator::render() {
-  if (storage_.empty()) return;
+  if (!storage_) return;
   if (!inUse_) {
     if (needsClear_) {
       needsClear_ = false;

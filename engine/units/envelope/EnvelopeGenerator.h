@@ -7,6 +7,7 @@
 // generators: number 1 shapes the filter cutoff, number 2 the amplifier.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/dsp/SignalPort.h"
@@ -146,6 +147,6 @@ class CEnvelopeGenerator {
   bool needsClear_ = false;
   int outputUsers_ = 0;
 
-  std::vector<float> storage_;  // every voice's output buffer, side by side
+  std::unique_ptr<float[]> storage_;  // every voice's output buffer, side by side
   Voice voices_[lumo::engine::kMaxVoices];
 };

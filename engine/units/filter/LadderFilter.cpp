@@ -8,6 +8,7 @@
 
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/filter/LadderTuning.h"
+#include "engine/dsp/Allocation.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   historyLength_ = setup.historyLength;
   const int length = blockLength_ + historyLength_;
 
-  modulation_.reset(new (std::nothrow) float[length]());
-  outputs_.reset(new (std::nothrow) float[static_cast<size_t>(kMaxVoices) * length]());
-  laneSamples_.reset(new (std::nothrow) ladder::LaneSample[static_cast<size_t>(kGroups) * blockLength_]);
+  modulation_ = lumo::engine::allocateArray<float>(length);
+  outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * length);
+  laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * blockLength_);
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
-  if (ownTable) ownSemitoneTable_.reset(new (std::nothrow) float[kSemitoneTableSize]);
+  if (ownTable) ownSemitoneTable_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
   if (!modulation_ || !outputs_ || !laneSamples_ || (ownTable && !ownSemitoneTable_)) {
     freeBuffers();
     return 1;

@@ -1,4 +1,5 @@
 #include "engine/units/mixer/SourceMixer.h"
+#include "engine/dsp/Allocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +57,8 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
   if (sampleRate > 0) fs_ = static_cast<float>(sampleRate);
 
   const size_t laneLength = static_cast<size_t>(historyLength_ + blockLength_);
-  try {
-    storage_.assign(laneLength * kChannels * kMaxVoices, 0.0f);
-  } catch (const std::bad_alloc&) {
+  storage_ = lumo::engine::allocateArray<float>(laneLength * kChannels * kMaxVoices);
+  if (!storage_) {
     freeBuffers();
     return 1;
   }
@@ -75,7 +75,7 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     for (int v = 0; v < kMaxVoices; ++v) {
       Lane& lane = channel.lanes[v];
       lane = Lane{};
-      lane.buffer = storage_.data() + (static_cast<size_t>(c) * kMaxVoices + v) * laneLength;
+      lane.buffer = storage_.get() + (static_cast<size_t>(c) * kMaxVoices + v) * laneLength;
       lane.output.controlFlag = 1;
       lane.output.samples = lane.buffer + historyLength_;
       lane.output.historyLength = historyLength_;
@@ -186,7 +186,7 @@ float CSourceMixer::currentLevel(int channel, int voice) const {
 }
 
 void CSourceMixer::freeBuffers() {
-  std::vector<float>().swap(storage_);
+  storage_.reset();
   for (Channel& channel : channels_) {
     channel.clipper.freeBuffers();
     for (Lane& lane : channel.lanes) {
@@ -334,7 +334,7 @@ void CSourceMixer::renderChannel(int c) {
 }
 
 void CSourceMixer::render() {
-  if (storage_.empty()) return;
+  if (!storage_) return;
   for (int c = 0; c < kChannels; ++c) {
     if (groupInUse(c)) {
       renderChannel(c);

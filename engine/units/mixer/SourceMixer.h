@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/dsp/SignalPort.h"
@@ -122,6 +123,6 @@ class CSourceMixer {
 
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
   float* groupSamples_[lumo::engine::kMaxVoices] = {};
-  std::vector<float> storage_;  // every lane's buffer, side by side
+  std::unique_ptr<float[]> storage_;  // every lane's buffer, side by side
   Channel channels_[kChannels];
 };

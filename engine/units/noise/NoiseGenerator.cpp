@@ -1,4 +1,5 @@
 #include "engine/units/noise/NoiseGenerator.h"
+#include "engine/dsp/Allocation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,7 +19,7 @@ int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
     historyLength_ = 12;
   }
   streamLength_ = historyLength_ + kMaxVoices + blockLength_;
-  stream_.reset(new (std::nothrow) float[streamLength_]);
+  stream_ = lumo::engine::allocateArray<float>(streamLength_);
   if (!stream_) {
     freeBuffers();
     return 1;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/dsp/SemitoneTable.h"
+#include "engine/dsp/Allocation.h"
 
 using lumo::engine::BandLimitedStep;
 using lumo::engine::buildSemitoneTable;
@@ -68,68 +69,71 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   static_assert(BandLimitedStep::kMaxDelay + 1 == lumo::engine::kHistoryLength, "history = D + 1");
 
   const int portLength = historyLength_ + kBlockLength;
-  try {
-    if (setup.sineTable != nullptr && setup.sineCount > 0) {
-      sineTable_ = setup.sineTable;
-      sineCount_ = setup.sineCount;
-    } else {
-      ownSine_.reset(new float[kSineSize + 1]);
-      for (int j = 0; j < kSineSize; ++j) {
-        ownSine_[j] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * j / kSineSize));
-      }
-      ownSine_[kSineSize] = ownSine_[0];
-      sineTable_ = ownSine_.get();
-      sineCount_ = kSineSize;
-    }
-    // The pitch code reads 241 entries around the centre; a table of another
-    // size is not trusted and replaced by our own.
-    if (setup.semitoneTable != nullptr && setup.semitoneCount == kSemitoneTableSize) {
-      semitones_ = setup.semitoneTable;
-    } else {
-      ownSemitones_.reset(new float[kSemitoneTableSize]);
-      buildSemitoneTable(ownSemitones_.get());
-      semitones_ = ownSemitones_.get();
-    }
-
-    pitch_.reset(new float[static_cast<size_t>(portLength)]());
-    voices_.reset(new Voice[static_cast<size_t>(maxVoices_)]);
-    const size_t floatsPerVoice = kFloatRings * kRingSize + portLength;
-    const size_t intsPerVoice = kIntRings * kRingSize + portLength;
-    floatStore_.reset(new float[floatsPerVoice * maxVoices_]());
-    intStore_.reset(new int32_t[intsPerVoice * maxVoices_]());
-
-    for (int i = 0; i < maxVoices_; ++i) {
-      Voice& v = voices_[i];
-      float* f = floatStore_.get() + floatsPerVoice * i;
-      int32_t* n = intStore_.get() + intsPerVoice * i;
-      v.saw = f;
-      v.pulse = f + kRingSize;
-      v.centred = f + 2 * kRingSize;
-      v.triangle = f + 3 * kRingSize;
-      v.periodHistory = f + 4 * kRingSize;
-      v.widthHistory = f + 5 * kRingSize;
-      v.ticks = n;
-      v.tickHistory = n + kRingSize;
-      v.highTickHistory = n + 2 * kRingSize;
-
-      SignalPort& audio = v.audioPort;
-      audio = SignalPort{};
-      audio.samples = f + kFloatRings * kRingSize + historyLength_;
-      audio.historyLength = historyLength_;
-      audio.blockLength = kBlockLength;
-      audio.kind = PORT_KIND_SIGNAL;
-
-      SignalPort& sync = v.syncPort;
-      sync = SignalPort{};
-      sync.events = n + kIntRings * kRingSize + historyLength_;
-      sync.historyLength = historyLength_;
-      sync.blockLength = kBlockLength;
-      sync.kind = PORT_KIND_SYNC;
-      sync.frequency = 10.0f;
-    }
-  } catch (const std::bad_alloc&) {
+  // A failed allocation leaves the bank empty and fails its init.
+  const auto failInit = [this] {
     freeBuffers();
     return 1;
+  };
+  if (setup.sineTable != nullptr && setup.sineCount > 0) {
+    sineTable_ = setup.sineTable;
+    sineCount_ = setup.sineCount;
+  } else {
+    ownSine_ = lumo::engine::allocateArray<float>(kSineSize + 1);
+    if (!ownSine_) return failInit();
+    for (int j = 0; j < kSineSize; ++j) {
+      ownSine_[j] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * j / kSineSize));
+    }
+    ownSine_[kSineSize] = ownSine_[0];
+    sineTable_ = ownSine_.get();
+    sineCount_ = kSineSize;
+  }
+  // The pitch code reads 241 entries around the centre; a table of another
+  // size is not trusted and replaced by our own.
+  if (setup.semitoneTable != nullptr && setup.semitoneCount == kSemitoneTableSize) {
+    semitones_ = setup.semitoneTable;
+  } else {
+    ownSemitones_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
+    if (!ownSemitones_) return failInit();
+    buildSemitoneTable(ownSemitones_.get());
+    semitones_ = ownSemitones_.get();
+  }
+
+  pitch_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength));
+  voices_ = lumo::engine::allocateArray<Voice>(static_cast<size_t>(maxVoices_));
+  const size_t floatsPerVoice = kFloatRings * kRingSize + portLength;
+  const size_t intsPerVoice = kIntRings * kRingSize + portLength;
+  floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * maxVoices_);
+  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * maxVoices_);
+  if (!pitch_ || !voices_ || !floatStore_ || !intStore_) return failInit();
+
+  for (int i = 0; i < maxVoices_; ++i) {
+    Voice& v = voices_[i];
+    float* f = floatStore_.get() + floatsPerVoice * i;
+    int32_t* n = intStore_.get() + intsPerVoice * i;
+    v.saw = f;
+    v.pulse = f + kRingSize;
+    v.centred = f + 2 * kRingSize;
+    v.triangle = f + 3 * kRingSize;
+    v.periodHistory = f + 4 * kRingSize;
+    v.widthHistory = f + 5 * kRingSize;
+    v.ticks = n;
+    v.tickHistory = n + kRingSize;
+    v.highTickHistory = n + 2 * kRingSize;
+
+    SignalPort& audio = v.audioPort;
+    audio = SignalPort{};
+    audio.samples = f + kFloatRings * kRingSize + historyLength_;
+    audio.historyLength = historyLength_;
+    audio.blockLength = kBlockLength;
+    audio.kind = PORT_KIND_SIGNAL;
+
+    SignalPort& sync = v.syncPort;
+    sync = SignalPort{};
+    sync.events = n + kIntRings * kRingSize + historyLength_;
+    sync.historyLength = historyLength_;
+    sync.blockLength = kBlockLength;
+    sync.kind = PORT_KIND_SYNC;
+    sync.frequency = 10.0f;
   }
 
   ditherCountdown_ = 3;
