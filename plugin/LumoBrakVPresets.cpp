@@ -342,13 +342,26 @@ int32_t LumoBrakV::savePresetText() {
     std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
     std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
   };
+  // A folder that cannot be made or named stops the save: nothing is
+  // written, and the position and names return to the entry the library has
+  // there (writing on would land in another preset's folder).
+  const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
+  auto fail = [&] {
+    newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+    bankIndex_ = startPosition[0];
+    subBankIndex_ = startPosition[1];
+    presetIndex_ = startPosition[2];
+    refreshAndWrapPosition();
+    copyLibraryNamesToCurrent();
+    return 1;
+  };
 
   if (newBankPending_ == 0) {
     bankIndex_ = -1;
     selectBankByName(savedBankName_);
     if (bankIndex_ == -1) {
       std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
-      lib->createBank(b, s, p);
+      if (lib->createBank(b, s, p) != 0) return fail();
       copyName(savedBankName_, b);
       copyName(savedSubBankName_, s);
       copyName(savedPresetName_, p);
@@ -360,7 +373,7 @@ int32_t LumoBrakV::savePresetText() {
       selectSubBankByName(savedSubBankName_);
       if (subBankIndex_ == -1) {
         std::string s = savedSubBankName_, p = savedPresetName_;
-        lib->createSubBank(s, p, theBank());
+        if (lib->createSubBank(s, p, theBank()) != 0) return fail();
         copyName(savedSubBankName_, s);
         copyName(savedPresetName_, p);
         selectSubBankByName(savedSubBankName_);
@@ -371,7 +384,7 @@ int32_t LumoBrakV::savePresetText() {
         selectPresetByName(savedPresetName_);
         if (presetIndex_ == -1) {
           std::string p = savedPresetName_;
-          lib->createPreset(p, theBank(), theSubBank());
+          if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
           copyName(savedPresetName_, p);
           selectPresetByName(savedPresetName_);
           copyToCurrent();
@@ -383,7 +396,7 @@ int32_t LumoBrakV::savePresetText() {
   if (newBankPending_ != 0) {
     newBankPending_ = 0;
     std::string b, s, p;
-    lib->createBank(b, s, p);
+    if (lib->createBank(b, s, p) != 0) return fail();
     copyName(currentBankName_, b);
     copyName(currentSubBankName_, s);
     copyName(currentPresetName_, p);
@@ -394,7 +407,7 @@ int32_t LumoBrakV::savePresetText() {
   if (newSubBankPending_ != 0) {
     newSubBankPending_ = 0;
     std::string s, p;
-    lib->createSubBank(s, p, theBank());
+    if (lib->createSubBank(s, p, theBank()) != 0) return fail();
     copyName(currentSubBankName_, s);
     copyName(currentPresetName_, p);
     copyName(savedSubBankName_, s);
@@ -405,21 +418,21 @@ int32_t LumoBrakV::savePresetText() {
   if (newPresetPending_ != 0) {
     newPresetPending_ = 0;
     std::string p;
-    lib->createPreset(p, theBank(), theSubBank());
+    if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
     copyName(currentPresetName_, p);
     copyName(savedPresetName_, p);
     selectPresetByName(savedPresetName_);
   }
 
   if (!inAll) {
-    lib->renameBank(savedBankName_, bankIndex_);
+    if (lib->renameBank(savedBankName_, bankIndex_) != 0) return fail();
     std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
     selectBankByName(savedBankName_);
   }
-  lib->renameSubBank(savedSubBankName_, theBank(), theSubBank());
+  if (lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()) != 0) return fail();
   std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
   selectSubBankByName(savedSubBankName_);
-  lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset());
+  if (lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()) != 0) return fail();
   std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
   selectPresetByName(savedPresetName_);
 
@@ -490,7 +503,9 @@ void LumoBrakV::deleteBank(int32_t bank) {
 void LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
   if (!library()) return;
   const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_;
-  library()->deleteSubBank(bank, subBank);
+  // When the folder cannot go, the library's lists follow the disk; the
+  // position is found again below either way.
+  (void)library()->deleteSubBank(bank, subBank);
   if (!wasCurrent) {
     selectSubBankByName(savedSubBankName_);
     return;
@@ -547,8 +562,10 @@ int32_t LumoBrakV::importBankFile(CCPFileIO* file) {
   // The folder is written at the number the bank takes in the list.
   const int32_t number = lib->realBankCount();
   if (bank->writeAsNewBankFolder(number) != 0) return 1;
-  lib->appendBank(std::move(bank), false);
-  lib->writeBankNameFile(name, number);
+  if (lib->appendBank(std::move(bank), false) != 0) return 1;  // only the list changes: never fails
+  // The folder already holds a name file in the plain form; this one adds the
+  // end mark the library writes. When it cannot, the plain one stays and names the bank.
+  (void)lib->writeBankNameFile(name, number);
   lib->sortBanks();
   lib->notifyBanksChanged();
   lib->notifyOtherInstances();

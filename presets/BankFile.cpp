@@ -268,18 +268,21 @@ int32_t PresetBank::writeAsNewBankFolder(int32_t bank) {
   const std::string stagingName = ".importing-" + finalName;
   const std::string stagingPath = childPath(*settings_, save, stagingName);
 
-  // A staging folder left by an interrupted import is ours to remove.
-  deleteFolder(*settings_, stagingPath);
+  // A staging folder left by an interrupted import is ours to remove; if it
+  // cannot go, creating it below fails and so does the import.
+  (void)deleteFolder(*settings_, stagingPath);
   if (createFolder(*settings_, save, stagingName) != 0) return bankfile::kWriteFailed;
+  // After a failure the staging folder is removed as far as it can be; what
+  // stays is no bank (its name starts with a dot) and goes with the next import.
   if (writeBankFolderContents(stagingPath) != 0) {
-    deleteFolder(*settings_, stagingPath);
+    (void)deleteFolder(*settings_, stagingPath);
     return bankfile::kWriteFailed;
   }
   // The rename refuses a target that holds anything, so no bank folder is
   // ever replaced by an import.
   auto file = CCPFileIO::create(settings_);
   if (file->rename(save.c_str(), stagingName.c_str(), finalName.c_str()) != fileio::kOk) {
-    deleteFolder(*settings_, stagingPath);
+    (void)deleteFolder(*settings_, stagingPath);
     return bankfile::kWriteFailed;
   }
   index = bank;

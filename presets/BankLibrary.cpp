@@ -162,7 +162,7 @@ int32_t BankLibrary::renumberBankFolders() {
 
 int32_t BankLibrary::sortBanks() {
   orderBanks(banks_);
-  noteRenumbering(renumberBankFolders());
+  noteDiskResult(renumberBankFolders());
   settle();
   return 0;
 }
@@ -193,13 +193,16 @@ void BankLibrary::rebuildAllBank() {
 
 // ---- creation ----
 
-void BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
-  if (!bank) return;
+int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
+  if (!bank) return 0;
   const int32_t n = realBankCount();
   bank->index = n;
   const std::string name = bank->name();
   banks_.push_back(std::move(bank));
-  if (write) createBankFolder(name, n);
+  if (!write) return 0;
+  const int32_t created = noteDiskResult(createBankFolder(name, n));
+  if (created != 0) banks_.pop_back();  // the list never names a bank without its folder
+  return created;
 }
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
@@ -214,13 +217,17 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
   bank->setName(bankName);
   bank->isUser = true;
-  appendBank(std::move(bank), true);
+  const int32_t created = appendBank(std::move(bank), true);
+  if (created != 0) {
+    settle();  // nothing changed: the lists are read back from the disk
+    return created;
+  }
   sortBanks();
-  createSubBank(subBankName, presetName, findBank(bankName));
+  const int32_t filled = createSubBank(subBankName, presetName, findBank(bankName));
   settle();
   notifyBanksChanged();
   notifyOtherInstances();
-  return 0;
+  return filled;
 }
 
 int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank) {
@@ -230,13 +237,17 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
   auto subBank = std::make_unique<PresetSubBank>(settings_);
   subBank->setName(subBankName);
   const std::string bankPath = bankFolderPath(bank);
-  target.addSubBank(std::move(subBank), bankPath, true);
-  noteRenumbering(target.sortSubBanks(bankPath));
-  createPreset(presetName, bank, target.findSubBank(subBankName));
+  const int32_t created = noteDiskResult(target.addSubBank(std::move(subBank), bankPath, true));
+  if (created != 0) {
+    settle();  // nothing changed: the lists are read back from the disk
+    return created;
+  }
+  noteDiskResult(target.sortSubBanks(bankPath));
+  const int32_t filled = createPreset(presetName, bank, target.findSubBank(subBankName));
   settle();
   notifySubBanksChanged();
   notifyOtherInstances();
-  return 0;
+  return filled;
 }
 
 int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank) {
@@ -247,8 +258,12 @@ int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t
   auto record = std::make_unique<PresetRecord>();
   record->setName(presetName.c_str());
   const std::string bankPath = bankFolderPath(bank);
-  target->addPreset(std::move(record), bankPath, subBank, true);
-  noteRenumbering(target->sortPresets(bankPath, subBank));
+  const int32_t created = noteDiskResult(target->addPreset(std::move(record), bankPath, subBank, true));
+  if (created != 0) {
+    settle();  // nothing changed: the lists are read back from the disk
+    return created;
+  }
+  noteDiskResult(target->sortPresets(bankPath, subBank));
   settle();
   notifyPresetsChanged();
   notifyOtherInstances();
@@ -279,11 +294,11 @@ int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, 
 int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
   if (!isRealBank(bank)) return -1;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
-  writeBankNameFile(name, bank);
+  const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
   sortBanks();
   notifyBanksChanged();
   notifyOtherInstances();
-  return 0;
+  return written;
 }
 
 int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
@@ -291,12 +306,12 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return -1;
   target->setName(name);
-  writeSubBankNameFile(name, bank, subBank);
-  noteRenumbering(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
+  const int32_t written = noteDiskResult(writeSubBankNameFile(name, bank, subBank));
+  noteDiskResult(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
   settle();
   notifySubBanksChanged();
   notifyOtherInstances();
-  return 0;
+  return written;
 }
 
 int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
@@ -304,28 +319,32 @@ int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return -1;
   target->presetAt(preset)->setName(name.c_str());
-  writePresetNameFile(name, bank, subBank, preset);
-  noteRenumbering(target->sortPresets(bankFolderPath(bank), subBank));
+  const int32_t written = noteDiskResult(writePresetNameFile(name, bank, subBank, preset));
+  noteDiskResult(target->sortPresets(bankFolderPath(bank), subBank));
   settle();
   notifyPresetsChanged();
   notifyOtherInstances();
-  return 0;
+  return written;
 }
 
 // ---- deletions ----
 
-void BankLibrary::deleteBankFolder(int32_t bank) {
+int32_t BankLibrary::deleteBankFolder(int32_t bank) {
   const PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
-  for (int32_t s = 0; s < target.subBankCount(); ++s)
-    if (target.deleteSubBankFolder(bankPath, s) != 0) break;
-  lumo::presets::deleteFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile));
-  lumo::presets::deleteFolder(*settings_, bankPath);
+  for (int32_t s = 0; s < target.subBankCount(); ++s) {
+    const int32_t deleted = target.deleteSubBankFolder(bankPath, s);
+    if (deleted != 0) return deleted;  // the bank keeps what is left; the lists are read back from the disk
+  }
+  // The name file first: a folder that cannot be removed whole then no
+  // longer counts as a bank. Whether that worked shows in the folder's result.
+  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile));
+  return lumo::presets::deleteFolder(*settings_, bankPath);
 }
 
 void BankLibrary::deleteBank(int32_t bank) {
   if (!isRealBank(bank)) return;
-  deleteBankFolder(bank);
+  noteDiskResult(deleteBankFolder(bank));
   // "All" still refers to the bank's presets until it is rebuilt below.
   allBank_.clearSubBankList();
   banks_.erase(banks_.begin() + bank);
@@ -339,12 +358,12 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
-  target.deleteSubBank(bankPath, subBank);
-  noteRenumbering(target.sortSubBanks(bankPath));
+  const int32_t deleted = noteDiskResult(target.deleteSubBank(bankPath, subBank));
+  noteDiskResult(target.sortSubBanks(bankPath));
   settle();
   notifySubBanksChanged();
   notifyOtherInstances();
-  return 0;
+  return deleted;
 }
 
 void BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
@@ -353,8 +372,8 @@ void BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   if (target == nullptr || target->presetAt(preset) == nullptr) return;
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
-  target->deletePreset(bankPath, subBank, preset);
-  noteRenumbering(target->sortPresets(bankPath, subBank));
+  noteDiskResult(target->deletePreset(bankPath, subBank, preset));
+  noteDiskResult(target->sortPresets(bankPath, subBank));
   settle();
   notifyPresetsChanged();
   notifyOtherInstances();

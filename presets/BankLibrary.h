@@ -61,18 +61,20 @@ class BankLibrary {
 
   // ---- Changes: 0, or -1 when a named entry does not exist (nothing changes) ----
   // Name arguments hold the requested name and receive the final, unique one.
-  int32_t createBank(std::string& bankName, std::string& subBankName, std::string& presetName);
-  int32_t createSubBank(std::string& subBankName, std::string& presetName, int32_t bank);
-  int32_t createPreset(std::string& presetName, int32_t bank, int32_t subBank);
-  int32_t renameBank(const std::string& name, int32_t bank);
-  int32_t renameSubBank(const std::string& name, int32_t bank, int32_t subBank);
-  int32_t renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
+  [[nodiscard]] int32_t createBank(std::string& bankName, std::string& subBankName, std::string& presetName);
+  [[nodiscard]] int32_t createSubBank(std::string& subBankName, std::string& presetName, int32_t bank);
+  [[nodiscard]] int32_t createPreset(std::string& presetName, int32_t bank, int32_t subBank);
+  [[nodiscard]] int32_t renameBank(const std::string& name, int32_t bank);
+  [[nodiscard]] int32_t renameSubBank(const std::string& name, int32_t bank, int32_t subBank);
+  [[nodiscard]] int32_t renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
   void deleteBank(int32_t bank);
-  int32_t deleteSubBank(int32_t bank, int32_t subBank);
+  [[nodiscard]] int32_t deleteSubBank(int32_t bank, int32_t subBank);
   void deletePreset(int32_t bank, int32_t subBank, int32_t preset);
   // Appends a bank as the last real bank (its number becomes its position);
   // with `write` also creates its folder and name file.
-  void appendBank(std::unique_ptr<PresetBank> bank, bool write);
+  // With write, also creates its folder, and when that fails the entry goes
+  // again; 0 or the file layer's code.
+  [[nodiscard]] int32_t appendBank(std::unique_ptr<PresetBank> bank, bool write);
   int32_t sortBanks();
   void rebuildAllBank();
 
@@ -81,10 +83,10 @@ class BankLibrary {
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset);
 
-  int32_t createBankFolder(const std::string& name, int32_t bank);
-  int32_t writeBankNameFile(const std::string& name, int32_t bank);
-  int32_t writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank);
-  int32_t writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
+  [[nodiscard]] int32_t createBankFolder(const std::string& name, int32_t bank);
+  [[nodiscard]] int32_t writeBankNameFile(const std::string& name, int32_t bank);
+  [[nodiscard]] int32_t writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank);
+  [[nodiscard]] int32_t writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
 
   // Rebuilds every list from the folder tree (the disk is the truth).
   void reloadFromTree();
@@ -99,15 +101,18 @@ class BankLibrary {
  private:
   lumo::presets::PresetSubBank* subBankAt(int32_t bank, int32_t subBank) const;
   bool isRealBank(int32_t bank) const { return bank >= 0 && bank < realBankCount(); }
-  int32_t renumberBankFolders();
-  void deleteBankFolder(int32_t bank);
+  [[nodiscard]] int32_t renumberBankFolders();
+  [[nodiscard]] int32_t deleteBankFolder(int32_t bank);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFile(int32_t bank, int32_t subBank, int32_t preset,
                                                            const char* mode);
   // Makes the lists follow the disk again when a folder rename failed, then
   // rebuilds "All".
   void settle();
-  void noteRenumbering(int32_t result) {
+  // A folder operation that failed leaves the lists differing from the disk;
+  // settle() then reads them back from the tree. Gives the result back.
+  int32_t noteDiskResult(int32_t result) {
     if (result != 0) listsDifferFromDisk_ = true;
+    return result;
   }
 
   PresetFileSettings* settings_;

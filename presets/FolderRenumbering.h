@@ -28,7 +28,7 @@ FolderRenames folderRenamesIn(const PresetFileSettings& settings, const std::str
 // moved and the numbers stay as they were; a number is set to its position
 // only when its folder really got there, so the list never claims a folder
 // it does not own. True when every folder reached its position.
-bool renumberFolders(std::vector<int32_t>& numbers, const FolderRenames& renames);
+[[nodiscard]] bool renumberFolders(std::vector<int32_t>& numbers, const FolderRenames& renames);
 
 // Byte order of names as unsigned bytes; a prefix sorts first.
 inline bool nameBefore(const std::string& a, const std::string& b) { return a < b; }

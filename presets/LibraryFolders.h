@@ -30,9 +30,9 @@ std::string childPath(const PresetFileSettings& settings, const std::string& par
 
 // Reads the first token of a name file ("" when the file holds none); 0 or
 // the open code.
-int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name);
+[[nodiscard]] int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name);
 // As readNameFile, also answering the second token (a factory bank's mark).
-int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name,
+[[nodiscard]] int32_t readNameFile(const PresetFileSettings& settings, const std::string& path, std::string& name,
                      std::string& second);
 
 enum class NameFileForm {
@@ -40,10 +40,10 @@ enum class NameFileForm {
   TerminatedByNul  // the name's bytes and a NUL, opened with "wb"
 };
 // Replaces a name file; 0 or the open (or close) code.
-int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
+[[nodiscard]] int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
                       NameFileForm form);
 // Creates an empty file (mode "w"); 0 or the open code.
-int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& path);
+[[nodiscard]] int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& path);
 
 // 0 when the name file of that folder opens for reading, else -1.
 int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
@@ -58,18 +58,18 @@ int32_t countPresetFolders(const PresetFileSettings& settings, const std::string
 
 // Folder renames inside one parent: <letter><from> to the bare number <to>,
 // and back from the bare number <n> to <letter><n>. 0 or the file layer's code.
-int32_t renameLetterFolderToNumber(const PresetFileSettings& settings, const std::string& parent, char letter,
+[[nodiscard]] int32_t renameLetterFolderToNumber(const PresetFileSettings& settings, const std::string& parent, char letter,
                                    int32_t from, int32_t to);
-int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std::string& parent, char letter,
+[[nodiscard]] int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std::string& parent, char letter,
                                    int32_t number);
-int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
+[[nodiscard]] int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
                                     int32_t to);
-int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n);
+[[nodiscard]] int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n);
 
 // Creates <parent>\<name>; 0 or the file layer's code.
-int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);
+[[nodiscard]] int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);
 // Deletes a file or (recursively) a folder; 0 or the file layer's code.
-int32_t deleteFile(const PresetFileSettings& settings, const std::string& path);
-int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path);
+[[nodiscard]] int32_t deleteFile(const PresetFileSettings& settings, const std::string& path);
+[[nodiscard]] int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path);
 
 }  // namespace lumo::presets

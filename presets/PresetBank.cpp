@@ -29,7 +29,10 @@ int32_t PresetBank::addSubBank(std::unique_ptr<PresetSubBank> subBank, const std
   const std::string subBankName = subBank->name();
   const int32_t s = subBank->index;
   subBanks_.push_back(std::move(subBank));
-  return write ? writeSubBankFolder(subBankName, bankPath, s) : 0;
+  if (!write) return 0;
+  const int32_t written = writeSubBankFolder(subBankName, bankPath, s);
+  if (written != 0) subBanks_.pop_back();  // the list never names a sub-bank without its folder
+  return written;
 }
 
 int32_t PresetBank::writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const {
@@ -49,15 +52,18 @@ int32_t PresetBank::deleteSubBankFolder(const std::string& bankPath, int32_t s) 
     const int32_t result = subBank->deletePresetFolder(bankPath, folder, record->index >= 0 ? record->index : i);
     if (result != 0) return result;
   }
+  // The name file first: a folder that cannot be removed whole then no
+  // longer counts as a sub-bank. Whether that worked shows in the folder's result.
   const std::string path = subBankFolderPath(*settings_, bankPath, folder);
-  lumo::presets::deleteFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile));
+  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile));
   return lumo::presets::deleteFolder(*settings_, path);
 }
 
-void PresetBank::deleteSubBank(const std::string& bankPath, int32_t s) {
-  if (subBankAt(s) == nullptr) return;
-  deleteSubBankFolder(bankPath, s);
+int32_t PresetBank::deleteSubBank(const std::string& bankPath, int32_t s) {
+  if (subBankAt(s) == nullptr) return 0;
+  const int32_t deleted = deleteSubBankFolder(bankPath, s);
   subBanks_.erase(subBanks_.begin() + s);
+  return deleted;
 }
 
 int32_t PresetBank::sortSubBanks(const std::string& bankPath) {

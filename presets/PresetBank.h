@@ -43,41 +43,43 @@ class PresetBank {
   int32_t findSubBank(const std::string& subBankName) const;
 
   // Appends; the sub-bank's number becomes its position. With `write` also
-  // creates its folder. 0 or the folder-writing code.
+  // creates its folder, and when that fails the entry goes again. 0 or the
+  // folder-writing code.
   int32_t addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write);
   // Creates <bank path>\B<s> and its NomBanque (no NUL).
-  int32_t writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const;
+  [[nodiscard]] int32_t writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const;
   // Deletes the preset folders, NomBanque and the folder of sub-bank s; -1
   // when s is out of range.
-  int32_t deleteSubBankFolder(const std::string& bankPath, int32_t s) const;
-  void deleteSubBank(const std::string& bankPath, int32_t s);
+  [[nodiscard]] int32_t deleteSubBankFolder(const std::string& bankPath, int32_t s) const;
+  // Removes the entry and its folder; 0 or the file layer's code.
+  [[nodiscard]] int32_t deleteSubBank(const std::string& bankPath, int32_t s);
   void clearSubBankList() { subBanks_.clear(); }
 
   // Stable sort by name, then renumbering; 0, or -1 when a folder could not be renamed.
-  int32_t sortSubBanks(const std::string& bankPath);
-  int32_t renumberSubBankFolders(const std::string& bankPath);
+  [[nodiscard]] int32_t sortSubBanks(const std::string& bankPath);
+  [[nodiscard]] int32_t renumberSubBankFolders(const std::string& bankPath);
 
   // ---- Bank files (BankFile.cpp) ----
   // Writes a bank file of the whole bank, one sub-bank or one preset of the
   // folder tree into the opened file. 0 or a non-zero code.
-  int32_t exportToFile(CCPFileIO* file, int32_t kind, const std::string& folderName, int32_t bank, int32_t subBank,
+  [[nodiscard]] int32_t exportToFile(CCPFileIO* file, int32_t kind, const std::string& folderName, int32_t bank, int32_t subBank,
                        int32_t preset);
   // Reads a whole bank file into this (fresh) bank without touching the
   // disk. 0 or a non-zero code; on failure the bank holds no sub-bank.
-  int32_t readBankFile(CCPFileIO* file);
+  [[nodiscard]] int32_t readBankFile(CCPFileIO* file);
   // Writes the bank as save\P<bank>. The folder is built under a temporary
   // name and moved into place only when every file was written, so a failed
   // import leaves no partial bank behind. 0 or -1.
-  int32_t writeAsNewBankFolder(int32_t bank);
+  [[nodiscard]] int32_t writeAsNewBankFolder(int32_t bank);
 
   // The folder number P<index>; -1 until the library appends the bank.
   int32_t index = -1;
   bool isUser = true;
 
  private:
-  int32_t loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset);
-  int32_t readBankFileContents();
-  int32_t writeBankFolderContents(const std::string& bankPath);
+  [[nodiscard]] int32_t loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset);
+  [[nodiscard]] int32_t readBankFileContents();
+  [[nodiscard]] int32_t writeBankFolderContents(const std::string& bankPath);
 
   const PresetFileSettings* settings_;
   std::vector<std::unique_ptr<PresetSubBank>> subBanks_;

@@ -36,7 +36,13 @@ int32_t PresetSubBank::addPreset(std::unique_ptr<PresetRecord> record, const std
   PresetRecord* added = record.release();
   presets_.push_back(added);
   if (!write) return 0;
-  return writePresetFolder(added->name(), bankPath, subBank, added->index);
+  const int32_t written = writePresetFolder(added->name(), bankPath, subBank, added->index);
+  if (written != 0) {
+    // The list never names a preset without its folder.
+    presets_.pop_back();
+    if (ownership_ == Ownership::OwnsRecords) delete added;
+  }
+  return written;
 }
 
 void PresetSubBank::addPresetReference(PresetRecord* record) {
@@ -56,23 +62,27 @@ int32_t PresetSubBank::writePresetFolder(const std::string& presetName, const st
 }
 
 int32_t PresetSubBank::deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const {
+  // The name file first: a folder that cannot be removed whole then no
+  // longer counts as a preset. Whether that worked shows in the folder's result.
   const std::string folder = presetFolderPath(*settings_, bankPath, subBank, preset);
-  lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kPresetNameFile));
-  lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
+  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kPresetNameFile));
+  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
   return lumo::presets::deleteFolder(*settings_, folder);
 }
 
-void PresetSubBank::deletePreset(const std::string& bankPath, int32_t subBank, int32_t position) {
-  if (position < 0 || position >= presetCount()) return;
+int32_t PresetSubBank::deletePreset(const std::string& bankPath, int32_t subBank, int32_t position) {
+  if (position < 0 || position >= presetCount()) return 0;
   PresetRecord* removed = presets_[static_cast<std::size_t>(position)];
   presets_.erase(presets_.begin() + position);
+  int32_t deleted = 0;
   if (ownership_ == Ownership::OwnsRecords) {
     // The record's own folder: after a failed renumbering its number may
     // differ from its position, and a record whose folder is unknown (-1)
     // deletes none rather than a neighbour's.
-    if (removed->index >= 0) deletePresetFolder(bankPath, subBank, removed->index);
+    if (removed->index >= 0) deleted = deletePresetFolder(bankPath, subBank, removed->index);
     delete removed;
   }
+  return deleted;
 }
 
 int32_t PresetSubBank::deleteAllPresets() {

@@ -33,26 +33,27 @@ class PresetSubBank {
   int32_t findPreset(const std::string& presetName) const;
 
   // Takes the record, gives it the next position as its number and appends
-  // it; with `write` also creates its folder. Null does nothing. 0 or the
-  // folder-writing code.
+  // it; with `write` also creates its folder, and when that fails the entry
+  // goes again. Null does nothing. 0 or the folder-writing code.
   int32_t addPreset(std::unique_ptr<PresetRecord> record, const std::string& bankPath, int32_t subBank, bool write);
   // Appends a record owned elsewhere, touching neither its number nor the disk.
   void addPresetReference(PresetRecord* record);
 
   // Creates I<i> with NomInstrument (the name, no NUL) and an empty Parametres.
-  int32_t writePresetFolder(const std::string& presetName, const std::string& bankPath, int32_t subBank,
+  [[nodiscard]] int32_t writePresetFolder(const std::string& presetName, const std::string& bankPath, int32_t subBank,
                             int32_t preset) const;
   // Deletes NomInstrument, Parametres and the folder I<i> with anything left in it.
-  int32_t deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const;
+  [[nodiscard]] int32_t deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const;
   // Removes the record at p from the list and deletes its folder I<p>;
   // positions out of range do nothing. Renumbering is left to the caller.
-  void deletePreset(const std::string& bankPath, int32_t subBank, int32_t position);
+  // Removes the entry (and, for records it owns, their folder); 0 or the file layer's code.
+  [[nodiscard]] int32_t deletePreset(const std::string& bankPath, int32_t subBank, int32_t position);
   int32_t deleteAllPresets();
 
   // Stable sort by name, then renumbering. 0, or -1 when a folder could not
   // be renamed (the list then no longer matches the disk).
-  int32_t sortPresets(const std::string& bankPath, int32_t subBank);
-  int32_t renumberPresetFolders(const std::string& bankPath, int32_t subBank);
+  [[nodiscard]] int32_t sortPresets(const std::string& bankPath, int32_t subBank);
+  [[nodiscard]] int32_t renumberPresetFolders(const std::string& bankPath, int32_t subBank);
 
   // The sub-bank's folder number B<index>; -1 until its bank sets it.
   int32_t index = -1;

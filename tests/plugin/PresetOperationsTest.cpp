@@ -216,6 +216,25 @@ TEST_F(PresetOperationsTest, SaveAsNewBankMakesDefaultNames) {
   EXPECT_EQ(library().getPresetCount(plugin->currentBankIndex(), 0), 2);
 }
 
+TEST_F(PresetOperationsTest, ASaveWhoseFolderCannotBeMadeWritesNothing) {
+  buildLibrary();
+  lumo::testing::writeBytes(tree.bank(2), "in the way");  // where a new bank's folder must go
+  const std::string before[] = {tree.parameters(0, 0, 0), tree.parameters(0, 0, 1), tree.parameters(0, 1, 0),
+                                tree.parameters(1, 0, 0)};
+  auto plugin = make();
+  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  plugin->currentRecord()->volume = 0.9f;
+  plugin->saveAsNewBank();
+  EXPECT_EQ(library().realBankCount(), 2) << "no bank without its folder";
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+  EXPECT_EQ(position(*plugin), "1,0,0");
+  const std::string after[] = {tree.parameters(0, 0, 0), tree.parameters(0, 0, 1), tree.parameters(0, 1, 0),
+                               tree.parameters(1, 0, 0)};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << "preset file " << i;
+  EXPECT_EQ(tree.bankName(0), "Keys FACTORY");
+  EXPECT_EQ(tree.bankName(1), "Pads");
+}
+
 TEST_F(PresetOperationsTest, DeletingTheCurrentBankLoadsTheFirstPreset) {
   buildLibrary();
   auto plugin = make();
@@ -351,7 +370,7 @@ TEST_F(PresetOperationsTest, LibraryChangesFromElsewhereRefindThePosition) {
   auto plugin = make();
   plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
   std::string bank = "Aaa", sub = "S", preset = "P";
-  library().createBank(bank, sub, preset);  // sorts after the factory bank, before Pads
+  ASSERT_EQ(library().createBank(bank, sub, preset), 0);  // sorts after the factory bank, before Pads
   EXPECT_EQ(position(*plugin), "2,0,0");
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_FLOAT_EQ(plugin->currentRecord()->tune, 0.75f);

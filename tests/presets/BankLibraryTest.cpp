@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,10 +94,10 @@ TEST_F(BankLibraryTest, CreatingABankBuildsItsTreeWithUniqueNames) {
   EXPECT_EQ(tree.parameters(2, 0, 0), "");
 
   std::string empty, sub2 = "X", preset2 = "Y";
-  library.createBank(empty, sub2, preset2);
+  ASSERT_EQ(library.createBank(empty, sub2, preset2), 0);
   EXPECT_EQ(empty, "Default0");
   std::string again, sub3 = "X", preset3 = "Y";
-  library.createBank(again, sub3, preset3);
+  ASSERT_EQ(library.createBank(again, sub3, preset3), 0);
   EXPECT_EQ(again, "Default1");
   EXPECT_EQ(bankNames(library), (std::vector<std::string>{"Default0", "Default1", "Pads", "Pads0", "Pads1"}));
   for (int b = 0; b < 5; ++b) EXPECT_EQ(tree.bankName(b), bankNames(library)[std::size_t(b)]);
@@ -244,6 +245,53 @@ TEST_F(BankLibraryTest, AFailedFolderRenameMakesTheListsFollowTheDisk) {
   ASSERT_NE(file, nullptr);
   file->close();
   EXPECT_EQ(tree.bankName(0), "Zulu");
+}
+
+TEST_F(BankLibraryTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoEntry) {
+  // Each case puts a file where the operation's folder must go; the
+  // operation reports it and the lists keep to what the disk holds.
+  struct Case {
+    const char* what;
+    std::function<juce::File(LibraryTree&)> blocked;
+    std::function<int32_t(BankLibrary&)> operation;
+    std::vector<std::string> banks, subBanksOfA, presetsOfAMain;
+  };
+  const std::vector<Case> cases = {
+      {"new bank", [](LibraryTree& t) { return t.bank(2); },
+       [](BankLibrary& l) {
+         std::string b = "New", s = "S", p = "P";
+         return l.createBank(b, s, p);
+       },
+       {"A", "B"}, {"Main"}, {"Init"}},
+      {"new sub-bank", [](LibraryTree& t) { return t.subBank(0, 1); },
+       [](BankLibrary& l) {
+         std::string s = "Zed", p = "P";
+         return l.createSubBank(s, p, 0);
+       },
+       {"A", "B"}, {"Main"}, {"Init"}},
+      {"new preset", [](LibraryTree& t) { return t.preset(0, 0, 1); },
+       [](BankLibrary& l) {
+         std::string p = "Zed";
+         return l.createPreset(p, 0, 0);
+       },
+       {"A", "B"}, {"Main"}, {"Init"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.root().getChildFile("save").deleteRecursively();
+    addSimpleBank(0, "A");
+    addSimpleBank(1, "B");
+    testing::writeBytes(c.blocked(tree), "in the way");
+
+    BankLibrary library(&settings);
+    EXPECT_NE(c.operation(library), 0);
+    EXPECT_EQ(bankNames(library), c.banks);
+    std::vector<std::string> subBanks, presets;
+    for (int32_t s = 0; s < library.getSubBankCount(0); ++s) subBanks.push_back(library.getSubBankName(0, s));
+    for (int32_t i = 0; i < library.getPresetCount(0, 0); ++i) presets.push_back(library.getPresetName(0, 0, i));
+    EXPECT_EQ(subBanks, c.subBanksOfA);
+    EXPECT_EQ(presets, c.presetsOfAMain);
+  }
 }
 
 TEST_F(BankLibraryTest, PresetFilesOpenOnlyForExistingEntries) {

@@ -68,7 +68,7 @@ TEST_F(SubBankStoreTest, SortsByUnsignedBytesStably) {
     }
     for (int32_t i = 0; i < sub.presetCount(); ++i) sub.presetAt(i)->index = i;  // nothing on disk to move
     data.file("save").createDirectory();
-    sub.sortPresets(bankPath, 0);
+    (void)sub.sortPresets(bankPath, 0);  // no preset folders on disk: only the order counts here
     EXPECT_EQ(listed(sub), c.sorted);
   }
 }
@@ -117,12 +117,12 @@ TEST_F(SubBankStoreTest, DeletionAndLookups) {
   EXPECT_EQ(sub->presetAt(2), nullptr);
   EXPECT_EQ(sub->presetAt(-1), nullptr);
 
-  sub->deletePreset(bankPath, 0, 2);  // position == count: nothing
+  EXPECT_EQ(sub->deletePreset(bankPath, 0, 2), 0);  // position == count: nothing
   EXPECT_EQ(sub->presetCount(), 2);
   EXPECT_TRUE(tree.preset(0, 0, 1).exists());
 
   testing::writeBytes(tree.preset(0, 0, 0).getChildFile("Patch1"), "extra");
-  sub->deletePreset(bankPath, 0, 0);
+  EXPECT_EQ(sub->deletePreset(bankPath, 0, 0), 0);
   EXPECT_EQ(sub->presetCount(), 1);
   EXPECT_FALSE(tree.preset(0, 0, 0).exists());
   EXPECT_EQ(sub->sortPresets(bankPath, 0), 0);
