@@ -52,7 +52,10 @@ void BM_Ladder(benchmark::State& state) {
   FilterMessage m;
   m.blockLength = kBlock;
   m.historyLength = kHistory;
-  filter.init(m, 44100);
+  if (filter.init(m, 44100) != 0) {
+    state.SkipWithError("filter init failed");
+    return;
+  }
   Buffers audio, contour;
   std::mt19937 rng(1);
   fillNoise(audio, rng);
@@ -88,7 +91,10 @@ BENCHMARK(BM_Ladder)->Arg(0)->Arg(1)->ArgName("sweep");
 void BM_SoftClipper(benchmark::State& state) {
   flushDenormals();
   CSoftClipper clipper;
-  clipper.init(44100.0f);
+  if (clipper.init(44100.0f) != 0) {
+    state.SkipWithError("clipper init failed");
+    return;
+  }
   Buffers audio;
   std::mt19937 rng(2);
   fillNoise(audio, rng);
@@ -110,7 +116,10 @@ void BM_OutputAmp(benchmark::State& state) {
   m.voiceCount = kVoices;
   m.blockLength = kBlock;
   m.historyLength = kHistory;
-  amp.init(m, COutputAmp::kMsgSetup, 44100);
+  if (amp.init(m, COutputAmp::kMsgSetup, 44100) != 0) {
+    state.SkipWithError("amplifier init failed");
+    return;
+  }
   Buffers audio, envelope;
   std::mt19937 rng(3);
   fillNoise(audio, rng);

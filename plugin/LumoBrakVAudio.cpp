@@ -42,12 +42,11 @@ void LumoBrakV::initEngineState() {
   inverseSampleRate_ = 1.0f / 44100.0f;
   EngineMessage setup{};
   setup.voiceCount = numOutputPins_;
-  engine_.init(setup);
+  // A failed allocation leaves the engine unready; the callbacks then output silence.
+  engineReady_ = engine_.init(setup) == 0 && engine_.isReady() ? 1 : 0;
   EngineMessage rate{};
   rate.sampleRate = 44100.0f;
   engine_.handleMessage(rate, MSG_SAMPLE_RATE);
-  // A failed allocation leaves the engine unready; the callbacks then output silence.
-  engineReady_ = engine_.isReady() ? 1 : 0;
   queueCount_ = 0;
   queueReadIndex_ = 0;
   programChangePending_ = 0;

@@ -70,7 +70,7 @@ class CLumo : public IAutomationRecorderEvent {
   // ---- Life cycle ----
   // Allocates every buffer for 32 voices; reads only voiceCount, as the
   // number of output channels (1 or 2). 0 on success, 1 on allocation failure.
-  int init(const EngineMessage& setup);
+  [[nodiscard]] int init(const EngineMessage& setup);
   void setSampleRate(float fs);
   void freeBuffers();
   // Resets both envelopes of every voice, clears the effect buffers and the FIFOs' contents.
@@ -84,9 +84,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Hand a message or a connection change to the render thread; safe from any
   // number of non-render threads. False when the hand-over queue is full (the
   // request is then not applied; the caller may retry once a block has run).
-  bool postMessage(const EngineMessage& message, int32_t type);
-  bool postConnectModulation(int source, int destination, int voice);
-  bool postDisconnectModulation(int destination, int source, int voice);
+  [[nodiscard]] bool postMessage(const EngineMessage& message, int32_t type);
+  [[nodiscard]] bool postConnectModulation(int source, int destination, int voice);
+  [[nodiscard]] bool postDisconnectModulation(int destination, int source, int voice);
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
   // Applies every request posted so far, in order (render thread only, e.g.

@@ -36,7 +36,7 @@ class CSoftClipper {
   CSoftClipper(const CSoftClipper&) = delete;
   CSoftClipper& operator=(const CSoftClipper&) = delete;
 
-  int init(float fs);
+  [[nodiscard]] int init(float fs);
   void resetVoice(int voice);
   // Replaces each of `count` samples of `voice` by its clipped value.
   void process(float* samples, int count, int voice);

@@ -48,7 +48,7 @@ class COutputAmp {
   COutputAmp(const COutputAmp&) = delete;
   COutputAmp& operator=(const COutputAmp&) = delete;
 
-  int init(const AmpMessage& setup, int id, int sampleRate);
+  [[nodiscard]] int init(const AmpMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const AmpMessage& message, int id);
   void render();

@@ -59,7 +59,7 @@ class CEnvelopeGenerator {
 
   // Allocates the output buffers of 32 voices. Returns 0, or 1 after freeing
   // when an allocation fails or the setup's dimensions are unusable.
-  int init(const EnvelopeMessage& setup, int id, int sampleRate);
+  [[nodiscard]] int init(const EnvelopeMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const EnvelopeMessage& message, int id);
   void setReleaseMode(int mode);

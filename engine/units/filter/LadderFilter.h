@@ -57,7 +57,7 @@ class CLadderFilter {
   CLadderFilter(const CLadderFilter&) = delete;
   CLadderFilter& operator=(const CLadderFilter&) = delete;
 
-  int init(const FilterMessage& setup, int sampleRate);
+  [[nodiscard]] int init(const FilterMessage& setup, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const FilterMessage& message, int id);
   void render();

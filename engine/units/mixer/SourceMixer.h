@@ -51,7 +51,7 @@ class CSourceMixer {
 
   // Allocates the 8 x 32 output buffers and the clippers' state. Returns 0,
   // or 1 after freeing when an allocation fails or the dimensions are unusable.
-  int init(const MixerMessage& setup, int id, int sampleRate);
+  [[nodiscard]] int init(const MixerMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const MixerMessage& message, int id);
 

@@ -32,7 +32,7 @@ class CNoiseGenerator {
   CNoiseGenerator(const CNoiseGenerator&) = delete;
   CNoiseGenerator& operator=(const CNoiseGenerator&) = delete;
 
-  int init(const NoiseMessage& setup, int id, int sampleRate);
+  [[nodiscard]] int init(const NoiseMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const NoiseMessage& message, int id);
   void render();

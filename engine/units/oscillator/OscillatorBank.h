@@ -23,7 +23,7 @@ class COscillatorBank {
   COscillatorBank& operator=(const COscillatorBank&) = delete;
 
   // Allocates for the record's voice count (at most 32); 0, or 1 after freeing on failure.
-  int init(const OscillatorMessage& setup, int32_t sampleRate, int32_t bankNumber);
+  [[nodiscard]] int init(const OscillatorMessage& setup, int32_t sampleRate, int32_t bankNumber);
   void setSampleRate(float sampleRate);
   int setParam(const OscillatorMessage& message, int32_t id);
   void render();
