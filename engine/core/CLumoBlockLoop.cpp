@@ -118,17 +118,17 @@ void CLumo::renderBlock(float* left, float* right) {
     std::fill(right, right + blockLength_, 0.0f);
     return;
   }
-  // 1-3. Notes, chord window, arpeggiator step.
+  // Notes, the chord window, the arpeggiator's step.
   takeNoteEvents();
   ++blockCounter_;
   // Arpeggiator step runs here.
 
-  // 4-6. External input, envelopes, performance controls.
+  // External input, envelopes, performance controls.
   readExternalInput();
   renderStage(UnitStage::BeforeVoices);
   smoothPerformanceControls();
 
-  // 7-8. Voices.
+  // Voices: positions, then each voice's state and settings.
   int bound = voiceCount_;
   for (int v = kMaxVoices - 1; v >= voiceCount_; --v)
     if (voices_[v].state == VOICE_ACTIVE) {
@@ -144,13 +144,13 @@ void CLumo::renderBlock(float* left, float* right) {
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);
 
-  // 11-13. Stereo sum.
+  // Stereo sum.
   std::fill(left, left + blockLength_, 0.0f);
   std::fill(right, right + blockLength_, 0.0f);
   if (testTone_) addTestTone(left, right);
   sumVoices(left, right);
 
-  // 14.
+  // Gate edges last one block; the editor reads the gates.
   endBlockGates();
   publishVoiceGates();
 }
@@ -181,7 +181,7 @@ void CLumo::smoothPerformanceControls() {
 void CLumo::updateVoice(int v) {
   EngineVoice& voice = voices_[v];
   SignalPort* ports = voiceSignals_[v];
-  // 8.1 A voice whose amplifier envelope has finished falls idle.
+  // A voice whose amplifier envelope has finished falls idle.
   if (amplifierEnvelopeFinished(v)) {
     if (voice.state == VOICE_ACTIVE) {
       voice.state = VOICE_IDLE;
@@ -198,37 +198,37 @@ void CLumo::updateVoice(int v) {
     voice.state = VOICE_ACTIVE;
   }
 
-  // 8.2 Pressure.
+  // Pressure.
   voice.pressure = smoothToward(voice.pressure, voice.pressureTarget, pressureCoefficient_);
   ports[VS_PRESSURE].samples[0] = voice.pressure;
 
-  // 8.4-8.5 Glide and keyboard frequency.
+  // Glide and keyboard frequency.
   const float frequency = glideVoice(voice, v);
   voice.frequency = frequency;
-  // 8.6 Oscillator frequencies: VCO2 and VCO3 sit at a fixed pitch without keyboard control.
+  // Oscillator frequencies: VCO2 and VCO3 sit at a fixed pitch without keyboard control.
   voice.oscFrequency[0] = frequency * voice.pitchFactor[0];
   voice.oscFrequency[1] = (voice.vco2Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[1];
   voice.oscFrequency[2] = (voice.vco3Keyboard ? frequency : kFixedFrequency) * voice.pitchFactor[2];
 
-  // 8.7 Keyboard follow of the filter.
+  // Keyboard follow of the filter.
   voice.keyboardFollow = keyboardFollowSwitch_
                              ? std::exp2((voice.glideNote - 41.0f) * keyboardFollowAmount_ / 144.0f)
                              : 1.0f;
   voice.filterCutoff = voice.cutoff * voice.keyboardFollow;
 
-  // 8.11 Balance of the modulation mix between VCO3 (channel 5) and noise (channel 6).
+  // Balance of the modulation mix between VCO3 (channel 5) and noise (channel 6).
   const EngineInputList& mixInputs = voice.inputs[INPUT_MIX_BALANCE];
   const float mixSum = mixInputs.count > 0 ? mixInputs.sum() : 0.0f;
   voice.mixBalance = mixSum != 0.0f ? std::pow(10.0f, 2.0f * mixSum) * mixModulation_ : mixModulation_;
-  // 8.9 Keyboard signal.
+  // Keyboard signal.
   ports[VS_KEYBOARD].samples[0] = (voice.glideNote - 41.0f) * 0.22222222f * 0.083333336f;
   ports[VS_RANDOM_1].samples[0] = voice.random[0];
   ports[VS_RANDOM_2].samples[0] = voice.random[1];
 
-  // 8.3, 8.6, 8.8, 8.10, 8.11: per-voice settings to the units.
+  // The voice's settings to every unit.
   sendVoiceToUnits(v);
 
-  // 8.12 Wheel-depth modulation.
+  // Wheel-depth modulation.
   const EngineInputList& wheelInputs = voice.inputs[INPUT_WHEEL_DEPTH];
   if (wheelInputs.count > 0) {
     const float sum = wheelInputs.sum();

@@ -35,7 +35,7 @@ CLumo::~CLumo() { freeBuffers(); }
 
 int CLumo::init(const EngineMessage& setup) {
   freeBuffers();
-  // 1. Rate, channels, voices.
+  // Rate, channels, voices.
   sampleRate_ = 44100.0f;
   inverseSampleRate_ = 1.0f / sampleRate_;
   sampleRateKHz_ = 44.1f;
@@ -44,7 +44,7 @@ int CLumo::init(const EngineMessage& setup) {
   blockLength_ = kBlockLength;
   historyLength_ = kHistoryLength;
 
-  // 2. Tables the units read.
+  // Tables the units read.
   semitoneTable_ = allocateArray<float>(kSemitoneTableSize);
   tangentTable_ = allocateArray<float>(kTangentTableSize);
   sineTable_ = allocateArray<float>(kSineTableSize + 1);
@@ -63,13 +63,13 @@ int CLumo::init(const EngineMessage& setup) {
   buildVelocityTable(velocityTable_);
   noteTable();  // builds the constant note table before any render
 
-  // 3-4. Units.
+  // The units.
   if (initUnits() != 0) {
     freeBuffers();
     return 1;
   }
 
-  // 5. FIFOs: the external input runs two blocks late so it never starves.
+  // FIFOs: the external input runs two blocks late so it never starves.
   std::fill(inputFifo_.get(), inputFifo_.get() + kInputFifoLength, 0.0f);
   inputRead_ = 0;
   inputWrite_ = 2 * blockLength_;
@@ -78,13 +78,13 @@ int CLumo::init(const EngineMessage& setup) {
   std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
   outputFill_ = 0;
 
-  // 6-9. Performance state, voices, ports, coefficients.
+  // Performance state, voices, ports, coefficients.
   resetPerformanceState();
   resetVoices();
   setupEnginePorts();
   computeCoefficients();
 
-  // 10-11. Ready; default voice chain.
+  // Ready; then the default voice chain.
   ready_ = true;
   makeDefaultConnections();
   publishVoiceGates();

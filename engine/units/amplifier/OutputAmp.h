@@ -18,9 +18,9 @@ struct AmpMessage {
   int32_t voice = 0;
   int32_t voiceState = 0;
   float volume = 0.0f;
-  float paramA = 0.0f;   // stored by message 104, not used by the sound
-  float paramB = 0.0f;   // stored by message 103, not used by the sound
-  float paramB2 = 0.0f;  // stored by message 103, not used by the sound
+  float paramA = 0.0f;   // stored by kMsgParamA, not used by the sound
+  float paramB = 0.0f;   // stored by kMsgParamB, not used by the sound
+  float paramB2 = 0.0f;  // stored by kMsgParamB, not used by the sound
   int32_t softClip = 0;
 };
 

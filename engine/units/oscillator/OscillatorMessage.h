@@ -7,21 +7,21 @@
 #include "engine/dsp/SignalPort.h"
 
 struct OscillatorMessage {
-  int32_t voiceCount = 32;      // init: maximum voices; message 11: voice count
-  int32_t voice = 0;            // voice index of messages 3, 10 and 14
-  float frequency = 0.0f;       // message 3: the voice's base frequency in Hz
-  float pulseWidth = 0.0f;      // message 3: the voice's pulse width 0..0.99
+  int32_t voiceCount = 32;      // init: maximum voices; kMsgVoiceCount: voices in use
+  int32_t voice = 0;            // voice of kMsgVoice, kMsgWaveforms and kMsgWheelDepth
+  float frequency = 0.0f;       // kMsgVoice: the voice's base frequency in Hz
+  float pulseWidth = 0.0f;      // kMsgVoice: the voice's pulse width 0..0.99
   int32_t voiceState = VOICE_IDLE;
   int32_t waveFlags[4] = {0, 0, 0, 0};  // saw, pulse, triangle, triangle-saw
   int32_t syncMode = 0;         // 0 free, 1 synchronised to the sync input
   int32_t reserved = 0;         // not read by the bank
-  float driftStep = 0.000002f;  // message 6
-  float driftAmount = 0.0f;     // message 6
-  float wheelDepth = 0.0f;      // message 14
-  float bendRange = 0.0f;       // message 13: bend range in octaves
-  int32_t lowFrequency = 0;     // message 3 (VCO3 only): the lowest range
-  int32_t singleOscillator = 0; // message 15
-  int32_t vco3Mode = 0;         // init: VCO3 pulse levels; message 10: inverted saw
+  float driftStep = 0.000002f;  // kMsgDrift
+  float driftAmount = 0.0f;     // kMsgDrift
+  float wheelDepth = 0.0f;      // kMsgWheelDepth
+  float bendRange = 0.0f;       // kMsgBendRange: bend range in octaves
+  int32_t lowFrequency = 0;     // kMsgVoice (VCO3 only): the lowest range
+  int32_t singleOscillator = 0; // kMsgSingleOscillator
+  int32_t vco3Mode = 0;         // init: VCO3 pulse levels; kMsgWaveforms: inverted saw
   int32_t sineCount = 0;        // init: the engine's sine table (count + 1 guard point)
   const float* sineTable = nullptr;
   const float* semitoneTable = nullptr;  // init: engine/dsp/SemitoneTable.h; null: the bank builds its own

@@ -32,7 +32,7 @@ struct OscillatorVoice {
   int historyPosition = 0;
 
   // Pitch.
-  float baseFrequency = 1.0f;  // fb, from message 3 (drift scales it per generated block)
+  float baseFrequency = 1.0f;  // fb, from kMsgVoice (drift scales it per generated block)
   float frequency = 1.0f;      // f, with pitch modulation
   float period = 1.0f;         // T = 1/f in seconds
 
@@ -50,7 +50,7 @@ struct OscillatorVoice {
   float centredLevel = -0.5f;  // zero-mean pulse level
 
   // Pulse width.
-  float widthIn = 0.1f;        // requested width from message 3
+  float widthIn = 0.1f;        // requested width from kMsgVoice
   float widthSmoothed = 0.1f;  // W
   float width = 0.1f;          // w: applied at rising edges and restarts
 
