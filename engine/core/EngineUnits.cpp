@@ -18,6 +18,25 @@
 
 namespace lumo::engine {
 
+namespace {
+
+// Most units take a voice's state and the voice count through their own
+// message record and setParam id.
+template <class Unit, class Record>
+void sendVoiceState(Unit& unit, Record& record, int id, int voice, int32_t state) {
+  record.voice = voice;
+  record.voiceState = state;
+  unit.setParam(record, id);
+}
+
+template <class Unit, class Record>
+void sendVoiceCount(Unit& unit, Record& record, int id, int count) {
+  record.voiceCount = count;
+  unit.setParam(record, id);
+}
+
+}  // namespace
+
 // Builds the entries; a friend of CLumo, so the hooks reach its state.
 struct EngineUnitCatalogue {
   static EngineUnitEntry envelopes();
@@ -150,14 +169,10 @@ EngineUnitEntry EngineUnitCatalogue::noise() {
   u.release = [](CLumo& e) { e.units_.noise.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.noise.setSampleRate(fs); };
   u.idleVoice = [](CLumo& e, int v) {
-    e.units_.noiseMessage.voice = v;
-    e.units_.noiseMessage.voiceState = VOICE_IDLE;
-    e.units_.noise.setParam(e.units_.noiseMessage, CNoiseGenerator::kMsgVoiceState);
+    sendVoiceState(e.units_.noise, e.units_.noiseMessage, CNoiseGenerator::kMsgVoiceState, v, VOICE_IDLE);
   };
   u.sendVoice = [](CLumo& e, int v) {
-    e.units_.noiseMessage.voice = v;
-    e.units_.noiseMessage.voiceState = e.voices_[v].state;
-    e.units_.noise.setParam(e.units_.noiseMessage, CNoiseGenerator::kMsgVoiceState);
+    sendVoiceState(e.units_.noise, e.units_.noiseMessage, CNoiseGenerator::kMsgVoiceState, v, e.voices_[v].state);
   };
   u.render = [](CLumo& e) { e.units_.noise.render(); };
   u.source = [](CLumo& e, int, int voice, bool take) -> SignalPort* {
@@ -308,13 +323,10 @@ EngineUnitEntry EngineUnitCatalogue::mixer() {
   u.release = [](CLumo& e) { e.units_.mixer.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.mixer.setSampleRate(fs); };
   u.idleVoice = [](CLumo& e, int v) {
-    e.units_.mixerMessage.voice = v;
-    e.units_.mixerMessage.voiceState = VOICE_IDLE;
-    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgVoiceState);
+    sendVoiceState(e.units_.mixer, e.units_.mixerMessage, CSourceMixer::kMsgVoiceState, v, VOICE_IDLE);
   };
   u.setVoiceCount = [](CLumo& e, int count) {
-    e.units_.mixerMessage.voiceCount = count;
-    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgVoiceCount);
+    sendVoiceCount(e.units_.mixer, e.units_.mixerMessage, CSourceMixer::kMsgVoiceCount, count);
   };
   u.setFreeRunning = [](CLumo& e, bool on) {
     e.units_.mixer.setParam(e.units_.mixerMessage,
@@ -323,9 +335,7 @@ EngineUnitEntry EngineUnitCatalogue::mixer() {
   u.sendVoice = [](CLumo& e, int v) {
     const EngineVoice& voice = e.voices_[v];
     MixerMessage& m = e.units_.mixerMessage;
-    m.voice = v;
-    m.voiceState = voice.state;
-    e.units_.mixer.setParam(m, CSourceMixer::kMsgVoiceState);
+    sendVoiceState(e.units_.mixer, m, CSourceMixer::kMsgVoiceState, v, voice.state);
     // The modulation mix balances VCO3 (its first channel) against noise.
     m.channel = CSourceMixer::kModulationMixChannel;
     m.level = 1.0f - voice.mixBalance;
@@ -394,13 +404,10 @@ EngineUnitEntry EngineUnitCatalogue::filter() {
   u.release = [](CLumo& e) { e.units_.filter.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.filter.setSampleRate(fs); };
   u.idleVoice = [](CLumo& e, int v) {
-    e.units_.filterMessage.voice = v;
-    e.units_.filterMessage.voiceState = VOICE_IDLE;
-    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgVoiceState);
+    sendVoiceState(e.units_.filter, e.units_.filterMessage, CLadderFilter::kMsgVoiceState, v, VOICE_IDLE);
   };
   u.setVoiceCount = [](CLumo& e, int count) {
-    e.units_.filterMessage.voiceCount = count;
-    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgVoiceCount);
+    sendVoiceCount(e.units_.filter, e.units_.filterMessage, CLadderFilter::kMsgVoiceCount, count);
   };
   u.setFreeRunning = [](CLumo& e, bool on) {
     e.units_.filter.setParam(e.units_.filterMessage,
@@ -460,18 +467,13 @@ EngineUnitEntry EngineUnitCatalogue::amplifier() {
   u.release = [](CLumo& e) { e.units_.amplifier.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.amplifier.setSampleRate(fs); };
   u.idleVoice = [](CLumo& e, int v) {
-    e.units_.ampMessage.voice = v;
-    e.units_.ampMessage.voiceState = VOICE_IDLE;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgVoiceState);
+    sendVoiceState(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgVoiceState, v, VOICE_IDLE);
   };
   u.setVoiceCount = [](CLumo& e, int count) {
-    e.units_.ampMessage.voiceCount = count;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgSetup);
+    sendVoiceCount(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgSetup, count);
   };
   u.sendVoice = [](CLumo& e, int v) {
-    e.units_.ampMessage.voice = v;
-    e.units_.ampMessage.voiceState = e.voices_[v].state;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgVoiceState);
+    sendVoiceState(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgVoiceState, v, e.voices_[v].state);
   };
   u.render = [](CLumo& e) { e.units_.amplifier.render(); };
   u.source = [](CLumo& e, int source, int voice, bool take) -> SignalPort* {
