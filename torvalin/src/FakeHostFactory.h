@@ -1,6 +1,6 @@
 #pragma once
 // Creates the host object for the build's plug-in kind: "vst" hosts a VST 2.4
-// plug-in; "vst3" is the place of the VST 3 host (not built yet: no host).
+// plug-in, "vst3" a VST 3 module (a ".vst3" bundle folder).
 
 #include "torvalin/src/IFakeHost.h"
 

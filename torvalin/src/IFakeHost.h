@@ -1,8 +1,8 @@
 #pragma once
 // The hosted plug-in as the wrapper's side of the host format sees it: one
 // object per effect instance, whatever the plug-in's own format.
-// CFakeHostVST2 hosts a VST 2.4 plug-in; a VST 3 host implements the same
-// operations. FakeHostFactory chooses the class by the build's plug-in kind.
+// CFakeHostVST2 hosts a VST 2.4 plug-in, CFakeHostVST3 a VST 3 module;
+// FakeHostFactory chooses the class by the build's plug-in kind.
 //
 // Threads: construction, identity, parameters, chunks, Init, SetupProcessing,
 // Quit and destruction on the host's main thread; Process on the audio
@@ -42,7 +42,10 @@ public:
   virtual std::int32_t GetUniqueID() = 0;
   virtual std::int32_t GetParameterCount() = 0;
   // Name (cut to the buffer, terminated) and current value of one parameter;
-  // false for an index out of range or without a plug-in. Safe on the audio thread.
+  // false for an index out of range, a parameter the host does not offer, or
+  // without a plug-in. The VST 2.4 host's is safe on the audio thread (a
+  // plug-in may automate from there); the VST 3 host's asks the plug-in's
+  // controller and runs on the main thread only.
   virtual bool GetParameterInfo(std::int32_t index, char* name, std::size_t nameCapacity, float& value) = 0;
 
   // One buffer: inputs, MIDI and transport of the context in, outputs out.
@@ -60,8 +63,10 @@ public:
   // size out: payload + 60. Nothing is copied when the payload does not fit
   // (size out then exceeds the room). data null: the size only.
   virtual void GetChunk(std::int32_t& size, void* data) = 0;
-  // size: payload + 60; a size below 60 is refused.
-  virtual void SetChunk(std::int32_t size, const void* data) = 0;
+  // size: payload + 60. false when the chunk is refused (a size below 60, a
+  // payload the plug-in's format cannot hold); nothing is restored then. An
+  // empty payload restores nothing and is no failure.
+  virtual bool SetChunk(std::int32_t size, const void* data) = 0;
 
 protected:
   AAX_CEffectParameters* mOwner;

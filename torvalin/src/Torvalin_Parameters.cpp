@@ -10,6 +10,7 @@
 #include "torvalin/src/resources/PathHelpers.h"
 #include "torvalin/src/resources/ProductConstants.h"
 #include "torvalin/src/resources/Resources.h"
+#include "torvalin/src/vst3/Vst3Module.h"
 
 #include <cctype>
 #include <cmath>
@@ -90,9 +91,12 @@ std::string Torvalin_Parameters::FindPluginFile(const std::string& extension) {
   const std::string file = std::string(Corvane::kProductName) + "." + extension;
   auto& resources = Corvane::Resources::Instance();
   if (resources.PluginFolders().empty()) resources.Init();
+  // A VST 3 module is a bundle folder holding the binary; a VST 2.4 plug-in one file.
+  const bool bundle = extension == "vst3";
   for (const auto& folder : resources.PluginFolders()) {
     const std::string candidate = folder + file;
-    if (Corvane::IsReadableRegularFile(candidate)) return candidate;
+    if (bundle ? !torvalin::vst3::Vst3BundleBinary(candidate).empty() : Corvane::IsReadableRegularFile(candidate))
+      return candidate;
     LogWarning("fakehost", "VST file not found on ", candidate);
   }
   return {};
@@ -180,15 +184,6 @@ AAX_Result Torvalin_Parameters::ResetFieldData(AAX_CFieldIndex inField, void* ou
   std::memcpy(outData, &self, sizeof self);
   return AAX_SUCCESS;
 }
-
-bool Torvalin_Parameters::BeginProcessing() {
-  mProcessing.fetch_add(1, std::memory_order_seq_cst);
-  if (!mRestoreInProgress.load(std::memory_order_seq_cst)) return true;
-  mProcessing.fetch_sub(1, std::memory_order_seq_cst);
-  return false;
-}
-
-void Torvalin_Parameters::EndProcessing() { mProcessing.fetch_sub(1, std::memory_order_seq_cst); }
 
 Torvalin_Parameters::~Torvalin_Parameters() {
   TORVALIN_TRACE_FUNCTION("parameters", kLogInfo, "Torvalin_Parameters::~Torvalin_Parameters");

@@ -13,8 +13,8 @@
 
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "torvalin/src/IFakeHost.h"
+#include "torvalin/src/ProcessingGate.h"
 
-#include <atomic>
 #include <memory>
 
 class Torvalin_Parameters final : public AAX_CEffectParameters {
@@ -35,13 +35,13 @@ public:
 
   // The hosted plug-in; null when none was found, created or accepted.
   IFakeHost* Host() const { return mHost.get(); }
-  bool RestoreInProgress() const { return mRestoreInProgress.load(); }
+  bool RestoreInProgress() const { return mGate.IsClosed(); }
 
   // Audio thread, around the hosted plug-in's processing. Begin answers
   // false, and the caller must not process, while a restore is in progress;
   // every true answer is followed by one EndProcessing.
-  bool BeginProcessing();
-  void EndProcessing();
+  bool BeginProcessing() { return mGate.Enter(); }
+  void EndProcessing() { mGate.Leave(); }
 
 protected:
   AAX_Result EffectInit() override;
@@ -50,10 +50,8 @@ private:
   void LoadHostedPlugin();
   std::string FindPluginFile(const std::string& extension);
   bool AcceptHostedPlugin();
-  bool WaitUntilNotProcessing();
-  AAX_Result SetHostedChunk(const AAX_SPlugInChunk* inChunk);
+  AAX_Result SetHostedChunk(const AAX_SPlugInChunk* inChunk, const torvalin::ProcessingGate::Closed& restoring);
 
   std::unique_ptr<IFakeHost> mHost;
-  std::atomic<bool> mRestoreInProgress{false};
-  std::atomic<int> mProcessing{0};
+  torvalin::ProcessingGate mGate;  // closed while a state restore runs
 };

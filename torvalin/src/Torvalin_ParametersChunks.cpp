@@ -7,23 +7,6 @@
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/resources/ProductConstants.h"
 
-#include <chrono>
-#include <thread>
-
-namespace {
-
-// How long a restore waits for a process call that is running to finish.
-constexpr auto kProcessingWaitLimit = std::chrono::seconds(2);
-
-// Raised for the length of a SetChunk call, on every path out of it.
-struct RestoreFlag {
-  std::atomic<bool>& flag;
-  explicit RestoreFlag(std::atomic<bool>& f) : flag(f) { flag.store(true, std::memory_order_seq_cst); }
-  ~RestoreFlag() { flag.store(false, std::memory_order_seq_cst); }
-};
-
-}  // namespace
-
 AAX_Result Torvalin_Parameters::GetNumberOfChunks(std::int32_t* outCount) {
   const AAX_Result result = AAX_CEffectParameters::GetNumberOfChunks(outCount);
   if (result == AAX_SUCCESS) ++*outCount;
@@ -71,38 +54,33 @@ AAX_Result Torvalin_Parameters::GetChunk(AAX_CTypeID inID, AAX_SPlugInChunk* ioC
 }
 
 AAX_Result Torvalin_Parameters::SetChunk(AAX_CTypeID inID, const AAX_SPlugInChunk* inChunk) {
-  RestoreFlag restoring(mRestoreInProgress);
+  // Closed for the length of the call: a process call that starts now writes silence.
+  const torvalin::ProcessingGate::Closed restoring(mGate);
   if (inChunk == nullptr) return AAX_ERROR_NULL_ARGUMENT;
   LogInfo("parameters", "Torvalin_Parameters::SetChunk", " IN ", inID, " size = ", inChunk->fSize);
   if (inID != Corvane::kProductCode) return AAX_CEffectParameters::SetChunk(inID, inChunk);
-  const AAX_Result result = SetHostedChunk(inChunk);
+  const AAX_Result result = SetHostedChunk(inChunk, restoring);
   LogInfo("parameters", "Torvalin_Parameters::SetChunk", " OUT ", inID, " size = ", inChunk->fSize);
   return result;
 }
 
-AAX_Result Torvalin_Parameters::SetHostedChunk(const AAX_SPlugInChunk* inChunk) {
+AAX_Result Torvalin_Parameters::SetHostedChunk(const AAX_SPlugInChunk* inChunk,
+                                               const torvalin::ProcessingGate::Closed& restoring) {
   if (mHost == nullptr) return AAX_SUCCESS;
   if (inChunk->fSize < kAAX_ChunkFixedSize) {
     LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: size ", inChunk->fSize, " is below ",
              kAAX_ChunkFixedSize);
     return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   }
-  if (!WaitUntilNotProcessing()) {
+  // One that started before is waited for, so the plug-in never takes its new
+  // state in the middle of a buffer.
+  if (!restoring.Drained()) {
     LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: the audio thread did not leave the plug-in");
     return AAX_ERROR_BUSY;
   }
-  mHost->SetChunk(inChunk->fSize, inChunk->fData);
-  return AAX_SUCCESS;
-}
-
-// The flag is up: a process call that starts now writes silence. One that
-// started before is waited for, so the plug-in never takes its new state in
-// the middle of a buffer.
-bool Torvalin_Parameters::WaitUntilNotProcessing() {
-  const auto limit = std::chrono::steady_clock::now() + kProcessingWaitLimit;
-  while (mProcessing.load(std::memory_order_seq_cst) != 0) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  if (!mHost->SetChunk(inChunk->fSize, inChunk->fData)) {
+    LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: the plug-in's state is damaged");
+    return AAX_ERROR_MALFORMED_CHUNK;
   }
-  return true;
+  return AAX_SUCCESS;
 }

@@ -9,7 +9,6 @@
 namespace Corvane {
 
 const char* const kBundleIdentifier = "com.corvane.lumov2.torvalin";
-const char* const kPluginKind = "vst";
 const char* const kSourceRevision = TORVALIN_SOURCE_REVISION;
 const char* const kProductName = "Lumo V2";
 const char* const kWrapperVersion = "1.1.0";

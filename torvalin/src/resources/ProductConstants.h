@@ -10,6 +10,8 @@ namespace Corvane {
 // Reverse-domain identifier of the effect the wrapper describes.
 extern const char* const kBundleIdentifier;
 // "vst": a VST 2.4 plug-in, file extension "so"; "vst3": a VST 3 module.
+// Defined by the module's build (PluginKindVst.cpp in the product; tests
+// also build wrappers of kind "vst3").
 extern const char* const kPluginKind;
 // The source revision the wrapper was built from (seven hexadecimal digits).
 extern const char* const kSourceRevision;

@@ -3,6 +3,7 @@
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/resources/DataRoot.h"
 #include "torvalin/src/resources/PathHelpers.h"
+#include "torvalin/src/resources/ProductConstants.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,23 +20,28 @@ void AddFolder(std::vector<std::string>& folders, std::string folder) {
   if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
 }
 
-}  // namespace
-
-std::vector<std::string> Resources::VstPluginFolders() {
+// The absolute folders of a path variable, then ~/.<name>, /usr/local/lib/<name>, /usr/lib/<name>.
+std::vector<std::string> PluginFoldersOf(const char* variable, const std::string& name) {
   std::vector<std::string> folders;
-  if (const char* path = std::getenv("VST_PATH"); path != nullptr) {
+  if (const char* path = std::getenv(variable); path != nullptr) {
     std::vector<std::string> entries;
     SplitString(path, ":", entries);
     for (const auto& entry : entries) AddFolder(folders, entry);
   }
-  AddFolder(folders, GetHomeFolder() + "/.vst");
-  AddFolder(folders, "/usr/local/lib/vst");
-  AddFolder(folders, "/usr/lib/vst");
+  AddFolder(folders, GetHomeFolder() + "/." + name);
+  AddFolder(folders, "/usr/local/lib/" + name);
+  AddFolder(folders, "/usr/lib/" + name);
   return folders;
 }
 
+}  // namespace
+
+std::vector<std::string> Resources::VstPluginFolders() { return PluginFoldersOf("VST_PATH", "vst"); }
+
+std::vector<std::string> Resources::Vst3PluginFolders() { return PluginFoldersOf("VST3_PATH", "vst3"); }
+
 bool Resources::Init() {
-  mPluginFolders = VstPluginFolders();
+  mPluginFolders = std::string(kPluginKind) == "vst3" ? Vst3PluginFolders() : VstPluginFolders();
   for (const auto& folder : mPluginFolders) LogInfo(kCategory, "[CONF] Plug-in folder : ", folder);
   const std::string root = GetDataRoot();
   LogInfo(kCategory, "[CONF] Data Path : ", root);

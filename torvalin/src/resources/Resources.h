@@ -5,9 +5,11 @@
 // folder, its "resources" subfolder, the data root, the data root's
 // "resources" subfolder.
 //
-// Plug-in folders (the hosted plug-in file), the Linux VST conventions in
-// this order: every absolute folder of $VST_PATH (colon-separated), ~/.vst,
-// /usr/local/lib/vst, /usr/lib/vst.
+// Plug-in folders (the hosted plug-in file), the Linux conventions of the
+// build's plug-in kind in this order: for VST 2.4 every absolute folder of
+// $VST_PATH (colon-separated), ~/.vst, /usr/local/lib/vst, /usr/lib/vst; for
+// VST 3 every absolute folder of $VST3_PATH, ~/.vst3, /usr/local/lib/vst3,
+// /usr/lib/vst3.
 //
 // Neither list holds the current directory or a relative folder: a file
 // found there could change what the wrapper loads or where it writes.
@@ -32,6 +34,7 @@ public:
 
   // The plug-in folders of the current environment (each ends with "/").
   static std::vector<std::string> VstPluginFolders();
+  static std::vector<std::string> Vst3PluginFolders();
 
 private:
   friend class CSingleton<Resources>;

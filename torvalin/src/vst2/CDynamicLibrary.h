@@ -16,6 +16,8 @@ public:
   // search its own folders). The flag is kept for callers; it changes nothing.
   bool Load(const std::string& path, bool flag = true);
   bool IsLoaded() const { return mHandle != nullptr; }
+  // The dlopen handle (a VST 3 module's ModuleEntry takes it); null when nothing is loaded.
+  void* Handle() const { return mHandle; }
 
   // The exported function of that name as a pointer of the given function
   // type; null when nothing is loaded or there is no such export.

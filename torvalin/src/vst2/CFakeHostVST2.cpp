@@ -152,15 +152,16 @@ void CFakeHostVST2::GetChunk(std::int32_t& size, void* data) {
   if (data != nullptr && size <= room && length > 0) std::memcpy(data, chunk, static_cast<std::size_t>(length));
 }
 
-void CFakeHostVST2::SetChunk(std::int32_t size, const void* data) {
-  if (mEffect == nullptr) return;
+bool CFakeHostVST2::SetChunk(std::int32_t size, const void* data) {
+  if (mEffect == nullptr) return true;
   if (size < kAAX_ChunkFixedSize || size - kAAX_ChunkFixedSize > kMaxPayload || data == nullptr) {
     LogError("fakehost", "SetChunk: refused a chunk of size ", size);
-    return;
+    return false;
   }
   const auto length = static_cast<std::size_t>(size - kAAX_ChunkFixedSize);
-  if (length == 0) return;  // nothing to restore
+  if (length == 0) return true;  // nothing to restore
   // The plug-in gets its own copy: the host's chunk is not the plug-in's to change.
   std::vector<char> copy(static_cast<const char*>(data), static_cast<const char*>(data) + length);
   Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(length), copy.data());
+  return true;
 }

@@ -46,7 +46,7 @@ public:
   std::int32_t TimerWakeup() override;
 
   void GetChunk(std::int32_t& size, void* data) override;
-  void SetChunk(std::int32_t size, const void* data) override;
+  bool SetChunk(std::int32_t size, const void* data) override;
 
   // The host callback handed to the plug-in's entry point.
   static VstIntPtr staticHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
