@@ -1,8 +1,9 @@
 #pragma once
-// A fresh home, data root and plug-in path for one test: HOME, LUMO_DATA_DIR
-// and VST_PATH point into a unique temporary folder (restored and removed at
-// the end), so neither the wrapper nor the hosted plug-ins touch the user's
-// files, and the wrapper finds exactly the plug-in folder the test names.
+// A fresh home, data root and plug-in paths for one test: HOME, LUMO_DATA_DIR,
+// VST_PATH and VST3_PATH point into a unique temporary folder (restored and
+// removed at the end), so neither the wrapper nor the hosted plug-ins touch
+// the user's files, and the wrapper finds exactly the plug-in folder the test
+// names.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace torvalin_test {
@@ -20,13 +22,13 @@ namespace fs = std::filesystem;
 
 class TestFolders {
 public:
-  // vstPath: the value of VST_PATH ("" leaves it unset).
-  explicit TestFolders(const std::string& vstPath = "") {
+  // vstPath, vst3Path: the values of VST_PATH and VST3_PATH ("" leaves one unset).
+  explicit TestFolders(const std::string& vstPath = "", const std::string& vst3Path = "") {
     std::string pattern = (fs::temp_directory_path() / "torvalin-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) mRoot = pattern;
     fs::create_directories(home() / ".config");
     fs::create_directories(dataRoot());
-    for (const char* name : {"HOME", "LUMO_DATA_DIR", "VST_PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    for (const char* name : {"HOME", "LUMO_DATA_DIR", "VST_PATH", "VST3_PATH", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
       const char* value = std::getenv(name);
       mSaved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
     }
@@ -34,10 +36,13 @@ public:
     ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("LUMO_DATA_DIR", dataRoot().c_str(), 1);
-    if (vstPath.empty())
-      ::unsetenv("VST_PATH");
-    else
-      ::setenv("VST_PATH", vstPath.c_str(), 1);
+    for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"VST_PATH", vstPath},
+                                      std::pair<const char*, const std::string&>{"VST3_PATH", vst3Path}}) {
+      if (value.empty())
+        ::unsetenv(name);
+      else
+        ::setenv(name, value.c_str(), 1);
+    }
   }
 
   ~TestFolders() {
