@@ -66,13 +66,17 @@ bool CFakeHostVST3::SetChunk(std::int32_t size, const void* data) {
   controller.write(const_cast<std::uint8_t*>(parts.controller), static_cast<int32>(parts.controllerSize), nullptr);
   component.seek(0, IBStream::kIBSeekSet, nullptr);
   controller.seek(0, IBStream::kIBSeekSet, nullptr);
-  const tresult componentResult = mVst3Loader->component()->setState(&component);
-  tresult controllerResult = kResultOk;
-  if (Vst::IEditController* edit = mVst3Loader->controller()) {
-    component.seek(0, IBStream::kIBSeekSet, nullptr);
-    edit->setComponentState(&component);
-    controllerResult = edit->setState(&controller);
+  // A part that was saved empty is not restored.
+  tresult componentResult = kResultOk, controllerResult = kResultOk;
+  Vst::IEditController* edit = mVst3Loader->controller();
+  if (parts.componentSize > 0) {
+    componentResult = mVst3Loader->component()->setState(&component);
+    if (edit != nullptr) {
+      component.seek(0, IBStream::kIBSeekSet, nullptr);
+      edit->setComponentState(&component);
+    }
   }
+  if (edit != nullptr && parts.controllerSize > 0) controllerResult = edit->setState(&controller);
   if (componentResult != kResultOk || controllerResult != kResultOk)
     LogWarning(kCategory, "SetState: the plug-in answered ", componentResult, " (component) and ", controllerResult,
                " (controller)");

@@ -46,15 +46,28 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
   Vst::IAudioProcessor* processor = nullptr;
   if (factory->createInstance(classInfo.cid, Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) ==
           kResultOk &&
-      processor != nullptr)
+      processor != nullptr) {
     mProcessor = owned(processor);
+  } else {
+    // Many factories create an audio class only through its component face,
+    // and some hand out the processor as an object of its own: both are held.
+    Vst::IComponent* component = nullptr;
+    if (factory->createInstance(classInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) ==
+            kResultOk &&
+        component != nullptr) {
+      mComponent = owned(component);
+      mProcessor = Query<Vst::IAudioProcessor>(component);
+    }
+  }
   if (mProcessor == nullptr) {
     LogError(kCategory, "CVST3Loader: the factory created no processor for ", classInfo.name);
     return;
   }
   mController = Query<Vst::IEditController>(mProcessor.get());
   if (mController == nullptr) {
-    if (const IPtr<Vst::IComponent> component = Query<Vst::IComponent>(mProcessor.get())) {
+    const IPtr<Vst::IComponent> component =
+        mComponent != nullptr ? mComponent : Query<Vst::IComponent>(mProcessor.get());
+    if (component != nullptr) {
       TUID controllerClass = {};
       Vst::IEditController* controller = nullptr;
       if (component->getControllerClassId(controllerClass) == kResultOk &&
@@ -70,7 +83,7 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
 
 bool CVST3Loader::init() {
   LogInfo(kCategory, "CVST3Loader::init");
-  mComponent = Query<Vst::IComponent>(mProcessor.get());
+  if (mComponent == nullptr) mComponent = Query<Vst::IComponent>(mProcessor.get());
   if (mController != nullptr) {
     mUnitInfo = Query<Vst::IUnitInfo>(mController.get());
     mMidiMappingFace = Query<Vst::IMidiMapping>(mController.get());
@@ -105,7 +118,7 @@ bool CVST3Loader::init() {
       }
     }
     MemoryStream state;
-    if (mComponent->getState(&state) == kResultOk) {
+    if (mComponent->getState(&state) == kResultOk && state.getSize() > 0) {
       state.seek(0, IBStream::kIBSeekSet, nullptr);
       mController->setComponentState(&state);
     }
@@ -262,8 +275,8 @@ CVST3Loader::~CVST3Loader() {
   mUnitInfo = nullptr;
   mMidiMappingFace = nullptr;
   mController = nullptr;
+  mProcessor = nullptr;  // a processor of its own goes before its component
   mComponent = nullptr;
-  mProcessor = nullptr;
 }
 
 bool CVST3Loader::parameterId(int32 index, Vst::ParamID& id) const {
