@@ -12,7 +12,7 @@ packages=(
   libasound2-dev
   fontconfig-config fonts-dejavu-core
   xvfb xauth ccache
-  amsynth zynaddsubfx-vst
+  amsynth zynaddsubfx-vst zam-plugins
   fst-dev
   clang libclang-rt-14-dev
 )

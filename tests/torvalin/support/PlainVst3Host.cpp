@@ -1,7 +1,5 @@
 #include "tests/torvalin/support/PlainVst3Host.h"
 
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,7 +15,6 @@ PlainVst3Host::~PlainVst3Host() {
   if (mInitialized) mComponent->terminate();
   mProcessor = nullptr;
   mComponent = nullptr;
-  if (mContext != nullptr) mContext->release();
   mModule.Unload();
 }
 
@@ -35,8 +32,7 @@ bool PlainVst3Host::load(const std::string& bundle, double sampleRate, int block
   }
   mComponent = owned(component);
   mProcessor = FUnknownPtr<Vst::IAudioProcessor>(mComponent);
-  mContext = static_cast<Vst::IHostApplication*>(new Vst::HostApplication());
-  if (mProcessor == nullptr || mComponent->initialize(mContext) != kResultOk) {
+  if (mProcessor == nullptr || mComponent->initialize(static_cast<Vst::IHostApplication*>(&mContext)) != kResultOk) {
     error = "the component did not initialise";
     return false;
   }

@@ -6,6 +6,7 @@
 // same hosting helpers the wrapper uses.
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "torvalin/src/vst3/Vst3Module.h"
 #include "torvalin/src/vst3/Vst3ParameterChanges.h"
@@ -31,7 +32,8 @@ public:
 
 private:
   torvalin::vst3::Vst3Module mModule;
-  Steinberg::FUnknown* mContext = nullptr;
+  // Ours for the host's life, whatever references a plug-in takes and keeps.
+  Steinberg::Vst::HostApplication mContext;
   Steinberg::IPtr<Steinberg::Vst::IComponent> mComponent;
   Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> mProcessor;
   torvalin::vst3::Vst3ProcessData mData;

@@ -16,6 +16,7 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "torvalin/src/IFakeHost.h"
+#include "torvalin/src/vst3/CPlugFrame.h"
 #include "torvalin/src/vst3/CVST3Loader.h"
 #include "torvalin/src/vst3/Vst3Module.h"
 
@@ -23,8 +24,6 @@
 #include <string>
 
 namespace torvalin::vst3 {
-
-class CPlugFrame;
 
 class CFakeHostVST3 final : public IFakeHost {
 public:
@@ -66,8 +65,8 @@ private:
   Steinberg::PClassInfo mClassInfo{};
   Steinberg::PClassInfo2 mClassInfo2{};
   bool mHasClassInfo2 = false;
-  CPlugFrame* mPlugFrame = nullptr;         // one reference held while the editor is open
-  Steinberg::IPlugView* mView = nullptr;    // one reference held while the editor is open
+  std::unique_ptr<CPlugFrame> mPlugFrame;  // made for the first view, kept until the host goes
+  Steinberg::IPlugView* mView = nullptr;   // one reference held while the editor is open
 };
 
 }  // namespace torvalin::vst3

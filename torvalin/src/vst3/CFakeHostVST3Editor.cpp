@@ -5,7 +5,6 @@
 #include "platform/aax/AAX_IViewContainer.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "torvalin/src/log/CLog.h"
-#include "torvalin/src/vst3/CPlugFrame.h"
 
 namespace torvalin::vst3 {
 
@@ -50,18 +49,17 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container) {
     return;
   }
   // The frame first: a Linux view finds the run loop through it while it attaches.
-  auto* frame = new CPlugFrame(container);
-  view->setFrame(frame);
+  if (mPlugFrame == nullptr) mPlugFrame = std::make_unique<CPlugFrame>();
+  mPlugFrame->Attach(container);
+  view->setFrame(mPlugFrame.get());
   if (view->attached(parent, type) != kResultOk) {
     LogError("gui", "The plug-in's view did not attach to the host's window");
     view->setFrame(nullptr);
-    frame->Detach();
+    mPlugFrame->Detach();
     view->release();
-    frame->release();
     return;
   }
   mView = view;
-  mPlugFrame = frame;
   // The container takes the editor's size at once.
   ViewRect rect;
   if (mView->getSize(&rect) == kResultOk && rect.getWidth() > 0 && rect.getHeight() > 0) {
@@ -81,7 +79,7 @@ void CFakeHostVST3::GetViewSize(float& width, float& height) {
 }
 
 std::int32_t CFakeHostVST3::TimerWakeup() {
-  if (mPlugFrame != nullptr) mPlugFrame->Dispatch();
+  if (mView != nullptr) mPlugFrame->Dispatch();
   if (mVst3Loader != nullptr) mVst3Loader->syncController();
   return 0;
 }
@@ -94,12 +92,8 @@ void CFakeHostVST3::CloseGUI() {
     // Reported, never thrown: this also runs while the instance is destroyed.
     if (mView->release() != 0) LogError(kCategory, "assert fail  => ret == 0", '\n', " mView not released");
   }
-  if (mPlugFrame != nullptr) {
-    mPlugFrame->Detach();
-    mPlugFrame->release();
-  }
+  if (mPlugFrame != nullptr) mPlugFrame->Detach();
   mView = nullptr;
-  mPlugFrame = nullptr;
 }
 
 }  // namespace torvalin::vst3

@@ -22,11 +22,7 @@ tresult PLUGIN_API CPlugFrame::queryInterface(const TUID iid, void** object) {
 
 uint32 PLUGIN_API CPlugFrame::addRef() { return static_cast<uint32>(mRefCount.fetch_add(1) + 1); }
 
-uint32 PLUGIN_API CPlugFrame::release() {
-  const int32 left = mRefCount.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return static_cast<uint32>(left);
-}
+uint32 PLUGIN_API CPlugFrame::release() { return static_cast<uint32>(mRefCount.fetch_sub(1) - 1); }
 
 tresult PLUGIN_API CPlugFrame::resizeView(IPlugView* view, ViewRect* size) {
   if (size == nullptr) return kInvalidArgument;

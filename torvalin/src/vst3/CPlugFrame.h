@@ -2,8 +2,14 @@
 // The frame a hosted VST 3 editor view lives in: resize requests go to the
 // host's view container, and on Linux it is also the run loop the view
 // registers its descriptors and timers with (the host's GUI thread drives it
-// through Dispatch). Reference counted: the view may hold it as long as it
-// likes; Detach cuts it off from the container when the editor closes.
+// through Dispatch).
+//
+// The host owns it for the hosted instance's whole life and hands the same
+// frame to every view it opens: views (and toolkits inside them) keep
+// pointers to the frame and its run loop, and some never give back the
+// references they took. References are counted for the plug-in's sake but
+// never delete the frame; Detach cuts it off from the container (and from
+// registrations a closed view left behind) when the editor closes.
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "torvalin/src/vst3/Vst3RunLoop.h"
@@ -16,8 +22,10 @@ namespace torvalin::vst3 {
 
 class CPlugFrame final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
 public:
-  // One reference, the creator's.
-  explicit CPlugFrame(AAX_IViewContainer* container) : mContainer(container) {}
+  CPlugFrame() = default;
+  ~CPlugFrame() = default;
+  CPlugFrame(const CPlugFrame&) = delete;
+  CPlugFrame& operator=(const CPlugFrame&) = delete;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
   Steinberg::uint32 PLUGIN_API addRef() override;
@@ -42,14 +50,16 @@ public:
   }
 
   // GUI thread.
+  void Attach(AAX_IViewContainer* container) { mContainer = container; }
+  void Detach() {
+    mContainer = nullptr;
+    mRunLoop = Vst3RunLoop();
+  }
   void Dispatch() { mRunLoop.Dispatch(); }
-  void Detach() { mContainer = nullptr; }
 
 private:
-  ~CPlugFrame() = default;
-
   std::atomic<Steinberg::int32> mRefCount{1};
-  AAX_IViewContainer* mContainer;
+  AAX_IViewContainer* mContainer = nullptr;
   Vst3RunLoop mRunLoop;
 };
 
