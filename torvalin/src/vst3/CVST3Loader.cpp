@@ -108,15 +108,7 @@ bool CVST3Loader::init() {
   }
   if (mController != nullptr) {
     mController->setComponentHandler(static_cast<Vst::IComponentHandler*>(this));
-    if (mControllerInitialized) {
-      const IPtr<Vst::IConnectionPoint> processorPoint = Query<Vst::IConnectionPoint>(mProcessor.get());
-      const IPtr<Vst::IConnectionPoint> controllerPoint = Query<Vst::IConnectionPoint>(mController.get());
-      if (processorPoint != nullptr && controllerPoint != nullptr) {
-        processorPoint->connect(controllerPoint);
-        controllerPoint->connect(processorPoint);
-        mConnected = true;
-      }
-    }
+    if (mControllerInitialized) mConnected = linkConnectionPoints(true);
     MemoryStream state;
     if (mComponent->getState(&state) == kResultOk && state.getSize() > 0) {
       state.seek(0, IBStream::kIBSeekSet, nullptr);
@@ -126,6 +118,22 @@ bool CVST3Loader::init() {
   buildParameterTables();
   setupBuses();
   buildMidiMapping();
+  return true;
+}
+
+bool CVST3Loader::linkConnectionPoints(bool connect) {
+  // The component is the plug-in's side of the link (its processor may be an object of its own).
+  IPtr<Vst::IConnectionPoint> plugin = Query<Vst::IConnectionPoint>(mComponent.get());
+  if (plugin == nullptr) plugin = Query<Vst::IConnectionPoint>(mProcessor.get());
+  const IPtr<Vst::IConnectionPoint> controller = Query<Vst::IConnectionPoint>(mController.get());
+  if (plugin == nullptr || controller == nullptr) return false;
+  if (connect) {
+    plugin->connect(controller);
+    controller->connect(plugin);
+  } else {
+    plugin->disconnect(controller);
+    controller->disconnect(plugin);
+  }
   return true;
 }
 
@@ -259,14 +267,7 @@ CVST3Loader::~CVST3Loader() {
   if (mProcessor != nullptr && mProcessing) mProcessor->setProcessing(false);
   if (mComponent != nullptr && mActive) mComponent->setActive(false);
   mProcessData.unprepare();
-  if (mConnected) {
-    const IPtr<Vst::IConnectionPoint> processorPoint = Query<Vst::IConnectionPoint>(mProcessor.get());
-    const IPtr<Vst::IConnectionPoint> controllerPoint = Query<Vst::IConnectionPoint>(mController.get());
-    if (processorPoint != nullptr && controllerPoint != nullptr) {
-      processorPoint->disconnect(controllerPoint);
-      controllerPoint->disconnect(processorPoint);
-    }
-  }
+  if (mConnected) linkConnectionPoints(false);
   if (mController != nullptr) {
     mController->setComponentHandler(nullptr);
     if (mControllerInitialized) mController->terminate();

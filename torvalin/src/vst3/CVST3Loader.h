@@ -120,6 +120,9 @@ public:
 
 private:
   bool init();
+  // Connects (or disconnects) the plug-in's and the controller's connection
+  // points; false when either has none.
+  bool linkConnectionPoints(bool connect);
   void buildParameterTables();
   void setupBuses();
   std::uint64_t activateMainBuses(Steinberg::Vst::BusDirection direction);
