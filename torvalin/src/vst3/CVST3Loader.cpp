@@ -255,7 +255,6 @@ bool CVST3Loader::setupProcessing() {
     LogError(kCategory, "CVST3Loader: the processor refused its setup at ", rate, " Hz");
     return false;
   }
-  mSetupSampleRate = rate;
   mComponent->setActive(true);
   mActive = true;
   return true;

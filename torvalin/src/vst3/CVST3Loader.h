@@ -145,7 +145,6 @@ private:
   bool mConnected = false;
   bool mActive = false;
   bool mProcessing = false;  // setProcessing(true) sent (audio thread)
-  double mSetupSampleRate = 0.0;
 
   Vst3ProcessData mProcessData;
   Steinberg::Vst::ProcessContext mProcessContext{};
