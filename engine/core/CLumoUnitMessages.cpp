@@ -113,7 +113,25 @@ struct UnitMessageHandlers {
     e.units_.envelopes[std::clamp(m.index, 0, 1)].setParam(record, CEnvelopeGenerator::kMsgSettings);
   }
 
-  // Modulation rows (MSG_MOD_AMOUNT), the LFO (MSG_LFO), chorus (MSG_CHORUS:
+  // ---- LFO and modulation rows ----
+  static void lfo(CLumo& e, EngineMessage& m, int32_t) {
+    LfoMessage& record = e.units_.lfoMessage;
+    record.wave = m.shape;
+    record.rate = m.rate;
+    record.syncOn = m.syncOn;
+    record.tempo = m.tempo;
+    record.syncRatio = m.syncRatio;
+    e.units_.lfo.setParam(record, CLfo::kMsgSettings);
+  }
+  static void modulationAmount(CLumo& e, EngineMessage& m, int32_t) {
+    RowMessage& record = e.units_.rowMessage;
+    record.voice = m.voice;  // the rows clamp voice and row
+    record.row = m.index;
+    record.amount = m.level;
+    e.units_.rows.setParam(record, CModulationRows::kMsgAmount);
+  }
+
+  // Chorus (MSG_CHORUS:
   // clear its lines when it turns off, the engine's chorusOn_ still holding
   // the previous state) and stereo delay (MSG_DELAY, MSG_DELAY_LEFT,
   // MSG_DELAY_RIGHT; likewise with delayOn_) join with their units.
@@ -137,6 +155,8 @@ struct UnitMessageHandlers {
       {MSG_SOFT_CLIP, softClip},
       {MSG_SUSTAIN_PEDAL, sustainPedal},
       {MSG_ENVELOPE, envelope},
+      {MSG_LFO, lfo},
+      {MSG_MOD_AMOUNT, modulationAmount},
   };
 
   static constexpr std::array<Handler, kMessageTypeLimit> byType() {

@@ -40,9 +40,11 @@ void sendVoiceCount(Unit& unit, Record& record, int id, int count) {
 // Builds the entries; a friend of CLumo, so the hooks reach its state.
 struct EngineUnitCatalogue {
   static EngineUnitEntry envelopes();
+  static EngineUnitEntry lfo();
   static EngineUnitEntry noise();
   static EngineUnitEntry oscillators();
   static EngineUnitEntry mixer();
+  static EngineUnitEntry rows();
   static EngineUnitEntry filter();
   static EngineUnitEntry amplifier();
   static EngineUnitEntry panner();
@@ -52,10 +54,12 @@ EngineUnitList engineUnits() {
   static const EngineUnitEntry kUnits[] = {
       // BeforeVoices
       EngineUnitCatalogue::envelopes(),
-      // Voices, in block order (the LFO joins in front of the noise, the rows after the mixer)
+      // Voices, in block order
+      EngineUnitCatalogue::lfo(),
       EngineUnitCatalogue::noise(),
       EngineUnitCatalogue::oscillators(),
       EngineUnitCatalogue::mixer(),
+      EngineUnitCatalogue::rows(),
       EngineUnitCatalogue::filter(),
       EngineUnitCatalogue::amplifier(),
       // VoiceSum
@@ -144,6 +148,52 @@ EngineUnitEntry EngineUnitCatalogue::envelopes() {
     const int kind = kKinds[offset / 2];
     if (wire) return envelope.connectInput(kind, port, voice, source);
     envelope.disconnectInput(kind, voice, source);
+    return 0;
+  };
+  return u;
+}
+
+// ---- LFO ----
+
+EngineUnitEntry EngineUnitCatalogue::lfo() {
+  EngineUnitEntry u;
+  u.name = "lfo";
+  u.sources[0] = {SRC_LFO, SRC_LFO};
+  u.destinations[0] = {DST_LFO_RATE, DST_LFO_AMOUNT};
+  u.skipWhenUnused = true;
+  u.init = [](CLumo& e) {
+    LfoMessage& m = e.units_.lfoMessage;
+    m = LfoMessage{};
+    m.voiceCount = kMaxVoices;
+    m.blockLength = e.blockLength_;
+    m.historyLength = e.historyLength_;
+    m.sineTable = e.sineTable_.get();
+    m.sineCount = kSineTableSize;
+    return e.units_.lfo.init(m, CLfo::kSetupFromMessage, 44100) != 0 ? 1 : 0;
+  };
+  u.release = [](CLumo& e) { e.units_.lfo.freeBuffers(); };
+  u.setSampleRate = [](CLumo& e, float fs) { e.units_.lfo.setSampleRate(fs); };
+  u.idleVoice = [](CLumo& e, int v) {
+    sendVoiceState(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceState, v, VOICE_IDLE);
+  };
+  u.setVoiceCount = [](CLumo& e, int count) {
+    sendVoiceCount(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceCount, count);
+  };
+  u.sendVoice = [](CLumo& e, int v) {
+    sendVoiceState(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceState, v, e.voices_[v].state);
+  };
+  u.render = [](CLumo& e) { e.units_.lfo.render(); };
+  // Unused, the LFO's own render zeroes its output once.
+  u.silenceOutputs = [](CLumo& e) { e.units_.lfo.render(); };
+  u.source = [](CLumo& e, int, int, bool take) -> SignalPort* {
+    if (take) return e.units_.lfo.getOutputPort();
+    e.units_.lfo.releaseOutputPort();
+    return nullptr;
+  };
+  u.input = [](CLumo& e, int destination, SignalPort* port, int voice, int source, bool wire) {
+    const int kind = destination == DST_LFO_RATE ? CLfo::kInputRate : CLfo::kInputAmount;
+    if (wire) return e.units_.lfo.connectInput(kind, port, voice, source);
+    e.units_.lfo.disconnectInput(kind, voice, source);
     return 0;
   };
   return u;
@@ -380,6 +430,53 @@ EngineUnitEntry EngineUnitCatalogue::mixer() {
       return first != 0 && second != 0 ? 1 : 0;
     }
     return 1;
+  };
+  return u;
+}
+
+// ---- Modulation rows ----
+
+EngineUnitEntry EngineUnitCatalogue::rows() {
+  EngineUnitEntry u;
+  u.name = "rows";
+  u.sources[0] = {SRC_ROW_FIRST, SRC_ROW_LAST};
+  u.destinations[0] = {DST_ROW_FIRST, DST_ROW_LAST};
+  u.skipWhenUnused = true;
+  u.init = [](CLumo& e) {
+    RowMessage& m = e.units_.rowMessage;
+    m = RowMessage{};
+    m.voiceCount = kMaxVoices;
+    m.blockLength = e.blockLength_;
+    m.historyLength = e.historyLength_;
+    return e.units_.rows.init(m, CModulationRows::kSetupFromMessage, 44100) != 0 ? 1 : 0;
+  };
+  u.release = [](CLumo& e) { e.units_.rows.freeBuffers(); };
+  u.setSampleRate = [](CLumo& e, float fs) { e.units_.rows.setSampleRate(fs); };
+  u.idleVoice = [](CLumo& e, int v) {
+    sendVoiceState(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceState, v, VOICE_IDLE);
+  };
+  u.setVoiceCount = [](CLumo& e, int count) {
+    sendVoiceCount(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceCount, count);
+  };
+  u.sendVoice = [](CLumo& e, int v) {
+    sendVoiceState(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceState, v, e.voices_[v].state);
+  };
+  u.render = [](CLumo& e) { e.units_.rows.render(); };
+  // Unused, the rows' own render zeroes each row's outputs once.
+  u.silenceOutputs = [](CLumo& e) { e.units_.rows.render(); };
+  u.source = [](CLumo& e, int source, int voice, bool take) -> SignalPort* {
+    const int row = source - SRC_ROW_FIRST;
+    if (take) return e.units_.rows.getOutputPort(row, voice);
+    e.units_.rows.releaseOutputPort(row);
+    return nullptr;
+  };
+  u.input = [](CLumo& e, int destination, SignalPort* port, int voice, int, bool wire) {
+    const int row = destination - DST_ROW_FIRST;
+    if (!wire) {
+      e.units_.rows.disconnectSource(row, voice);
+      return 0;
+    }
+    return port != nullptr ? e.units_.rows.connectSource(row, port, voice) : 1;
   };
   return u;
 }

@@ -13,10 +13,12 @@
 #include "engine/units/amplifier/OutputAmp.h"
 #include "engine/units/envelope/EnvelopeGenerator.h"
 #include "engine/units/filter/LadderFilter.h"
+#include "engine/units/lfo/Lfo.h"
 #include "engine/units/mixer/SourceMixer.h"
 #include "engine/units/noise/NoiseGenerator.h"
 #include "engine/units/oscillator/OscillatorBank.h"
 #include "engine/units/panner/VoicePanner.h"
+#include "engine/units/rows/ModulationRows.h"
 
 class CLumo;
 
@@ -35,6 +37,10 @@ struct EngineUnitSet {
   COutputAmp amplifier;
   AmpMessage ampMessage;
   CVoicePanner panner;
+  CLfo lfo;
+  LfoMessage lfoMessage;
+  CModulationRows rows;
+  RowMessage rowMessage;
 };
 
 namespace lumo::engine {

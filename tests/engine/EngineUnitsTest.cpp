@@ -41,7 +41,7 @@ TEST(EngineUnits, StagesRenderInBlockOrder) {
   for (const EngineUnitEntry& unit : engineUnits()) order[int(unit.stage)].push_back(unit.name);
   EXPECT_EQ(order[int(UnitStage::BeforeVoices)], (std::vector<std::string>{"envelopes"}));
   EXPECT_EQ(order[int(UnitStage::Voices)],
-            (std::vector<std::string>{"noise", "oscillators", "mixer", "filter", "amplifier"}));
+            (std::vector<std::string>{"lfo", "noise", "oscillators", "mixer", "rows", "filter", "amplifier"}));
   EXPECT_EQ(order[int(UnitStage::VoiceSum)], (std::vector<std::string>{"panner"}));
 }
 
