@@ -256,6 +256,10 @@ void LumoBrakV::handleMidiClock() {
 }
 
 void LumoBrakV::resendTempoParameters() {
+  // On the audio thread the settings reach the engine at once; what other
+  // threads posted before (a program just loaded, still at the old tempo)
+  // must land first, or it would undo the new tempo at the next block.
+  if (mayCallEngineDirectly(this)) engine_.applyPostedRequests();
   setParameter(ARP_SYNC, getParameter(ARP_SYNC));
   setParameter(SYNC_DELAI, getParameter(SYNC_DELAI));
   setParameter(LFO_SYNC, getParameter(LFO_SYNC));

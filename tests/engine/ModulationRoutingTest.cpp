@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "tests/support/SignalMeasures.h"
 
 using namespace lumo::engine;
+using lumo::testing::crossingFrequency;
+using lumo::testing::rms;
 
 namespace {
 
@@ -29,12 +32,6 @@ struct Stereo {
   std::vector<float> left, right;
 };
 
-double rms(const std::vector<float>& x) {
-  double sum = 0.0;
-  for (float v : x) sum += double(v) * v;
-  return std::sqrt(sum / double(x.size()));
-}
-
 // A measure of brightness without a spectrum: the energy of the first
 // difference over the energy of the signal (rises with the spectral centroid).
 double brightness(const std::vector<float>& x, std::size_t from = 0, std::size_t to = 0) {
@@ -46,33 +43,6 @@ double brightness(const std::vector<float>& x, std::size_t from = 0, std::size_t
     energy += double(x[i]) * x[i];
   }
   return energy > 0.0 ? diff / energy : 0.0;
-}
-
-// Frequency of a track sampled `rate` times per second, from its upward
-// crossings of the mean (linearly interpolated). A crossing counts once the
-// track has been below the mean by a quarter of its deviation, so small
-// ripples do not count.
-double crossingFrequency(const std::vector<double>& track, double rate) {
-  double mean = 0.0, square = 0.0;
-  for (double v : track) mean += v;
-  mean /= double(track.size());
-  for (double v : track) square += (v - mean) * (v - mean);
-  const double hysteresis = 0.25 * std::sqrt(square / double(track.size()));
-  double first = -1.0, last = -1.0;
-  int crossings = 0;
-  bool armed = false;
-  for (std::size_t i = 1; i < track.size(); ++i) {
-    const double a = track[i - 1] - mean, b = track[i] - mean;
-    if (b < -hysteresis) armed = true;
-    if (armed && a < 0.0 && b >= 0.0) {
-      const double at = double(i - 1) + a / (a - b);
-      if (first < 0.0) first = at;
-      last = at;
-      ++crossings;
-      armed = false;
-    }
-  }
-  return crossings > 1 ? double(crossings - 1) * rate / (last - first) : 0.0;
 }
 
 double pitchOf(const std::vector<float>& x, double sampleRate) {
