@@ -1,6 +1,8 @@
 // The whole engine at 44.1 kHz with 32 held voices of a reference patch:
 // three detuned sawtooth oscillators, a resonant ladder swept by its
-// envelope, soft clip off. Reported in ns per voice-sample.
+// envelope, soft clip off. Reported in ns per voice-sample. The modulated
+// variant adds the LFO and two matrix rows: the LFO on the cutoff and
+// velocity on the amplifier.
 //
 // The patch is set through engine messages, as the plug-in sets it. Each
 // iteration strikes the 32-note chord again and holds it for half a second,
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "engine/core/CLumo.h"
+
+using namespace lumo::engine;
 
 namespace {
 
@@ -84,6 +88,28 @@ void setReferencePatch(CLumo& engine) {
   }
 }
 
+// Two rows wired for every voice as the plug-in wires them, with the LFO.
+void addModulation(CLumo& engine) {
+  EngineMessage m;
+  m.shape = 64;  // sine
+  m.rate = 3.0f;
+  send(engine, m, MSG_LFO);
+  const struct {
+    int source, destination;
+    float amount;
+  } routes[2] = {{SRC_LFO, DST_FILTER_CUTOFF, 0.05f}, {SRC_VELOCITY, DST_AMP_AM, 0.1f}};
+  for (int row = 0; row < 2; ++row)
+    for (int v = 0; v < kVoices; ++v) {
+      engine.connectModulation(routes[row].source, DST_ROW_FIRST + row, v);
+      engine.connectModulation(SRC_ROW_FIRST + row, routes[row].destination, v);
+      m = EngineMessage{};
+      m.voice = v;
+      m.index = row;
+      m.level = routes[row].amount;
+      send(engine, m, MSG_MOD_AMOUNT);
+    }
+}
+
 // Releases the chord and strikes it again in the same block: every voice
 // retriggers. One all-notes-off keeps the 33 events within the note FIFO.
 void strikeChord(CLumo& engine) {
@@ -116,7 +142,7 @@ const char* checkSounding(const CLumo& engine, const std::vector<float>& left) {
   return peak > 1.0e-3f ? nullptr : "the patch renders silence";
 }
 
-void BM_EngineReferencePatch32Voices(benchmark::State& state) {
+void renderReferencePatch(benchmark::State& state, bool modulated) {
   CLumo engine;
   EngineMessage setup;
   setup.voiceCount = 2;
@@ -125,6 +151,7 @@ void BM_EngineReferencePatch32Voices(benchmark::State& state) {
     return;
   }
   setReferencePatch(engine);
+  if (modulated) addModulation(engine);
   std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
   bool checked = false;
   for (auto _ : state) {
@@ -148,7 +175,12 @@ void BM_EngineReferencePatch32Voices(benchmark::State& state) {
   state.counters["cpu_per_audio_second"] =
       benchmark::Counter(voiceSamples / (kVoices * 44100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_EngineReferencePatch32Voices(benchmark::State& state) { renderReferencePatch(state, false); }
 BENCHMARK(BM_EngineReferencePatch32Voices)->Unit(benchmark::kMillisecond);
+
+void BM_EngineReferencePatch32VoicesLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, true); }
+BENCHMARK(BM_EngineReferencePatch32VoicesLfoTwoRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
