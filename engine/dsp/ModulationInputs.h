@@ -62,4 +62,14 @@ class ModulationInputs {
   int count_ = 0;
 };
 
+// The modulation a global unit takes from per-voice inputs: the inputs of
+// every voice below the voice count summed, divided by the sounding voices
+// (not divided while none sounds).
+template <int N>
+float averageOverVoices(const ModulationInputs<N>* perVoice, int voiceCount, int soundingVoices) {
+  float sum = 0.0f;
+  for (int v = 0; v < voiceCount; ++v) sum += perVoice[v].sumFirstSamples();
+  return soundingVoices > 0 ? sum / float(soundingVoices) : sum;
+}
+
 }  // namespace lumo::engine

@@ -164,13 +164,8 @@ double CLfo::baseRate() const {
 }
 
 float CLfo::averageOf(const Inputs (&inputs)[kMaxVoices]) const {
-  // Summed over every voice below the voice count, divided by the sounding
-  // voices (not divided when none sounds).
-  float sum = 0.0f;
-  for (int v = 0; v < voiceCount_; ++v) sum += inputs[v].sumFirstSamples();
-  const int sounding = activeVoices();
-  if (sounding > 0) sum /= float(sounding);
-  return limited(sum, -kMaxModulation, kMaxModulation, 0.0f);
+  const float average = lumo::engine::averageOverVoices(inputs, voiceCount_, activeVoices());
+  return limited(average, -kMaxModulation, kMaxModulation, 0.0f);
 }
 
 float CLfo::waveValue(bool newCycle) {
