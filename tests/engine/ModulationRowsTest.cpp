@@ -1,7 +1,7 @@
 // The modulation rows on their own: a row scales its source by its amount,
 // one value per block or sample by sample as the source gives it, keeps its
 // history, zeroes a voice that falls silent once, and holds amounts to the
-// matrix's range.
+// matrix's range. Last, the set-up dimensions the rows and the LFO refuse.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/units/lfo/Lfo.h"
 #include "engine/units/rows/ModulationRows.h"
 
 namespace {
@@ -35,6 +36,12 @@ struct RowsRig {
     m.voice = voice;
     m.voiceState = value;
     rows.setParam(m, CModulationRows::kMsgVoiceState);
+  }
+  // A sounding voice whose row reads the source; the row's output port.
+  SignalPort* play(int row, int voice, SignalPort& source) {
+    state(voice, VOICE_ACTIVE);
+    rows.connectSource(row, &source, voice);
+    return rows.getOutputPort(row, voice);
   }
   CModulationRows rows;
   int initResult = -1;
@@ -80,9 +87,7 @@ TEST(ModulationRows, ARowScalesItsSourceAsTheSourceGivesIt) {
     RampSource source(c.controlFlag);
     const int row = 5, voice = 7;
     rig.amount(row, voice, c.amount);
-    rig.state(voice, VOICE_ACTIVE);
-    ASSERT_EQ(rig.rows.connectSource(row, &source.port, voice), 0);
-    SignalPort* out = rig.rows.getOutputPort(row, voice);
+    SignalPort* out = rig.play(row, voice, source.port);
     ASSERT_NE(out, nullptr);
     rig.rows.render();
     source.next();
@@ -103,9 +108,7 @@ TEST(ModulationRows, ARowScalesItsSourceAsTheSourceGivesIt) {
 TEST(ModulationRows, WithoutASourceARowGivesZero) {
   RowsRig rig;
   RampSource source(1);
-  rig.state(0, VOICE_ACTIVE);
-  rig.rows.connectSource(2, &source.port, 0);
-  SignalPort* out = rig.rows.getOutputPort(2, 0);
+  SignalPort* out = rig.play(2, 0, source.port);
   rig.rows.render();
   ASSERT_EQ(out->samples[0], 1.0f);
   rig.rows.disconnectSource(2, 0);
@@ -118,9 +121,7 @@ TEST(ModulationRows, WithoutASourceARowGivesZero) {
 TEST(ModulationRows, AVoiceThatFallsSilentIsZeroedOnce) {
   RowsRig rig;
   RampSource source(0);
-  rig.state(4, VOICE_ACTIVE);
-  rig.rows.connectSource(0, &source.port, 4);
-  SignalPort* out = rig.rows.getOutputPort(0, 4);
+  SignalPort* out = rig.play(0, 4, source.port);
   rig.rows.render();
   ASSERT_NE(out->samples[10], 0.0f);
   rig.state(4, VOICE_IDLE);
@@ -134,9 +135,7 @@ TEST(ModulationRows, AVoiceThatFallsSilentIsZeroedOnce) {
 TEST(ModulationRows, AnUnusedRowIsNotRenderedAndZeroedOnce) {
   RowsRig rig;
   RampSource source(1);
-  rig.state(0, VOICE_ACTIVE);
-  rig.rows.connectSource(1, &source.port, 0);
-  SignalPort* out = rig.rows.getOutputPort(1, 0);
+  SignalPort* out = rig.play(1, 0, source.port);
   rig.rows.getOutputPort(1, 0);  // two users
   rig.rows.render();
   ASSERT_EQ(out->samples[0], 1.0f);
@@ -166,18 +165,38 @@ TEST(ModulationRows, IndicesFromMessagesAreClampedAndVoicesAboveTheCountAreNotRe
   EXPECT_EQ(rig.rows.voiceCount(), 4);
 
   RampSource source(1);
-  for (int v : {0, 5}) {
-    rig.state(v, VOICE_ACTIVE);
-    rig.rows.connectSource(7, &source.port, v);
-  }
-  SignalPort* below = rig.rows.getOutputPort(7, 0);
-  SignalPort* above = rig.rows.getOutputPort(7, 5);
+  SignalPort* below = rig.play(7, 0, source.port);
+  SignalPort* above = rig.play(7, 5, source.port);
   rig.rows.render();
   EXPECT_FLOAT_EQ(below->samples[0], 0.5f);
   EXPECT_EQ(above->samples[0], 0.0f);
   EXPECT_EQ(rig.rows.connectSource(8, &source.port, 0), 1);
   EXPECT_EQ(rig.rows.connectSource(0, &source.port, 32), 1);
   EXPECT_EQ(rig.rows.getOutputPort(-1, 0), nullptr);
+}
+
+TEST(ModulationRows, TheModulationUnitsRefuseDimensionsTheyCannotWorkWith) {
+  struct Dimensions {
+    int block, history;
+    int expected;
+  };
+  const Dimensions cases[] = {{44, 9, 0}, {1, 1, 0}, {0, 9, 1}, {44, 0, 1}, {5000, 9, 1}, {44, -3, 1}};
+  for (const Dimensions& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.block << " + " << c.history);
+    RowMessage rowSetup;
+    rowSetup.blockLength = c.block;
+    rowSetup.historyLength = c.history;
+    CModulationRows rows;
+    EXPECT_EQ(rows.init(rowSetup, CModulationRows::kSetupFromMessage, 44100), c.expected);
+    LfoMessage lfoSetup;
+    lfoSetup.blockLength = c.block;
+    lfoSetup.historyLength = c.history;
+    CLfo lfo;
+    EXPECT_EQ(lfo.init(lfoSetup, CLfo::kSetupFromMessage, 44100), c.expected);
+    // Another mode takes the units' own dimensions.
+    EXPECT_EQ(rows.init(rowSetup, 0, 44100), 0);
+    EXPECT_EQ(lfo.init(lfoSetup, 0, 44100), 0);
+  }
 }
 
 }  // namespace

@@ -4,15 +4,17 @@
 #include <cmath>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 using lumo::engine::allocateArray;
 using lumo::engine::kMaxVoices;
+using lumo::engine::UnitDimensions;
+using lumo::engine::unitDimensions;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAmountTimeSeconds = 0.008;  // amount smoothing time constant
-constexpr int kMaxBlockLength = 4096;
 // The random generator starts at 0.1 (as single precision) with a gain just below 1.
 constexpr double kRandomStart = double(0.1f);
 constexpr double kRandomGain = 0.999999;
@@ -29,18 +31,12 @@ int clampVoice(int voice) { return std::clamp(voice, 0, kMaxVoices - 1); }
 
 int CLfo::init(const LfoMessage& setup, int mode, int sampleRate) {
   freeBuffers();
-  if (mode == kSetupFromMessage) {
-    blockLength_ = setup.blockLength;
-    historyLength_ = setup.historyLength;
-    voiceCount_ = std::clamp(setup.voiceCount, 1, kMaxVoices);
-  } else {
-    blockLength_ = 44;
-    historyLength_ = 12;
-    voiceCount_ = kMaxVoices;
-  }
-  if (blockLength_ < 1 || blockLength_ > kMaxBlockLength || historyLength_ < 1 ||
-      historyLength_ > kMaxBlockLength)
-    return 1;
+  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup.blockLength,
+                                                   setup.historyLength, setup.voiceCount);
+  if (!dimensions.usable(1)) return 1;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
+  voiceCount_ = dimensions.voiceCount;
 
   buffer_ = allocateArray<float>(std::size_t(blockLength_ + historyLength_));
   if (setup.sineTable != nullptr && setup.sineCount == kSineSize) {

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 using lumo::engine::allocateArray;
 using lumo::engine::kMaxVoices;
+using lumo::engine::UnitDimensions;
+using lumo::engine::unitDimensions;
 
 namespace {
-constexpr int kMaxBlockLength = 4096;
 // Amount smoothing: 0.003 ms per block, so an amount reaches its target
 // within one block at any ordinary rate.
 constexpr double kAmountTimeSeconds = 0.03 * 0.0001;
@@ -17,18 +19,12 @@ constexpr double kAmountTimeSeconds = 0.03 * 0.0001;
 
 int CModulationRows::init(const RowMessage& setup, int mode, int sampleRate) {
   freeBuffers();
-  if (mode == kSetupFromMessage) {
-    blockLength_ = setup.blockLength;
-    historyLength_ = setup.historyLength;
-    voiceCount_ = std::clamp(setup.voiceCount, 1, kMaxVoices);
-  } else {
-    blockLength_ = 44;
-    historyLength_ = 12;
-    voiceCount_ = kMaxVoices;
-  }
-  if (blockLength_ < 1 || blockLength_ > kMaxBlockLength || historyLength_ < 1 ||
-      historyLength_ > kMaxBlockLength)
-    return 1;
+  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup.blockLength,
+                                                   setup.historyLength, setup.voiceCount);
+  if (!dimensions.usable(1)) return 1;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
+  voiceCount_ = dimensions.voiceCount;
   const std::size_t length = std::size_t(blockLength_ + historyLength_);
   storage_ = allocateArray<float>(length * kRows * kMaxVoices);
   if (!storage_) return 1;
