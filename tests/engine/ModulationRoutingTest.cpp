@@ -45,6 +45,7 @@ double brightness(const std::vector<float>& x, std::size_t from = 0, std::size_t
   return energy > 0.0 ? diff / energy : 0.0;
 }
 
+// Pitch of a waveform from its upward crossings of its mean.
 double pitchOf(const std::vector<float>& x, double sampleRate) {
   std::vector<double> track(x.begin(), x.end());
   return crossingFrequency(track, sampleRate);
