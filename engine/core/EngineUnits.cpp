@@ -48,7 +48,21 @@ struct EngineUnitCatalogue {
   static EngineUnitEntry filter();
   static EngineUnitEntry amplifier();
   static EngineUnitEntry panner();
+
+  // The hooks of a unit that takes every voice's state as the block finds it,
+  // and the voice count, through its own record and setParam ids.
+  template <auto Unit, auto Record, int StateId, int CountId>
+  static void followVoices(EngineUnitEntry& u);
 };
+
+template <auto Unit, auto Record, int StateId, int CountId>
+void EngineUnitCatalogue::followVoices(EngineUnitEntry& u) {
+  u.idleVoice = [](CLumo& e, int v) { sendVoiceState(e.units_.*Unit, e.units_.*Record, StateId, v, VOICE_IDLE); };
+  u.setVoiceCount = [](CLumo& e, int count) { sendVoiceCount(e.units_.*Unit, e.units_.*Record, CountId, count); };
+  u.sendVoice = [](CLumo& e, int v) {
+    sendVoiceState(e.units_.*Unit, e.units_.*Record, StateId, v, e.voices_[v].state);
+  };
+}
 
 EngineUnitList engineUnits() {
   static const EngineUnitEntry kUnits[] = {
@@ -173,15 +187,7 @@ EngineUnitEntry EngineUnitCatalogue::lfo() {
   };
   u.release = [](CLumo& e) { e.units_.lfo.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.lfo.setSampleRate(fs); };
-  u.idleVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceState, v, VOICE_IDLE);
-  };
-  u.setVoiceCount = [](CLumo& e, int count) {
-    sendVoiceCount(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceCount, count);
-  };
-  u.sendVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.lfo, e.units_.lfoMessage, CLfo::kMsgVoiceState, v, e.voices_[v].state);
-  };
+  followVoices<&EngineUnitSet::lfo, &EngineUnitSet::lfoMessage, CLfo::kMsgVoiceState, CLfo::kMsgVoiceCount>(u);
   u.render = [](CLumo& e) { e.units_.lfo.render(); };
   // Unused, the LFO's own render zeroes its output once.
   u.silenceOutputs = [](CLumo& e) { e.units_.lfo.render(); };
@@ -452,15 +458,7 @@ EngineUnitEntry EngineUnitCatalogue::rows() {
   };
   u.release = [](CLumo& e) { e.units_.rows.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.rows.setSampleRate(fs); };
-  u.idleVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceState, v, VOICE_IDLE);
-  };
-  u.setVoiceCount = [](CLumo& e, int count) {
-    sendVoiceCount(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceCount, count);
-  };
-  u.sendVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.rows, e.units_.rowMessage, CModulationRows::kMsgVoiceState, v, e.voices_[v].state);
-  };
+  followVoices<&EngineUnitSet::rows, &EngineUnitSet::rowMessage, CModulationRows::kMsgVoiceState, CModulationRows::kMsgVoiceCount>(u);
   u.render = [](CLumo& e) { e.units_.rows.render(); };
   // Unused, the rows' own render zeroes each row's outputs once.
   u.silenceOutputs = [](CLumo& e) { e.units_.rows.render(); };
@@ -563,15 +561,7 @@ EngineUnitEntry EngineUnitCatalogue::amplifier() {
   };
   u.release = [](CLumo& e) { e.units_.amplifier.freeBuffers(); };
   u.setSampleRate = [](CLumo& e, float fs) { e.units_.amplifier.setSampleRate(fs); };
-  u.idleVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgVoiceState, v, VOICE_IDLE);
-  };
-  u.setVoiceCount = [](CLumo& e, int count) {
-    sendVoiceCount(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgSetup, count);
-  };
-  u.sendVoice = [](CLumo& e, int v) {
-    sendVoiceState(e.units_.amplifier, e.units_.ampMessage, COutputAmp::kMsgVoiceState, v, e.voices_[v].state);
-  };
+  followVoices<&EngineUnitSet::amplifier, &EngineUnitSet::ampMessage, COutputAmp::kMsgVoiceState, COutputAmp::kMsgSetup>(u);
   u.render = [](CLumo& e) { e.units_.amplifier.render(); };
   u.source = [](CLumo& e, int source, int voice, bool take) -> SignalPort* {
     const int kind = source == SRC_AMP_OUT ? COutputAmp::kOutputVoice : COutputAmp::kOutputLowPass;
