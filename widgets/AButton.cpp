@@ -63,16 +63,15 @@ bool AButton::onMouseUp(int x, int y, int buttons) {
 
 bool AButton::onMouseOver(int x, int y) {
   if (!enabled_) return false;
-  if (hoverWaiting_) return true;
+  if (hover_.running()) return true;
   if (instrument_ == nullptr || !instrument_->isHoverPopupEnabled()) return true;
-  hoverWaiting_ = true;
-  hoverStart_ = timeMs();
-  if (hoverStart_ - lastNamePopupClose < kQuickSwitchMs) showNamePopup();
+  hover_.start(timeMs());
+  if (hover_.startedAt() - lastNamePopupClose < kQuickSwitchMs) showNamePopup();
   return true;
 }
 
 void AButton::idle() {
-  if (hoverWaiting_ && timeMs() - hoverStart_ > kHoverDelayMs) showNamePopup();
+  if (hover_.due(timeMs())) showNamePopup();
 }
 
 bool AButton::onMouseLeave() {
@@ -81,21 +80,18 @@ bool AButton::onMouseLeave() {
 }
 
 void AButton::showNamePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   lastNamePopupClose = kNever;
   if (parent_ == nullptr || name_.empty()) return;
   if (namePopup_ == nullptr) namePopup_ = new ANamePopup(name_);
-  const int x = getAbsoluteX(true) <= 700 ? x_ + width_ : x_ - namePopup_->getWidth();
-  const int y = getAbsoluteY(true) <= 400 ? y_ + height_ : y_ - namePopup_->getHeight();
-  namePopup_->setPosition(x, y);
-  if (!parent_->showPopup(namePopup_)) {
+  if (!showPopupBeside(*this, *namePopup_, 700)) {
     delete namePopup_;
     namePopup_ = nullptr;
   }
 }
 
 void AButton::hideNamePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   if (namePopup_ == nullptr) return;
   lastNamePopupClose = timeMs();
   if (parent_ != nullptr) parent_->closePopup(namePopup_);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "widgets/AComponent.h"
+#include "widgets/HoverDelay.h"
 
 class AButton;
 class ANamePopup;
@@ -63,8 +64,7 @@ class AButton : public AComponent {
   std::string name_;
   ANamePopup* namePopup_ = nullptr;
   InstrumentInterface* instrument_;
-  bool hoverWaiting_ = false;
-  std::int64_t hoverStart_ = 0;
+  HoverDelay hover_{kHoverDelayMs};
 };
 
 class ACloseButton : public AButton {

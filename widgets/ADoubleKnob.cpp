@@ -50,7 +50,7 @@ void ADoubleKnob::parameterChanged(int id, float value) {
 }
 
 bool ADoubleKnob::onMouseDown(int x, int y, int buttons) {
-  hoverWaiting_ = false;
+  hover_.stop();
   moved_ = false;
   const bool fine = (buttons & (kShift | kRButton)) != 0;
   if (learnable_ && instrument_->isLearning()) {
@@ -102,9 +102,12 @@ bool ADoubleKnob::onMouseUp(int x, int y, int buttons) {
 
 AWindow* ADoubleKnob::valuePopup() { return freqPopup_; }
 
-void ADoubleKnob::showValuePopup() { placeAndShow(freqPopup_); }
+void ADoubleKnob::showValuePopup() {
+  hover_.stop();
+  showPopupBeside(*this, *freqPopup_);
+}
 
 void ADoubleKnob::hideValuePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   if (parent_ != nullptr) parent_->closePopup(freqPopup_);
 }

@@ -111,7 +111,7 @@ float AKnob::pointerValue(int x, int y, float reference) const {
 bool AKnob::onMouseDown(int x, int y, int buttons) {
   if (!enabled_) return false;
   moved_ = false;
-  hoverWaiting_ = false;
+  hover_.stop();
   if (learnable_ && instrument_->isLearning()) {
     const bool second = primaryLearnable_ && (buttons & kShift) != 0 && secondary_ >= 0;
     const int parameter = second ? secondary_ : primary_;
@@ -201,14 +201,11 @@ void AKnob::idle() {
                (kSpringBackTarget - springBackStartValue_) * static_cast<float>(elapsed) / kSpringBackMs);
     }
   }
-  if (hoverWaiting_ && timeMs() - hoverStart_ > kHoverDelayMs) showValuePopup();
+  if (hover_.due(timeMs())) showValuePopup();
 }
 
 bool AKnob::onMouseOver(int x, int y) {
-  if (enabled_ && !hoverWaiting_ && instrument_->isHoverPopupEnabled()) {
-    hoverWaiting_ = true;
-    hoverStart_ = timeMs();
-  }
+  if (enabled_ && !hover_.running() && instrument_->isHoverPopupEnabled()) hover_.start(timeMs());
   return true;
 }
 
@@ -230,19 +227,13 @@ void AKnob::setRoutingChoices(AChoice* source, AChoice* destination) {
   if (popup_ != nullptr) popup_->setRoutingChoices(source, destination);
 }
 
-void AKnob::placeAndShow(AWindow* popup) {
-  hoverWaiting_ = false;
-  if (parent_ == nullptr || popup == nullptr) return;
-  const int x = getAbsoluteX(true) > 500 ? x_ - popup->getWidth() : x_ + width_;
-  const int y = getAbsoluteY(true) > 400 ? y_ - popup->getHeight() : y_ + height_;
-  popup->setPosition(x, y);
-  parent_->showPopup(popup);
+void AKnob::showValuePopup() {
+  hover_.stop();
+  showPopupBeside(*this, *valuePopup());
 }
 
-void AKnob::showValuePopup() { placeAndShow(valuePopup()); }
-
 void AKnob::hideValuePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   if (parent_ != nullptr && popup_ != nullptr) parent_->closePopup(popup_);
 }
 

@@ -25,6 +25,7 @@
 #include "widgets/AAssignableComponent.h"
 #include "widgets/AParameterReceptor.h"
 #include "widgets/ControlGeometry.h"
+#include "widgets/HoverDelay.h"
 
 class AChoice;
 class AControlPopup;
@@ -85,9 +86,6 @@ class AKnob : public AAssignableComponent, public AParameterReceptor {
  protected:
   // Sets the frame for value v of the primary; repaints when it changed.
   void showValue(float value);
-  // Places `popup` beside the knob (left of it or above it near the frame's
-  // right or bottom) and shows it.
-  void placeAndShow(AWindow* popup);
   int modeFor(int buttons) const;
   float pointerValue(int x, int y, float reference) const;
   void copyLook(const KnobDescriptor* look);
@@ -113,8 +111,7 @@ class AKnob : public AAssignableComponent, public AParameterReceptor {
   bool circularAllowed_ = true;
   int knobMode_ = 2;
   std::int64_t lastPress_ = kNoPress;
-  bool hoverWaiting_ = false;
-  std::int64_t hoverStart_ = 0;
+  HoverDelay hover_{kHoverDelayMs};
   AChoice* routingSource_ = nullptr;
   AChoice* routingDestination_ = nullptr;
 };

@@ -54,7 +54,7 @@ void ASlider::parameterChanged(int id, float value) {
 bool ASlider::onMouseDown(int x, int y, int buttons) {
   if (!enabled_) return false;
   moved_ = false;
-  hoverWaiting_ = false;
+  hover_.stop();
   if (learnable_ && instrument_->isLearning()) {
     instrument_->openLearnWindow(this, parameter_);
     instrument_->startLearning(parameter_);
@@ -99,15 +99,12 @@ bool ASlider::onMouseUp(int x, int y, int buttons) {
 // ---- hover and popup ----
 
 bool ASlider::onMouseOver(int x, int y) {
-  if (enabled_ && !hoverWaiting_ && instrument_->isHoverPopupEnabled()) {
-    hoverWaiting_ = true;
-    hoverStart_ = timeMs();
-  }
+  if (enabled_ && !hover_.running() && instrument_->isHoverPopupEnabled()) hover_.start(timeMs());
   return true;
 }
 
 void ASlider::idle() {
-  if (hoverWaiting_ && timeMs() - hoverStart_ > kHoverDelayMs) showValuePopup();
+  if (hover_.due(timeMs())) showValuePopup();
 }
 
 bool ASlider::onMouseLeave() {
@@ -116,17 +113,13 @@ bool ASlider::onMouseLeave() {
 }
 
 void ASlider::showValuePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   const char* name = instrument_->getParameterName(parameter_);
-  if (parent_ == nullptr || name == nullptr || name[0] == '\0') return;
-  const int x = getAbsoluteX(true) > 500 ? x_ - popup_->getWidth() : x_ + width_;
-  const int y = getAbsoluteY(true) > 400 ? y_ - popup_->getHeight() : y_ + height_;
-  popup_->setPosition(x, y);
-  parent_->showPopup(popup_);
+  if (name != nullptr && name[0] != '\0') showPopupBeside(*this, *popup_);
 }
 
 void ASlider::hideValuePopup() {
-  hoverWaiting_ = false;
+  hover_.stop();
   if (parent_ != nullptr) parent_->closePopup(popup_);
 }
 

@@ -10,6 +10,7 @@
 
 #include "widgets/AAssignableComponent.h"
 #include "widgets/AParameterReceptor.h"
+#include "widgets/HoverDelay.h"
 
 class AControlPopup;
 class InstrumentInterface;
@@ -56,6 +57,5 @@ class ASlider : public AAssignableComponent, public AParameterReceptor {
   bool dragging_ = false;
   float activeRange_;
   AControlPopup* popup_;
-  bool hoverWaiting_ = false;
-  std::int64_t hoverStart_ = 0;
+  HoverDelay hover_{kHoverDelayMs};
 };

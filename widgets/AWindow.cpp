@@ -23,3 +23,12 @@ bool AWindow::onMouseUp(int x, int y, int buttons) {
   APanel::onMouseUp(x, y, buttons);
   return true;
 }
+
+bool showPopupBeside(AComponent& owner, AWindow& popup, int xThreshold, int yThreshold) {
+  APanel* panel = owner.getParent();
+  if (panel == nullptr) return false;
+  const int x = owner.getAbsoluteX(true) > xThreshold ? owner.getX() - popup.getWidth() : owner.getX() + owner.getWidth();
+  const int y = owner.getAbsoluteY(true) > yThreshold ? owner.getY() - popup.getHeight() : owner.getY() + owner.getHeight();
+  popup.setPosition(x, y);
+  return panel->showPopup(&popup);
+}

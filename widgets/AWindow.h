@@ -26,3 +26,9 @@ class AWindow : public APanel {
   // A hook for windows that forward pane events; nothing here.
   virtual void windowHook(AComponent* component, int x, int y) {}
 };
+
+// Shows `popup` beside `owner` through the owner's panel: right of it, or
+// left of it when the owner lies right of `xThreshold` on screen; below it,
+// or above it when it lies lower than `yThreshold`. False when the owner has
+// no panel or the root refuses the popup.
+bool showPopupBeside(AComponent& owner, AWindow& popup, int xThreshold = 500, int yThreshold = 400);

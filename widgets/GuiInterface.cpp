@@ -59,31 +59,28 @@ void GuiInterface::notifyReceptors(int id, Call call) {
 
 // ---- the bus ----
 
-void GuiInterface::dispatchParameterChange(int id, float value) {
+template <typename Value, typename Deliver>
+void GuiInterface::route(int kind, int id, Value value, Deliver deliver) {
+  const auto k = static_cast<PendingParameterChanges::Kind>(kind);
   if (!onGuiThread()) {
-    pending_.post(PendingParameterChanges::kValue, id, value);
+    pending_.post(k, id, value);
     return;
   }
-  pending_.cancel(PendingParameterChanges::kValue, id);
-  deliverParameterChange(id, value);
+  // Newer than anything another thread left waiting for this parameter.
+  pending_.cancel(k, id);
+  deliver();
+}
+
+void GuiInterface::dispatchParameterChange(int id, float value) {
+  route(PendingParameterChanges::kValue, id, value, [&] { deliverParameterChange(id, value); });
 }
 
 void GuiInterface::dispatchParameterChangeInt(int id, int value) {
-  if (!onGuiThread()) {
-    pending_.post(PendingParameterChanges::kInteger, id, value);
-    return;
-  }
-  pending_.cancel(PendingParameterChanges::kInteger, id);
-  deliverParameterChangeInt(id, value);
+  route(PendingParameterChanges::kInteger, id, value, [&] { deliverParameterChangeInt(id, value); });
 }
 
 void GuiInterface::dispatchLearnState(int id, float state) {
-  if (!onGuiThread()) {
-    pending_.post(PendingParameterChanges::kLearnState, id, state);
-    return;
-  }
-  pending_.cancel(PendingParameterChanges::kLearnState, id);
-  deliverLearnState(id, state);
+  route(PendingParameterChanges::kLearnState, id, state, [&] { deliverLearnState(id, state); });
 }
 
 void GuiInterface::deliverPendingChanges() {

@@ -19,10 +19,10 @@
 // Look tables: six tables of widget looks held by value, filled by the
 // subclass's fill operation at the first request of a table.
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <thread>
-#include <atomic>
 
 #include "widgets/ADisplayStyle.h"
 #include "widgets/AParameterReceptor.h"
@@ -97,6 +97,9 @@ class GuiInterface {
  private:
   template <typename Call>
   void notifyReceptors(int id, Call call);
+  // Delivers now on the GUI thread, else leaves the value waiting.
+  template <typename Value, typename Deliver>
+  void route(int kind, int id, Value value, Deliver deliver);
   bool isRegistered(int id, const AParameterReceptor* receptor) const;
 
   std::multimap<int, AParameterReceptor*> registry_;

@@ -33,9 +33,7 @@ LumoScrollablePane::LumoScrollablePane(int width, int height, float xMin, float 
   initialise(xMin, xMax, yMin, yMax);
 }
 
-LumoScrollablePane::~LumoScrollablePane() {
-  if (optionMenu_ != nullptr) optionMenu_->setListener(nullptr);
-}
+LumoScrollablePane::~LumoScrollablePane() = default;
 
 void LumoScrollablePane::initialise(float xMin, float xMax, float yMin, float yMax) {
   xMin_ = xMin;

@@ -88,7 +88,9 @@ class LumoScrollablePane : public AComponent, public CControlListener {
   int contentHeight() const { return static_cast<int>(contentHeight_); }
 
  protected:
-  COptionMenu* optionMenu_ = nullptr;  // set and owned by the subclass
+  // Set and owned by the subclass, which releases it (and clears its
+  // listener) in its own destructor.
+  COptionMenu* optionMenu_ = nullptr;
 
  private:
   struct Bar {

@@ -38,7 +38,10 @@ class ProbePane : public LumoScrollablePane {
     optionMenu_->addEntry("Second");
   }
   ~ProbePane() override {
-    if (optionMenu_ != nullptr) optionMenu_->forget();
+    if (optionMenu_ == nullptr) return;
+    optionMenu_->setListener(nullptr);
+    optionMenu_->forget();
+    optionMenu_ = nullptr;
   }
   int chosen = -1;
   void menuItemChosen(int index) override { chosen = index; }
