@@ -2,8 +2,10 @@
 // A test panel with every kind of widget, in the real looks: the closed
 // page's knobs, coarse-and-fine knobs and switches at their table places,
 // and below them a keyboard, the arpeggiator slider, a choice, a lamp,
-// buttons in a group, a kick button, a hit zone, the vocal filter's pad and
-// a display. Built into a panel of the bench's tree.
+// buttons in a group, a kick button, a close box, a display and a curve
+// pane (left without a range); a hit zone over the logo and the vocal
+// filter's pad in the logo strip's empty right part. Built into a panel of
+// the bench's tree, in the free places of the closed page's picture.
 
 #include <array>
 #include <memory>
@@ -20,11 +22,13 @@
 #include "widgets/ADisplay.h"
 #include "widgets/ADoubleKnob.h"
 #include "widgets/ADragableFormantGrid.h"
+#include "widgets/AButton.h"
 #include "widgets/AHitZone.h"
 #include "widgets/AKickButton.h"
 #include "widgets/AKnob.h"
 #include "widgets/ALamp.h"
 #include "widgets/ALumoBrakKeyboard.h"
+#include "widgets/LumoACurvePane.h"
 #include "widgets/ASlider.h"
 #include "widgets/ASwitch.h"
 #include "widgets/ChoiceDescriptor.h"
@@ -82,23 +86,24 @@ class Gallery : public ADragableFormantGridClient, public AHitZoneListener {
     }
     keyboard = add(new ALumoBrakKeyboard(instrument), 133, 509);
     slider = add(new ASlider(looks_.slider(), instrument, 105, true), 20, 440);
-    choice = add(new AChoice(&choiceLook_, instrument, 165), 60, 450);
-    choice->setBounds(60, 450, 60, 14);
+    kick = add(new AKickButton(looks_.switchLook(17), instrument, 242), 220, 440);
+    choice = add(new AChoice(&choiceLook_, instrument, 165), 255, 452);
+    choice->setBounds(255, 452, 60, 14);
     group_ = std::make_unique<AButtonGroup>();
     for (int i = 0; i < 3; ++i) {
-      AButton* b = add(new AButton(looks_.button(1 + i), instrument), 140 + 24 * i, 445);
+      AButton* b = add(new AButton(looks_.button(1 + i), instrument), 330 + 24 * i, 445);
       b->setName(i == 0 ? "Save" : i == 1 ? "Load" : "");
       group_->addButton(b, i);
     }
-    kick = add(new AKickButton(looks_.switchLook(17), instrument, 242), 220, 440);
+    display = add(new ADisplay(style_.get(), "Lumo widgets", false), 420, 448);
+    closeBox = add(new ACloseButton(), 545, 449);
+    curve = add(new GalleryCurve(), 575, 440);
     zone = add(new AHitZone(1, this), 0, 0);
     zone->setBounds(79, 5, 126, 54);
     std::array<const SwitchDescriptor*, 7> pad{};
     pad[0] = looks_.switchLook(51);
     for (int i = 0; i < 6; ++i) pad[1 + i] = looks_.switchLook(editor::tables::kFormantPointLooks[i]);
-    grid = add(new ADragableFormantGrid(pad, instrument, kPadParameter, this), 284, 15);
-    style_ = std::make_unique<ADisplayStyle>(nullptr, 110, 14, 11, CColor(240, 240, 240), kCenterText, kBoldFace);
-    display = add(new ADisplay(style_.get(), "Lumo widgets", false), 420, 448);
+    grid = add(new ADragableFormantGrid(pad, instrument, kPadParameter, this), 800, 22);
     for (int id : {105, 165, 242, kPadParameter}) parameters.insert(id);
     for (int k = 0; k < 14; ++k) parameters.insert(parameterIdFor(k));
   }
@@ -126,9 +131,19 @@ class Gallery : public ADragableFormantGridClient, public AHitZoneListener {
   ALamp* lamp = nullptr;
   ADragableFormantGrid* grid = nullptr;
   ADisplay* display = nullptr;
+  ACloseButton* closeBox = nullptr;
+  LumoACurvePane* curve = nullptr;
   int zoneClicks = 0;
 
  private:
+  // A curve pane whose owner only counts.
+  class GalleryCurve : public LumoACurvePane {
+   public:
+    GalleryCurve() : LumoACurvePane(100, 60, 10, 10, CColor(60, 60, 60), CColor(200, 200, 200)) {}
+    void curveEdited() override { ++edits; }
+    int edits = 0;
+  };
+
   template <typename W>
   W* add(W* widget, int x, int y) {
     widget->setPosition(x, y);
@@ -140,7 +155,8 @@ class Gallery : public ADragableFormantGridClient, public AHitZoneListener {
   TableLooks looks_;
   ChoiceDescriptor choiceLook_{nullptr, 11, kNormalFace, CColor(250, 250, 250), CColor(120, 120, 120), nullptr};
   std::unique_ptr<AButtonGroup> group_;
-  std::unique_ptr<ADisplayStyle> style_;
+  std::unique_ptr<ADisplayStyle> style_ =
+      std::make_unique<ADisplayStyle>(nullptr, 110, 14, 11, CColor(240, 240, 240), kCenterText, kBoldFace);
   APanel* panel_ = nullptr;
 };
 
