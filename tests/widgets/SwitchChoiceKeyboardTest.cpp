@@ -169,7 +169,11 @@ TEST_F(Choices, AFreeChoiceTellsItsListener) {
 
 // ---- keyboard ----
 
-TEST(KeyboardGeometry, PointsGiveTheirKeys) {
+TEST_F(Controls, KeyboardPointsPlayTheirKeys) {
+  // Clicked through the headless editor on a keyboard at (80, 450): a point
+  // on a key plays it at velocity 64 and the release stops it; a gap plays
+  // nothing.
+  bench.add(new ALumoBrakKeyboard(&bench.instrument), 80, 450);
   struct Case {
     int x, y;
     int note;  // -1: none
@@ -190,6 +194,13 @@ TEST(KeyboardGeometry, PointsGiveTheirKeys) {
   for (const Case& c : cases) {
     const int index = controls::keyIndexAt(c.x, c.y);
     EXPECT_EQ(index < 0 ? -1 : index + 36, c.note) << c.x << "," << c.y;
+    bench.plugin.forgetCalls();
+    bench.click(80 + c.x, 450 + c.y);
+    const bool plays = c.note >= 41 && c.note <= 84;
+    const std::string note = std::to_string(c.note);
+    const std::vector<std::string> expected =
+        plays ? std::vector<std::string>{"note " + note + " 64", "note " + note + " 0"} : std::vector<std::string>{};
+    EXPECT_EQ(bench.plugin.callsOf("note"), expected) << c.x << "," << c.y;
   }
 }
 
