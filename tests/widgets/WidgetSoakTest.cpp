@@ -1,6 +1,8 @@
 // Random gestures on every widget kind while another thread keeps setting
 // the widgets' parameters, as host automation does; now and then the whole
-// panel is destroyed and built again while the changes go on. Run under the
+// panel is destroyed and built again while the changes go on. Half of the
+// gestures aim at a widget picked at random, so small widgets get their
+// share; the others land anywhere. Run under the
 // sanitizers it shows that no change reaches a widget that is gone and that
 // nothing the widgets share is touched from two threads.
 //
@@ -9,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <set>
+#include <string>
 #include <thread>
+#include <typeinfo>
 
 #include "tests/widgets/support/Gallery.h"
 
@@ -52,10 +58,20 @@ TEST(WidgetSoak, RandomGesturesOnEveryWidgetKindWhileAnotherThreadSetsParameters
 
   std::mt19937 random(11);
   const long kButtons[] = {kLButton, kLButton, kLButton | kShift, kRButton, kLButton | kAlt, kRButton | kShift};
+  std::set<std::string> kinds;  // every kind of widget on the panel
+  for (const AComponent* child : page->children()) kinds.insert(typeid(*child).name());
+  std::set<std::string> aimedAt;
   int gesture = 0;
   for (; goOn(gesture); ++gesture) {
-    const int x = static_cast<int>(random() % WidgetBench::kWidth);
-    const int y = static_cast<int>(random() % (WidgetBench::kHeight - WidgetBench::kTop));
+    int x = static_cast<int>(random() % WidgetBench::kWidth);
+    int y = static_cast<int>(random() % (WidgetBench::kHeight - WidgetBench::kTop));
+    if (random() % 2 == 0) {
+      const auto& children = page->children();
+      const AComponent* target = children[random() % children.size()];
+      aimedAt.insert(typeid(*target).name());
+      x = target->getX() + static_cast<int>(random() % static_cast<unsigned>(std::max(1, target->getWidth())));
+      y = target->getY() + static_cast<int>(random() % static_cast<unsigned>(std::max(1, target->getHeight())));
+    }
     const long buttons = kButtons[random() % std::size(kButtons)];
     switch (random() % 8) {
       case 0:
@@ -107,7 +123,8 @@ TEST(WidgetSoak, RandomGesturesOnEveryWidgetKindWhileAnotherThreadSetsParameters
     const float v = bench.plugin.value(id);
     EXPECT_TRUE(v >= 0.0f && v <= 7.0f) << id << " " << v;  // choices carry item values
   }
-  std::printf("%d gestures, %ld automated changes\n", gesture, automated.load());
+  EXPECT_EQ(aimedAt, kinds);
+  std::printf("%d gestures on %zu widget kinds, %ld automated changes\n", gesture, kinds.size(), automated.load());
   page->deleteChildren();
 }
 
