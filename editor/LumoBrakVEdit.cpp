@@ -55,6 +55,11 @@ void LumoBrakVEdit::close() {
   closing_ = false;
 }
 
+void LumoBrakVEdit::idle() {
+  if (services_ != nullptr) services_->controlManager().applyPendingAssignments();
+  AEffGUIEditor::idle();
+}
+
 void LumoBrakVEdit::setParameter(VstInt32 index, float value) {
   if (closing_) return;
   // Widgets that show the parameter are told here once the panels exist.

@@ -34,6 +34,9 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   // Opens in the host's window; a null window gives a headless frame.
   bool open(void* ptr) override;
   void close() override;
+  // The host's editor idle: applies the MIDI-learn assignments the audio
+  // thread queued since the last idle, then the frame's idle.
+  void idle() override;
 
   // A parameter change (index below 100000) or the MIDI-learn state of
   // parameter index - 100000. Ignored while the editor is closing.

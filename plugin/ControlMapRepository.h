@@ -1,34 +1,126 @@
 #pragma once
-// Every MIDI controller configuration of the process, one repository shared
-// by all plug-in instances and counted by their control managers. This first
-// version binds the "control" folder and holds no stored configuration yet.
+// Every MIDI controller configuration of the process: one repository shared
+// by all plug-in instances (counted by their control managers), bound to the
+// data folder's "control" folder. Each configuration is one XML file named
+// after it ("<name>.xml"); "configurations.props" names the default one and
+// keeps whatever other keys it holds.
+//
+// What is on disk is never lost:
+// - a file that cannot be read (not XML, a document type, too large), whose
+//   name cannot be a configuration name, or whose configuration name another
+//   file already holds (names that differ only in the case of ".xml") is
+//   reported and left as it is: it is not loaded and never written, and no
+//   configuration can take its name;
+// - entries a file holds that are not valid are left out and reported; the
+//   file itself is rewritten only when its configuration changes;
+// - changes are written when they happen (flush), so another host or a later
+//   instance sees them; a removed configuration's file is deleted then.
+//
+// A configuration that is removed stops being current in every instance
+// before it is freed: they move to the default configuration, or to none.
+//
+// Threads: the GUI thread only. Lock order: control-manager lock, then the
+// repository lock, then the control-map lock; flush takes none of them while
+// it writes.
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "plugin/ControlMap.h"
 
+class ControlManager;
+
 class ControlMapRepository {
  public:
+  static constexpr const char* kPropertiesFileName = "configurations.props";
+  static constexpr const char* kDefaultKey = "default";
+  // The configuration a control folder made afresh starts with.
+  static constexpr const char* kFirstConfigurationName = "Default";
+  static constexpr std::size_t kLongestName = 200;
+
   // The process-wide repository, created on first use; every acquire is
-  // matched by one release, the last release deletes it.
+  // matched by one release, the last release writes what is pending and
+  // deletes it.
   static ControlMapRepository* acquire();
   static void release(ControlMapRepository* repository);
   static int referenceCountForTests();
 
+  // True for a name that can be a file name inside the control folder.
+  static bool isUsableName(const std::string& name);
+
+  // Binds the folder and loads it, once. A folder that does not exist is
+  // created and given the first configuration; one that cannot be created
+  // leaves the repository unbound (configurations then live in memory only).
   void open(const std::string& folder);
-  const std::string& folder() const { return folder_; }
-  ControlMap* defaultConfiguration();
+  bool isLoaded() const;
+  std::string folder() const;
+
+  bool contains(const std::string& name) const;
+  // The stored configuration of that name, else the shared empty map.
   ControlMap* getConfiguration(const std::string& name);
+  ControlMap* defaultConfiguration();
+  bool isStored(const ControlMap* map) const;
+  std::vector<std::string> names() const;
+  int configurationCount() const;
+  // The first configuration in name order with that id; empty when none.
   std::string nameForId(int id) const;
-  ControlMap* emptyMap() { return &emptyMap_; }
+  std::set<int> usedIds() const;
+  // The smallest id no configuration has and none was handed out for; each
+  // call reserves a new one until a configuration is stored under it.
+  int nextFreeId();
+  // Stores a copy under the name. Throws ControlMapNameRefused, or
+  // ControlMapAlreadyExists when a configuration or a left file holds it;
+  // the map's reserved id is given back either way.
+  void addConfiguration(const std::string& name, const ControlMap& map);
+  // Removes it (its file goes at the next flush); every instance that had it
+  // current moves to the default. Throws ControlMapNotFound.
+  void removeConfiguration(const std::string& name);
+  // The map's configuration is written at the next flush.
+  void markChanged(const ControlMap* map);
+  // Deletes the files of removed configurations, writes the changed ones
+  // and, when the default changed, "configurations.props".
+  void flush();
+  // The process-wide map of names and ids no configuration has: never
+  // listed, counted or saved.
+  ControlMap* emptyMap();
+  std::vector<std::string> problems() const;
+
+  // The control managers whose current map a removal must replace.
+  void attach(ControlManager* manager);
+  void detach(ControlManager* manager);
+  std::vector<ControlManager*> attachedManagers() const;
 
  private:
-  ControlMapRepository() = default;
+  struct Stored {
+    ControlMap map;
+    std::string fileName;  // inside the folder
+    bool changed = false;
+  };
 
+  ControlMapRepository() = default;
+  ~ControlMapRepository();
+
+  void load();
+  void readDefault();
+  void report(std::string text);
+  std::string fileNameFor(const std::string& name) const;
+  bool isLeftAlone(const std::string& fileName) const;
+
+  mutable std::recursive_mutex lock_;
+  std::mutex fileLock_;  // serialises flushes: what is written is never older than what is on disk
   std::string folder_;
-  std::map<std::string, ControlMap> configurations_;
+  bool loaded_ = false;
+  std::map<std::string, Stored> configurations_;
   std::string defaultName_;
-  ControlMap emptyMap_;
+  bool defaultChanged_ = false;
+  std::vector<std::string> pendingDeletions_;  // file names
+  std::set<int> reservedIds_;
+  std::set<std::string> leftAlone_;  // files found but not loaded: never written or deleted
+  std::unique_ptr<ControlMap> emptyMap_;
+  std::vector<std::string> problems_;
+  std::vector<ControlManager*> managers_;
 };

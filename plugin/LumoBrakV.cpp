@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "editor/LumoBrakVEdit.h"
-#include "plugin/ControlMapRepository.h"
 #include "plugin/EngineThread.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
@@ -34,11 +33,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
       lumo::presets::getProductDataFolder(presetFileSettings_->productFolder(), presetFileSettings_->registryKey());
 
   // Control maps live in the data folder's "control" folder.
-  if (ControlMapRepository* repository = ControlMapRepository::acquire()) {
-    repository->open(juce::File(dataFolder).getChildFile("control").getFullPathName().toStdString());
-    if (auto* map = controlManager_.defaultConfiguration()) controlManager_.selectConfiguration(map->name);
-    ControlMapRepository::release(repository);
-  }
+  controlManager_.openConfigurations(juce::File(dataFolder).getChildFile("control").getFullPathName().toStdString());
 
   {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());

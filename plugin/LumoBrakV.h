@@ -180,6 +180,7 @@ class LumoBrakV : public AudioEffectX,
   void onNrpn(int number, int value) override;
   void onPitchBendRange(int semitones) override;
   void applyControlMapValue(int index, float value) override { setParameter(index, value); }
+  float controlMapStartValue(int index) override { return getParameter(index); }
 
   // ---- MIDI (LumoBrakVAudio.cpp) ----
   // A note from the queue or the on-screen keyboard; velocity 0 releases.
@@ -198,7 +199,40 @@ class LumoBrakV : public AudioEffectX,
   bool endEdit(VstInt32 index) override { return AudioEffectX::endEdit(index); }
   bool sizeWindow(VstInt32 width, VstInt32 height) override { return AudioEffectX::sizeWindow(width, height); }
   PresetFileSettings* getPresetFileSettings() override { return presetFileSettings_; }
+
+  // ---- Services for the editor (LumoBrakVServices.cpp) ----
+  void emptyOperation152() override;
+  int32_t minusOneQuery153() override;
+  void emptyOperation154() override;
+  void emptyOperation155() override;
+  bool falseQuery156() override;
+  void assignControl(int32_t type, int32_t controller, int32_t parameter) override;
+  void unassignParameter(int32_t parameter) override;
+  void setAssignmentMin(float value) override;
+  float getAssignmentMin(int32_t type, int32_t controller, int32_t parameter) override;
+  void setAssignmentMax(float value) override;
+  float getAssignmentMax(int32_t type, int32_t controller, int32_t parameter) override;
+  bool isLearnModeOn() override;
+  bool isHostOfFamily(HostFamily family) override;
   bool hostNeedsExtraHeight() override { return false; }
+  IControlManager& controlManager() override { return controlManager_; }
+  int32_t getMotionQuantize(int track) override;
+  const float* getMotionPlayHistory(int track) override;
+  float* getMotionCurveData(int track) override;
+  int32_t getMotionCurveLength() override;
+  int32_t getMotionRecordState(int track) override;
+  float* getMotionMarkers() override { return motionMarkers_; }
+  int32_t takeMidiActivity() override;
+  int32_t getVoiceGate(int voice) override;
+  bool takeExternalInputOverload() override;
+  bool getFormantPoint(int index, float& x, float& y) override;
+  bool getFormantCursorRadius(float& radius) override;
+  int32_t getPanelPage() override { return panelPage_; }
+  void setPanelPage(int32_t page) override { panelPage_ = page; }
+  void getViewPosition(int32_t& x, int32_t& y) override;
+  // The host's view position and the editor's; answers true.
+  bool setViewPosition(VstInt32 x, VstInt32 y) override;
+  bool hasBankNamed(const char* name) override;
   // The editor as the plug-in talks to it; null when there is none.
   ILumoBrakVEdit* getEditorInterface() { return editorInterface_; }
   void composeProgramName();
@@ -207,6 +241,7 @@ class LumoBrakV : public AudioEffectX,
   // ---- Inspection (tests, the editor) ----
   lumo::plugin::ProgramRecord* currentRecord() { return programRecords_.get(); }
   const lumo::plugin::ParameterTable& parameterTable() const { return parameterTable_; }
+  ControlManager& controlMaps() { return controlManager_; }
   CLumo& engine() { return engine_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineReady_; }
@@ -361,6 +396,14 @@ class LumoBrakV : public AudioEffectX,
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); }};
+
+  // The formant points as the editor last read them, to tell it what changed.
+  struct FormantShown {
+    bool valid = false;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  FormantShown formantShown_[kFormantListenerPoint + 1] = {};
 
   ILumoBrakVEdit* editorInterface_ = nullptr;
   bool constructionFailed_ = false;

@@ -377,7 +377,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
       onNoteEvent(queuedNote_[queueReadIndex_], queuedVelocity_[queueReadIndex_], queuedChannel_[queueReadIndex_]);
       ++queueReadIndex_;
     }
-    tickControlSmoothing();
+    // Mapped controllers glide one step per engine block, whatever the host's block size.
+    if (engine_.rendersBlockFor(frames - position)) tickControlSmoothing();
     int32_t delivered = frames - position;
     int32_t more = 0;
     float* l = left != nullptr ? left + position : nullptr;

@@ -75,8 +75,8 @@ bool LumoBrakV::copyProgram(VstInt32 destination) {
 
 VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
   if (data == nullptr || !programRecords_) return 0;
-  const ControlMap* map = controlManager_.currentMap();
-  if (map != nullptr && map->id >= 0) programRecords_->controlMapId = map->id;
+  const int mapId = controlManager_.currentMapId();
+  if (mapId >= 0) programRecords_->controlMapId = mapId;
   *data = programRecords_.get();
   return VstInt32(sizeof(ProgramRecord));
 }
@@ -87,7 +87,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   ProgramRecord& record = *programRecords_;
   releaseAllVoices();
   resetProgram();
-  if (const ControlMap* map = controlManager_.defaultConfiguration()) record.controlMapId = map->id;
+  if (const ControlMap* map = controlManager_.defaultConfiguration()) record.controlMapId = map->getId();
   // Never more than the host gave, never more than the record holds; a
   // shorter chunk leaves the rest at the defaults.
   const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));

@@ -124,6 +124,9 @@ class CLumo : public IAutomationRecorderEvent {
   // The caller repeats the call, advancing its buffers, for the rest of its block.
   int renderReplacing(float* left, float* right, int32_t& frames, int32_t& more);
   int renderAccumulating(float* left, float* right, int32_t& frames, int32_t& more);
+  // True when a render call asking for `frames` frames renders a new block
+  // first (the caller runs its once-per-block work before such a call).
+  bool rendersBlockFor(int32_t frames) const;
   // Convenience: fills exactly `frames` frames by repeating renderReplacing.
   void renderFrames(float* left, float* right, int32_t frames);
   // Appends host input (right may be null for mono). Keep pushes below a few

@@ -31,6 +31,10 @@ int CLumo::renderAccumulating(float* left, float* right, int32_t& frames, int32_
   return render(left, right, frames, more, true);
 }
 
+bool CLumo::rendersBlockFor(int32_t frames) const {
+  return outputFifo_[0] && outputFill_ < std::max(frames, 0) && outputFill_ + blockLength_ <= kOutputFifoLength;
+}
+
 int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, bool accumulate) {
   const int requested = std::max(frames, 0);
   if (!outputFifo_[0]) {
@@ -42,7 +46,7 @@ int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, boo
     more = 0;
     return 0;
   }
-  if (outputFill_ < requested && outputFill_ + blockLength_ <= kOutputFifoLength) {
+  if (rendersBlockFor(requested)) {
     ScopedFlushToZero flushToZero;
     renderBlock(outputFifo_[0].get() + outputFill_, outputFifo_[1].get() + outputFill_);
     ++renderedBlocks_;

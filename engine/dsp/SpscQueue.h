@@ -3,6 +3,7 @@
 // copyable items. Storage is allocated once by the constructor; push and pop
 // never allocate, lock or block.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -14,7 +15,16 @@ class SpscQueue {
 
  public:
   explicit SpscQueue(std::size_t capacity)
-      : items_(new T[capacity + 1]), size_(capacity + 1) {}
+      : items_(new T[capacity + 1]()), size_(capacity + 1) {}
+
+  // A copy of the items and both ends (it allocates); neither end of the
+  // source may run meanwhile.
+  SpscQueue(const SpscQueue& other) : items_(new T[other.size_]), size_(other.size_) {
+    std::copy(other.items_.get(), other.items_.get() + size_, items_.get());
+    head_.store(other.head_.load(std::memory_order_acquire), std::memory_order_relaxed);
+    tail_.store(other.tail_.load(std::memory_order_acquire), std::memory_order_relaxed);
+  }
+  SpscQueue& operator=(const SpscQueue&) = delete;
 
   std::size_t capacity() const { return size_ - 1; }
 

@@ -166,6 +166,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     }
     case effSetEditKnobMode:
       return editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
+    case effSetViewPosition:
+      return setViewPosition(index, static_cast<VstInt32>(value)) ? 1 : 0;
     case effGetMidiProgramName: {
       auto local = takeIn<MidiProgramName>(ptr);
       const VstInt32 answer = getMidiProgramName(index, &local);

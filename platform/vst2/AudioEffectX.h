@@ -64,6 +64,8 @@ public:
   // 1 yes, -1 no, 0 don't know.
   virtual VstInt32 canDo(char* text) { return 0; }
   virtual VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) { return 0; }
+  // The host tells where the editor's view stands (effSetViewPosition: index x, value y).
+  virtual bool setViewPosition(VstInt32 x, VstInt32 y) { return false; }
 
   // ---- MIDI programs ----
   virtual VstInt32 getMidiProgramName(VstInt32 channel, MidiProgramName* midiProgramName) { return 0; }

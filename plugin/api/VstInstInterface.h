@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "plugin/api/IControlManager.h"
+
 namespace lumo::presets {
 class PresetFileSettings;
 }
@@ -57,19 +59,90 @@ class VstInstInterface {
   ~VstInstInterface() = default;
 };
 
+// Kinds of host some editor behaviour depends on, told apart by the text the
+// host gives as its vendor or product name. Each test asks the host again.
+enum class HostFamily : int32_t {
+  LinearKnobVendor = 0,  // a vendor whose hosts drag knobs linearly
+  OtherFormatHost,       // a host of the other plug-in format
+  FrameKeepingHost,      // a host whose editor frame outlives a close
+  ProductPrefixHost,     // a host that names no product (or one of a known prefix)
+  OwnAudioUnitWrapper,   // our own wrapper for the audio-unit format
+};
+
 class ILumoBrakVServices : public VstInstInterface {
  public:
+  // ---- Operations without effect, kept for their slots ----
+  virtual void emptyOperation152() = 0;
+  virtual int32_t minusOneQuery153() = 0;  // -1
+  virtual void emptyOperation154() = 0;
+  virtual void emptyOperation155() = 0;
+  virtual bool falseQuery156() = 0;  // false
+
+  // ---- MIDI learn: the learn window's assignment of the edited parameter ----
+  // These forward to controlManager() (IControlManager.h has the rest of
+  // MIDI learn); the setters drop its errors, the getters answer 0 when it fails.
+  virtual void assignControl(int32_t type, int32_t controller, int32_t parameter) = 0;
+  virtual void unassignParameter(int32_t parameter) = 0;
+  virtual void setAssignmentMin(float value) = 0;
+  virtual float getAssignmentMin(int32_t type, int32_t controller, int32_t parameter) = 0;
+  virtual void setAssignmentMax(float value) = 0;
+  virtual float getAssignmentMax(int32_t type, int32_t controller, int32_t parameter) = 0;
+  virtual bool isLearnModeOn() = 0;
+
   // ---- Host detection ----
+  // True when the host belongs to the family. A host whose vendor or product
+  // text the plug-in does not know belongs to none, except that a host naming
+  // no product at all counts as ProductPrefixHost.
+  virtual bool isHostOfFamily(HostFamily family) = 0;
   // True when the host wants the editor 25 pixels taller.
   virtual bool hostNeedsExtraHeight() = 0;
 
+  // ---- Control maps ----
+  // The instance's control manager: configurations, learn mode, assignments.
+  virtual IControlManager& controlManager() = 0;
+
   // ---- Motion recorder ----
+  // Quantisation steps of track 0-2 (any other number: track 3); 0 = off.
+  virtual int32_t getMotionQuantize(int track) = 0;
+  // 32 rows (one per voice) of the voice's last 10 play positions on the
+  // track's curve, newest first; -1 first in the row of an idle voice.
+  virtual const float* getMotionPlayHistory(int track) = 0;
+  // The 384 points of track 0-2's curve in the current program (any other
+  // number: track 3); writes through it reach the sound at once.
+  virtual float* getMotionCurveData(int track) = 0;
+  virtual int32_t getMotionCurveLength() = 0;  // 384
+  // 0 off, 1 armed, 2 recording.
+  virtual int32_t getMotionRecordState(int track) = 0;
   // The curve editor hands 384 points for track 0-3.
   virtual void setMotionCurveData(int track, const float* points) = 0;
   virtual void armFirstEmptyMotionTrack() = 0;
   // Registers the editor's eight markers (start markers of tracks 0-3, then
   // stop markers); null removes them. The plug-in writes marker changes into them.
   virtual void setMotionMarkerArray(float* markers) = 0;
+  virtual float* getMotionMarkers() = 0;  // the registered array or null
+
+  // ---- Meters and the formant grid (all on the GUI thread, none blocking) ----
+  // 1 once after any MIDI event was handled, then 0 until the next one.
+  virtual int32_t takeMidiActivity() = 0;
+  // The gate of voice 0-31 (0 closed).
+  virtual int32_t getVoiceGate(int voice) = 0;
+  // True once after the external input overloaded.
+  virtual bool takeExternalInputOverload() = 0;
+  // A vowel point (0-4) or the listening cursor (5 and above) of the formant
+  // filter, each coordinate 0..1; true once after each change.
+  virtual bool getFormantPoint(int index, float& x, float& y) = 0;
+  // The cursor's distance from the centre of the formant grid.
+  virtual bool getFormantCursorRadius(float& radius) = 0;
+
+  // ---- Editor state kept by the plug-in (it outlives the editor window) ----
+  virtual int32_t getPanelPage() = 0;  // 0 classic panel, 1 open panel
+  virtual void setPanelPage(int32_t page) = 0;
+  virtual void getViewPosition(int32_t& x, int32_t& y) = 0;
+  virtual bool setViewPosition(int32_t x, int32_t y) = 0;
+
+  // ---- Preset library ----
+  // True when the library has a bank of that name.
+  virtual bool hasBankNamed(const char* name) = 0;
 
  protected:
   ~ILumoBrakVServices() = default;

@@ -16,6 +16,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 
 using namespace lumo::plugin;
@@ -26,31 +27,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using lumo::testing::FakeHost;
 
-// A list of short MIDI events for processEvents, frames given per event.
-class EventList {
- public:
-  void add(int frame, unsigned char status, unsigned char data1, unsigned char data2 = 0) {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = frame;
-    e.midiData[0] = char(status);
-    e.midiData[1] = char(data1);
-    e.midiData[2] = char(data2);
-    events_.push_back(e);
-  }
-  VstEvents* get() {
-    storage_.assign(sizeof(VstEvents) + events_.size() * sizeof(VstEvent*), 0);
-    auto* list = reinterpret_cast<VstEvents*>(storage_.data());
-    list->numEvents = VstInt32(events_.size());
-    for (size_t i = 0; i < events_.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events_[i]);
-    return list;
-  }
-
- private:
-  std::vector<VstMidiEvent> events_;
-  std::vector<unsigned char> storage_;
-};
+using EventList = lumo::testing::MidiEventList;
 
 class RealTimePath : public lumo::testing::PluginTest {
  protected:

@@ -1,0 +1,159 @@
+// What the plug-in offers its editor beyond the parameters: the MIDI-learn
+// forwarders, host detection, the motion recorder's and the formant grid's
+// data, the meters and the editor state the plug-in keeps while the window
+// is closed. All of it runs on the GUI thread and never blocks on the audio
+// thread.
+//
+// Until the motion recorder and the formant filter run in the engine, their
+// accessors answer from the settings the engine keeps of the program record:
+// no track records or plays, so every voice's play history is idle and a
+// track is at most armed.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "plugin/HostDetection.h"
+#include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
+
+using namespace lumo::plugin;
+
+namespace {
+
+constexpr int kHistoryLength = 10;
+constexpr int kHostTextSize = 128;
+
+// Track 0-2 as asked, any other number track 3.
+int trackOf(int track) { return track >= 0 && track < LumoBrakV::kMotionTracks - 1 ? track : LumoBrakV::kMotionTracks - 1; }
+
+float clampUnit(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
+
+}  // namespace
+
+// ---- Operations without effect ----
+
+void LumoBrakV::emptyOperation152() {}
+int32_t LumoBrakV::minusOneQuery153() { return -1; }
+void LumoBrakV::emptyOperation154() {}
+void LumoBrakV::emptyOperation155() {}
+bool LumoBrakV::falseQuery156() { return false; }
+
+// ---- MIDI learn ----
+
+void LumoBrakV::assignControl(int32_t type, int32_t controller, int32_t parameter) {
+  controlManager_.assignControl(type, controller, parameter);
+}
+
+void LumoBrakV::unassignParameter(int32_t parameter) { controlManager_.unassignParameter(parameter); }
+
+void LumoBrakV::setAssignmentMin(float value) {
+  try {
+    controlManager_.setEditedMin(value);
+  } catch (...) {
+  }
+}
+
+void LumoBrakV::setAssignmentMax(float value) {
+  try {
+    controlManager_.setEditedMax(value);
+  } catch (...) {
+  }
+}
+
+float LumoBrakV::getAssignmentMin(int32_t type, int32_t controller, int32_t parameter) {
+  try {
+    return controlManager_.getAssignmentMin(type, controller, parameter);
+  } catch (...) {
+    return 0.0f;
+  }
+}
+
+float LumoBrakV::getAssignmentMax(int32_t type, int32_t controller, int32_t parameter) {
+  try {
+    return controlManager_.getAssignmentMax(type, controller, parameter);
+  } catch (...) {
+    return 0.0f;
+  }
+}
+
+bool LumoBrakV::isLearnModeOn() { return controlManager_.isLearnModeOn(); }
+
+// ---- Host detection ----
+
+bool LumoBrakV::isHostOfFamily(HostFamily family) {
+  // Asked afresh every time: a wrapper may change what it says.
+  char vendor[kHostTextSize] = {};
+  char product[kHostTextSize] = {};
+  getHostVendorString(vendor);
+  getHostProductString(product);
+  for (std::size_t i = 0; i < kHostMatchCount; ++i)
+    if (kHostMatches[i].family == family && matchesHost(kHostMatches[i], vendor, product)) return true;
+  return false;
+}
+
+// ---- Motion recorder ----
+
+int32_t LumoBrakV::getMotionQuantize(int track) {
+  return engine_.motionFormantSettings().tracks[trackOf(track)].quantizeSteps.load(std::memory_order_relaxed);
+}
+
+const float* LumoBrakV::getMotionPlayHistory(int track) {
+  static const auto idle = [] {
+    std::array<float, kVoices * kHistoryLength> rows{};
+    for (int voice = 0; voice < kVoices; ++voice) rows[std::size_t(voice * kHistoryLength)] = -1.0f;
+    return rows;
+  }();
+  return idle.data();
+}
+
+float* LumoBrakV::getMotionCurveData(int track) {
+  return programRecords_ ? programRecords_->curves[trackOf(track)].points : nullptr;
+}
+
+int32_t LumoBrakV::getMotionCurveLength() { return MotionCurve::kPointCount; }
+
+int32_t LumoBrakV::getMotionRecordState(int track) {
+  return engine_.motionFormantSettings().tracks[trackOf(track)].recordArm.load(std::memory_order_relaxed) > 0.5f ? 1 : 0;
+}
+
+// ---- Meters and the formant grid ----
+
+int32_t LumoBrakV::takeMidiActivity() { return midiActivity_.exchange(0); }
+
+int32_t LumoBrakV::getVoiceGate(int voice) { return engine_.getVoiceGate(voice); }
+
+bool LumoBrakV::takeExternalInputOverload() { return engine_.takeExternalInputOverload(); }
+
+bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
+  const int point = std::clamp(index, 0, kFormantListenerPoint);
+  const auto& settings = engine_.motionFormantSettings();
+  x = clampUnit(settings.formantX[point].load(std::memory_order_relaxed));
+  y = clampUnit(settings.formantY[point].load(std::memory_order_relaxed));
+  // Changed since this point was last asked for (the first answer counts as a change).
+  FormantShown& shown = formantShown_[point];
+  const bool changed = !shown.valid || shown.x != x || shown.y != y;
+  shown = FormantShown{true, x, y};
+  return changed;
+}
+
+bool LumoBrakV::getFormantCursorRadius(float& radius) {
+  const auto& settings = engine_.motionFormantSettings();
+  const float dx = clampUnit(settings.formantX[kFormantListenerPoint].load(std::memory_order_relaxed)) - 0.5f;
+  const float dy = clampUnit(settings.formantY[kFormantListenerPoint].load(std::memory_order_relaxed)) - 0.5f;
+  radius = std::sqrt(dx * dx + dy * dy);
+  return true;
+}
+
+// ---- Editor state ----
+
+void LumoBrakV::getViewPosition(int32_t& x, int32_t& y) {
+  x = viewX_;
+  y = viewY_;
+}
+
+bool LumoBrakV::setViewPosition(VstInt32 x, VstInt32 y) {
+  viewX_ = x;
+  viewY_ = y;
+  return true;
+}

@@ -1,0 +1,297 @@
+// The control folder as the process-wide repository reads and writes it:
+// good, damaged and hostile files, duplicate ids, case clashes, the default
+// configuration, and names that must not leave the folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plugin/ControlManager.h"
+#include "plugin/ControlMapRepository.h"
+#include "tests/support/TestDataFolder.h"
+
+namespace {
+
+using lumo::testing::readBytes;
+using lumo::testing::TestDataFolder;
+using lumo::testing::writeBytes;
+
+constexpr int kCc = ControlMap::kController;
+
+std::string mapFile(const std::string& name, int id, const std::string& entries = "") {
+  return "<map name=\"" + name + "\" id=\"" + std::to_string(id) + "\"><map name=\"map\">" + entries + "</map></map>";
+}
+
+std::string propsFile(const std::string& values) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>";
+}
+
+// Every regular file of a folder with its bytes.
+std::map<std::string, std::string> filesIn(const juce::File& folder) {
+  std::map<std::string, std::string> files;
+  for (const juce::File& f : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    files[f.getFileName().toStdString()] = readBytes(f);
+  return files;
+}
+
+// One control manager over the folder, as a plug-in instance has it.
+struct Instance {
+  explicit Instance(const juce::File& folder) : manager(nullptr) {
+    manager.openConfigurations(folder.getFullPathName().toStdString());
+  }
+  ControlManager manager;
+};
+
+class ControlMapRepositoryTest : public ::testing::Test {
+ protected:
+  juce::File control() const { return data.file("control"); }
+  void put(const std::string& name, const std::string& bytes) const {
+    writeBytes(control().getChildFile(juce::String::fromUTF8(name.c_str())), bytes);
+  }
+  void TearDown() override { EXPECT_EQ(ControlMapRepository::referenceCountForTests(), 0); }
+
+  TestDataFolder data;
+};
+
+struct FolderCase {
+  const char* what;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> names;                 // the configurations, in order
+  std::string defaultName;                        // "" = none
+  std::map<std::string, int> ids;                 // of some configurations
+  std::size_t problems;                           // reported
+  std::vector<std::string> rewritten;             // files written back at the end; all others unchanged
+};
+
+TEST_F(ControlMapRepositoryTest, FilesBecomeConfigurationsOrAreLeftAsTheyAre) {
+  const std::string entries = R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)";
+  const std::vector<FolderCase> cases = {
+      {"good files, no properties: name order, the first is the default",
+       {{"B.xml", mapFile("B", 1)}, {"a.xml", mapFile("a", 0, entries)}},
+       {"B", "a"}, "B", {{"a", 0}, {"B", 1}}, 0, {"configurations.props"}},
+      {"the properties name the default and keep their other keys",
+       {{"A.xml", mapFile("A", 0)}, {"B.xml", mapFile("B", 1)},
+        {"configurations.props", propsFile(R"(<VALUE name="default" val="B"/><VALUE name="other" val="kept"/>)")}},
+       {"A", "B"}, "B", {}, 0, {}},
+      {"a file that does not parse is reported and never written",
+       {{"Good.xml", mapFile("Good", 0)}, {"Broken.xml", "<map name=\"Broken\" id=\"4\"><map name=\"map\">"},
+        {"configurations.props", propsFile(R"(<VALUE name="default" val="Good"/>)")}},
+       {"Good"}, "Good", {}, 1, {}},
+      {"a document type is refused",
+       {{"Dtd.xml", "<?xml version=\"1.0\"?><!DOCTYPE map SYSTEM \"/etc/passwd\"><map name=\"&x;\"/>"},
+        {"Good.xml", mapFile("Good", 0)}},
+       {"Good"}, "Good", {}, 1, {"configurations.props"}},
+      {"hostile file names stay where they are",
+       {{"..xml", mapFile(".", 0)}, {"a\\b.xml", mapFile("a\\b", 1)}, {"ok.xml", mapFile("ok", 2)}},
+       {"ok"}, "ok", {{"ok", 2}}, 2, {"configurations.props"}},
+      {"duplicate ids: the later file gets the smallest free id and is written with it",
+       {{"A.xml", mapFile("A", 3)}, {"B.xml", mapFile("B", 3)}, {"C.xml", mapFile("C", 0)}},
+       {"A", "B", "C"}, "A", {{"A", 3}, {"B", 1}, {"C", 0}}, 1, {"B.xml", "configurations.props"}},
+      {"names that differ only in the case of .xml: the exact one is read, the other left",
+       {{"a.XML", mapFile("upper", 5)}, {"a.xml", mapFile("lower", 6)}},
+       {"a"}, "a", {{"a", 6}}, 1, {"configurations.props"}},
+      {"a file that differs only in case is read when it is the only one",
+       {{"Only.XML", mapFile("Only", 2)}},
+       {"Only"}, "Only", {{"Only", 2}}, 0, {"configurations.props"}},
+      {"invalid entries are left out and reported; the file is not rewritten",
+       {{"M.xml", mapFile("M", 0, R"(<control type="cc" id="7"><entry param="-4" min="1" max="1"/>)"
+                                  R"(<entry param="13" min="0.5" max="1"/></control>)")},
+        {"configurations.props", propsFile(R"(<VALUE name="default" val="M"/>)")}},
+       {"M"}, "M", {}, 1, {}},
+      {"a properties file that cannot be read is left and the default is the first name",
+       {{"A.xml", mapFile("A", 0)}, {"configurations.props", "<PROPERTIES"}},
+       {"A"}, "A", {}, 1, {}},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder folder;
+    const juce::File dir = folder.file("control");
+    for (const auto& [name, bytes] : c.files) writeBytes(dir.getChildFile(juce::String::fromUTF8(name.c_str())), bytes);
+    {
+      Instance instance(dir);
+      ControlManager& manager = instance.manager;
+      EXPECT_EQ(manager.configurationNames(), c.names);
+      EXPECT_EQ(manager.currentConfigurationName(), c.defaultName) << "the default is current";
+      for (const auto& [name, id] : c.ids) {
+        manager.selectConfiguration(name);
+        EXPECT_EQ(manager.currentMapId(), id) << name;
+      }
+      EXPECT_EQ(manager.configurationProblems().size(), c.problems);
+      for (const std::string& problem : manager.configurationProblems()) SCOPED_TRACE(problem);
+    }
+    const auto after = filesIn(dir);
+    for (const auto& [name, bytes] : c.files) {
+      const bool rewritten = std::find(c.rewritten.begin(), c.rewritten.end(), name) != c.rewritten.end();
+      ASSERT_EQ(after.count(name), 1u) << name << " is still there";
+      if (!rewritten) {
+        EXPECT_EQ(after.at(name), bytes) << name << " is unchanged";
+      }
+    }
+    for (const auto& [name, bytes] : after) {
+      if (c.files.count(name) == 0) {
+        EXPECT_NE(std::find(c.rewritten.begin(), c.rewritten.end(), name), c.rewritten.end()) << name << " was made";
+      }
+    }
+  }
+}
+
+TEST_F(ControlMapRepositoryTest, WhatIsWrittenIsWhatWasRead) {
+  put("A.xml", mapFile("A", 3));
+  put("B.xml", mapFile("B", 3));
+  put("configurations.props", propsFile(R"(<VALUE name="default" val="Gone"/><VALUE name="other" val="kept"/>)"));
+  { Instance instance(control()); }
+  // B was given id 0 (the smallest free one) and keeps it from now on.
+  Instance again(control());
+  again.manager.selectConfiguration("B");
+  EXPECT_EQ(again.manager.currentMapId(), 0);
+  EXPECT_TRUE(again.manager.configurationProblems().empty());
+  // The default named a configuration that is gone: the first one took its
+  // place, and the key nobody here knows is still there.
+  const std::string props = readBytes(control().getChildFile("configurations.props"));
+  EXPECT_NE(props.find(R"(name="default" val="A")"), std::string::npos) << props;
+  EXPECT_NE(props.find(R"(name="other" val="kept")"), std::string::npos) << props;
+}
+
+TEST_F(ControlMapRepositoryTest, AMissingFolderIsMadeWithAFirstConfiguration) {
+  {
+    Instance instance(control());
+    EXPECT_EQ(instance.manager.configurationNames(), std::vector<std::string>{"Default"});
+    EXPECT_EQ(instance.manager.currentMapId(), 0) << "the id a fresh program record names";
+  }
+  EXPECT_TRUE(control().getChildFile("Default.xml").existsAsFile());
+  EXPECT_NE(readBytes(control().getChildFile("configurations.props")).find(R"(name="default" val="Default")"),
+            std::string::npos);
+
+  // An existing folder without configurations stays without.
+  control().getChildFile("Default.xml").deleteFile();
+  Instance empty(control());
+  EXPECT_EQ(empty.manager.configurationCount(), 0);
+  EXPECT_EQ(empty.manager.currentMapId(), -1);
+}
+
+TEST_F(ControlMapRepositoryTest, NamesStayInsideTheControlFolder) {
+  put("Start.xml", mapFile("Start", 0));
+  Instance instance(control());
+  ControlManager& manager = instance.manager;
+  struct NameCase {
+    std::string name;
+    bool accepted;
+  };
+  const std::vector<NameCase> cases = {
+      {"..", false}, {".", false}, {"", false}, {"../escape", false}, {"a/b", false}, {"/abs", false},
+      {"a\\b", false}, {"..\\up", false}, {"line\nbreak", false}, {std::string(201, 'x'), false},
+      {std::string("bad\xff utf8"), false},
+      {"~home", true}, {"...", true}, {"spaced name", true}, {"Ünïcode", true}, {std::string(200, 'y'), true},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A new configuration and a copy under the name: both accept or refuse it.
+    for (bool copy : {false, true}) {
+      manager.selectConfiguration("Start");
+      try {
+        if (copy)
+          manager.saveConfigurationAs(c.name);
+        else
+          manager.createConfiguration(c.name);
+        EXPECT_TRUE(c.accepted);
+        EXPECT_EQ(manager.currentConfigurationName(), c.name);
+        if (!copy) manager.deleteCurrentConfiguration();
+      } catch (const ControlMapNameRefused&) {
+        EXPECT_FALSE(c.accepted);
+        EXPECT_EQ(manager.currentConfigurationName(), "Start") << "nothing changed";
+      }
+    }
+  }
+  // Every file lies directly in the control folder, and nothing else was made.
+  const juce::File root = data.root();
+  for (const juce::File& f : root.findChildFiles(juce::File::findFilesAndDirectories, true, "*")) {
+    const juce::String path = f.getRelativePathFrom(root);
+    EXPECT_TRUE(path == "control" || (path.startsWith("control/") && !path.fromFirstOccurrenceOf("control/", false, false).containsChar('/')))
+        << path;
+  }
+  // (Looked up by full path: JUCE takes a child path beginning with "~" for the home folder.)
+  EXPECT_TRUE(juce::File(control().getFullPathName() + "/~home.xml").existsAsFile());
+  EXPECT_TRUE(juce::File(control().getFullPathName() + "/....xml").existsAsFile());
+}
+
+TEST_F(ControlMapRepositoryTest, CreatingUnderAnExistingNameKeepsItsAssignments) {
+  put("Live.xml", mapFile("Live", 0, R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)"));
+  put("Broken.xml", "not a map");
+  Instance instance(control());
+  ControlManager& manager = instance.manager;
+  manager.createConfiguration("Other");
+  manager.createConfiguration("Live");
+  EXPECT_EQ(manager.currentConfigurationName(), "Live");
+  EXPECT_EQ(manager.controllerForParameter(26), 74) << "selected as it is, not emptied";
+  EXPECT_THROW(manager.saveConfigurationAs("Live"), ControlMapAlreadyExists);
+  // The name of a file that could not be read is taken.
+  EXPECT_THROW(manager.createConfiguration("Broken"), ControlMapAlreadyExists);
+  EXPECT_THROW(manager.saveConfigurationAs("Broken"), ControlMapAlreadyExists);
+  EXPECT_EQ(manager.currentConfigurationName(), "Live");
+  EXPECT_EQ(readBytes(control().getChildFile("Broken.xml")), "not a map");
+}
+
+TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
+  put("A.xml", mapFile("A", 0));
+  put("B.xml", mapFile("B", 1));
+  Instance instance(control());
+  ControlManager& manager = instance.manager;
+  manager.selectConfiguration("B");
+  manager.assignControl(kCc, 74, 26);
+  manager.setEditedParameter(26);
+  manager.setEditedMax(0.75f);
+  manager.saveConfigurationAs("C");
+  {
+    // Another process starting now reads what this one has.
+    ControlMap b(-1, ""), c(-1, "");
+    ASSERT_TRUE(b.loadFromXml(control().getChildFile("B.xml")).parsed);
+    ASSERT_TRUE(c.loadFromXml(control().getChildFile("C.xml")).parsed);
+    EXPECT_EQ(b.getAssignmentMax(kCc, 74, 26), 0.75f);
+    EXPECT_EQ(c.getAssignmentMax(kCc, 74, 26), 0.75f);
+    EXPECT_EQ(c.getId(), 2);
+  }
+  // Removing the default: its file goes, the next name becomes the default.
+  manager.selectConfiguration("A");
+  manager.deleteCurrentConfiguration();
+  EXPECT_FALSE(control().getChildFile("A.xml").exists());
+  EXPECT_EQ(manager.currentConfigurationName(), "B");
+  EXPECT_NE(readBytes(control().getChildFile("configurations.props")).find(R"(val="B")"), std::string::npos);
+
+  // Removed and made again under the same name: the new one is on disk.
+  manager.selectConfiguration("C");
+  manager.deleteCurrentConfiguration();
+  manager.createConfiguration("C");
+  ControlMap c(-1, "");
+  ASSERT_TRUE(c.loadFromXml(control().getChildFile("C.xml")).parsed);
+  EXPECT_EQ(c.assignmentCount(), 0u);
+}
+
+TEST_F(ControlMapRepositoryTest, IdsAreHandedOutOnceAndMapsFoundById) {
+  put("A.xml", mapFile("A", 0));
+  put("B.xml", mapFile("B", 1));
+  put("D.xml", mapFile("D", 3));
+  put("NoId.xml", R"(<map name="x"><map name="map"/></map>)");
+  Instance instance(control());
+  ControlMapRepository* repository = ControlMapRepository::acquire();
+  EXPECT_EQ(repository->nextFreeId(), 2);
+  EXPECT_EQ(repository->nextFreeId(), 4) << "a reserved id is not handed out again";
+  EXPECT_EQ(repository->nameForId(-1), "NoId");
+  EXPECT_EQ(repository->nameForId(99), "");
+  EXPECT_EQ(repository->getConfiguration("nothing"), repository->emptyMap());
+  EXPECT_EQ(repository->emptyMap()->getId(), -1);
+  ControlMapRepository::release(repository);
+
+  ControlManager& manager = instance.manager;
+  manager.selectConfigurationById(3);
+  EXPECT_EQ(manager.currentConfigurationName(), "D");
+  manager.selectConfigurationById(99);
+  EXPECT_EQ(manager.currentConfigurationName(), "") << "the empty map";
+  EXPECT_FALSE(manager.isCurrentConfiguration("A"));
+  EXPECT_THROW(manager.deleteCurrentConfiguration(), ControlMapNotFound);
+  EXPECT_EQ(manager.configurationCount(), 4);
+}
+
+}  // namespace
