@@ -16,6 +16,7 @@
 #include "plugin/ControlMapLocks.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "tests/support/ControlMapFiles.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 
@@ -31,20 +32,13 @@ constexpr int kCc = ControlMap::kController;
 constexpr int kNrpn = ControlMap::kNrpn;
 constexpr int kBlocksFromZeroToOne = 939;  // the glide's steps from 0 to 1
 
-std::string mapFile(const std::string& name, int id, const std::string& entries = "") {
-  return "<map name=\"" + name + "\" id=\"" + std::to_string(id) + "\"><map name=\"map\">" + entries + "</map></map>";
-}
-
-std::string ccEntry(int controller, int parameter, float min = 0.0f, float max = 1.0f) {
-  return "<control type=\"cc\" id=\"" + std::to_string(controller) + "\"><entry param=\"" +
-         std::to_string(parameter) + "\" min=\"" + std::to_string(min) + "\" max=\"" + std::to_string(max) +
-         "\"/></control>";
-}
+using lumo::testing::controllerXml;
+using lumo::testing::controlMapXml;
 
 class ControlLearn : public lumo::testing::PluginTest {
  protected:
   void putMap(const std::string& name, int id, const std::string& entries = "") const {
-    writeBytes(data.file("control").getChildFile(name + ".xml"), mapFile(name, id, entries));
+    writeBytes(data.file("control").getChildFile(name + ".xml"), controlMapXml(name, id, entries));
   }
 
   std::unique_ptr<LumoBrakV> start() {
@@ -80,7 +74,7 @@ class ControlLearn : public lumo::testing::PluginTest {
 // ---- Controllers driving parameters ----
 
 TEST_F(ControlLearn, AMappedControllerGlidesItsParameterFromWhereItStands) {
-  putMap("Live", 0, ccEntry(74, CUT_OFF) + ccEntry(20, EMPHASIS, 0.8f, 0.2f));
+  putMap("Live", 0, controllerXml(74, CUT_OFF) + controllerXml(20, EMPHASIS, "0.8", "0.2"));
   auto plugin = start();
   plugin->setParameter(CUT_OFF, 0.8f);
 
@@ -101,7 +95,7 @@ TEST_F(ControlLearn, AMappedControllerGlidesItsParameterFromWhereItStands) {
 }
 
 TEST_F(ControlLearn, TheGlideStepsOncePerEngineBlockWhateverTheHostBlock) {
-  putMap("Live", 0, ccEntry(74, CUT_OFF));
+  putMap("Live", 0, controllerXml(74, CUT_OFF));
   auto plugin = start();
   for (int hostBlock : {32, 44, 512, 7, 1000}) {
     SCOPED_TRACE(hostBlock);
@@ -223,7 +217,7 @@ TEST_F(ControlLearn, LearningEndToEnd) {
 }
 
 TEST_F(ControlLearn, AControllerIsSkippedWhileTheGuiSideHoldsTheLock) {
-  putMap("Live", 0, ccEntry(74, CUT_OFF));
+  putMap("Live", 0, controllerXml(74, CUT_OFF));
   auto plugin = start();
   plugin->setParameter(CUT_OFF, 0.0f);
   plugin->controlManager().setEditedParameter(EMPHASIS);
@@ -254,8 +248,8 @@ TEST_F(ControlLearn, AControllerIsSkippedWhileTheGuiSideHoldsTheLock) {
 // ---- Configurations and the state chunk ----
 
 TEST_F(ControlLearn, TheStateChunkSelectsItsMapById) {
-  putMap("A", 0, ccEntry(74, CUT_OFF));
-  putMap("B", 5, ccEntry(74, EMPHASIS));
+  putMap("A", 0, controllerXml(74, CUT_OFF));
+  putMap("B", 5, controllerXml(74, EMPHASIS));
   auto plugin = start();
   EXPECT_EQ(plugin->controlManager().currentConfigurationName(), "A");
   plugin->controlManager().selectConfiguration("B");
@@ -286,7 +280,7 @@ TEST_F(ControlLearn, TheStateChunkSelectsItsMapById) {
 }
 
 TEST_F(ControlLearn, TwoInstancesShareTheirConfigurations) {
-  putMap("Default", 0, ccEntry(74, CUT_OFF));
+  putMap("Default", 0, controllerXml(74, CUT_OFF));
   auto first = start();
   auto second = start();
   IControlManager& a = first->controlManager();

@@ -11,19 +11,17 @@
 
 #include "plugin/ControlManager.h"
 #include "plugin/ControlMapRepository.h"
+#include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 
 namespace {
 
+using lumo::testing::controlMapXml;
 using lumo::testing::readBytes;
 using lumo::testing::TestDataFolder;
 using lumo::testing::writeBytes;
 
 constexpr int kCc = ControlMap::kController;
-
-std::string mapFile(const std::string& name, int id, const std::string& entries = "") {
-  return "<map name=\"" + name + "\" id=\"" + std::to_string(id) + "\"><map name=\"map\">" + entries + "</map></map>";
-}
 
 std::string propsFile(const std::string& values) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>";
@@ -70,39 +68,39 @@ TEST_F(ControlMapRepositoryTest, FilesBecomeConfigurationsOrAreLeftAsTheyAre) {
   const std::string entries = R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)";
   const std::vector<FolderCase> cases = {
       {"good files, no properties: name order, the first is the default",
-       {{"B.xml", mapFile("B", 1)}, {"a.xml", mapFile("a", 0, entries)}},
+       {{"B.xml", controlMapXml("B", 1)}, {"a.xml", controlMapXml("a", 0, entries)}},
        {"B", "a"}, "B", {{"a", 0}, {"B", 1}}, 0, {"configurations.props"}},
       {"the properties name the default and keep their other keys",
-       {{"A.xml", mapFile("A", 0)}, {"B.xml", mapFile("B", 1)},
+       {{"A.xml", controlMapXml("A", 0)}, {"B.xml", controlMapXml("B", 1)},
         {"configurations.props", propsFile(R"(<VALUE name="default" val="B"/><VALUE name="other" val="kept"/>)")}},
        {"A", "B"}, "B", {}, 0, {}},
       {"a file that does not parse is reported and never written",
-       {{"Good.xml", mapFile("Good", 0)}, {"Broken.xml", "<map name=\"Broken\" id=\"4\"><map name=\"map\">"},
+       {{"Good.xml", controlMapXml("Good", 0)}, {"Broken.xml", "<map name=\"Broken\" id=\"4\"><map name=\"map\">"},
         {"configurations.props", propsFile(R"(<VALUE name="default" val="Good"/>)")}},
        {"Good"}, "Good", {}, 1, {}},
       {"a document type is refused",
        {{"Dtd.xml", "<?xml version=\"1.0\"?><!DOCTYPE map SYSTEM \"/etc/passwd\"><map name=\"&x;\"/>"},
-        {"Good.xml", mapFile("Good", 0)}},
+        {"Good.xml", controlMapXml("Good", 0)}},
        {"Good"}, "Good", {}, 1, {"configurations.props"}},
       {"hostile file names stay where they are",
-       {{"..xml", mapFile(".", 0)}, {"a\\b.xml", mapFile("a\\b", 1)}, {"ok.xml", mapFile("ok", 2)}},
+       {{"..xml", controlMapXml(".", 0)}, {"a\\b.xml", controlMapXml("a\\b", 1)}, {"ok.xml", controlMapXml("ok", 2)}},
        {"ok"}, "ok", {{"ok", 2}}, 2, {"configurations.props"}},
       {"duplicate ids: the later file gets the smallest free id and is written with it",
-       {{"A.xml", mapFile("A", 3)}, {"B.xml", mapFile("B", 3)}, {"C.xml", mapFile("C", 0)}},
+       {{"A.xml", controlMapXml("A", 3)}, {"B.xml", controlMapXml("B", 3)}, {"C.xml", controlMapXml("C", 0)}},
        {"A", "B", "C"}, "A", {{"A", 3}, {"B", 1}, {"C", 0}}, 1, {"B.xml", "configurations.props"}},
       {"names that differ only in the case of .xml: the exact one is read, the other left",
-       {{"a.XML", mapFile("upper", 5)}, {"a.xml", mapFile("lower", 6)}},
+       {{"a.XML", controlMapXml("upper", 5)}, {"a.xml", controlMapXml("lower", 6)}},
        {"a"}, "a", {{"a", 6}}, 1, {"configurations.props"}},
       {"a file that differs only in case is read when it is the only one",
-       {{"Only.XML", mapFile("Only", 2)}},
+       {{"Only.XML", controlMapXml("Only", 2)}},
        {"Only"}, "Only", {{"Only", 2}}, 0, {"configurations.props"}},
       {"invalid entries are left out and reported; the file is not rewritten",
-       {{"M.xml", mapFile("M", 0, R"(<control type="cc" id="7"><entry param="-4" min="1" max="1"/>)"
+       {{"M.xml", controlMapXml("M", 0, R"(<control type="cc" id="7"><entry param="-4" min="1" max="1"/>)"
                                   R"(<entry param="13" min="0.5" max="1"/></control>)")},
         {"configurations.props", propsFile(R"(<VALUE name="default" val="M"/>)")}},
        {"M"}, "M", {}, 1, {}},
       {"a properties file that cannot be read is left and the default is the first name",
-       {{"A.xml", mapFile("A", 0)}, {"configurations.props", "<PROPERTIES"}},
+       {{"A.xml", controlMapXml("A", 0)}, {"configurations.props", "<PROPERTIES"}},
        {"A"}, "A", {}, 1, {}},
   };
   for (const FolderCase& c : cases) {
@@ -139,8 +137,8 @@ TEST_F(ControlMapRepositoryTest, FilesBecomeConfigurationsOrAreLeftAsTheyAre) {
 }
 
 TEST_F(ControlMapRepositoryTest, WhatIsWrittenIsWhatWasRead) {
-  put("A.xml", mapFile("A", 3));
-  put("B.xml", mapFile("B", 3));
+  put("A.xml", controlMapXml("A", 3));
+  put("B.xml", controlMapXml("B", 3));
   put("configurations.props", propsFile(R"(<VALUE name="default" val="Gone"/><VALUE name="other" val="kept"/>)"));
   { Instance instance(control()); }
   // B was given id 0 (the smallest free one) and keeps it from now on.
@@ -173,7 +171,7 @@ TEST_F(ControlMapRepositoryTest, AMissingFolderIsMadeWithAFirstConfiguration) {
 }
 
 TEST_F(ControlMapRepositoryTest, NamesStayInsideTheControlFolder) {
-  put("Start.xml", mapFile("Start", 0));
+  put("Start.xml", controlMapXml("Start", 0));
   Instance instance(control());
   ControlManager& manager = instance.manager;
   struct NameCase {
@@ -218,7 +216,7 @@ TEST_F(ControlMapRepositoryTest, NamesStayInsideTheControlFolder) {
 }
 
 TEST_F(ControlMapRepositoryTest, CreatingUnderAnExistingNameKeepsItsAssignments) {
-  put("Live.xml", mapFile("Live", 0, R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)"));
+  put("Live.xml", controlMapXml("Live", 0, R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)"));
   put("Broken.xml", "not a map");
   Instance instance(control());
   ControlManager& manager = instance.manager;
@@ -235,8 +233,8 @@ TEST_F(ControlMapRepositoryTest, CreatingUnderAnExistingNameKeepsItsAssignments)
 }
 
 TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
-  put("A.xml", mapFile("A", 0));
-  put("B.xml", mapFile("B", 1));
+  put("A.xml", controlMapXml("A", 0));
+  put("B.xml", controlMapXml("B", 1));
   Instance instance(control());
   ControlManager& manager = instance.manager;
   manager.selectConfiguration("B");
@@ -270,9 +268,9 @@ TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
 }
 
 TEST_F(ControlMapRepositoryTest, IdsAreHandedOutOnceAndMapsFoundById) {
-  put("A.xml", mapFile("A", 0));
-  put("B.xml", mapFile("B", 1));
-  put("D.xml", mapFile("D", 3));
+  put("A.xml", controlMapXml("A", 0));
+  put("B.xml", controlMapXml("B", 1));
+  put("D.xml", controlMapXml("D", 3));
   put("NoId.xml", R"(<map name="x"><map name="map"/></map>)");
   Instance instance(control());
   ControlMapRepository* repository = ControlMapRepository::acquire();

@@ -13,6 +13,7 @@
 #include "plugin/ControlManager.h"
 #include "plugin/ControlMapRepository.h"
 #include "plugin/model/ParameterIds.h"
+#include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 
 namespace {
@@ -51,8 +52,7 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
   TestDataFolder data;
   const juce::File control = data.file("control");
   writeBytes(control.getChildFile("Default.xml"),
-             R"(<map name="Default" id="0"><map name="map"><control type="cc" id="74">)"
-             R"(<entry param="26" min="0" max="1"/></control></map></map>)");
+             lumo::testing::controlMapXml("Default", 0, lumo::testing::controllerXml(74, CUT_OFF)));
   {
     ControlManager first(nullptr), second(nullptr);
     first.openConfigurations(control.getFullPathName().toStdString());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 #include "tools/testhost/VstHostedPlugin.h"
 
@@ -29,8 +30,7 @@ class HostedControlMap : public ::testing::Test {
   void SetUp() override {
     lumo::testing::writeBytes(
         data.file("control").getChildFile("Filter.xml"),
-        R"(<map name="Filter" id="0"><map name="map"><control type="cc" id="74">)"
-        R"(<entry param="26" min="0" max="1"/></control></map></map>)");
+        lumo::testing::controlMapXml("Filter", 0, lumo::testing::controllerXml(74, kCutOff)));
   }
   static void start(VstHostedPlugin& host) {
     ASSERT_TRUE(host.load(LUMO_INSTRUMENT_PLUGIN)) << host.error();
