@@ -56,7 +56,14 @@ void LumoBrakVEdit::close() {
 }
 
 void LumoBrakVEdit::idle() {
-  if (services_ != nullptr) services_->controlManager().applyPendingAssignments();
+  if (services_ != nullptr) {
+    // The folder is looked at every so many idles, not at every one.
+    if (++idlesSinceFolderLook_ >= kIdlesPerFolderLook) {
+      idlesSinceFolderLook_ = 0;
+      services_->controlManager().refreshConfigurations();
+    }
+    services_->controlManager().applyPendingAssignments();
+  }
   AEffGUIEditor::idle();
 }
 

@@ -21,6 +21,8 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   static constexpr int kWidth = 1016;
   static constexpr int kHeight = 743;
   static constexpr int kExtraHeight = 25;
+  // Control maps another process changed are looked for every this many idles.
+  static constexpr int kIdlesPerFolderLook = 25;
   static constexpr int kToolBarHeight = 31;
   static constexpr int kFirstLitNote = 41;
   static constexpr int kLastLitNote = 84;
@@ -34,8 +36,9 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   // Opens in the host's window; a null window gives a headless frame.
   bool open(void* ptr) override;
   void close() override;
-  // The host's editor idle: applies the MIDI-learn assignments the audio
-  // thread queued since the last idle, then the frame's idle.
+  // The host's editor idle: takes up control maps another process changed,
+  // applies the MIDI-learn assignments the audio thread queued since the
+  // last idle, then the frame's idle.
   void idle() override;
 
   // A parameter change (index below 100000) or the MIDI-learn state of
@@ -58,5 +61,6 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   ILumoBrakVServices* services_ = nullptr;
   std::atomic<bool> closing_{false};
   std::atomic<bool> presetChangePending_{false};
+  int idlesSinceFolderLook_ = 0;
   std::array<std::atomic<bool>, kLastLitNote - kFirstLitNote + 1> litKeys_{};
 };

@@ -83,6 +83,7 @@ void ControlManager::currentMapChanged() {
 ControlMap* ControlManager::defaultConfiguration() { return repository_->defaultConfiguration(); }
 
 void ControlManager::selectConfiguration(const std::string& name) {
+  repository_->refresh();  // a configuration another process made is found
   Guard guard(controlManagerLock());
   switchTo(repository_->getConfiguration(name));
 }
@@ -121,6 +122,12 @@ int32_t ControlManager::editedParameter() const {
 void ControlManager::applyPendingAssignments() {
   {
     Guard guard(controlManagerLock());
+    if (currentMap_ == nullptr || !currentMap_->hasPendingRequests()) return;
+  }
+  // Learnt assignments go on top of what another process wrote meanwhile.
+  repository_->refresh();
+  {
+    Guard guard(controlManagerLock());
     if (currentMap_ == nullptr || currentMap_->drainRequests(&smoothing_) == 0) return;
     currentMapChanged();
   }
@@ -128,6 +135,7 @@ void ControlManager::applyPendingAssignments() {
 }
 
 void ControlManager::assignControl(int32_t type, int32_t controller, int32_t parameter) {
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     if (currentMap_ == nullptr) return;
@@ -141,6 +149,7 @@ void ControlManager::assignControl(int32_t type, int32_t controller, int32_t par
 }
 
 void ControlManager::unassignParameter(int32_t parameter) {
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     if (currentMap_ == nullptr) return;
@@ -166,6 +175,7 @@ int32_t ControlManager::controllerTypeForParameter(int32_t parameter) const {
 void ControlManager::setEditedBound(float value, bool minimum) {
   // A bound that is not a number would reach the parameters as one.
   if (!std::isfinite(value)) return;
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     if (currentMap_ == nullptr) return;
@@ -217,6 +227,7 @@ bool ControlManager::isCurrentConfiguration(const std::string& name) const {
 
 void ControlManager::createConfiguration(const std::string& name) {
   if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     // An existing configuration is selected as it is: its assignments stay.
@@ -227,6 +238,7 @@ void ControlManager::createConfiguration(const std::string& name) {
 }
 
 void ControlManager::saveConfigurationAs(const std::string& name) {
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     const ControlMap* source = currentMap_ != nullptr ? currentMap_ : repository_->emptyMap();
@@ -240,6 +252,7 @@ void ControlManager::saveConfigurationAs(const std::string& name) {
 }
 
 void ControlManager::deleteCurrentConfiguration() {
+  repository_->refresh();
   {
     Guard guard(controlManagerLock());
     if (currentMap_ == nullptr) return;
@@ -248,6 +261,22 @@ void ControlManager::deleteCurrentConfiguration() {
     repository_->removeConfiguration(currentMap_->getName());
   }
   repository_->flush();
+}
+
+void ControlManager::renameCurrentConfiguration(const std::string& name) {
+  if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
+  repository_->refresh();
+  {
+    Guard guard(controlManagerLock());
+    if (!repository_->isStored(currentMap_)) throw ControlMapNotFound();
+    repository_->renameConfiguration(currentMap_->getName(), name);
+  }
+  repository_->flush();
+}
+
+void ControlManager::refreshConfigurations() {
+  repository_->refresh();
+  repository_->flush();  // a configuration taken up under a new id is written with it
 }
 
 std::vector<std::string> ControlManager::configurationProblems() const { return repository_->problems(); }

@@ -80,6 +80,8 @@ class ControlManager : public MidiNRPNHandler, public IControlManager {
   void createConfiguration(const std::string& name) override;
   void saveConfigurationAs(const std::string& name) override;
   void deleteCurrentConfiguration() override;
+  void renameCurrentConfiguration(const std::string& name) override;
+  void refreshConfigurations() override;
   std::vector<std::string> configurationProblems() const override;
 
   // Learn mode: written by the editor, read by the audio thread.

@@ -129,6 +129,13 @@ void ControlMap::clearAssignments() {
   byParameter_.clear();
 }
 
+void ControlMap::replaceAssignments(const ControlMap& other) {
+  if (&other == this) return;
+  Guard guard(controlMapLock());
+  byController_ = other.byController_;
+  byParameter_ = other.byParameter_;
+}
+
 float ControlMap::getAssignmentMin(int type, int controller, int parameter) const {
   Guard guard(controlMapLock());
   auto it = findAssignment(type, controller, parameter);

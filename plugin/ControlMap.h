@@ -91,6 +91,9 @@ class ControlMap {
   void unassign(int type, int controller, int parameter);
   void unassignParameter(int parameter);
   void clearAssignments();
+  // The assignments become those of the other map (its id, name and
+  // requests are not taken).
+  void replaceAssignments(const ControlMap& other);
   // Among the controller's assignments, the one of that parameter, or the
   // first one for a negative parameter. 0 and 1 when there is none.
   float getAssignmentMin(int type, int controller, int parameter) const;
@@ -116,6 +119,7 @@ class ControlMap {
   void handleController(SmoothingMap* smoothing, int type, int controller, float value);
 
   // ---- GUI thread ----
+  bool hasPendingRequests() const { return !requests_.empty(); }
   // Applies the queued requests in order: assign, then the triggering value
   // (which moves the parameter only when it already had a smoothing entry),
   // then a smoothing entry for it. Returns how many were applied.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <tuple>
 
 #include "plugin/ControlManager.h"
@@ -39,6 +41,46 @@ bool readProperties(const juce::File& file, juce::PropertySet& properties) {
   std::unique_ptr<juce::XmlElement> root = ControlMap::readXmlFile(file);
   if (root == nullptr || !root->getTagName().equalsIgnoreCase(kPropertiesTag)) return false;
   properties.restoreFromXml(*root);
+  return true;
+}
+
+// The "*.xml" files directly inside the folder (extension in any case), in
+// name order, and of two files for one name the one ending in ".xml" exactly
+// first: the outcome does not depend on the order the folder lists them in.
+juce::Array<juce::File> configurationFiles(const std::string& folder) {
+  juce::Array<juce::File> files;
+  for (const juce::File& file : juce::File(utf8(folder)).findChildFiles(juce::File::findFiles, false, "*"))
+    if (file.getFileExtension().equalsIgnoreCase(kExtension)) files.add(file);
+  std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+    const auto key = [](const juce::File& f) {
+      return std::make_tuple(f.getFileNameWithoutExtension().toStdString(), f.getFileExtension() != kExtension,
+                             f.getFileName().toStdString());
+    };
+    return key(a) < key(b);
+  });
+  return files;
+}
+
+// One configuration file read into a map named after it; null when the file
+// cannot be read. What goes wrong is added to `problems`.
+std::unique_ptr<ControlMap> readConfiguration(const juce::File& file, std::vector<std::string>& problems) {
+  const std::string where = "control/" + file.getFileName().toStdString();
+  auto map = std::make_unique<ControlMap>(-1, std::string());
+  const ControlMap::XmlLoadReport read = map->loadFromXml(file);
+  if (!read.parsed) {
+    problems.push_back(where + ": not a readable control map; the file is left as it is and never written");
+    return nullptr;
+  }
+  for (const std::string& refusal : read.refusals) problems.push_back(where + ": left out " + refusal);
+  map->setName(file.getFileNameWithoutExtension().toStdString());
+  return map;
+}
+
+// The "default" key of the properties file; false when it cannot be read.
+bool readDefaultName(const juce::File& file, std::string& name) {
+  juce::PropertySet properties;
+  if (!readProperties(file, properties)) return false;
+  name = properties.getValue(ControlMapRepository::kDefaultKey).toStdString();
   return true;
 }
 
@@ -134,25 +176,11 @@ std::string ControlMapRepository::folder() const {
 void ControlMapRepository::load() {
   configurations_.clear();
   defaultName_.clear();
-  const juce::File directory(utf8(folder_));
-  juce::Array<juce::File> files;
-  for (const juce::File& file : directory.findChildFiles(juce::File::findFiles, false, "*"))
-    if (file.getFileExtension().equalsIgnoreCase(kExtension)) files.add(file);
-  // Name order, and of two files for one name the one ending in ".xml" exactly
-  // first: the outcome does not depend on the order the folder lists them in.
-  std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-    const auto key = [](const juce::File& f) {
-      return std::make_tuple(f.getFileNameWithoutExtension().toStdString(), f.getFileExtension() != kExtension,
-                             f.getFileName().toStdString());
-    };
-    return key(a) < key(b);
-  });
-
   // Ids a later file repeats are replaced once every file's own id is
   // known, so only the repeating files change.
   std::vector<std::string> repeatedIds;
   std::set<int> seenIds;
-  for (const juce::File& file : files) {
+  for (const juce::File& file : configurationFiles(folder_)) {
     const std::string fileName = file.getFileName().toStdString();
     const std::string name = file.getFileNameWithoutExtension().toStdString();
     const std::string where = "control/" + fileName;
@@ -167,17 +195,17 @@ void ControlMapRepository::load() {
              configurations_.at(name).fileName + "; the file is left as it is");
       continue;
     }
-    ControlMap map(-1, std::string());
-    const ControlMap::XmlLoadReport read = map.loadFromXml(file);
-    if (!read.parsed) {
+    // Stamped before reading: a change made while it is read is seen later.
+    const DiskStamp stamp = stampOf(folder_, fileName);
+    std::vector<std::string> problems;
+    std::unique_ptr<ControlMap> map = readConfiguration(file, problems);
+    for (std::string& problem : problems) report(std::move(problem));
+    if (map == nullptr) {
       leftAlone_.insert(fileName);
-      report(where + ": not a readable control map; the file is left as it is and never written");
       continue;
     }
-    for (const std::string& refusal : read.refusals) report(where + ": left out " + refusal);
-    if (!seenIds.insert(map.getId()).second) repeatedIds.push_back(name);
-    map.setName(name);
-    configurations_.emplace(name, Stored{ControlMap(map), fileName, false});
+    if (!seenIds.insert(map->getId()).second) repeatedIds.push_back(name);
+    configurations_.emplace(name, Stored{ControlMap(*map), fileName, false, stamp});
   }
   for (const std::string& name : repeatedIds) {
     Stored& stored = configurations_.at(name);
@@ -193,19 +221,34 @@ void ControlMapRepository::load() {
 }
 
 void ControlMapRepository::readDefault() {
-  juce::PropertySet properties;
-  const juce::File file = fileIn(folder_, kPropertiesFileName);
-  if (!readProperties(file, properties)) {
+  propertiesOnDisk_ = stampOf(folder_, kPropertiesFileName);
+  std::string named;
+  if (!readDefaultName(fileIn(folder_, kPropertiesFileName), named)) {
     leftAlone_.insert(kPropertiesFileName);
     report(std::string("control/") + kPropertiesFileName + ": not readable; the file is left as it is");
   }
-  const std::string named = properties.getValue(kDefaultKey).toStdString();
   if (configurations_.count(named) > 0) {
     defaultName_ = named;
   } else if (!configurations_.empty()) {
     defaultName_ = configurations_.begin()->first;
     defaultChanged_ = true;
   }
+}
+
+ControlMapRepository::DiskStamp ControlMapRepository::stampOf(const std::string& folder, const std::string& fileName) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::u8path(folder + "/" + fileName);
+  std::error_code error;
+  DiskStamp stamp;
+  if (!fs::is_regular_file(path, error)) return stamp;
+  const auto modified = fs::last_write_time(path, error);
+  if (error) return stamp;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return stamp;
+  stamp.exists = true;
+  stamp.modified = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count());
+  stamp.size = size;
+  return stamp;
 }
 
 // ---- Queries ----
@@ -282,7 +325,7 @@ void ControlMapRepository::addConfiguration(const std::string& name, const Contr
   reservedIds_.erase(map.getId());
   if (!isUsableName(name)) throw ControlMapNameRefused();
   if (configurations_.count(name) > 0 || isLeftAlone(fileNameFor(name))) throw ControlMapAlreadyExists();
-  configurations_.emplace(name, Stored{ControlMap(map), fileNameFor(name), true});
+  configurations_.emplace(name, Stored{ControlMap(map), fileNameFor(name), true, DiskStamp{}});
   if (defaultName_.empty()) {
     defaultName_ = name;
     defaultChanged_ = true;
@@ -297,7 +340,11 @@ void ControlMapRepository::removeConfiguration(const std::string& name) {
   auto it = configurations_.find(name);
   if (it == configurations_.end()) throw ControlMapNotFound();
   pendingDeletions_.push_back(it->second.fileName);
-  if (name == defaultName_) {
+  eraseConfiguration(it);
+}
+
+void ControlMapRepository::eraseConfiguration(Configurations::iterator it) {
+  if (it->first == defaultName_) {
     auto next = std::next(it);
     if (next == configurations_.end()) next = configurations_.begin();
     defaultName_ = next == it ? std::string() : next->first;
@@ -306,6 +353,31 @@ void ControlMapRepository::removeConfiguration(const std::string& name) {
   auto removed = configurations_.extract(it);
   ControlMap* replacement = defaultConfiguration();
   for (ControlManager* manager : managers_) manager->replaceRemovedMap(&removed.mapped().map, replacement);
+}
+
+void ControlMapRepository::renameConfiguration(const std::string from, const std::string& to) {
+  Guard managersGuard(controlManagerLock());
+  Guard guard(lock_);
+  auto it = configurations_.find(from);
+  if (it == configurations_.end()) throw ControlMapNotFound();
+  if (from == to) return;
+  if (!isUsableName(to)) throw ControlMapNameRefused();
+  if (configurations_.count(to) > 0 || isLeftAlone(fileNameFor(to))) throw ControlMapAlreadyExists();
+  // The node moves to its new key: the map stays where it is, so instances
+  // that have it current keep a valid pointer.
+  auto node = configurations_.extract(it);
+  Stored& stored = node.mapped();
+  pendingDeletions_.push_back(stored.fileName);
+  node.key() = to;
+  stored.map.setName(to);
+  stored.fileName = fileNameFor(to);
+  stored.changed = true;
+  stored.onDisk = DiskStamp{};
+  configurations_.insert(std::move(node));
+  if (defaultName_ == from) {
+    defaultName_ = to;
+    defaultChanged_ = true;
+  }
 }
 
 void ControlMapRepository::markChanged(const ControlMap* map) {
@@ -369,11 +441,16 @@ void ControlMapRepository::flush() {
     if (!mayTouch(fileName) || !file.existsAsFile()) continue;
     if (!file.deleteFile()) failures.push_back("control/" + fileName + ": cannot be deleted");
   }
+  // What this process wrote is stamped, so refresh tells it from what
+  // another process writes later.
+  std::vector<std::pair<std::string, DiskStamp>> written;
   for (const Write& write : writes) {
     if (!mayTouch(write.fileName)) continue;
     if (!write.xml->writeTo(fileIn(folder, write.fileName)))
       failures.push_back("control/" + write.fileName + ": cannot be written");
+    written.emplace_back(write.fileName, stampOf(folder, write.fileName));
   }
+  bool defaultWritten = false;
   if (writeDefault) {
     const juce::File file = fileIn(folder, kPropertiesFileName);
     juce::PropertySet properties;
@@ -384,10 +461,124 @@ void ControlMapRepository::flush() {
       properties.setValue(kDefaultKey, utf8(defaultName));
       if (!properties.createXml(kPropertiesTag)->writeTo(file))
         failures.push_back(std::string("control/") + kPropertiesFileName + ": cannot be written");
+      defaultWritten = true;
     }
   }
+  const DiskStamp propertiesStamp = defaultWritten ? stampOf(folder, kPropertiesFileName) : DiskStamp{};
 
-  if (failures.empty()) return;
   Guard guard(lock_);
+  for (const auto& [fileName, stamp] : written)
+    for (auto& entry : configurations_)
+      if (entry.second.fileName == fileName) entry.second.onDisk = stamp;
+  if (defaultWritten) propertiesOnDisk_ = propertiesStamp;
   for (std::string& failure : failures) report(std::move(failure));
+}
+
+// ---- Changes made by other processes ----
+
+void ControlMapRepository::refresh() {
+  std::lock_guard<std::mutex> files(fileLock_);  // no flush of ours runs meanwhile
+
+  // What was last seen here, taken under the repository lock only.
+  std::string folder;
+  std::map<std::string, std::pair<std::string, DiskStamp>> unchanged;  // name -> file, stamp; no changes of their own
+  std::set<std::string> known;                 // every stored name, left file and pending deletion
+  DiskStamp propertiesSeen;
+  {
+    Guard guard(lock_);
+    if (!loaded_ || folder_.empty()) return;
+    folder = folder_;
+    for (const auto& [name, stored] : configurations_) {
+      known.insert(name);
+      if (!stored.changed) unchanged.emplace(name, std::make_pair(stored.fileName, stored.onDisk));
+    }
+    for (const std::string& fileName : leftAlone_) known.insert(juce::File(utf8(fileName)).getFileNameWithoutExtension().toStdString());
+    for (const std::string& fileName : pendingDeletions_)
+      known.insert(juce::File(utf8(fileName)).getFileNameWithoutExtension().toStdString());
+    propertiesSeen = propertiesOnDisk_;
+  }
+
+  // The folder as it is now, read without the managers' lock: the audio
+  // threads go on meanwhile.
+  struct Found {
+    std::string name;
+    std::string fileName;
+    DiskStamp stamp;
+    std::unique_ptr<ControlMap> map;  // null: the file went away
+  };
+  std::vector<Found> rewritten, added;
+  std::vector<std::string> gone, problems, unreadable;
+  for (const auto& [name, fileAndStamp] : unchanged) {
+    const auto& [fileName, seen] = fileAndStamp;
+    const DiskStamp now = stampOf(folder, fileName);
+    if (now == seen) continue;
+    if (!now.exists) {
+      if (seen.exists) gone.push_back(name);  // deleted by another process
+      continue;
+    }
+    std::unique_ptr<ControlMap> map = readConfiguration(fileIn(folder, fileName), problems);
+    if (map != nullptr)
+      rewritten.push_back(Found{name, fileName, now, std::move(map)});
+    else
+      unreadable.push_back(fileName);  // kept here as it was, and the file is not written over
+  }
+  for (const juce::File& file : configurationFiles(folder)) {
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    if (!isUsableName(name) || known.count(name) > 0) continue;
+    known.insert(name);
+    const std::string fileName = file.getFileName().toStdString();
+    const DiskStamp stamp = stampOf(folder, fileName);
+    std::unique_ptr<ControlMap> map = readConfiguration(file, problems);
+    if (map != nullptr)
+      added.push_back(Found{name, fileName, stamp, std::move(map)});
+    else
+      unreadable.push_back(fileName);
+  }
+  const DiskStamp propertiesNow = stampOf(folder, kPropertiesFileName);
+  std::string namedDefault;
+  const bool defaultRead =
+      propertiesNow != propertiesSeen && readDefaultName(fileIn(folder, kPropertiesFileName), namedDefault);
+
+  // Taken up under the managers' lock, for what has not changed here since:
+  // new configurations and the default first, so that instances whose map
+  // went away move to the default the other process named.
+  Guard managersGuard(controlManagerLock());
+  Guard guard(lock_);
+  for (Found& found : added) {
+    if (configurations_.count(found.name) > 0) continue;
+    if (usedIds().count(found.map->getId()) > 0) {
+      const int id = nextFreeId();
+      reservedIds_.erase(id);
+      found.map->setId(id);
+      found.stamp = DiskStamp{};  // written with its new id
+    }
+    configurations_.emplace(found.name,
+                            Stored{ControlMap(*found.map), found.fileName, !found.stamp.exists, found.stamp});
+    if (defaultName_.empty()) {
+      defaultName_ = found.name;
+      defaultChanged_ = true;
+    }
+  }
+  if (propertiesNow != propertiesSeen) {
+    propertiesOnDisk_ = propertiesNow;
+    if (defaultRead && configurations_.count(namedDefault) > 0) defaultName_ = namedDefault;
+  }
+  for (const std::string& name : gone) {
+    auto it = configurations_.find(name);
+    if (it != configurations_.end() && !it->second.changed) eraseConfiguration(it);
+  }
+  for (Found& found : rewritten) {
+    auto it = configurations_.find(found.name);
+    if (it == configurations_.end() || it->second.changed) continue;
+    ControlMap& map = it->second.map;
+    map.replaceAssignments(*found.map);
+    const int id = found.map->getId();
+    bool idTaken = reservedIds_.count(id) > 0;
+    for (const auto& entry : configurations_) idTaken = idTaken || (&entry.second.map != &map && entry.second.map.getId() == id);
+    if (!idTaken) map.setId(id);
+    it->second.onDisk = found.stamp;
+    for (ControlManager* manager : managers_) manager->followAssignments(&map);
+  }
+  for (const std::string& fileName : unreadable) leftAlone_.insert(fileName);
+  for (std::string& problem : problems) report(std::move(problem));
 }

@@ -14,7 +14,11 @@
 // - entries a file holds that are not valid are left out and reported; the
 //   file itself is rewritten only when its configuration changes;
 // - changes are written when they happen (flush), so another host or a later
-//   instance sees them; a removed configuration's file is deleted then.
+//   instance sees them; a removed configuration's file is deleted then;
+// - what another process changes in the folder (a configuration file written,
+//   added or deleted, another default) is taken up by refresh, which every
+//   change runs first: a change is made on top of the other process's latest
+//   file, never over it from an older copy.
 //
 // A configuration that is removed stops being current in every instance
 // before it is freed: they move to the default configuration, or to none.
@@ -23,6 +27,7 @@
 // repository lock, then the control-map lock; flush takes none of them while
 // it writes.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +84,20 @@ class ControlMapRepository {
   // Removes it (its file goes at the next flush); every instance that had it
   // current moves to the default. Throws ControlMapNotFound.
   void removeConfiguration(const std::string& name);
+  // Gives a configuration another name: its id, assignments and place as the
+  // default stay, its file is renamed at the next flush, instances that have
+  // it current keep it. Throws ControlMapNotFound, ControlMapNameRefused, or
+  // ControlMapAlreadyExists when a configuration or a left file holds the
+  // new name.
+  // (`from` is a copy: callers pass the map's own name, which changes here.)
+  void renameConfiguration(std::string from, const std::string& to);
+  // Takes up what other processes changed in the folder since it was last
+  // read or written here: a configuration whose file changed is read again
+  // (unless it has changes of its own not yet written), one whose file went
+  // away is removed, a new file becomes a configuration, and a new default in
+  // "configurations.props" is taken. Files are read without the managers'
+  // lock; instances that have a changed map current follow it at once.
+  void refresh();
   // The map's configuration is written at the next flush.
   void markChanged(const ControlMap* map);
   // Deletes the files of removed configurations, writes the changed ones
@@ -95,17 +114,35 @@ class ControlMapRepository {
   std::vector<ControlManager*> attachedManagers() const;
 
  private:
+  // What a file on disk looked like when it was last read or written here.
+  struct DiskStamp {
+    bool exists = false;
+    std::int64_t modified = 0;  // nanoseconds
+    std::uintmax_t size = 0;
+    bool operator==(const DiskStamp& other) const {
+      return exists == other.exists && modified == other.modified && size == other.size;
+    }
+    bool operator!=(const DiskStamp& other) const { return !(*this == other); }
+  };
+
   struct Stored {
     ControlMap map;
     std::string fileName;  // inside the folder
     bool changed = false;
+    DiskStamp onDisk;
   };
+  using Configurations = std::map<std::string, Stored>;
 
   ControlMapRepository() = default;
   ~ControlMapRepository();
 
   void load();
   void readDefault();
+  static DiskStamp stampOf(const std::string& folder, const std::string& fileName);
+  // Removes a stored configuration: the default moves on, every instance
+  // that has it current moves to the default, then the map is freed. Under
+  // the control-manager lock and the repository lock.
+  void eraseConfiguration(Configurations::iterator it);
   void report(std::string text);
   std::string fileNameFor(const std::string& name) const;
   bool isLeftAlone(const std::string& fileName) const;
@@ -114,8 +151,9 @@ class ControlMapRepository {
   std::mutex fileLock_;  // serialises flushes: what is written is never older than what is on disk
   std::string folder_;
   bool loaded_ = false;
-  std::map<std::string, Stored> configurations_;
+  Configurations configurations_;
   std::string defaultName_;
+  DiskStamp propertiesOnDisk_;
   bool defaultChanged_ = false;
   std::vector<std::string> pendingDeletions_;  // file names
   std::set<int> reservedIds_;

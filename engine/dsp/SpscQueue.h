@@ -28,6 +28,9 @@ class SpscQueue {
 
   std::size_t capacity() const { return size_ - 1; }
 
+  // Consumer side: nothing to pop at this moment.
+  bool empty() const { return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire); }
+
   // Producer side. False when full.
   bool push(const T& item) {
     const std::size_t tail = tail_.load(std::memory_order_relaxed);

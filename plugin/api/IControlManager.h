@@ -6,7 +6,8 @@
 // 0-127) and NRPNs (type 2, numbers 128 + NRPN number) to parameters, each
 // between a minimum and a maximum. The configurations are shared by every
 // plug-in instance of the process and kept as files in the data folder's
-// "control" folder; every change is written at once.
+// "control" folder; every change is written at once, and what another
+// process writes there is taken up (refreshConfigurations).
 //
 // Locks: operations that change something take the process-wide
 // control-manager lock and wait for it; the audio threads only ever try it
@@ -104,6 +105,17 @@ class IControlManager {
   // one). Throws ControlMapNotFound when the current map is not a stored
   // configuration.
   virtual void deleteCurrentConfiguration() = 0;
+  // Gives the current configuration a new name; its id (which saved programs
+  // name), assignments and place as the default stay, its file is renamed.
+  // Throws ControlMapNameRefused, ControlMapAlreadyExists, or
+  // ControlMapNotFound when the current map is not a stored configuration.
+  virtual void renameCurrentConfiguration(const std::string& name) = 0;
+  // Takes up what another host or process changed in the control folder: a
+  // directory listing and a look at each file's size and time, and a read of
+  // the files that changed (the editor calls it from its idle now and then).
+  // Every operation that changes a configuration, and selecting one, looks
+  // first anyway.
+  virtual void refreshConfigurations() = 0;
   // What went wrong with the files of the control folder since the
   // configurations were loaded (unreadable files, refused entries, failed
   // writes), one text per problem, oldest first.

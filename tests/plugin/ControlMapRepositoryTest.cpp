@@ -267,6 +267,88 @@ TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
   EXPECT_EQ(c.assignmentCount(), 0u);
 }
 
+TEST_F(ControlMapRepositoryTest, RenamingKeepsTheIdTheAssignmentsAndTheDefault) {
+  put("A.xml", controlMapXml("A", 4, R"(<control type="cc" id="74"><entry param="26" min="0.25" max="1"/></control>)"));
+  put("B.xml", controlMapXml("B", 1));
+  put("Broken.xml", "not a map");
+  put("configurations.props", propsFile(R"(<VALUE name="default" val="A"/>)"));
+  Instance first(control());
+  Instance second(control());
+  ControlManager& manager = first.manager;
+  ASSERT_EQ(manager.currentConfigurationName(), "A");
+
+  manager.renameCurrentConfiguration("Live");
+  EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"B", "Live"}));
+  EXPECT_EQ(manager.currentMapId(), 4) << "saved programs still find it";
+  EXPECT_EQ(second.manager.currentConfigurationName(), "Live") << "the other instance keeps it current";
+  EXPECT_EQ(second.manager.getAssignmentMin(kCc, 74, 26), 0.25f);
+  EXPECT_FALSE(control().getChildFile("A.xml").exists());
+  ControlMap live(-1, "");
+  ASSERT_TRUE(live.loadFromXml(control().getChildFile("Live.xml")).parsed);
+  EXPECT_EQ(live.getId(), 4);
+  EXPECT_EQ(live.getAssignmentMin(kCc, 74, 26), 0.25f);
+  EXPECT_NE(readBytes(control().getChildFile("configurations.props")).find(R"(val="Live")"), std::string::npos) << readBytes(control().getChildFile("configurations.props"));
+
+  // Refused names and taken names change nothing.
+  EXPECT_THROW(manager.renameCurrentConfiguration("B"), ControlMapAlreadyExists);
+  EXPECT_THROW(manager.renameCurrentConfiguration("Broken"), ControlMapAlreadyExists);
+  EXPECT_THROW(manager.renameCurrentConfiguration("../Live"), ControlMapNameRefused);
+  manager.renameCurrentConfiguration("Live");  // its own name: nothing to do
+  EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"B", "Live"}));
+  EXPECT_EQ(readBytes(control().getChildFile("Broken.xml")), "not a map");
+  manager.selectConfigurationById(99);
+  EXPECT_THROW(manager.renameCurrentConfiguration("Other"), ControlMapNotFound) << "the empty map has no file";
+}
+
+// Another host on the same data folder writes, adds and deletes files and
+// names another default; this process takes that up before it changes
+// anything itself, so nothing either of them wrote is lost.
+TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
+  put("A.xml", controlMapXml("A", 0, R"(<control type="cc" id="74"><entry param="26" min="0" max="1"/></control>)"));
+  put("B.xml", controlMapXml("B", 1));
+  Instance first(control());
+  Instance second(control());
+  second.manager.selectConfiguration("B");
+  ControlManager& manager = first.manager;
+  ASSERT_EQ(manager.currentConfigurationName(), "A");
+
+  // The other process learnt two controllers in A and made C.
+  put("A.xml", controlMapXml("A", 0,
+                             R"(<control type="cc" id="1"><entry param="26" min="0" max="1"/></control>)"
+                             R"(<control type="cc" id="7"><entry param="13" min="0" max="0.5"/></control>)"));
+  put("C.xml", controlMapXml("C", 1));  // its id is taken here: C gets a free one
+  manager.assignControl(kCc, 10, 40);
+  EXPECT_EQ(manager.controllerForParameter(26), 1);
+  EXPECT_EQ(manager.controllerForParameter(13), 7);
+  EXPECT_EQ(manager.controllerForParameter(40), 10);
+  ASSERT_NE(manager.smoothing().find(13), nullptr) << "the controllers learnt elsewhere drive here";
+  ControlMap a(-1, "");
+  ASSERT_TRUE(a.loadFromXml(control().getChildFile("A.xml")).parsed);
+  EXPECT_EQ(a.assignmentCount(), 3u) << "both processes' assignments are on disk";
+  EXPECT_EQ(a.getAssignmentMax(kCc, 7, 13), 0.5f);
+  EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"A", "B", "C"}));
+  manager.selectConfiguration("C");
+  EXPECT_EQ(manager.currentMapId(), 2);
+  ControlMap c(-1, "");
+  ASSERT_TRUE(c.loadFromXml(control().getChildFile("C.xml")).parsed);
+  EXPECT_EQ(c.getId(), 2) << "written with the id it has here";
+
+  // The other process deleted B, which the second instance has current,
+  // and made C its default.
+  ASSERT_TRUE(control().getChildFile("B.xml").deleteFile());
+  put("configurations.props", propsFile(R"(<VALUE name="default" val="C"/><VALUE name="theirs" val="1"/>)"));
+  manager.refreshConfigurations();
+  EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(second.manager.currentConfigurationName(), "C") << "moved to the default, not left on a freed map";
+
+  // A file another process made unreadable is left as it is, here and on disk.
+  put("A.xml", "<map name=\"A\"");
+  manager.selectConfiguration("A");
+  manager.assignControl(kCc, 11, 41);
+  EXPECT_EQ(readBytes(control().getChildFile("A.xml")), "<map name=\"A\"");
+  EXPECT_FALSE(manager.configurationProblems().empty());
+}
+
 TEST_F(ControlMapRepositoryTest, IdsAreHandedOutOnceAndMapsFoundById) {
   put("A.xml", controlMapXml("A", 0));
   put("B.xml", controlMapXml("B", 1));
