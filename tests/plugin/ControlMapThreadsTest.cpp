@@ -1,7 +1,8 @@
 // Two instances' control managers used from their audio and GUI threads at
-// once: one side creates, edits, learns into and removes the configurations
-// the other is playing through. Run under the sanitizers, a removed map that
-// stayed current, or an unguarded change, shows up as an error here.
+// once: one side creates, edits, renames, learns into and removes the
+// configurations the other is playing through, while another process writes
+// and deletes files in the folder. Run under the sanitizers, a removed map
+// that stayed current, or an unguarded change, shows up as an error here.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,17 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
         if (!names.empty()) second.selectConfiguration(names[size_t(round) % names.size()]);
         second.setEditedParameter(lumo::plugin::EMPHASIS);
         second.setEditedMax(0.5f);
+        second.refreshConfigurations();
+      }
+    });
+    // Another process on the same folder: writes and deletes its own files.
+    std::thread otherProcess([&] {
+      for (int round = 0; round < 200; ++round) {
+        const juce::File file = control.getChildFile("Other" + juce::String(round % 3) + ".xml");
+        if (round % 4 == 3)
+          file.deleteFile();
+        else
+          writeBytes(file, lumo::testing::controlMapXml("Other", round % 5, lumo::testing::controllerXml(20 + round % 8, VOLUME)));
       }
     });
     // The first instance's editor: makes, edits and removes configurations,
@@ -81,6 +93,7 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
       first.createConfiguration(name);
       first.assignControl(kCc, 20 + round % 8, lumo::plugin::CUT_OFF + round % 3);
       first.saveConfigurationAs(name + "-" + std::to_string(round));
+      first.renameCurrentConfiguration(name + "-renamed");
       first.deleteCurrentConfiguration();
       if (round % 2 == 0) {
         first.selectConfiguration(name);
@@ -90,6 +103,7 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
     firstAudio.join();
     secondAudio.join();
     secondGui.join();
+    otherProcess.join();
 
     // Whatever each instance has current is a stored configuration (or none).
     for (ControlManager* manager : {&first, &second}) {
