@@ -61,6 +61,13 @@ juce::Array<juce::File> configurationFiles(const std::string& folder) {
   return files;
 }
 
+// A file name inside the folder without its extension (taken apart as text:
+// JUCE would take a name beginning with "~" for a home folder).
+std::string withoutExtension(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
 // One configuration file read into a map named after it; null when the file
 // cannot be read. What goes wrong is added to `problems`.
 std::unique_ptr<ControlMap> readConfiguration(const juce::File& file, std::vector<std::string>& problems) {
@@ -492,9 +499,8 @@ void ControlMapRepository::refresh() {
       known.insert(name);
       if (!stored.changed) unchanged.emplace(name, std::make_pair(stored.fileName, stored.onDisk));
     }
-    for (const std::string& fileName : leftAlone_) known.insert(juce::File(utf8(fileName)).getFileNameWithoutExtension().toStdString());
-    for (const std::string& fileName : pendingDeletions_)
-      known.insert(juce::File(utf8(fileName)).getFileNameWithoutExtension().toStdString());
+    for (const std::string& fileName : leftAlone_) known.insert(withoutExtension(fileName));
+    for (const std::string& fileName : pendingDeletions_) known.insert(withoutExtension(fileName));
     propertiesSeen = propertiesOnDisk_;
   }
 
