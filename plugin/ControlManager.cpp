@@ -29,6 +29,7 @@ ControlManager::~ControlManager() {
 
 void ControlManager::openConfigurations(const std::string& folder) {
   repository_->open(folder);
+  repository_->refresh();  // a later instance sees what other processes wrote meanwhile
   Guard guard(controlManagerLock());
   if (ControlMap* map = repository_->defaultConfiguration()) switchTo(map);
 }

@@ -341,6 +341,12 @@ TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
   EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(second.manager.currentConfigurationName(), "C") << "moved to the default, not left on a freed map";
 
+  // An instance made later sees what another process wrote meanwhile.
+  put("D.xml", controlMapXml("D", 9));
+  Instance third(control());
+  EXPECT_EQ(third.manager.configurationNames(), (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(third.manager.currentConfigurationName(), "C") << "the default";
+
   // A file another process made unreadable is left as it is, here and on disk.
   put("A.xml", "<map name=\"A\"");
   manager.selectConfiguration("A");
