@@ -117,6 +117,49 @@ TEST_F(OscillatorEngineTest, RangeAndSyncMessagesReachTheBanks) {
   EXPECT_LT(own, master - 30.0f);
 }
 
+// Above about 4.9 kHz the master restarts again while the slave still holds
+// back the sync it took, D samples long. The slave keeps taking every
+// restart: it sounds at the master's pitch and at the level of the same note
+// unsynced (its ramp used to run away while each restart put the sync off).
+TEST_F(OscillatorEngineTest, SlaveFollowsAMasterFasterThanTheSyncDelay) {
+  setWave(0, 1, 0, 0);
+  setWave(1, 1, 0, 0);
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineMessage range;  // VCO1 at 2', VCO2 at 8'
+    range.voice = v;
+    range.range = 5;
+    send(range, MSG_VCO1_RANGE);
+  }
+  const auto rmsDb = [](const std::vector<float>& x) {
+    double sum = 0.0;
+    for (size_t i = 4410; i < x.size(); ++i) sum += double(x[i]) * x[i];
+    return 10.0 * std::log10(sum / double(x.size() - 4410));
+  };
+  for (const int note : {84, 91, 103, 108}) {  // masters from 4186 to 16744 Hz
+    noteOn(note);
+    renderBlocks(1);
+    const int voice = activeVoice();
+    ASSERT_GE(voice, 0);
+    const double masterHz = 4.0 * 440.0 * std::pow(2.0, (note - 69) / 12.0);
+    EngineMessage sync;
+    sync.voice = voice;
+    sync.vco2Sync = 0;
+    send(sync, MSG_VCO2_SYNC);
+    const double free = rmsDb(renderOscillators(voice, 400)[1]);
+    sync.vco2Sync = 1;
+    send(sync, MSG_VCO2_SYNC);
+    const auto synced = renderOscillators(voice, 400)[1];
+    EXPECT_NEAR(rmsDb(synced), free, 4.0) << "note " << note;
+    for (float s : synced) ASSERT_LE(std::fabs(s), 0.7f) << "note " << note;
+    const auto db = lumo::test::spectrumDb(synced, 14);
+    EXPECT_GT(lumo::test::peakDb(db, 14, 44100, masterHz - 10, masterHz + 10),
+              lumo::test::peakDb(db, 14, 44100, masterHz / 2 - 10, masterHz / 2 + 10) + 30.0f)
+        << "note " << note;
+    noteOff(note);
+    renderBlocks(20);
+  }
+}
+
 TEST_F(OscillatorEngineTest, HeldNoteSoundsAtTheEngineOutput) {
   openVoiceChain(0);  // VCO1 into the main mix
   setWave(0, 1, 0, 0);

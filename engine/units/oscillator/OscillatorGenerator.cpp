@@ -150,6 +150,15 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
     const double masterTicks = std::clamp(static_cast<double>(v.syncInput->period) * tickRate_ + 0.5, 0.0, kMaxTicks);
     const int32_t quarter = static_cast<int32_t>(masterTicks * 0.25);
     bool masterRestart = quarter < static_cast<int64_t>(ePrev) - ek && ek < quarter && ek > -30 * os;
+    if (masterRestart && v.pending == PendingEvent::Sync) {
+      // A master faster than the sync's delay restarts again before the
+      // pending sync fires. The pending one keeps its time (counting it
+      // afresh here would put it off for ever while the ramp runs away); this
+      // restart stays unclaimed, and the rewind after the firing brings it
+      // back to be taken then.
+      v.syncOverrun = true;
+      masterRestart = false;
+    }
     if (masterRestart) events[k - 1] = kNoTick;  // the master's restart is used by this slave only
     int32_t restartTicks = ek;
     if (v.deferredSync && ++v.deferredSyncAge > 4 * (delay + 1)) v.deferredSync = false;
@@ -183,6 +192,8 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
       v.pending = PendingEvent::Sync;
       v.eventCounter = 1;
       v.syncRamp = restartTicks * v.inversePeriod + v.ramp;
+      v.syncTicks = restartTicks;
+      v.syncOverrun = false;
     }
     if (v.eventCounter > 0 && v.pending != PendingEvent::Natural) {
       const int32_t before = v.eventCounter++;
@@ -198,7 +209,11 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
         // sync; the jitter of the jumps then let it grow until the steps
         // landed many samples away from the restart.)
         fire.sync = true;
-        fire.syncTicks = ek > (delay + 1) * os ? 0 : ek;
+        // After a later restart of the master its phase here counts from
+        // that one: the phase since the restart being taken is counted on
+        // from where it was seen.
+        const int32_t sinceRestart = v.syncOverrun ? v.syncTicks + (before - 1) * os : ek;
+        fire.syncTicks = sinceRestart > (delay + 1) * os ? 0 : sinceRestart;
         fire.rewind = delay + 1;
         v.high = true;
         fired = true;

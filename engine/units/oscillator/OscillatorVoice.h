@@ -58,6 +58,8 @@ struct OscillatorVoice {
   PendingEvent pending = PendingEvent::None;
   int32_t eventCounter = 0;
   double syncRamp = 0.0;
+  int32_t syncTicks = 0;             // the master's tick phase where the pending sync was seen
+  bool syncOverrun = false;          // the master restarted again while the sync was pending
   bool deferredSync = false;         // a master restart claimed behind a natural edge
   int deferredSyncPosition = 0;      // write index where it was seen
   int32_t deferredSyncTicks = 0;     // the master's tick phase there
