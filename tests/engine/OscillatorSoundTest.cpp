@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "OscillatorTestSupport.h"
@@ -255,6 +256,41 @@ TEST(OscillatorTriangle, TriangleSawAddsTheRampAndStaysBounded) {
   const auto [lo, hi] = std::minmax_element(signal.begin() + 22050, signal.end());
   EXPECT_GT(*hi - *lo, 1.0f);
   EXPECT_LT(*hi - *lo, 1.6f);
+}
+
+// Notes changing every few milliseconds, far apart, used to leave a little
+// of each change in the triangle's running sum until it drifted well past
+// its range. Two seconds of random pitches per case: the triangle stays
+// within its peak of 0.5 and a small overshoot.
+TEST(OscillatorTriangle, StaysInItsRangeUnderFastNoteChanges) {
+  struct Case {
+    const char* name;
+    float lowestHz, highestHz;
+    int lowFrequency;
+    int blocksPerNote;
+    float width;
+  };
+  const Case cases[] = {
+      {"notes 36-96 at 8', a new one every block", 65.0f, 2093.0f, 0, 1, 0.5f},
+      {"notes 48-108 at 2', a narrow triangle", 262.0f, 8372.0f, 0, 3, 0.25f},
+      {"the lowest range, pitch jumps of 80 dB", 0.2f, 2000.0f, 1, 1, 0.5f},
+  };
+  for (const Case& c : cases) {
+    BankRig rig;
+    rig.waves(0, 0, 0, 1);
+    uint32_t seed = 12345;
+    float peak = 0.0f;
+    for (int block = 0; block < 2000; ++block) {
+      if (block % c.blocksPerNote == 0) {
+        seed = seed * 1664525u + 1013904223u;
+        const float position = static_cast<float>(seed >> 8) / 16777216.0f;
+        rig.play(0, {c.lowestHz * std::pow(c.highestHz / c.lowestHz, position), c.width, 0, c.lowFrequency});
+      }
+      rig.renderBlock();
+      for (int i = 0; i < 44; ++i) peak = std::max(peak, std::fabs(rig.ports[0]->samples[i]));
+    }
+    EXPECT_LT(peak, 0.75f) << c.name;
+  }
 }
 
 TEST(OscillatorLevels, Vco3SquareSitsBetweenZeroAndMinusOne) {

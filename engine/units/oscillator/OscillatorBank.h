@@ -65,6 +65,7 @@ class COscillatorBank {
   bool controlUpdate(Voice& v, int k);
   void updatePeriod(Voice& v);
   void computePeriod(Voice& v);
+  void centreLevels(Voice& v);
   void buildPitchModulation(Voice& v);
   void periodJitter(Voice& v, double& jump, double& levelStep);
   void writeVoiceOutput(Voice& v);

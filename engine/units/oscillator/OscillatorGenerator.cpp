@@ -17,6 +17,7 @@ using namespace lumo::engine::osc;
 namespace {
 
 constexpr double kMaxTicks = 1073741824.0;  // 2^30: longest period, and bound of any tick value
+constexpr double kTriangleLimit = 0.6;      // the triangle's peak, 0.5, and a margin for overshoot and small errors
 
 // Converts a tick count computed in double precision into the 32-bit tick
 // domain without undefined behaviour for values out of range.
@@ -122,12 +123,15 @@ void COscillatorBank::generateBlock(Voice& v) {
     prev = c;
     c = (c + 1) & kRingMask;
     if (v.needTriangle) {  // only the triangle reads them; switching it on restarts the voice
-      v.periodHistory[h] = v.period;
-      v.widthHistory[h] = v.width;
+      if (!v.keepSlopeHistory) {
+        v.periodHistory[h] = v.period;
+        v.widthHistory[h] = v.width;
+      }
       v.tickHistory[h] = v.tick;
       v.highTickHistory[h] = v.highTicks;
     }
     h = (h + 1) & kRingMask;
+    v.keepSlopeHistory = false;
   }
   v.writePosition = c;
   v.historyPosition = h;
@@ -297,18 +301,30 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
     h = (h - 1) & kRingMask;
   }
 
+  // The first sample given back lies before the edge and keeps the period
+  // and width it ran with: the triangle changes its slope where the pulse
+  // changes its level.
+  v.keepSlopeHistory = true;
   if (v.high) {  // after a rising edge or a sync: deferred width and period
+    const double increment = v.increment;
     if (v.widthChanged) {
       v.width = v.widthSmoothed;
       v.widthChanged = false;
       v.frequencyChanged = false;
       v.period = 1.0f / v.frequency;
-      v.centredLevel = (1.0f - v.width) * 0.5f;
       updatePeriod(v);
     } else if (v.frequencyChanged) {
       v.frequencyChanged = false;
       v.period = 1.0f / v.frequency;
       updatePeriod(v);
+    }
+    if (v.needTriangle && v.increment != increment) {
+      // The rewind went back at the old rate, the samples given back run at
+      // the new one: measured at the new rate, the ramp's distance from the
+      // edge lets the new period start where the steps were placed. (The
+      // triangle sums the pulse, so an edge a fraction of a sample off would
+      // stay in its sum.)
+      v.ramp = 0.5 + (v.ramp - 0.5) * (v.increment / increment);
     }
   }
 }
@@ -371,6 +387,10 @@ void COscillatorBank::triangleStep(Voice& v, int c, int h, int& q, float sawMix)
     v.triangleWidth = w;
   }
   v.integrator += v.centred[q];
+  // A sum that has wandered off (pitch changes leave small errors behind)
+  // is held to the triangle's range plus its band-limiting overshoot.
+  const double limit = kTriangleLimit / v.triangleScale;
+  v.integrator = std::clamp(v.integrator, -limit, limit);
   const float value = static_cast<float>((v.saw[q] + 0.5) * sawMix + v.integrator * v.triangleScale);
   const float a = lowFrequency_ ? dcCoefficientLow_ : dcCoefficient_;
   v.dcState = value * (1.0f - a) + a * v.dcState;
@@ -442,9 +462,21 @@ void COscillatorBank::computePeriod(Voice& v) {
   v.thetaHigh = 0.5 - v.highTicks * v.inversePeriod + v.increment * 0.5;
 }
 
+// The zero-mean pulse that the triangle sums takes its levels from the high
+// time in whole ticks (Hi / P) rather than from the width asked for: each
+// period then holds as much above zero as below, and the sum does not creep
+// away by the rounding of Hi, period after period.
+void COscillatorBank::centreLevels(Voice& v) {
+  const float high = static_cast<float>(v.highTicks * v.inversePeriod);
+  v.centredLevel = v.high ? (1.0f - high) * 0.5f : -high * 0.5f;
+}
+
 void COscillatorBank::updatePeriod(Voice& v) {
   computePeriod(v);
-  if (!v.restartRequested) return;
+  if (!v.restartRequested) {
+    centreLevels(v);
+    return;
+  }
   v.restartRequested = false;
   v.started = true;
   v.triangleCountdown = 4 * step_->delay;
@@ -453,12 +485,11 @@ void COscillatorBank::updatePeriod(Voice& v) {
   if (v.thetaHigh <= v.ramp) {
     v.high = true;
     v.level = vco3Levels_ ? 0.0f : 0.5f;
-    v.centredLevel = (1.0f - v.width) * 0.5f;
   } else {
     v.high = false;
     v.level = vco3Levels_ ? -1.0f : -0.5f;
-    v.centredLevel = -v.width * 0.5f;
   }
+  centreLevels(v);
   v.marker = -1;
   v.pending = PendingEvent::None;
   v.eventCounter = 0;

@@ -94,6 +94,7 @@ struct OscillatorVoice {
   float trianglePeriod = 1.0f;
   float dcState = 0.0f;
   int32_t triangleCountdown = 0;
+  bool keepSlopeHistory = false;  // the next sample keeps the period and width it had
 
   // Inputs.
   const SignalPort* modMixInput = nullptr;
