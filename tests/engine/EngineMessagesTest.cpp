@@ -74,6 +74,44 @@ TEST_F(EngineMessages, NoteFloodBetweenBlocksDropsTheSurplus) {
   EXPECT_EQ(engine->inspectVoice(0).note, 30);  // the first events were kept
 }
 
+// More note events between two blocks than the ring holds: the surplus of
+// note-ons is refused, but every release is taken, so no note hangs.
+TEST_F(EngineMessages, NoReleaseIsLostInAFloodedBlock) {
+  struct Case {
+    const char* name;
+    int heldBefore;  // notes from 21 up, held over earlier blocks
+    int noteOns;     // note-ons in the flooded block, from note 21 up
+    int noteOffs;    // then note-offs, cycling through the notes from 21 up
+    bool allNotesOff;
+  };
+  const Case cases[] = {
+      {"128 note-offs of 107 held notes", 107, 0, 128, false},
+      {"70 note-ons, then all-notes-off", 0, 70, 0, true},
+      {"64 note-ons, then their 64 note-offs", 0, 64, 64, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    setVoiceCount(32);
+    setKeyboardMode(1);
+    for (int i = 0; i < c.heldBefore; ++i) {
+      noteOn(21 + i);
+      if (i % 50 == 49) renderBlocks(1);
+    }
+    renderBlocks(1);
+    ASSERT_EQ(engine->heldCount(), c.heldBefore) << c.name;
+    for (int i = 0; i < c.noteOns; ++i) noteOn(21 + i);
+    for (int i = 0; i < c.noteOffs; ++i) noteOff(21 + i % 107);
+    if (c.allNotesOff) noteOff(-1);
+    renderBlocks(1);
+    EXPECT_EQ(engine->heldCount(), 0) << c.name;
+    EXPECT_EQ(engine->keysDown(), 0) << c.name;
+    for (int v = 0; v < 32; ++v) {
+      EXPECT_EQ(engine->getVoiceGate(v), 0) << c.name << ", voice " << v;
+      EXPECT_LE(engine->inspectVoice(v).note, 0) << c.name << ", voice " << v;
+    }
+  }
+}
+
 TEST_F(EngineMessages, ArpeggiatorStepTime) {
   struct Case { int syncOn; float tempo, ratio, timeMs, stepMs, tempoAfter; } cases[] = {
       {1, 0.0f, 2.0f, 0.0f, 250.0f, 120.0f},
