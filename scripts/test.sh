@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the Release
-# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer; the
+# filter and soft-clipper tests also in a Debug build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${LUMO_JOBS:-$(nproc)}"
@@ -11,6 +12,15 @@ bash "$here/scripts/check-layout.sh"
 
 bash "$here/scripts/build.sh"
 ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
+
+if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
+  # Without optimisation nothing is inlined unless forced: code built once per
+  # instruction set (the ladder filter, the soft clipper) must still hand its
+  # vectors over correctly. Only their tests are built here, to stay quick.
+  cmake -S "$here" -B "$here/build-debug" -DCMAKE_BUILD_TYPE=Debug -DLUMO_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$here/build-debug" -j"$jobs" --target filter_tests
+  (cd "$here/build-debug/tests/engine" && ./filter_tests)
+fi
 
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # -O1 keeps the instrumented build quick to compile and still fast to run.

@@ -49,23 +49,29 @@ ClipperTaps makeTaps() {
 
 const ClipperTaps kClipperTaps = makeTaps();
 
-inline Quad loadQuad(const float* p) {
+// Every helper that takes or returns a vector is inlined into the clone that
+// calls it, in every build type (always_inline): the clones pass vectors in
+// wider registers than the baseline, so a helper compiled once for the
+// baseline and called from an AVX clone would read its arguments from the
+// wrong place.
+
+__attribute__((always_inline)) inline Quad loadQuad(const float* p) {
   QuadF f;
   std::memcpy(&f, p, sizeof f);
   return __builtin_convertvector(f, Quad);
 }
 
-inline Quad loadQuad(const double* p) {
+__attribute__((always_inline)) inline Quad loadQuad(const double* p) {
   Quad d;
   std::memcpy(&d, p, sizeof d);
   return d;
 }
 
-inline double sum(Quad q) { return (q[0] + q[1]) + (q[2] + q[3]); }
+__attribute__((always_inline)) inline double sum(Quad q) { return (q[0] + q[1]) + (q[2] + q[3]); }
 
 // Sums in double precision over float samples; n is a multiple of 8. Two
 // accumulators halve the chain of dependent additions.
-inline double dot(const float* x, const double* c, int n) {
+__attribute__((always_inline)) inline double dot(const float* x, const double* c, int n) {
   Quad even = {}, odd = {};
   for (int i = 0; i < n; i += 8) {
     even += loadQuad(x + i) * loadQuad(c + i);
