@@ -366,20 +366,31 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (allNotesOffRequested_.exchange(false, std::memory_order_acq_rel)) engine_.allNotesOff();
   if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
   takeHostTempo();
-  if (inputs != nullptr && inputs[0] != nullptr) engine_.pushAudioInput(inputs[0], inputs[1], frames);
+
+  // The engine's input FIFO holds 8192 samples: a long host block is pushed
+  // a part at a time, each part rendered before the next is pushed.
+  constexpr VstInt32 kInputPart = CLumo::kInputFifoLength / 2;
+  const float* inputLeft = inputs != nullptr ? inputs[0] : nullptr;
+  const float* inputRight = inputLeft != nullptr ? inputs[1] : nullptr;
+  VstInt32 pushed = inputLeft != nullptr ? 0 : frames;  // frames whose input the engine has
 
   float* left = outputs != nullptr ? outputs[0] : nullptr;
   float* right = outputs != nullptr ? outputs[1] : nullptr;
   VstInt32 position = 0;
   queueReadIndex_ = 0;
   for (;;) {
+    if (position == pushed && pushed < frames) {
+      const VstInt32 part = std::min(kInputPart, frames - pushed);
+      engine_.pushAudioInput(inputLeft + pushed, inputRight != nullptr ? inputRight + pushed : nullptr, part);
+      pushed += part;
+    }
     while (queueReadIndex_ < queueCount_ && queuedFrame_[queueReadIndex_] <= position) {
       onNoteEvent(queuedNote_[queueReadIndex_], queuedVelocity_[queueReadIndex_], queuedChannel_[queueReadIndex_]);
       ++queueReadIndex_;
     }
     // Mapped controllers glide one step per engine block, whatever the host's block size.
-    if (engine_.rendersBlockFor(frames - position)) tickControlSmoothing();
-    int32_t delivered = frames - position;
+    if (engine_.rendersBlockFor(pushed - position)) tickControlSmoothing();
+    int32_t delivered = pushed - position;
     int32_t more = 0;
     float* l = left != nullptr ? left + position : nullptr;
     float* r = right != nullptr ? right + position : nullptr;

@@ -306,6 +306,28 @@ TEST_F(RealTimePath, ExternalInputStepsThroughItsThreeStates) {
   EXPECT_EQ(plugin->externalInputState(), 0);
 }
 
+// Host blocks longer than the engine's input FIFO (8192 samples) are pushed
+// and rendered a part at a time: with 16384-frame blocks of a counting
+// input, every engine block reads the next 44 numbers, two blocks late.
+TEST_F(RealTimePath, ExternalInputIsContinuousWithLongHostBlocks) {
+  constexpr int kFrames = 16384;
+  std::vector<float> input(kFrames), left(kFrames), right(kFrames);
+  const SignalPort* port = plugin->engine().engineSignal(CLumo::SIGNAL_EXTERNAL_INPUT, 0);
+  ASSERT_NE(port, nullptr);
+  const int64_t blocksBefore = plugin->engine().renderedBlockCount();
+  float next = 1.0f;  // sample n of the input is n + 1
+  for (int hostBlock = 0; hostBlock < 3; ++hostBlock) {
+    for (float& s : input) s = next++;
+    float* ins[2] = {input.data(), input.data()};
+    float* outs[2] = {left.data(), right.data()};
+    plugin->processReplacing(ins, outs, kFrames);
+    const int64_t blocks = plugin->engine().renderedBlockCount() - blocksBefore;
+    const float first = float((blocks - 1) * 44 - 88 + 1);  // the 88 samples of latency come first
+    for (int i = -port->historyLength; i < 44; ++i)
+      ASSERT_EQ(port->samples[i], first + float(i)) << "host block " << hostBlock << ", sample " << i;
+  }
+}
+
 TEST_F(RealTimePath, MotionTrackSettings) {
   float markers[8] = {};
   plugin->setMotionMarkerArray(markers);
