@@ -16,6 +16,10 @@ namespace {
 int clampVoice(int voice) { return std::clamp(voice, 0, kMaxVoices - 1); }
 int oscillatorOf(int32_t type, int32_t first) { return int(type - first); }
 constexpr float kRangeFactors[6] = {1.0f / 128.0f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
+// The voice detune amount runs from 0 to 1.1 (the detune knob plus its 0.1
+// offset). The stereo spread grows with it and would multiply the output
+// without end, so a larger amount counts as 1.1.
+constexpr double kMaxVoiceDetune = 1.1;
 }  // namespace
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
@@ -161,7 +165,7 @@ struct EngineMessageHandlers {
   static void vco3Sync(CLumo& e, EngineMessage& m, int32_t) { e.voices_[clampVoice(m.voice)].vco3Sync = m.vco3Sync; }
   static void voiceDetune(CLumo& e, EngineMessage& m, int32_t) {
     // Each voice drifts and spreads by its own step of the logistic sequence.
-    const double d = m.value;
+    const double d = std::clamp(static_cast<double>(m.value), 0.0, kMaxVoiceDetune);
     const double s = 0.1 * d + 0.01;
     for (int i = 0; i < kMaxVoices; ++i) {
       const double x = e.logistic_.step();

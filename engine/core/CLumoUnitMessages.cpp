@@ -84,9 +84,12 @@ struct UnitMessageHandlers {
 
   // ---- Mixer ----
   static void mixerLevel(CLumo& e, EngineMessage& m, int32_t) {
+    // A source's level runs from 0 to 6 (the loudest setting with soft clip
+    // on); a larger one would only blow up the voice.
+    constexpr float kMaxSourceLevel = 6.0f;
     e.units_.mixerMessage.voice = m.voice;
     e.units_.mixerMessage.channel = m.index;
-    e.units_.mixerMessage.level = m.level;
+    e.units_.mixerMessage.level = std::clamp(m.level, 0.0f, kMaxSourceLevel);
     e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgLevel);
   }
   static void softClip(CLumo& e, EngineMessage& m, int32_t) {

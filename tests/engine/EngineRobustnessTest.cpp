@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -132,6 +133,60 @@ TEST_F(EngineRobustness, NonFiniteValuesAreRefusedAndTheOldSettingStays) {
   noteOn(69);
   renderBlocks(1);
   EXPECT_NEAR(engine->inspectVoice(0).oscFrequency[0], 440.0f, 0.1f);
+}
+
+// Huge but finite values in the messages that reach a voice's pitch, spread
+// and gain: the engine holds what it derives from them in bounds, so four
+// voices of a sawtooth stay within the level of their loudest settings (a
+// voice detune of 50 used to give peaks of 3, larger ones peaks of 1e36).
+TEST_F(EngineRobustness, HugeValuesKeepTheOutputLevel) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool perVoice;
+    void (*set)(EngineMessage& m, float value);
+  };
+  const Case cases[] = {
+      {"voice detune", MSG_VOICE_DETUNE, false, [](EngineMessage& m, float x) { m.value = x; }},
+      {"drift", MSG_DRIFT, false, [](EngineMessage& m, float x) { m.value = x; }},
+      {"tune", MSG_TUNE, false, [](EngineMessage& m, float x) { m.value = x; }},
+      {"VCO1 fine tune", MSG_VCO1_FINE, true, [](EngineMessage& m, float x) { m.value = x; }},
+      {"volume", MSG_VOLUME, true, [](EngineMessage& m, float x) { m.level = x; }},
+      {"mixer level", MSG_MIXER_LEVEL, true, [](EngineMessage& m, float x) { m.level = x; }},
+      {"cutoff", MSG_FILTER_VOICE, true, [](EngineMessage& m, float x) { m.cutoff = x; }},
+      {"emphasis", MSG_FILTER_VOICE, true, [](EngineMessage& m, float x) { m.emphasis = x; m.cutoff = 1000.0f; }},
+      {"contour amount", MSG_FILTER_AMOUNT, true, [](EngineMessage& m, float x) { m.amount = x; }},
+      {"mix modulation", MSG_VOICE_SWITCHES, false, [](EngineMessage& m, float x) { m.mixModulation = x; }},
+  };
+  for (const Case& c : cases) {
+    for (float value : {1e6f, -1e6f, 1e30f, -1e30f}) {
+      SetUp();
+      setVoiceCount(4);
+      setKeyboardMode(1);
+      openVoiceChain(0);
+      for (int v = 0; v < 32; ++v) {
+        EngineMessage saw;
+        saw.voice = v;
+        saw.pulseWidth = 0.5f;
+        saw.waveFlags[0] = 1;
+        send(saw, MSG_VCO1_WAVE);
+      }
+      for (int note : {48, 55, 60, 64}) noteOn(note);
+      renderBlocks(20);
+      for (int v = 0; v < (c.perVoice ? 32 : 1); ++v) {
+        EngineMessage m;
+        m.voice = v;  // mixer channel 0 (index), the one the voice chain opened
+        c.set(m, value);
+        send(m, c.type);
+      }
+      float peak = 0.0f;
+      for (float s : renderBlocks(200)) {
+        ASSERT_TRUE(std::isfinite(s)) << c.name << " " << value;
+        peak = std::max(peak, std::fabs(s));
+      }
+      EXPECT_LT(peak, 2.0f) << c.name << " " << value;
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -519,6 +521,61 @@ TEST_F(RealTimePath, HostileRawFieldsAreMadeSafe) {
     EXPECT_TRUE(std::isfinite(restored.curves[0].points[0])) << value;
     const auto out = render(1024);
     for (float s : out) ASSERT_TRUE(std::isfinite(s)) << value;
+  }
+}
+
+// One field of the record after another set to a huge but finite value, as
+// a damaged or hostile chunk can bring, with poly and unison on and off:
+// whatever the engine derives from it stays in bounds, and a chord of four
+// voices never gets past a small bound (a voice detune of 50 used to give
+// peaks of 3, larger values peaks of 1e36).
+TEST_F(RealTimePath, HugeRecordValuesKeepTheOutputBounded) {
+  std::vector<std::size_t> offsets;  // every number of the record but the curves' points
+  for (std::size_t o = 0; o < offsetof(ProgramRecord, libraryPath); o += sizeof(float)) offsets.push_back(o);
+  for (std::size_t o = offsetof(ProgramRecord, osc2Keyboard); o < offsetof(ProgramRecord, curves); o += sizeof(float))
+    offsets.push_back(o);
+  for (int c = 0; c < kMotionCurveCount; ++c)
+    for (std::size_t o = offsetof(ProgramRecord, curves) + c * sizeof(MotionCurve) + sizeof(MotionCurve::points);
+         o < offsetof(ProgramRecord, curves) + (c + 1) * sizeof(MotionCurve); o += sizeof(float))
+      offsets.push_back(o);
+  for (std::size_t o = offsetof(ProgramRecord, soundAttributes); o < offsetof(ProgramRecord, controlMapId);
+       o += sizeof(float))
+    offsets.push_back(o);
+  offsets.push_back(offsetof(ProgramRecord, lfoWaveExt));
+  offsets.push_back(0);  // stands for the curves' points, all at once
+
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const bool points = i + 1 == offsets.size();
+    for (float value : {1e6f, -1e6f, 1e30f, -1e30f}) {
+      for (int keyboard = 0; keyboard < 3; ++keyboard) {  // poly, unison, neither
+        ProgramRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.setDefaults();
+        r.ampAttack = 0.0f;  // a chord that sounds at once
+        r.ampSustain = 1.0f;
+        r.voiceCount = 3.0f;  // four voices
+        r.polyOn = keyboard == 0 ? 1.0f : 0.0f;
+        r.unisonOn = keyboard == 1 ? 1.0f : 0.0f;
+        if (points) {
+          for (MotionCurve& curve : r.curves)
+            for (float& point : curve.points) point = value;
+        } else {
+          std::memcpy(reinterpret_cast<unsigned char*>(&r) + offsets[i], &value, sizeof value);
+        }
+        plugin->setChunk(&r, VstInt32(sizeof r), false);
+        EventList chord;
+        for (int note : {36, 48, 60, 72}) chord.add(0, 0x90, static_cast<unsigned char>(note), 100);
+        send(chord);
+        float peak = 0.0f;
+        for (float s : render(4096)) peak = std::isfinite(s) ? std::max(peak, std::fabs(s)) : std::numeric_limits<float>::infinity();
+        EXPECT_LT(peak, 4.0f) << (points ? std::string("curve points") : "byte " + std::to_string(offsets[i]))
+                              << " = " << value << ", poly " << (keyboard == 0) << ", unison " << (keyboard == 1);
+        EventList off;
+        off.add(0, 0xB0, 123, 0);
+        send(off);
+        render(1024);
+      }
+    }
   }
 }
 

@@ -19,7 +19,7 @@ constexpr double kInitRate = 44100.0;
 constexpr float kSmoothingMs = 5.0f;
 constexpr float kGainFloor = 1e-8f;
 constexpr double kFlush = 1e-37;
-constexpr float kMaxVolume = 1000.0f;   // far above any panel value; keeps the output finite
+constexpr float kMaxVolume = 2.0f;      // the panel's loudest volume; anything above counts as that
 constexpr float kModulationLimit = 1.1f;
 constexpr float kClipHeadroom = 0.25f;  // the clipper sees a quarter, the output is scaled back by 4
 
@@ -115,7 +115,7 @@ int COutputAmp::setParam(const AmpMessage& message, int id) {
       voices_[v].state = message.voiceState;
       break;
     case kMsgVolume:
-      if (std::isfinite(message.volume)) volumeTarget_ = std::min(message.volume, kMaxVolume) * 0.5f;
+      if (std::isfinite(message.volume)) volumeTarget_ = std::clamp(message.volume, 0.0f, kMaxVolume) * 0.5f;
       break;
     case kMsgParamB:
       paramB_ = message.paramB;
