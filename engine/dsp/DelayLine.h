@@ -1,0 +1,74 @@
+#pragma once
+// A mirrored ring buffer of delayed samples, read with a delay in
+// milliseconds. Every sample is written twice, once in each half, so the
+// newest `length` samples always lie in one run in front of the newest one
+// and a read never wraps.
+//
+// The line is sized for 96 kHz whatever the sample rate; a delay longer than
+// the line holds reads its oldest sample, a negative one its newest.
+//
+// clear() forgets the content at once instead of zeroing megabytes of buffer
+// on the audio thread: the line counts the samples written since, and a read
+// reaching further back reads silence.
+
+#include <cstdint>
+#include <memory>
+
+class CDelayLine {
+ public:
+  // Read modes: the chorus reads between samples, the stereo delay whole samples.
+  enum ReadMode : int32_t { kReadSmoothed = 4, kReadWhole = 5 };
+  static constexpr double kSamplesPerMsSized = 96.0;  // the line holds its longest delay at 96 kHz
+
+  CDelayLine() = default;
+  CDelayLine(const CDelayLine&) = delete;
+  CDelayLine& operator=(const CDelayLine&) = delete;
+
+  // Sizes and zeroes the buffer for `longestMs` (read mode kReadSmoothed).
+  // 0, or 1 when the buffer cannot be allocated.
+  [[nodiscard]] int init(float sampleRate, float longestMs);
+  void setSampleRate(float sampleRate);
+  void setReadMode(int32_t mode) { mode_ = mode == kReadWhole ? kReadWhole : kReadSmoothed; }
+  int32_t readMode() const { return mode_; }
+
+  void write(float x) {
+    buffer_[next_] = x;
+    buffer_[mirror_] = x;
+    newest_ = next_;
+    ++next_;
+    ++mirror_;
+    if (next_ == 2 * length_) {
+      next_ = length_;
+      mirror_ = 0;
+    }
+    if (written_ < length_) ++written_;
+  }
+
+  // The delayed signal, read before the next sample is written.
+  // kReadWhole: the sample (whole part of delay x fs/1000) samples before the
+  // newest one. kReadSmoothed: a quadratic B-spline between the three samples
+  // around the fractional position, with its sign reversed (the chorus's
+  // wet signal is the inverted, smoothed delayed signal).
+  float read(float delayMs) const;
+
+  // Forgets every sample written so far (reads give silence until refilled).
+  void clear() { written_ = 0; }
+  void freeBuffer();
+
+  bool allocated() const { return buffer_ != nullptr; }
+  int32_t length() const { return length_; }
+  // The longest delay a read reaches, in samples at the current rate.
+  int32_t longestReadableDelay() const { return mode_ == kReadWhole ? length_ - 1 : length_ - 3; }
+
+ private:
+  float sampleAgo(int32_t n) const { return n < written_ ? buffer_[newest_ - n] : 0.0f; }
+
+  std::unique_ptr<float[]> buffer_;  // 2 x length_
+  int32_t length_ = 0;
+  int32_t newest_ = 0;
+  int32_t next_ = 0;    // runs from length_ to 2 x length_ - 1
+  int32_t mirror_ = 0;  // next_ - length_
+  int32_t written_ = 0;  // samples written since the last clear, at most length_
+  double samplesPerMs_ = 44.1;
+  int32_t mode_ = kReadSmoothed;
+};

@@ -1,0 +1,138 @@
+#include "engine/units/chorus/Chorus.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace {
+
+constexpr float kHalfSqrt2 = 0.707106f;  // the second tap's rate ratio; the third runs at half of it
+constexpr float kSpreadMsPerDepth = 50.0f;
+constexpr float kSilence = 1e-37f;
+
+float smoothingCoefficient(float ms, float sampleRate) {
+  return 1.0f - std::exp(-1.0f / (ms * 0.001f * sampleRate));
+}
+
+// v held to lo..hi; not a number gives lo.
+float held(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; }
+
+}  // namespace
+
+int CChorus::init(const ChorusMessage& setup) {
+  const float fs = (std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0f) ? setup.sampleRate : 44100.0f;
+  const float* sine = setup.sineCount >= CChorusLfo::kTableSize ? setup.sineTable : nullptr;
+  if (left_.init(fs, kLineMs) != 0 || right_.init(fs, kLineMs) != 0) {
+    freeBuffers();
+    return 1;
+  }
+  left_.setReadMode(CDelayLine::kReadSmoothed);
+  right_.setReadMode(CDelayLine::kReadSmoothed);
+  for (CChorusLfo& lfo : lfo_) {
+    if (lfo.init(sine, fs, 1) != 0) {
+      freeBuffers();
+      return 1;
+    }
+    lfo.setRate(0.015f);
+  }
+  wet_ = wetTarget_ = 0.5f;
+  dry_ = dryTarget_ = 0.5f;
+  depth_ = depthTarget_ = 0.5f;
+  baseDelay_ = baseDelayTarget_ = 5.0f;
+  type_ = 0;
+  std::fill(std::begin(tap_), std::end(tap_), 0.0f);
+  spreadDepth_ = 0.1f;
+  offsetLeft_ = offsetRight_ = 0.0f;
+  setSampleRate(fs);
+  return 0;
+}
+
+void CChorus::setSampleRate(float sampleRate) {
+  if (!(std::isfinite(sampleRate) && sampleRate > 0.0f)) return;
+  smoothing_ = smoothingCoefficient(kSmoothingMs, sampleRate);
+  left_.setSampleRate(sampleRate);
+  right_.setSampleRate(sampleRate);
+  for (CChorusLfo& lfo : lfo_) lfo.setSampleRate(sampleRate);
+}
+
+int CChorus::setParam(const ChorusMessage& m, int id) {
+  if (id != kMsgSettings) return 0;
+  wetTarget_ = held(m.mix, 0.0f, 1.0f);
+  dryTarget_ = 1.0f - wetTarget_;
+  type_ = std::clamp(m.type, 0, 2);
+  baseDelayTarget_ = held(m.delayTime, 0.0f, kMaxBaseDelayMs);
+  depthTarget_ = held(m.depth, 0.0f, 1.0f);
+  lfo_[0].setRate(m.rate);
+  lfo_[1].setRate(m.rate * kHalfSqrt2);
+  lfo_[2].setRate(m.rate * kHalfSqrt2 * 0.5f);
+  spreadDepth_ = held(m.spreadDepth, 0.0f, 1.0f) * 0.25f;
+  lfo_[3].setRate(m.spreadRate);
+  return 0;
+}
+
+void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
+  if (!left_.allocated() || !right_.allocated()) return;
+  const float c = smoothing_;
+  for (int i = 0; i < count; ++i) {
+    wet_ -= (wet_ - wetTarget_) * c;
+    dry_ -= (dry_ - dryTarget_) * c;
+    depth_ -= (depth_ - depthTarget_) * c;
+    baseDelay_ -= (baseDelay_ - baseDelayTarget_) * c;
+
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    float h = (inL + inR) * 0.5f;
+    if (std::fabs(h) < kSilence) h = 0.0f;
+    left_.write(h);
+    right_.write(h);
+
+    // The taps, summed without scaling.
+    float l = left_.read(tap_[0] * baseDelay_ + offsetLeft_);
+    float r = right_.read(tap_[0] * baseDelay_ + offsetRight_);
+    if (type_ != 0) {
+      l += left_.read(tap_[1] * baseDelay_ + offsetLeft_);
+      r += right_.read(tap_[1] * baseDelay_ + offsetRight_);
+    }
+    if (type_ == 2) {
+      l += left_.read(tap_[2] * baseDelay_ + offsetLeft_);
+      r += right_.read(tap_[2] * baseDelay_ + offsetRight_);
+    }
+
+    // The factors of the next sample; an oscillator whose tap is unused stands still.
+    if (type_ == 2) {
+      lfo_[2].next();
+      tap_[2] = lfo_[2].shape(depth_);
+    }
+    if (type_ != 0) {
+      lfo_[1].next();
+      tap_[1] = lfo_[1].shape(depth_);
+    }
+    lfo_[0].next();
+    tap_[0] = lfo_[0].shape(depth_);
+
+    outLeft[i] = l * wet_ + inL * dry_;
+    outRight[i] = r * wet_ + inR * dry_;
+
+    // Left and right move apart in opposite directions.
+    const float t = lfo_[3].next();
+    const float u = spreadDepth_ * kSpreadMsPerDepth;
+    offsetLeft_ = (t + 1.0f) * u;
+    offsetRight_ = u - u * t;
+  }
+}
+
+void CChorus::clear() {
+  left_.clear();
+  right_.clear();
+}
+
+void CChorus::start() {
+  wet_ = 0.0f;
+  dry_ = 1.0f;
+}
+
+void CChorus::freeBuffers() {
+  left_.freeBuffer();
+  right_.freeBuffer();
+  for (CChorusLfo& lfo : lfo_) lfo.freeTables();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The stereo chorus of the master bus. The mono sum of the bus feeds two
+// delay lines; each line is read at up to three taps whose delays swing
+// exponentially around a base delay, driven by three slow oscillators, while
+// a fourth, very slow one shifts the left and right lines apart. The wet
+// signal (the inverted, smoothed sum of the taps) is mixed with the dry bus.
+
+#include <cstdint>
+
+#include "engine/dsp/DelayLine.h"
+#include "engine/units/chorus/ChorusLfo.h"
+#include "engine/units/chorus/ChorusMessage.h"
+
+class CChorus {
+ public:
+  static constexpr int kMsgSettings = 25;
+  static constexpr float kLineMs = 1000.0f;
+  static constexpr float kMaxBaseDelayMs = 200.0f;  // taps reach at most 4 x base + the spread
+  static constexpr float kSmoothingMs = 4.0f;
+
+  // 0, or 1 when a buffer cannot be allocated (what was allocated is freed).
+  [[nodiscard]] int init(const ChorusMessage& setup);
+  void setSampleRate(float sampleRate);
+  // kMsgSettings: type, rate, depth, spread, base delay and mix, each held to
+  // its range; other ids are ignored. Returns 0.
+  int setParam(const ChorusMessage& m, int id);
+  // In place is allowed (out may be in).
+  void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  // Empties both lines (switched off, all notes off).
+  void clear();
+  // Switched on: the mix starts from the dry signal and glides to its setting.
+  void start();
+  void freeBuffers();
+
+  // Inspection.
+  int32_t type() const { return type_; }
+  float depthTarget() const { return depthTarget_; }
+  float wetTarget() const { return wetTarget_; }
+  float dryTarget() const { return dryTarget_; }
+  float baseDelayTarget() const { return baseDelayTarget_; }
+  float spreadDepth() const { return spreadDepth_; }
+  float tapFactor(int tap) const { return tap_[tap < 0 ? 0 : tap > 2 ? 2 : tap]; }
+  const CChorusLfo& oscillator(int n) const { return lfo_[n < 0 ? 0 : n > 3 ? 3 : n]; }
+
+ private:
+  float smoothing_ = 0.0f;  // per sample, 4 ms
+  float wet_ = 0.5f, wetTarget_ = 0.5f;
+  float dry_ = 0.5f, dryTarget_ = 0.5f;
+  float depth_ = 0.5f, depthTarget_ = 0.5f;
+  float baseDelay_ = 5.0f, baseDelayTarget_ = 5.0f;  // ms
+  int32_t type_ = 0;
+  float tap_[3] = {};
+  float spreadDepth_ = 0.1f;
+  float offsetLeft_ = 0.0f, offsetRight_ = 0.0f;  // ms
+  CDelayLine left_, right_;
+  CChorusLfo lfo_[4];  // taps 1-3, then the spread
+};

@@ -1,0 +1,41 @@
+#pragma once
+// One of the chorus's slow sine oscillators. next() steps it and returns the
+// sine; shape(depth) turns the last value into a delay factor 4^(depth x value)
+// read from an exponential table, between 0.25 and 4 at full depth.
+
+#include <cstdint>
+#include <memory>
+
+class CChorusLfo {
+ public:
+  static constexpr int kTableSize = 8192;       // sine entries per period
+  static constexpr int kExponentTop = 8190;     // highest exponential index shape() reads from
+  static constexpr int kExponentHalf = 4095;    // index of 4^0
+  static constexpr float kMinRate = 0.000001f;  // Hz
+  static constexpr float kMaxRate = 100.0f;     // Hz; far above any chorus sweep, far below a step per sample
+
+  // `sineTable`: kTableSize + 1 entries (the last repeats the first); null
+  // builds an own one. 0, or 1 when that table cannot be allocated.
+  [[nodiscard]] int init(const float* sineTable, float sampleRate, int32_t samplesPerCall);
+  void setSampleRate(float sampleRate);
+  // Rate in Hz, held to kMinRate..kMaxRate (not a number gives kMinRate).
+  void setRate(float hz);
+  float rate() const { return rate_; }
+  double phase() const { return phase_; }
+
+  float next();
+  float shape(float depth) const;
+
+  void freeTables();
+
+ private:
+  const float* sine_ = nullptr;
+  std::unique_ptr<float[]> ownSine_;
+  const float* exponent_ = nullptr;  // shared by every oscillator, built once
+  float sampleRate_ = 44100.0f;
+  int32_t samplesPerCall_ = 1;
+  double timeStep_ = 1.0 / 44100.0;  // seconds per call
+  double phase_ = 0.0;              // in table entries, 0 <= phase < kTableSize
+  float rate_ = 0.1f;
+  float last_ = 0.0f;
+};

@@ -1,0 +1,139 @@
+#include "engine/units/delay/StereoDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kSilence = 1e-37f;
+constexpr float kStillMoving = 0.0001f;
+constexpr float kFadeDone = 0.99f;
+
+float flushed(float x) { return std::fabs(x) < kSilence ? 0.0f : x; }
+
+// v held to lo..hi; not a number gives lo.
+float held(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; }
+
+}  // namespace
+
+int CStereoDelay::init(int32_t sampleRate, int32_t) {
+  const float fs = sampleRate > 0 ? float(sampleRate) : 44100.0f;
+  for (Side& side : sides_) {
+    if (side.line.init(fs, kLongestMs) != 0) {
+      freeBuffers();
+      return 1;
+    }
+    side.line.setReadMode(CDelayLine::kReadWhole);
+    side.feedback = side.feedbackTarget = 0.0f;
+    side.time = side.timeTarget = 1000.0f;
+  }
+  wet_ = wetTarget_ = 1.0f;
+  fade_ = 1.0f;
+  setSampleRate(fs);
+  return 0;
+}
+
+void CStereoDelay::setSampleRate(float sampleRate) {
+  if (!(std::isfinite(sampleRate) && sampleRate > 0.0f)) return;
+  smoothing_ = 1.0f - std::exp(-1.0f / (kSmoothingMs * 0.001f * sampleRate));
+  for (Side& side : sides_) side.line.setSampleRate(sampleRate);
+}
+
+float CStereoDelay::timeOf(const DelayMessage& m) {
+  float time = m.time;
+  if (m.syncOn != 0 && m.tempo != 0.0f) {
+    const float beat = 60000.0f / m.tempo;
+    time = m.syncRatio >= 0.0f ? m.syncRatio * beat : beat / std::fabs(m.syncRatio);
+  }
+  // Not a number reads as the longest time, as anything beyond it.
+  if (!(time <= kLongestMs)) return kLongestMs;
+  return std::max(time, 0.0f);
+}
+
+int CStereoDelay::setParam(const DelayMessage& m, int id) {
+  if (id == kMsgLeft || id == kMsgRight) {
+    Side& side = sides_[id == kMsgLeft ? 0 : 1];
+    side.feedbackTarget = held(m.feedback, 0.0f, kMaxFeedback);
+    side.timeTarget = timeOf(m);
+  } else if (id == kMsgWet) {
+    wetTarget_ = held(m.wet, 0.0f, 1.0f);
+  }
+  return 0;
+}
+
+bool CStereoDelay::moving() const {
+  for (const Side& side : sides_)
+    if (std::fabs(side.feedbackTarget - side.feedback) > kStillMoving || side.timeTarget != side.time) return true;
+  return std::fabs(wet_ - wetTarget_) > kStillMoving;
+}
+
+void CStereoDelay::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
+  if (!sides_[0].line.allocated() || !sides_[1].line.allocated()) return;
+  if (moving())
+    renderMoving(inLeft, inRight, outLeft, outRight, count);
+  else
+    renderSteady(inLeft, inRight, outLeft, outRight, count);
+}
+
+void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                int count) {
+  const float c = smoothing_;
+  if (fade_ == 1.0f) fade_ = 0.0f;  // start a crossfade; a running one goes on
+  Side& l = sides_[0];
+  Side& r = sides_[1];
+  for (int i = 0; i < count; ++i) {
+    wet_ -= (wet_ - wetTarget_) * c;
+    l.feedback -= (l.feedback - l.feedbackTarget) * c;
+    r.feedback -= (r.feedback - r.feedbackTarget) * c;
+    fade_ -= (fade_ - 1.0f) * c;
+    const float yl = (1.0f - fade_) * l.line.read(l.time) + fade_ * l.line.read(l.timeTarget);
+    const float yr = (1.0f - fade_) * r.line.read(r.time) + fade_ * r.line.read(r.timeTarget);
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    l.line.write(flushed(yl * l.feedback + inL));
+    r.line.write(flushed(yr * r.feedback + inR));
+    outLeft[i] = yl * wet_ + (1.0f - wet_) * inL;
+    outRight[i] = yr * wet_ + (1.0f - wet_) * inR;
+  }
+  if (fade_ > kFadeDone) {
+    fade_ = 1.0f;
+    l.time = l.timeTarget;
+    r.time = r.timeTarget;
+  }
+}
+
+void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                int count) {
+  wet_ = wetTarget_;
+  Side& l = sides_[0];
+  Side& r = sides_[1];
+  l.feedback = l.feedbackTarget;
+  r.feedback = r.feedbackTarget;
+  for (int i = 0; i < count; ++i) {
+    const float yl = l.line.read(l.time);
+    const float yr = r.line.read(r.time);
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    l.line.write(flushed(inL + yl * l.feedback));
+    r.line.write(flushed(inR + yr * r.feedback));
+    outLeft[i] = yl * wet_ + (1.0f - wet_) * inL;
+    outRight[i] = yr * wet_ + (1.0f - wet_) * inR;
+  }
+}
+
+void CStereoDelay::clear() {
+  for (Side& side : sides_) side.line.clear();
+}
+
+void CStereoDelay::start() {
+  for (Side& side : sides_) {
+    side.feedback = side.feedbackTarget;
+    side.time = side.timeTarget;
+  }
+  fade_ = 1.0f;
+  wet_ = 0.0f;
+}
+
+void CStereoDelay::freeBuffers() {
+  for (Side& side : sides_) side.line.freeBuffer();
+}

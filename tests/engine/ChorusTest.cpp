@@ -1,0 +1,208 @@
+// The chorus and its oscillators: the wet impulse response of each chorus
+// type, the tap factors at depth 0 and at full depth, settings held to their
+// ranges (depth below 0, rates of 0 and 1e30), the oscillator's phase at
+// extreme rates, the dry and wet ends of the mix, and the clearing.
+
+#include "engine/units/chorus/Chorus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "EffectsTestSupport.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int kBlock = 44;
+
+struct ChorusRig {
+  ChorusRig() { EXPECT_EQ(chorus.init(ChorusMessage{}), 0); }
+  void set(int type, float depth, float mix, float rate = 0.5f, float spreadDepth = 0.25f, float delayMs = 20.0f) {
+    ChorusMessage m;
+    m.type = type;
+    m.depth = depth;
+    m.mix = mix;
+    m.rate = rate;
+    m.spreadDepth = spreadDepth;
+    m.delayTime = delayMs;
+    chorus.setParam(m, CChorus::kMsgSettings);
+  }
+  void run(const std::vector<float>& inLeft, const std::vector<float>& inRight, std::vector<float>& outLeft,
+           std::vector<float>& outRight) {
+    outLeft.assign(inLeft.size(), 0.0f);
+    outRight.assign(inRight.size(), 0.0f);
+    for (std::size_t at = 0; at < inLeft.size(); at += kBlock) {
+      const int n = int(std::min<std::size_t>(kBlock, inLeft.size() - at));
+      chorus.render(inLeft.data() + at, inRight.data() + at, outLeft.data() + at, outRight.data() + at, n);
+    }
+  }
+  // Half a second of silence: the smoothed mix, depth and base delay settle.
+  void settle() {
+    std::vector<float> silence(22050, 0.0f), l, r;
+    run(silence, silence, l, r);
+  }
+  CChorus chorus;
+};
+
+struct TypeCase {
+  int type;
+  float area;  // sum of the wet impulse response: one inverted unit per tap
+};
+
+class ChorusImpulse : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(ChorusImpulse, EachTypeReadsItsTapsAtTheBaseDelayInverted) {
+  const TypeCase c = GetParam();
+  ChorusRig rig;
+  rig.set(c.type, 0.0f, 1.0f, 0.5f, 0.0f);  // depth 0, fully wet, no spread
+  rig.settle();
+  std::vector<float> outL, outR;
+  rig.run(lumo::test::impulseAt(2000, 0), lumo::test::impulseAt(2000, 0), outL, outR);
+  double area = 0.0, moment = 0.0;
+  for (std::size_t i = 0; i < outL.size(); ++i) {
+    area += outL[i];
+    moment += double(i) * outL[i];
+    ASSERT_FLOAT_EQ(outL[i], outR[i]) << "no spread: both lines alike";
+  }
+  EXPECT_NEAR(area, c.area, 1e-4);
+  // 20 ms is 882 samples; the spline centres half a sample later.
+  EXPECT_NEAR(moment / area, 882.5, 0.01);
+  for (int tap = 0; tap <= c.type; ++tap) EXPECT_EQ(rig.chorus.tapFactor(tap), 1.0f) << "depth 0: factor exactly 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ChorusImpulse,
+                         ::testing::Values(TypeCase{0, -1.0f}, TypeCase{1, -2.0f}, TypeCase{2, -3.0f}));
+
+TEST(Chorus, FullDepthSwingsEachTapBetweenAQuarterAndFourTimesTheBase) {
+  ChorusRig rig;
+  rig.set(2, 1.0f, 0.5f, 5.0f);  // 5 Hz: a few periods of every tap in two seconds
+  rig.settle();
+  float low[3] = {10, 10, 10}, high[3] = {0, 0, 0};
+  std::vector<float> noise = lumo::test::whiteNoise(kBlock), l, r;
+  for (int block = 0; block < 2 * 44100 / kBlock; ++block) {
+    rig.run(noise, noise, l, r);
+    for (int tap = 0; tap < 3; ++tap) {
+      low[tap] = std::min(low[tap], rig.chorus.tapFactor(tap));
+      high[tap] = std::max(high[tap], rig.chorus.tapFactor(tap));
+    }
+  }
+  for (int tap = 0; tap < 3; ++tap) {
+    EXPECT_NEAR(low[tap], 0.25f, 0.01f) << tap;
+    EXPECT_NEAR(high[tap], 4.0f, 0.05f) << tap;
+  }
+}
+
+TEST(Chorus, SettingsAreHeldToTheirRanges) {
+  const struct {
+    float depth, mix, rate;
+    int type;
+    float expectedDepth, expectedWet, expectedRate;
+    int expectedType;
+  } cases[] = {
+      {0.5f, 0.25f, 2.0f, 1, 0.5f, 0.25f, 2.0f, 1},
+      {5.0f, 3.0f, 0.0f, 7, 1.0f, 1.0f, CChorusLfo::kMinRate, 2},
+      {-3.0f, -1.0f, 1e30f, -4, 0.0f, 0.0f, CChorusLfo::kMaxRate, 0},
+      {kNaN, kNaN, kNaN, 0, 0.0f, 0.0f, CChorusLfo::kMinRate, 0},
+  };
+  for (const auto& c : cases) {
+    ChorusRig rig;
+    rig.set(c.type, c.depth, c.mix, c.rate);
+    EXPECT_EQ(rig.chorus.depthTarget(), c.expectedDepth) << c.depth;
+    EXPECT_EQ(rig.chorus.wetTarget(), c.expectedWet) << c.mix;
+    EXPECT_EQ(rig.chorus.dryTarget(), 1.0f - c.expectedWet) << c.mix;
+    EXPECT_EQ(rig.chorus.oscillator(0).rate(), c.expectedRate) << c.rate;
+    EXPECT_EQ(rig.chorus.type(), c.expectedType) << c.type;
+  }
+}
+
+TEST(Chorus, HostileSettingsRenderFiniteAndBounded) {
+  const struct {
+    float depth, rate, delayMs, spread;
+  } cases[] = {{-3.0f, 1e30f, -20.0f, -5.0f}, {1e30f, -1e30f, 1e30f, 1e30f}, {kNaN, kNaN, kNaN, kNaN}};
+  for (const auto& c : cases) {
+    ChorusRig rig;
+    rig.set(2, c.depth, 1.0f, c.rate, c.spread, c.delayMs);
+    const std::vector<float> noise = lumo::test::whiteNoise(44100);
+    std::vector<float> outL, outR;
+    rig.run(noise, noise, outL, outR);
+    for (std::size_t i = 0; i < outL.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+      // Three taps of the input's magnitude, plus the dry part.
+      ASSERT_LE(std::fabs(outL[i]), 4.0f) << i;
+      ASSERT_LE(std::fabs(outR[i]), 4.0f) << i;
+    }
+  }
+}
+
+TEST(ChorusLfo, PhaseStaysInTheTableAtEveryRateAndPeriodsAreExact) {
+  for (float rate : {0.0f, 0.015f, 1.0f, 5.0f, 1e30f}) {
+    CChorusLfo lfo;
+    ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);  // builds its own sine table
+    lfo.setRate(rate);
+    for (int i = 0; i < 100000; ++i) {
+      const float v = lfo.next();
+      ASSERT_GE(lfo.phase(), 0.0);
+      ASSERT_LT(lfo.phase(), double(CChorusLfo::kTableSize));
+      ASSERT_LE(std::fabs(v), 1.0f);
+      const float shaped = lfo.shape(1.0f);
+      ASSERT_GE(shaped, 0.25f);
+      ASSERT_LE(shaped, 4.0f);
+    }
+  }
+  // One period of a 1 Hz oscillator takes 44100 steps.
+  CChorusLfo lfo;
+  ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
+  lfo.setRate(1.0f);
+  for (int i = 0; i < 44100; ++i) lfo.next();
+  const double phase = lfo.phase();
+  EXPECT_LT(std::min(phase, CChorusLfo::kTableSize - phase), 1e-6);
+}
+
+TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {
+  const std::vector<float> noise = lumo::test::whiteNoise(8820, 5);
+  std::vector<float> silent(noise.size(), 0.0f);
+  {
+    ChorusRig rig;
+    rig.set(2, 0.7f, 0.0f);
+    rig.settle();
+    std::vector<float> outL, outR;
+    rig.run(noise, noise, outL, outR);
+    // The smoothed mix settles within 1e-5 of its end (a step smaller than
+    // that no longer moves a float near 1).
+    for (std::size_t i = 0; i < noise.size(); ++i) ASSERT_NEAR(outL[i], noise[i], 1e-5f) << i;
+  }
+  {
+    ChorusRig rig;
+    rig.set(0, 0.0f, 1.0f, 0.5f, 0.0f);
+    rig.settle();
+    // Fully wet: the first 881 samples are the delayed silence only.
+    std::vector<float> outL, outR;
+    rig.run(noise, noise, outL, outR);
+    for (std::size_t i = 0; i < 881; ++i) ASSERT_NEAR(outL[i], 0.0f, 1e-5f) << i;
+  }
+}
+
+TEST(Chorus, ClearingForgetsTheLinesAndStartingGlidesFromDry) {
+  ChorusRig rig;
+  rig.set(2, 0.5f, 1.0f);
+  rig.settle();
+  const std::vector<float> noise = lumo::test::whiteNoise(4410);
+  std::vector<float> outL, outR;
+  rig.run(noise, noise, outL, outR);
+  rig.chorus.clear();
+  rig.chorus.start();
+  std::vector<float> silence(8820, 0.0f);
+  rig.run(silence, silence, outL, outR);
+  for (std::size_t i = 0; i < silence.size(); ++i) ASSERT_EQ(outL[i], 0.0f) << "no echo of the old content, " << i;
+  // Just switched on, the first samples are (nearly) the dry input.
+  rig.chorus.start();
+  std::vector<float> a(1, 0.8f), l, r;
+  rig.run(a, a, l, r);
+  EXPECT_NEAR(l[0], 0.8f, 0.01f);
+}
+
+}  // namespace
