@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
@@ -127,9 +126,11 @@ bool LumoBrakV::takeExternalInputOverload() { return engine_.takeExternalInputOv
 
 bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
   const int point = std::clamp(index, 0, kFormantListenerPoint);
-  const auto& settings = engine_.motionFormantSettings();
-  x = clampUnit(settings.formantX[point].load(std::memory_order_relaxed));
-  y = clampUnit(settings.formantY[point].load(std::memory_order_relaxed));
+  // Where the formant filter holds the point (the cursor also where its rotation took it).
+  float heldX = 0.5f, heldY = 0.5f;
+  engine_.getFormantPoint(point, heldX, heldY);
+  x = clampUnit(heldX);
+  y = clampUnit(heldY);
   // Changed since this point was last asked for (the first answer counts as a change).
   FormantShown& shown = formantShown_[point];
   const bool changed = !shown.valid || shown.x != x || shown.y != y;
@@ -138,11 +139,7 @@ bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
 }
 
 bool LumoBrakV::getFormantCursorRadius(float& radius) {
-  const auto& settings = engine_.motionFormantSettings();
-  const float dx = clampUnit(settings.formantX[kFormantListenerPoint].load(std::memory_order_relaxed)) - 0.5f;
-  const float dy = clampUnit(settings.formantY[kFormantListenerPoint].load(std::memory_order_relaxed)) - 0.5f;
-  radius = std::sqrt(dx * dx + dy * dy);
-  return true;
+  return engine_.getFormantCursorRadius(radius);
 }
 
 // ---- Editor state ----

@@ -96,8 +96,8 @@ class CLumo : public IAutomationRecorderEvent {
   int64_t renderedBlockCount() const { return renderedBlocks_; }
 
   // ---- Motion recorder and formant filter settings (CLumoMotionFormant.cpp) ----
-  // Until their units join, the engine keeps what it is sent. Callable from
-  // any thread: the values are single atomics read at a block boundary.
+  // Callable from any thread: the values are single atomics read at a block
+  // boundary. Until its unit joins, the engine keeps what the recorder is sent.
   void recordParameterChange(int index, float value);
   void setMotionCurve(int track, float* points);
   void clearMotionHistory();
@@ -109,6 +109,8 @@ class CLumo : public IAutomationRecorderEvent {
   void setMotionRead(int track, float value);
   void setMotionRecordArm(int track, float value);
   void setMotionAmount(int track, float value);
+  // Point 0-4 a vowel (A, E, I, O, U), 5 and above the listening cursor.
+  void setFormantPoint(int point, float x, float y);
   void setFormantPointX(int point, float value);
   void setFormantPointY(int point, float value);
   void setFormantMix(float value);
@@ -153,6 +155,10 @@ class CLumo : public IAutomationRecorderEvent {
   AKMessageQueue& editorQueue() { return *editorQueue_; }
   int getVoiceGate(int voice) const;
   bool takeExternalInputOverload();
+  // A formant point (0-4 a vowel, above 4 the cursor); true once after each change.
+  bool getFormantPoint(int point, float& x, float& y);
+  // The radius of the formant cursor's circle around the centre; true.
+  bool getFormantCursorRadius(float& radius) const;
   // The editor's marker array: start markers 0..3, then stop markers 0..3.
   void setMarkerArray(float* markers) { markers_ = markers; }
   void recordingStarted(int track) override;
@@ -163,6 +169,7 @@ class CLumo : public IAutomationRecorderEvent {
   const COscillatorBank& oscillatorBank(int index) const {
     return units_.oscillators[index < 0 ? 0 : index > 2 ? 2 : index];
   }
+  const CFormantFilter& formantFilter() const { return units_.formant; }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }

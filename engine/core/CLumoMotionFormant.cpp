@@ -1,6 +1,7 @@
-// Settings of the motion recorder's tracks and of the formant filter. Track
-// and point numbers from outside are held to their ranges (a track above 3
-// means track 3, as the recorder counts them).
+// Settings of the motion recorder's tracks and of the formant filter, and
+// what the editor reads of the formant filter. Track and point numbers from
+// outside are held to their ranges (a track above 3 means track 3, as the
+// recorder counts them; a point above 5 means the cursor).
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@
 
 namespace {
 int trackOf(int track) { return std::clamp(track, 0, MotionFormantSettings::kTracks - 1); }
-int pointOf(int point) { return std::clamp(point, 0, MotionFormantSettings::kFormantPoints - 1); }
+int pointOf(int point) { return std::clamp(point, 0, CFormantFilter::kCursor); }
 }  // namespace
 
 void CLumo::recordParameterChange(int index, float value) {
@@ -36,10 +37,19 @@ void CLumo::setMotionRead(int track, float value) { motionFormant_.tracks[trackO
 void CLumo::setMotionRecordArm(int track, float value) { motionFormant_.tracks[trackOf(track)].recordArm = value; }
 void CLumo::setMotionAmount(int track, float value) { motionFormant_.tracks[trackOf(track)].amount = value; }
 
-void CLumo::setFormantPointX(int point, float value) { motionFormant_.formantX[pointOf(point)] = value; }
-void CLumo::setFormantPointY(int point, float value) { motionFormant_.formantY[pointOf(point)] = value; }
-void CLumo::setFormantMix(float value) { motionFormant_.formantMix = value; }
-void CLumo::setFormantResonance(float value) { motionFormant_.formantResonance = value; }
-void CLumo::setFormantLfoRate(float value) { motionFormant_.formantLfoRate = value; }
-void CLumo::setFormantLfoOn(float value) { motionFormant_.formantLfoOn = value; }
-void CLumo::setFormantOn(int on) { motionFormant_.formantOn = on; }
+// The formant filter takes its settings from any thread itself.
+void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.setPoint(pointOf(point), x, y); }
+void CLumo::setFormantPointX(int point, float value) { units_.formant.setPointX(pointOf(point), value); }
+void CLumo::setFormantPointY(int point, float value) { units_.formant.setPointY(pointOf(point), value); }
+void CLumo::setFormantMix(float value) { units_.formant.setWet(value); }
+void CLumo::setFormantResonance(float value) { units_.formant.setResonance(value); }
+void CLumo::setFormantLfoRate(float value) { units_.formant.setLfoRate(value); }
+void CLumo::setFormantLfoOn(float value) { units_.formant.setLfoOn(value); }
+void CLumo::setFormantOn(int on) { units_.formant.setOn(on); }
+
+bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.formant.getPoint(pointOf(point), x, y); }
+
+bool CLumo::getFormantCursorRadius(float& radius) const {
+  radius = units_.formant.getRadius();
+  return true;
+}

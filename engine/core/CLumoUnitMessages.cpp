@@ -134,10 +134,40 @@ struct UnitMessageHandlers {
     e.units_.rows.setParam(record, CModulationRows::kMsgAmount);
   }
 
-  // Chorus (MSG_CHORUS:
-  // clear its lines when it turns off, the engine's chorusOn_ still holding
-  // the previous state) and stereo delay (MSG_DELAY, MSG_DELAY_LEFT,
-  // MSG_DELAY_RIGHT; likewise with delayOn_) join with their units.
+  // ---- Chorus and stereo delay ----
+  // The engine's chorusOn_ and delayOn_ still hold the state before the
+  // message: switched off, the lines are emptied; switched on, the effect
+  // starts from the dry signal.
+  static void chorus(CLumo& e, EngineMessage& m, int32_t) {
+    ChorusMessage& record = e.units_.chorusMessage;
+    record.depth = m.amount;
+    record.rate = m.rate;
+    record.type = m.shape;
+    record.mix = m.mix;
+    record.delayTime = 20.0f;
+    record.spreadRate = 0.02f;
+    record.spreadDepth = 0.25f;
+    e.units_.chorus.setParam(record, CChorus::kMsgSettings);
+    if (e.chorusOn_ && !m.on) e.units_.chorus.clear();
+    if (!e.chorusOn_ && m.on) e.units_.chorus.start();
+  }
+  static void delayWet(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.delayMessage.wet = m.amount;
+    e.units_.delay.setParam(e.units_.delayMessage, CStereoDelay::kMsgWet);
+    if (e.delayOn_ && !m.on) e.units_.delay.clear();
+    if (!e.delayOn_ && m.on) e.units_.delay.start();
+  }
+  static void delaySide(CLumo& e, EngineMessage& m, int32_t type) {
+    DelayMessage& record = e.units_.delayMessage;
+    record.syncOn = m.syncOn;
+    record.tempo = m.tempo;
+    record.syncRatio = m.syncRatio;
+    record.time = m.timeMs;
+    record.feedback = m.level;
+    e.units_.delay.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
+  }
+
+  // Modulation rows (MSG_MOD_AMOUNT) and the LFO (MSG_LFO) join with their units.
   static constexpr Route kRoutes[] = {
       {MSG_PITCH_BEND, pitchBend},
       {MSG_VOICE_COUNT, voiceCount},
@@ -160,6 +190,10 @@ struct UnitMessageHandlers {
       {MSG_ENVELOPE, envelope},
       {MSG_LFO, lfo},
       {MSG_MOD_AMOUNT, modulationAmount},
+      {MSG_CHORUS, chorus},
+      {MSG_DELAY, delayWet},
+      {MSG_DELAY_LEFT, delaySide},
+      {MSG_DELAY_RIGHT, delaySide},
   };
 
   static constexpr std::array<Handler, kMessageTypeLimit> byType() {

@@ -48,6 +48,9 @@ struct EngineUnitCatalogue {
   static EngineUnitEntry filter();
   static EngineUnitEntry amplifier();
   static EngineUnitEntry panner();
+  static EngineUnitEntry formant();
+  static EngineUnitEntry chorus();
+  static EngineUnitEntry delay();
 
   // The hooks of a unit that takes every voice's state as the block finds it,
   // and the voice count, through its own record and setParam ids.
@@ -78,7 +81,10 @@ EngineUnitList engineUnits() {
       EngineUnitCatalogue::amplifier(),
       // VoiceSum
       EngineUnitCatalogue::panner(),
-      // MasterBus: the formant filter, chorus and stereo delay join here.
+      // MasterBus
+      EngineUnitCatalogue::formant(),
+      EngineUnitCatalogue::chorus(),
+      EngineUnitCatalogue::delay(),
   };
   static_assert(std::size(kUnits) <= kMaxEngineUnits, "raise kMaxEngineUnits");
   return EngineUnitList{kUnits, static_cast<int>(std::size(kUnits))};
@@ -602,6 +608,69 @@ EngineUnitEntry EngineUnitCatalogue::panner() {
     e.units_.panner.disconnectInput(destination, voice, source);
     return 0;
   };
+  return u;
+}
+
+// ---- Formant filter ----
+
+EngineUnitEntry EngineUnitCatalogue::formant() {
+  EngineUnitEntry u;
+  u.name = "formant";
+  u.stage = UnitStage::MasterBus;
+  u.destinations[0] = {DST_FORMANT_X, DST_FORMANT_Y};
+  u.setSampleRate = [](CLumo& e, float fs) { e.units_.formant.setSampleRate(fs); };
+  // Every block: it leaves the bus untouched while off.
+  u.renderMasterBus = [](CLumo& e, float* left, float* right, int summedVoices) {
+    e.units_.formant.render(left, right, e.blockLength_, e.voiceCount_, summedVoices);
+  };
+  u.input = [](CLumo& e, int destination, SignalPort* port, int voice, int source, bool wire) {
+    const int kind = destination == DST_FORMANT_X ? CFormantFilter::kInputX : CFormantFilter::kInputY;
+    if (wire) return e.units_.formant.connectInput(kind, port, voice, source);
+    e.units_.formant.disconnectInput(kind, voice, source);
+    return 0;
+  };
+  return u;
+}
+
+// ---- Chorus ----
+
+EngineUnitEntry EngineUnitCatalogue::chorus() {
+  EngineUnitEntry u;
+  u.name = "chorus";
+  u.stage = UnitStage::MasterBus;
+  u.init = [](CLumo& e) {
+    ChorusMessage& m = e.units_.chorusMessage;
+    m = ChorusMessage{};
+    m.blockLength = e.blockLength_;
+    m.sineTable = e.sineTable_.get();
+    m.sineCount = kSineTableSize;
+    return e.units_.chorus.init(m) != 0 ? 1 : 0;
+  };
+  u.release = [](CLumo& e) { e.units_.chorus.freeBuffers(); };
+  u.setSampleRate = [](CLumo& e, float fs) { e.units_.chorus.setSampleRate(fs); };
+  u.renderMasterBus = [](CLumo& e, float* left, float* right, int) {
+    if (e.chorusOn_) e.units_.chorus.render(left, right, left, right, e.blockLength_);
+  };
+  u.clear = [](CLumo& e) { e.units_.chorus.clear(); };
+  return u;
+}
+
+// ---- Stereo delay ----
+
+EngineUnitEntry EngineUnitCatalogue::delay() {
+  EngineUnitEntry u;
+  u.name = "delay";
+  u.stage = UnitStage::MasterBus;
+  u.init = [](CLumo& e) {
+    e.units_.delayMessage = DelayMessage{};
+    return e.units_.delay.init(44100, e.blockLength_) != 0 ? 1 : 0;
+  };
+  u.release = [](CLumo& e) { e.units_.delay.freeBuffers(); };
+  u.setSampleRate = [](CLumo& e, float fs) { e.units_.delay.setSampleRate(fs); };
+  u.renderMasterBus = [](CLumo& e, float* left, float* right, int) {
+    if (e.delayOn_) e.units_.delay.render(left, right, left, right, e.blockLength_);
+  };
+  u.clear = [](CLumo& e) { e.units_.delay.clear(); };
   return u;
 }
 

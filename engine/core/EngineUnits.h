@@ -11,9 +11,12 @@
 
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/amplifier/OutputAmp.h"
+#include "engine/units/chorus/Chorus.h"
+#include "engine/units/delay/StereoDelay.h"
 #include "engine/units/envelope/EnvelopeGenerator.h"
 #include "engine/units/filter/LadderFilter.h"
 #include "engine/units/lfo/Lfo.h"
+#include "engine/units/formant/FormantFilter.h"
 #include "engine/units/mixer/SourceMixer.h"
 #include "engine/units/noise/NoiseGenerator.h"
 #include "engine/units/oscillator/OscillatorBank.h"
@@ -41,6 +44,11 @@ struct EngineUnitSet {
   LfoMessage lfoMessage;
   CModulationRows rows;
   RowMessage rowMessage;
+  CFormantFilter formant;
+  CChorus chorus;
+  ChorusMessage chorusMessage;
+  CStereoDelay delay;
+  DelayMessage delayMessage;
 };
 
 namespace lumo::engine {

@@ -1,8 +1,9 @@
 #pragma once
-// The settings of the motion recorder's four tracks and of the formant
-// filter, as the plug-in sends them. Each value is one atomic, so any thread
-// may write it and the render thread reads it at a block boundary without a
-// data race. The recorder and filter units read their settings from here.
+// The settings of the motion recorder's four tracks, as the plug-in sends
+// them. Each value is one atomic, so any thread may write it and the render
+// thread reads it at a block boundary without a data race. The recorder
+// reads its settings from here; the formant filter keeps its own, in the
+// same way (engine/units/formant/FormantFilter.h).
 
 #include <atomic>
 #include <cstdint>
@@ -22,18 +23,9 @@ struct MotionTrackSettings {
 
 struct MotionFormantSettings {
   static constexpr int kTracks = 4;
-  static constexpr int kFormantPoints = 6;  // vowels A, E, I, O, U, then the listener cursor
 
   MotionTrackSettings tracks[kTracks];
   std::atomic<float> recorderOn{0.0f};
   std::atomic<int32_t> lastRecordedIndex{-1};  // last parameter change offered to the recorder
   std::atomic<float> lastRecordedValue{0.0f};
-
-  std::atomic<float> formantX[kFormantPoints] = {};
-  std::atomic<float> formantY[kFormantPoints] = {};
-  std::atomic<float> formantMix{0.0f};
-  std::atomic<float> formantResonance{0.0f};
-  std::atomic<float> formantLfoRate{0.0f};
-  std::atomic<float> formantLfoOn{0.0f};
-  std::atomic<int32_t> formantOn{0};
 };

@@ -43,6 +43,7 @@ TEST(EngineUnits, StagesRenderInBlockOrder) {
   EXPECT_EQ(order[int(UnitStage::Voices)],
             (std::vector<std::string>{"lfo", "noise", "oscillators", "mixer", "rows", "filter", "amplifier"}));
   EXPECT_EQ(order[int(UnitStage::VoiceSum)], (std::vector<std::string>{"panner"}));
+  EXPECT_EQ(order[int(UnitStage::MasterBus)], (std::vector<std::string>{"formant", "chorus", "delay"}));
 }
 
 // Calls of the fake units below, by unit name.

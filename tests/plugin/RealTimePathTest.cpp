@@ -360,11 +360,14 @@ TEST_F(RealTimePath, FormantListenerIsNotOfferedToTheMotionRecorder) {
   const auto& settings = plugin->engine().motionFormantSettings();
   plugin->setParameter(CUT_OFF, 0.3f);
   EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF);
+  float x = 0.0f, y = 0.0f;
   plugin->setParameter(FORMANT_LISTENER_X, 0.7f);
-  EXPECT_FLOAT_EQ(settings.formantX[5].load(), 0.7f);
+  plugin->engine().getFormantPoint(5, x, y);
+  EXPECT_FLOAT_EQ(x, 0.7f);
   EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF);
   plugin->setParameter(FORMANT_I_Y, 0.2f);
-  EXPECT_FLOAT_EQ(settings.formantY[2].load(), 0.2f);
+  plugin->engine().getFormantPoint(2, x, y);
+  EXPECT_FLOAT_EQ(y, 0.2f);
   plugin->setParameter(ARP_MODE, 0.2f);
   EXPECT_EQ(settings.lastRecordedIndex.load(), CUT_OFF) << "internal parameters are not recorded";
 }

@@ -1,0 +1,167 @@
+// The master-bus effects inside the engine, driven by its messages and
+// setters: switching on and off (the lines start empty again), the delay at
+// wet 0 leaving the bus bit for bit alone, the chorus widening a centred
+// signal, the formant filter's accessors and its modulation destinations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/ModulationIds.h"
+
+using namespace lumo::engine;
+
+namespace {
+
+class EffectsInEngine : public EngineFixture {
+ protected:
+  void chorus(int on, float mix = 0.5f, int type = 2) {
+    EngineMessage m;
+    m.on = on;
+    m.amount = 0.8f;  // depth
+    m.rate = 1.0f;
+    m.shape = type;
+    m.mix = mix;
+    send(m, MSG_CHORUS);
+  }
+  void delay(int on, float wet, float timeMs = 100.0f, float feedback = 0.5f) {
+    for (int32_t type : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
+      EngineMessage side;
+      side.timeMs = timeMs;
+      side.level = feedback;
+      side.tempo = 120.0f;
+      side.syncRatio = 1.0f;
+      send(side, type);
+    }
+    EngineMessage m;
+    m.on = on;
+    m.amount = wet;
+    send(m, MSG_DELAY);
+  }
+  // Renders blocks into both channels.
+  void render(int blocks, std::vector<float>& left, std::vector<float>& right) {
+    left.assign(std::size_t(44 * blocks), 0.0f);
+    right.assign(left.size(), 0.0f);
+    engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
+  }
+};
+
+TEST_F(EffectsInEngine, SwitchedOffAndOnAgainAnEffectStartsFromSilence) {
+  for (const char* effect : {"chorus", "delay"}) {
+    SetUp();
+    auto set = [&](int on) {
+      if (effect[0] == 'c')
+        chorus(on, 1.0f);
+      else
+        delay(on, 1.0f, 500.0f, 0.9f);
+    };
+    std::vector<float> left, right;
+    set(1);
+    setTestTone(true);
+    render(200, left, right);
+    setTestTone(false);
+    set(0);
+    render(2, left, right);
+    set(1);
+    render(600, left, right);  // longer than the reach of both effects' lines
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(left[i], 0.0f) << effect << " " << i;
+      ASSERT_EQ(right[i], 0.0f) << effect << " " << i;
+    }
+  }
+}
+
+TEST_F(EffectsInEngine, DelayOnAtWetZeroLeavesTheBusBitExact) {
+  // The plug-in's default sound has the delay on at wet 0.
+  openVoiceChain(0);
+  std::vector<float> plainLeft, plainRight, left, right;
+  noteOn(60);
+  render(300, plainLeft, plainRight);
+
+  SetUp();
+  openVoiceChain(0);
+  delay(1, 0.0f);
+  noteOn(60);
+  render(300, left, right);
+  EXPECT_EQ(left, plainLeft);
+  EXPECT_EQ(right, plainRight);
+}
+
+TEST_F(EffectsInEngine, ChorusOnWidensACentredSignal) {
+  // The test tone is the same on both sides; the chorus's lines read apart.
+  setTestTone(true);
+  std::vector<float> left, right;
+  render(100, left, right);
+  EXPECT_EQ(left, right);
+  chorus(1);
+  render(2000, left, right);
+  double difference = 0.0, sum = 0.0;
+  for (std::size_t i = left.size() / 2; i < left.size(); ++i) {
+    difference += double(left[i] - right[i]) * (left[i] - right[i]);
+    sum += double(left[i] + right[i]) * (left[i] + right[i]);
+  }
+  EXPECT_GT(difference / sum, 0.01) << "side energy against mid energy";
+}
+
+TEST_F(EffectsInEngine, DelayRepeatsAShortBurstAtItsTime) {
+  // A short burst of the test tone comes back 100 ms later, then at half level.
+  delay(1, 0.5f, 100.0f, 0.5f);
+  std::vector<float> left, right;
+  render(200, left, right);  // the wet level settles
+  setTestTone(true);
+  render(1, left, right);
+  setTestTone(false);
+  render(300, left, right);
+  auto energyAt = [&](std::size_t from) {
+    double e = 0.0;
+    for (std::size_t i = from; i < from + 44; ++i) e += double(left[i]) * left[i];
+    return e;
+  };
+  const std::size_t period = 4411;  // 100 ms of samples, plus one
+  EXPECT_EQ(energyAt(period - 44 - 50), 0.0) << "nothing before the echo";
+  const double first = energyAt(period - 44);
+  const double second = energyAt(2 * period - 44);
+  EXPECT_GT(first, 1e-4);
+  EXPECT_NEAR(second / first, 0.25, 0.01) << "feedback 0.5: a quarter of the energy";
+}
+
+TEST_F(EffectsInEngine, FormantAccessorsReadTheFilter) {
+  engine->setFormantPointX(5, 0.8f);
+  engine->setFormantPointY(7, 0.5f);  // any point above the vowels is the cursor
+  float x = 0, y = 0, radius = 0;
+  EXPECT_TRUE(engine->getFormantPoint(6, x, y));
+  EXPECT_FLOAT_EQ(x, 0.8f);
+  EXPECT_FLOAT_EQ(y, 0.5f);
+  EXPECT_FALSE(engine->getFormantPoint(5, x, y)) << "true once after each change";
+  EXPECT_TRUE(engine->getFormantCursorRadius(radius));
+  EXPECT_FLOAT_EQ(radius, 0.3f);
+  engine->setFormantPoint(-4, 0.2f, 0.9f);  // below 0: the first vowel
+  engine->getFormantPoint(0, x, y);
+  EXPECT_FLOAT_EQ(x, 0.2f);
+  EXPECT_FLOAT_EQ(y, 0.9f);
+}
+
+TEST_F(EffectsInEngine, FormantCursorTakesItsModulationDestinations) {
+  openVoiceChain(0);
+  engine->setFormantOn(1);
+  engine->setFormantPointX(5, 0.5f);
+  engine->setFormantPointY(5, 0.5f);
+  for (int v = 0; v < 32; ++v) {
+    ASSERT_EQ(engine->connectModulation(SRC_VELOCITY, DST_FORMANT_X, v), 0);
+    ASSERT_EQ(engine->connectModulation(SRC_VELOCITY, DST_FORMANT_Y, v), 0);
+  }
+  noteOn(60, 32);
+  renderBlocks(20);
+  float mx, my;
+  engine->formantFilter().modulatedCursor(mx, my);
+  EXPECT_NEAR(mx, 0.5f + 32.0f / 127.0f, 1e-3f);
+  EXPECT_NEAR(my, 0.5f + 32.0f / 127.0f, 1e-3f);
+  for (int v = 0; v < 32; ++v) engine->disconnectModulation(DST_FORMANT_X, SRC_VELOCITY, v);
+  renderBlocks(2);
+  engine->formantFilter().modulatedCursor(mx, my);
+  EXPECT_FLOAT_EQ(mx, 0.5f);
+}
+
+}  // namespace
