@@ -1,8 +1,9 @@
 // The whole engine at 44.1 kHz with 32 held voices of a reference patch:
 // three detuned sawtooth oscillators, a resonant ladder swept by its
-// envelope, soft clip off. Reported in ns per voice-sample. The modulated
-// variant adds the LFO and two matrix rows: the LFO on the cutoff and
-// velocity on the amplifier.
+// envelope, soft clip off. Reported in ns per voice-sample. Variants add
+// the LFO and two matrix rows (the LFO on the cutoff, velocity on the
+// amplifier), the chorus and the stereo delay (the performance goal is
+// stated with both on), or all of them.
 //
 // The patch is set through engine messages, as the plug-in sets it. Each
 // iteration strikes the 32-note chord again and holds it for half a second,
@@ -142,7 +143,31 @@ const char* checkSounding(const CLumo& engine, const std::vector<float>& left) {
   return peak > 1.0e-3f ? nullptr : "the patch renders silence";
 }
 
-void renderReferencePatch(benchmark::State& state, bool modulated) {
+// The effects the performance goal is stated with: a three-tap chorus and the
+// stereo delay with feedback, both on.
+void setEffects(CLumo& engine) {
+  EngineMessage chorus;
+  chorus.on = 1;
+  chorus.shape = 2;
+  chorus.amount = 0.5f;
+  chorus.rate = 0.7f;
+  chorus.mix = 0.5f;
+  send(engine, chorus, MSG_CHORUS);
+  for (int32_t side : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
+    EngineMessage m;
+    m.timeMs = side == MSG_DELAY_LEFT ? 375.0f : 500.0f;
+    m.level = 0.4f;
+    m.tempo = 120.0f;
+    m.syncRatio = 1.0f;
+    send(engine, m, side);
+  }
+  EngineMessage wet;
+  wet.on = 1;
+  wet.amount = 0.3f;
+  send(engine, wet, MSG_DELAY);
+}
+
+void renderReferencePatch(benchmark::State& state, bool modulated, bool withEffects) {
   CLumo engine;
   EngineMessage setup;
   setup.voiceCount = 2;
@@ -152,6 +177,7 @@ void renderReferencePatch(benchmark::State& state, bool modulated) {
   }
   setReferencePatch(engine);
   if (modulated) addModulation(engine);
+  if (withEffects) setEffects(engine);
   std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
   bool checked = false;
   for (auto _ : state) {
@@ -176,11 +202,21 @@ void renderReferencePatch(benchmark::State& state, bool modulated) {
       benchmark::Counter(voiceSamples / (kVoices * 44100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_EngineReferencePatch32Voices(benchmark::State& state) { renderReferencePatch(state, false); }
+void BM_EngineReferencePatch32Voices(benchmark::State& state) { renderReferencePatch(state, false, false); }
 BENCHMARK(BM_EngineReferencePatch32Voices)->Unit(benchmark::kMillisecond);
 
-void BM_EngineReferencePatch32VoicesLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, true); }
+void BM_EngineReferencePatch32VoicesLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, true, false); }
 BENCHMARK(BM_EngineReferencePatch32VoicesLfoTwoRows)->Unit(benchmark::kMillisecond);
+
+void BM_EngineReferencePatch32VoicesChorusDelay(benchmark::State& state) {
+  renderReferencePatch(state, false, true);
+}
+BENCHMARK(BM_EngineReferencePatch32VoicesChorusDelay)->Unit(benchmark::kMillisecond);
+
+void BM_EngineReferencePatch32VoicesLfoTwoRowsChorusDelay(benchmark::State& state) {
+  renderReferencePatch(state, true, true);
+}
+BENCHMARK(BM_EngineReferencePatch32VoicesLfoTwoRowsChorusDelay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
