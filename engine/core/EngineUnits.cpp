@@ -51,6 +51,9 @@ struct EngineUnitCatalogue {
   static EngineUnitEntry formant();
   static EngineUnitEntry chorus();
   static EngineUnitEntry delay();
+  // A master-bus effect rendered in place while its on flag is set.
+  template <class Unit, Unit EngineUnitSet::*kUnit, int32_t CLumo::*kOn>
+  static EngineUnitEntry switchedEffect(const char* name);
 
   // The hooks of a unit that takes every voice's state as the block finds it,
   // and the voice count, through its own record and setParam ids.
@@ -632,12 +635,25 @@ EngineUnitEntry EngineUnitCatalogue::formant() {
   return u;
 }
 
-// ---- Chorus ----
+// ---- Chorus and stereo delay ----
+
+// Both render in place while switched on and are emptied by all notes off.
+template <class Unit, Unit EngineUnitSet::*kUnit, int32_t CLumo::*kOn>
+EngineUnitEntry EngineUnitCatalogue::switchedEffect(const char* name) {
+  EngineUnitEntry u;
+  u.name = name;
+  u.stage = UnitStage::MasterBus;
+  u.release = [](CLumo& e) { (e.units_.*kUnit).freeBuffers(); };
+  u.setSampleRate = [](CLumo& e, float fs) { (e.units_.*kUnit).setSampleRate(fs); };
+  u.renderMasterBus = [](CLumo& e, float* left, float* right, int) {
+    if (e.*kOn) (e.units_.*kUnit).render(left, right, left, right, e.blockLength_);
+  };
+  u.clear = [](CLumo& e) { (e.units_.*kUnit).clear(); };
+  return u;
+}
 
 EngineUnitEntry EngineUnitCatalogue::chorus() {
-  EngineUnitEntry u;
-  u.name = "chorus";
-  u.stage = UnitStage::MasterBus;
+  EngineUnitEntry u = switchedEffect<CChorus, &EngineUnitSet::chorus, &CLumo::chorusOn_>("chorus");
   u.init = [](CLumo& e) {
     ChorusMessage& m = e.units_.chorusMessage;
     m = ChorusMessage{};
@@ -646,31 +662,15 @@ EngineUnitEntry EngineUnitCatalogue::chorus() {
     m.sineCount = kSineTableSize;
     return e.units_.chorus.init(m) != 0 ? 1 : 0;
   };
-  u.release = [](CLumo& e) { e.units_.chorus.freeBuffers(); };
-  u.setSampleRate = [](CLumo& e, float fs) { e.units_.chorus.setSampleRate(fs); };
-  u.renderMasterBus = [](CLumo& e, float* left, float* right, int) {
-    if (e.chorusOn_) e.units_.chorus.render(left, right, left, right, e.blockLength_);
-  };
-  u.clear = [](CLumo& e) { e.units_.chorus.clear(); };
   return u;
 }
 
-// ---- Stereo delay ----
-
 EngineUnitEntry EngineUnitCatalogue::delay() {
-  EngineUnitEntry u;
-  u.name = "delay";
-  u.stage = UnitStage::MasterBus;
+  EngineUnitEntry u = switchedEffect<CStereoDelay, &EngineUnitSet::delay, &CLumo::delayOn_>("delay");
   u.init = [](CLumo& e) {
     e.units_.delayMessage = DelayMessage{};
     return e.units_.delay.init(44100, e.blockLength_) != 0 ? 1 : 0;
   };
-  u.release = [](CLumo& e) { e.units_.delay.freeBuffers(); };
-  u.setSampleRate = [](CLumo& e, float fs) { e.units_.delay.setSampleRate(fs); };
-  u.renderMasterBus = [](CLumo& e, float* left, float* right, int) {
-    if (e.delayOn_) e.units_.delay.render(left, right, left, right, e.blockLength_);
-  };
-  u.clear = [](CLumo& e) { e.units_.delay.clear(); };
   return u;
 }
 

@@ -33,12 +33,7 @@ struct ChorusRig {
   }
   void run(const std::vector<float>& inLeft, const std::vector<float>& inRight, std::vector<float>& outLeft,
            std::vector<float>& outRight) {
-    outLeft.assign(inLeft.size(), 0.0f);
-    outRight.assign(inRight.size(), 0.0f);
-    for (std::size_t at = 0; at < inLeft.size(); at += kBlock) {
-      const int n = int(std::min<std::size_t>(kBlock, inLeft.size() - at));
-      chorus.render(inLeft.data() + at, inRight.data() + at, outLeft.data() + at, outRight.data() + at, n);
-    }
+    lumo::test::renderInBlocks(chorus, inLeft, inRight, outLeft, outRight);
   }
   // Half a second of silence: the smoothed mix, depth and base delay settle.
   void settle() {

@@ -2,6 +2,7 @@
 // Signals and measurements for the master-bus effects' tests: impulses,
 // white noise, echo positions, and an averaged power spectrum.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -11,6 +12,20 @@ inline std::vector<float> impulseAt(std::size_t length, std::size_t at, float he
   std::vector<float> x(length, 0.0f);
   if (at < length) x[at] = height;
   return x;
+}
+
+// Runs a stereo effect (render(inL, inR, outL, outR, count)) over the inputs
+// in engine blocks of 44 samples.
+template <class Effect>
+void renderInBlocks(Effect& effect, const std::vector<float>& inLeft, const std::vector<float>& inRight,
+                    std::vector<float>& outLeft, std::vector<float>& outRight) {
+  constexpr std::size_t kBlock = 44;
+  outLeft.assign(inLeft.size(), 0.0f);
+  outRight.assign(inRight.size(), 0.0f);
+  for (std::size_t at = 0; at < inLeft.size(); at += kBlock) {
+    const int n = int(std::min(kBlock, inLeft.size() - at));
+    effect.render(inLeft.data() + at, inRight.data() + at, outLeft.data() + at, outRight.data() + at, n);
+  }
 }
 
 // Uniform white noise in -1..1 from a fixed seed.

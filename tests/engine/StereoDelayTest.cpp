@@ -35,6 +35,10 @@ struct DelayRig {
     m.syncRatio = ratio;
     delay.setParam(m, id);
   }
+  void bothSides(float timeMs, float feedback) {
+    side(CStereoDelay::kMsgLeft, timeMs, feedback);
+    side(CStereoDelay::kMsgRight, timeMs, feedback);
+  }
   void wet(float value) {
     DelayMessage m;
     m.wet = value;
@@ -49,12 +53,7 @@ struct DelayRig {
   // Renders left and right inputs in engine blocks; returns the outputs.
   void run(const std::vector<float>& inLeft, const std::vector<float>& inRight, std::vector<float>& outLeft,
            std::vector<float>& outRight) {
-    outLeft.assign(inLeft.size(), 0.0f);
-    outRight.assign(inRight.size(), 0.0f);
-    for (std::size_t at = 0; at < inLeft.size(); at += kBlock) {
-      const int n = int(std::min<std::size_t>(kBlock, inLeft.size() - at));
-      delay.render(inLeft.data() + at, inRight.data() + at, outLeft.data() + at, outRight.data() + at, n);
-    }
+    lumo::test::renderInBlocks(delay, inLeft, inRight, outLeft, outRight);
   }
   CStereoDelay delay;
 };
@@ -111,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StereoDelay, FeedbackHalfMakesEchoesFallBySixDecibelsEach) {
   DelayRig rig;
-  rig.side(CStereoDelay::kMsgLeft, 100.0f, 0.5f);
-  rig.side(CStereoDelay::kMsgRight, 100.0f, 0.5f);
+  rig.bothSides(100.0f, 0.5f);
   rig.wet(1.0f);
   rig.startSettled();
   const long period = 4411;  // 100 ms: 4410 samples plus one
@@ -172,8 +170,7 @@ TEST(StereoDelay, HostileSettingsKeepTheLoopFiniteAndBounded) {
 
 TEST(StereoDelay, TimeChangeFadesBetweenReadPositionsWithoutAJump) {
   DelayRig rig;
-  rig.side(CStereoDelay::kMsgLeft, 10.0f, 0.0f);
-  rig.side(CStereoDelay::kMsgRight, 10.0f, 0.0f);
+  rig.bothSides(10.0f, 0.0f);
   rig.wet(1.0f);
   rig.startSettled();
   // A slow sine: its readings 10 ms apart differ by at most 0.62, which a
@@ -197,8 +194,7 @@ TEST(StereoDelay, TimeChangeFadesBetweenReadPositionsWithoutAJump) {
 
   // Changing only the wet level fades between two equal positions: nothing moves.
   DelayRig still;
-  still.side(CStereoDelay::kMsgLeft, 10.0f, 0.0f);
-  still.side(CStereoDelay::kMsgRight, 10.0f, 0.0f);
+  still.bothSides(10.0f, 0.0f);
   still.wet(1.0f);
   still.startSettled();
   std::vector<float> a, b;

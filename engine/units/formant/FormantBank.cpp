@@ -61,6 +61,16 @@ void CFormantBank::flush(History& h) {
   h.y2 = flushed(h.y2);
 }
 
+float CFormantBank::step(const Coefficients& c, History& h, float x) {
+  // Direct form I.
+  const float y = c.b0 * x + c.b1 * h.x1 + c.b2 * h.x2 - c.a1 * h.y1 - c.a2 * h.y2;
+  h.x2 = h.x1;
+  h.x1 = x;
+  h.y2 = h.y1;
+  h.y1 = y;
+  return y;
+}
+
 void CFormantBank::process(float* left, float* right, int count) {
   wet_ += (wetTarget_ - wet_) * kWetGlide;
   const float dry = 1.0f - wet_;
@@ -84,21 +94,8 @@ void CFormantBank::process(float* left, float* right, int count) {
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < kBands; ++k) {
       Band& band = bands_[k];
-      const Coefficients& c = band.smoothed;
-      History& l = band.left;
-      const float yl = c.b0 * inL + c.b1 * l.x1 + c.b2 * l.x2 - c.a1 * l.y1 - c.a2 * l.y2;
-      l.x2 = l.x1;
-      l.x1 = inL;
-      l.y2 = l.y1;
-      l.y1 = yl;
-      sumL += gain[k] * yl;
-      History& r = band.right;
-      const float yr = c.b0 * inR + c.b1 * r.x1 + c.b2 * r.x2 - c.a1 * r.y1 - c.a2 * r.y2;
-      r.x2 = r.x1;
-      r.x1 = inR;
-      r.y2 = r.y1;
-      r.y1 = yr;
-      sumR += gain[k] * yr;
+      sumL += gain[k] * step(band.smoothed, band.left, inL);
+      sumR += gain[k] * step(band.smoothed, band.right, inR);
     }
     left[i] = dry * inL + sumL;
     right[i] = dry * inR + sumR;

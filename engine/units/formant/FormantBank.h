@@ -44,6 +44,7 @@ class CFormantBank {
   };
   void updateBand(Band& band) const;
   static void flush(History& h);
+  static float step(const Coefficients& c, History& h, float x);
 
   float wetTarget_ = 0.5f;
   float wet_ = 0.5f;
