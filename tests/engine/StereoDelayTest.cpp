@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct EchoCase {
   float ratio;
   long returnsAt;  // the time's whole samples plus one
 };
+
+// Test names and logs show the case by its name (stable from build to build).
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 
 class StereoDelayEcho : public ::testing::TestWithParam<EchoCase> {};
 
