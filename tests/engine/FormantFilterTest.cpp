@@ -213,11 +213,20 @@ TEST(FormantFilter, ModulationMovesTheCursorByTheMeanOfTheSoundingVoices) {
   filter.modulatedCursor(mx, my);
   EXPECT_EQ(mx, 1.0f) << "held to the square";
 
-  // Six slots per voice and kind; the same source twice takes one.
+  // Six slots per voice and kind (voice 0 holds source 18 already); the same
+  // source wired twice counts twice, as the engine's connection table holds it.
   for (int source = 0; source < 5; ++source) EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, source), 0);
-  EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 18), 0);
   EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 30), 1);
   filter.disconnectInput(CFormantFilter::kInputX, 0, 2);
+  EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 18), 0);
+  samples[0] = 0.1f;
+  filter.render(block.data(), right.data(), kBlock, 8, 10);
+  filter.modulatedCursor(mx, my);
+  EXPECT_NEAR(mx, 0.5f + 0.7f / 10.0f, 1e-6f) << "six slots of voice 0 and one of voice 1";
+  filter.disconnectInput(CFormantFilter::kInputX, 0, 18);
+  filter.render(block.data(), right.data(), kBlock, 8, 10);
+  filter.modulatedCursor(mx, my);
+  EXPECT_NEAR(mx, 0.5f + 0.5f / 10.0f, 1e-6f) << "both slots of source 18 emptied on voice 0";
   EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 30), 0);
   EXPECT_EQ(filter.connectInput(3, &port, 0, 1), 1) << "no such kind";
   EXPECT_EQ(filter.connectInput(CFormantFilter::kInputY, &port, 32, 1), 1) << "no such voice";

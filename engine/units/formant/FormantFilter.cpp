@@ -108,32 +108,19 @@ bool CFormantFilter::getPoint(int index, float& x, float& y) { return point(inde
 
 // ---- Modulation inputs ----
 
+CFormantFilter::Inputs* CFormantFilter::inputsOf(int kind) {
+  return kind == kInputX ? inputsX_ : kind == kInputY ? inputsY_ : nullptr;
+}
+
 int CFormantFilter::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
-  if ((kind != kInputX && kind != kInputY) || port == nullptr || !validVoice(voice)) return 1;
-  Input* slots = inputs_[kind - kInputX][voice];
-  for (int s = 0; s < kSlots; ++s)
-    if (slots[s].port != nullptr && slots[s].sourceId == sourceId) return 0;
-  for (int s = 0; s < kSlots; ++s)
-    if (slots[s].port == nullptr) {
-      slots[s] = Input{port, sourceId};
-      return 0;
-    }
-  return 1;
+  Inputs* inputs = inputsOf(kind);
+  if (inputs == nullptr || !validVoice(voice)) return 1;
+  return inputs[voice].connect(port, sourceId);
 }
 
 void CFormantFilter::disconnectInput(int kind, int voice, int sourceId) {
-  if ((kind != kInputX && kind != kInputY) || !validVoice(voice)) return;
-  for (Input& slot : inputs_[kind - kInputX][voice])
-    if (slot.sourceId == sourceId) slot = Input{};
-}
-
-float CFormantFilter::inputSum(int kind, int voiceCount) const {
-  float sum = 0.0f;
-  const int voices = std::clamp(voiceCount, 0, lumo::engine::kMaxVoices);
-  for (int v = 0; v < voices; ++v)
-    for (const Input& slot : inputs_[kind - kInputX][v])
-      if (slot.port != nullptr && slot.port->samples != nullptr) sum += slot.port->samples[0];
-  return sum;
+  Inputs* inputs = inputsOf(kind);
+  if (inputs != nullptr && validVoice(voice)) inputs[voice].disconnect(sourceId);
 }
 
 // ---- Rendering ----
@@ -207,8 +194,9 @@ void CFormantFilter::render(float* left, float* right, int count, int voiceCount
   cursor_.peek(x, y);
   float mx = x, my = y;
   if (soundingVoices > 0) {
-    mx = CFormantPoint::limit(x + inputSum(kInputX, voiceCount) / float(soundingVoices));
-    my = CFormantPoint::limit(y + inputSum(kInputY, voiceCount) / float(soundingVoices));
+    const int voices = std::clamp(voiceCount, 0, lumo::engine::kMaxVoices);
+    mx = CFormantPoint::limit(x + lumo::engine::averageOverVoices(inputsX_, voices, soundingVoices));
+    my = CFormantPoint::limit(y + lumo::engine::averageOverVoices(inputsY_, voices, soundingVoices));
   }
   modulatedX_ = mx;
   modulatedY_ = my;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/dsp/ModulationInputs.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/formant/FormantBank.h"
 #include "engine/units/formant/FormantPoint.h"
@@ -51,7 +52,8 @@ class CFormantFilter {
   float getRadius() const { return radius_.load(std::memory_order_relaxed); }
 
   // ---- Modulation inputs (render thread) ----
-  // kind kInputX or kInputY. 0 when wired (or wired already), 1 when refused.
+  // kind kInputX or kInputY. 0 when wired, 1 when refused (no port, no such
+  // kind or voice, or the voice's slots of that kind are full).
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);
   void disconnectInput(int kind, int voice, int sourceId);
 
@@ -71,15 +73,12 @@ class CFormantFilter {
 
  private:
   static constexpr float kNotSet = -1.0f;
-  struct Input {
-    SignalPort* port = nullptr;
-    int32_t sourceId = -1;
-  };
+  using Inputs = lumo::engine::ModulationInputs<kSlots>;
   CFormantPoint& point(int index) { return index < kVowels ? vowels_[index < 0 ? 0 : index] : cursor_; }
   void cursorMoved();
   static float distanceFromCentre(float x, float y);
   void takeSettings();
-  float inputSum(int kind, int voiceCount) const;
+  Inputs* inputsOf(int kind);
   void rotateCursor();
   void tuneBands(float mx, float my);
 
@@ -106,5 +105,6 @@ class CFormantFilter {
   float rawWeights_[kVowels] = {};
   float smoothedWeights_[kVowels] = {};
   float modulatedX_ = 0.5f, modulatedY_ = 0.5f;
-  Input inputs_[2][lumo::engine::kMaxVoices][kSlots];
+  Inputs inputsX_[lumo::engine::kMaxVoices];
+  Inputs inputsY_[lumo::engine::kMaxVoices];
 };
