@@ -1,10 +1,12 @@
 // The modulation matrix inside the engine: every source kind reaches a row
 // (one value per block or sample by sample), every destination of the matrix
 // changes the sound, the direction of a route is heard as a user expects it,
-// and an LFO on the cutoff makes the brightness swing at the LFO's rate.
+// and an LFO swings the brightness (on the cutoff) or the vocal filter's
+// cursor at the LFO's rate.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -132,6 +134,13 @@ class Routing : public EngineFixture {
     route(7, SRC_LFO, DST_FILTER_CUTOFF, 0.05f);
   }
 
+  // The vocal filter fully wet, its cursor in the middle of the square.
+  void vocalFilterOn() {
+    engine->setFormantOn(1);
+    engine->setFormantMix(1.0f);
+    engine->setFormantPoint(CFormantFilter::kCursor, 0.5f, 0.5f);
+  }
+
   void setCutoff(float hz, float emphasis) {
     for (int v = 0; v < 32; ++v) {
       EngineMessage filter;
@@ -244,9 +253,9 @@ TEST_F(Routing, EverySourceOfTheMatrixMovesTheCutoff) {
 }
 
 TEST_F(Routing, EveryDestinationOfTheMatrixChangesTheSound) {
-  // The destinations the matrix offers, but the formant filter's two, which
-  // join with that filter, and the envelopes' level inputs, which the
-  // envelopes take but hold at 1.
+  // The destinations the matrix offers, but the envelopes' level inputs,
+  // which the envelopes take but hold at 1. The formant filter's two move
+  // its cursor, heard with the filter on.
   const int destinations[] = {
       DST_VCO1_FM,         DST_VCO1_PWM,        DST_MIXER_AM_FIRST,    DST_VCO2_FM,          DST_VCO2_PWM,
       DST_MIXER_AM_FIRST + 1, DST_VCO3_FM,     DST_VCO3_PWM,          DST_MIXER_AM_FIRST + 2, DST_MIXER_AM_FIRST + 3,
@@ -266,6 +275,49 @@ TEST_F(Routing, EveryDestinationOfTheMatrixChangesTheSound) {
     EXPECT_GT(difference(routed, reference), 0.05);
     for (float x : routed.left) ASSERT_TRUE(std::isfinite(x));
   }
+
+  auto vocalPatch = [&] {
+    SetUp();
+    richPatch();
+    vocalFilterOn();
+  };
+  vocalPatch();
+  const Stereo vocalReference = playTwoNotes();
+  for (int destination : {DST_FORMANT_X, DST_FORMANT_Y}) {
+    SCOPED_TRACE(destination);
+    vocalPatch();
+    route(0, SRC_VELOCITY, destination, 0.5f);
+    const Stereo routed = playTwoNotes();
+    EXPECT_GT(difference(routed, vocalReference), 0.05);
+    for (float x : routed.left) ASSERT_TRUE(std::isfinite(x));
+  }
+}
+
+TEST_F(Routing, AnLfoThroughARowSwingsTheVocalCursorAtItsRate) {
+  simplePatch();
+  vocalFilterOn();
+  setLfo(CLfo::kWaveSine, 2.0f);
+  route(1, SRC_LFO, DST_FORMANT_X, 0.3f);
+  noteOn(48, 100);
+  std::vector<double> track;
+  double low = 1.0, high = 0.0;
+  for (int b = 0; b < 3000; ++b) {  // about 3 s
+    renderBlocks(1);
+    float x, y;
+    engine->formantFilter().modulatedCursor(x, y);
+    track.push_back(x);
+    low = std::min(low, double(x));
+    high = std::max(high, double(x));
+    ASSERT_FLOAT_EQ(y, 0.5f);
+  }
+  EXPECT_NEAR(crossingFrequency(track, 44100.0 / kBlock), 2.0, 0.04);
+  EXPECT_NEAR(low, 0.2, 0.01);
+  EXPECT_NEAR(high, 0.8, 0.01);
+  // The user's cursor stays where it was put; only the heard one swings.
+  float x, y;
+  engine->getFormantPoint(CFormantFilter::kCursor, x, y);
+  EXPECT_EQ(x, 0.5f);
+  EXPECT_EQ(y, 0.5f);
 }
 
 struct Played {

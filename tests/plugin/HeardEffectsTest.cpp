@@ -1,7 +1,8 @@
 // The master-bus effects as a user hears them through the built instrument:
 // the chorus widens the stereo image, the stereo delay repeats a note at its
-// set time, moving the vocal filter's cursor changes the vowel colour, and a
-// chunk with hostile effect settings still renders finite, bounded sound.
+// set time, moving the vocal filter's cursor (by hand or through a matrix
+// row) changes the vowel colour, and a chunk with hostile effect settings
+// still renders finite, bounded sound.
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,32 @@ class HeardEffects : public ::testing::Test {
   // A fresh instance with the given record fields changed in its chunk,
   // playing one note from kNoteFrame for `noteFrames` frames; renders `frames`.
   AudioChannels play(const std::vector<Setting>& settings, long frames, long noteFrames = 88200,
-                     int note = 48) {
+                     int note = 48, int velocity = 100) {
     VstHostedPlugin host;
     EXPECT_TRUE(host.load(LUMO_INSTRUMENT_PLUGIN)) << host.error();
     host.open();
     std::vector<std::uint8_t> chunk = host.getChunk();
     for (const Setting& s : settings) std::memcpy(chunk.data() + s.offset, &s.value, sizeof(float));
     EXPECT_EQ(host.setChunk(chunk), 0);
-    host.scheduleMidi(kNoteFrame, 0x90, std::uint8_t(note), 100);
+    host.scheduleMidi(kNoteFrame, 0x90, std::uint8_t(note), std::uint8_t(velocity));
     host.scheduleMidi(kNoteFrame + noteFrames, 0x80, std::uint8_t(note), 0);
     AudioChannels out;
     host.render(frames, out);
     return out;
+  }
+
+  // The energy within 10 % of highHz over that within 10 % of lowHz, in dB,
+  // of a power spectrum of 8192 points at 44.1 kHz.
+  static double bandRatioDb(const std::vector<double>& p, double lowHz, double highHz) {
+    auto energy = [&](double centre) {
+      double e = 0.0;
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        const double f = double(i) * 44100.0 / 8192.0;
+        if (f > centre * 0.9 && f < centre * 1.1) e += p[i];
+      }
+      return e;
+    };
+    return 10.0 * std::log10(energy(highHz) / energy(lowHz));
   }
 
   static double correlation(const std::vector<float>& a, const std::vector<float>& b, std::size_t from) {
@@ -107,22 +122,39 @@ TEST_F(HeardEffects, MovingTheVocalCursorChangesTheVowelColour) {
     const std::vector<float> held(out[0].begin() + 44100, out[0].end());
     return lumo::test::averagedPowerSpectrum(held, 13);
   };
-  auto bandRatioDb = [](const std::vector<double>& p, double lowHz, double highHz) {
-    auto energy = [&](double centre) {
-      double e = 0.0;
-      for (std::size_t i = 0; i < p.size(); ++i) {
-        const double f = double(i) * 44100.0 / 8192.0;
-        if (f > centre * 0.9 && f < centre * 1.1) e += p[i];
-      }
-      return e;
-    };
-    return 10.0 * std::log10(energy(highHz) / energy(lowHz));
-  };
   const std::vector<double> a = vowel(0.5f, 0.1f);  // the record's place of "A": F1 800, F2 1150 Hz
   const std::vector<double> i = vowel(0.7f, 0.7f);  // "I": F1 270, F2 2140 Hz
   // "I" carries its energy at 2140 Hz rather than at 800 Hz; "A" the other way round.
   EXPECT_GT(bandRatioDb(i, 800.0, 2140.0), 10.0);
   EXPECT_LT(bandRatioDb(a, 800.0, 2140.0), -10.0);
+}
+
+TEST_F(HeardEffects, VelocityThroughAMatrixRowMovesTheVocalCursor) {
+  // The cursor on "A" (0.5, 0.1); row 1 adds the velocity to its Y, so a hard
+  // note sounds between "I" and "O" (F1 270 and 450 Hz), a soft one stays on "A"
+  // (F1 800 Hz).
+  constexpr float kVocalFilterY = 35.0f;  // the matrix's destination choice
+  constexpr float kVelocity = 7.0f;       // the matrix's source choice
+  auto spectrum = [&](int velocity) {
+    const AudioChannels out = play({{FIELD(formantFilterOn), 1.0f},
+                                    {FIELD(formantDryWet), 1.0f},
+                                    {FIELD(formantQ), 0.7f},
+                                    {FIELD(formantLfoOn), 0.0f},
+                                    {FIELD(formantX), 0.5f},
+                                    {FIELD(formantY), 0.1f},
+                                    {FIELD(modulationMatrixOpen), 1.0f},
+                                    {FIELD(modulation[0].destination), kVocalFilterY},
+                                    {FIELD(modulation[0].source), kVelocity},
+                                    {FIELD(modulation[0].amount), 1.0f}},  // +1
+                                   44100 + 8192 * 4, 88200, 36, velocity);
+    const std::vector<float> held(out[0].begin() + 44100, out[0].end());
+    return lumo::test::averagedPowerSpectrum(held, 13);
+  };
+  const double soft = bandRatioDb(spectrum(8), 360.0, 800.0);
+  const double hard = bandRatioDb(spectrum(127), 360.0, 800.0);
+  // Measured: +8 dB soft, -36 dB hard.
+  EXPECT_GT(soft, 3.0) << "a soft note keeps the first formant of A";
+  EXPECT_LT(hard, -20.0) << "a hard note moves the first formant down";
 }
 
 TEST_F(HeardEffects, HostileEffectSettingsFromAChunkStayFiniteAndBounded) {
