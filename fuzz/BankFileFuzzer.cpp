@@ -14,6 +14,7 @@ namespace {
 
 struct QuietDialogs : lumo::presets::RecordingUserDialogs {
   void showWarning(const juce::String& title, const juce::String& message) override { forget(); }
+  void postWarning(const juce::String& title, const juce::String& message) override { forget(); }
 };
 
 }  // namespace

@@ -44,7 +44,6 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     countedInstance_ = true;
   }
   shared.theBankLibrary->addListener(this);
-  if (shared.theBankLibrary->countRunningInstances() == 1) shared.theBankLibrary->repairLibraryFolders();
 
   // Every new instance loads the preferences file into the shared store.
   lumo::presets::loadPreferences(lumo::presets::preferencesFileIn(dataFolder));

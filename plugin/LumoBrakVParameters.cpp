@@ -14,6 +14,7 @@
 #include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ValueCurves.h"
+#include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 using namespace lumo::plugin::curves;
@@ -475,6 +476,9 @@ void LumoBrakV::onPresetPositionParameter(int index, float value) {
 }
 
 void LumoBrakV::performPresetPosition(int index) {
+  // The load reads the library's lists and records: no synchronisation may
+  // replace them meanwhile.
+  const lumo::presets::LibraryLock libraryLock;
   applyPresetPosition(index, getParameter(index));
   presetPositionsDeferred_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -2,9 +2,8 @@
 // tree exported as tagged chunks, and such a file imported as a new bank
 // folder.
 
-#include <cstdio>
-
 #include "presets/CCPFileIO.h"
+#include "presets/ChunkTags.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
@@ -13,23 +12,6 @@
 
 namespace lumo::presets {
 namespace {
-
-namespace tags {
-constexpr const char* kBank = "BANK";
-constexpr const char* kSubBankCount = "NBSB";
-constexpr const char* kSubBank = "SBNK";
-constexpr const char* kPresetCount = "NBPR";
-constexpr const char* kPreset = "PRST";
-constexpr const char* kParameterCount = "NBPA";
-constexpr const char* kParameterName = "PARA";
-constexpr const char* kParameterValue = "PARV";
-}  // namespace tags
-
-std::string countText(int32_t count) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2d", static_cast<int>(count));
-  return text;
-}
 
 // Texts from a bank file become name files and preset-file tokens, which
 // are read back as runs of the bytes '!' to 'z'. Other bytes would change
@@ -73,8 +55,8 @@ int32_t readParameterPairs(const PresetFileSettings& settings, const std::string
 
 }  // namespace
 
-void showImportCorruptedMessage() {
-  userDialogs().showWarning("Import failed", "Your file seems to be corrupted !");
+void showImportCorruptedMessage(WarningDelivery delivery) {
+  warnUser(delivery, "Import failed", "Your file seems to be corrupted !");
 }
 
 // ---- export ----
@@ -139,17 +121,17 @@ int32_t PresetBank::exportToFile(CCPFileIO* file, int32_t kind, const std::strin
   };
   put(settings_->fileTag(), std::string(stamp_.data(), stamp_.size()));
   put(tags::kBank, name());
-  put(tags::kSubBankCount, countText(subBankCount()));
+  put(tags::kSubBankCount, chunkCountText(subBankCount()));
   for (int32_t s = 0; s < subBankCount(); ++s) {
     const PresetSubBank* sub = subBankAt(s);
     if (sub == nullptr) return bankfile::kMissingEntry;
     put(tags::kSubBank, sub->name());
-    put(tags::kPresetCount, countText(sub->presetCount()));
+    put(tags::kPresetCount, chunkCountText(sub->presetCount()));
     for (int32_t i = 0; i < sub->presetCount(); ++i) {
       const PresetRecord* record = sub->presetAt(i);
       if (record == nullptr) return bankfile::kMissingEntry;
       put(tags::kPreset, record->name());
-      put(tags::kParameterCount, countText(record->parameterCount()));
+      put(tags::kParameterCount, chunkCountText(record->parameterCount()));
       for (int32_t k = 0; k < record->parameterCount(); ++k) {
         put(tags::kParameterName, record->parameterAt(k)->name());
         put(tags::kParameterValue, record->parameterAt(k)->value());
@@ -162,16 +144,16 @@ int32_t PresetBank::exportToFile(CCPFileIO* file, int32_t kind, const std::strin
 
 // ---- import ----
 
-int32_t PresetBank::readBankFile(CCPFileIO* file) {
+int32_t PresetBank::readBankFile(CCPFileIO* file, WarningDelivery warnings) {
   const int32_t attached = chunkStream_.attach(file);
   if (attached != chunk::kOk) return attached;
-  const int32_t result = readBankFileContents();
+  const int32_t result = readBankFileContents(warnings);
   // A bank that was not read whole is never handed on half-filled.
   if (result != 0) clearSubBankList();
   return result;
 }
 
-int32_t PresetBank::readBankFileContents() {
+int32_t PresetBank::readBankFileContents(WarningDelivery warnings) {
   // The first chunk carries the stamp; its tag is not checked.
   int32_t code = chunkStream_.readChunk(settings_->fileTag().c_str());
   if (code != 0) return code;
@@ -181,7 +163,7 @@ int32_t PresetBank::readBankFileContents() {
   code = chunkStream_.readChunk(tags::kBank);
   if (code != 0) return code;
   if (!chunkStream_.tagMatched()) {
-    showImportCorruptedMessage();
+    showImportCorruptedMessage(warnings);
     return bankfile::kCorrupted;
   }
   setName(tokenSafe(chunkStream_.payloadText()));

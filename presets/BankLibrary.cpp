@@ -6,6 +6,8 @@
 #include "presets/CCPFileIO.h"
 #include "presets/FolderRenumbering.h"
 #include "presets/LibraryFolders.h"
+#include "presets/LibraryLock.h"
+#include "presets/LibraryTreeWalk.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
 #include "presets/PresetSubBank.h"
@@ -16,27 +18,42 @@ using namespace lumo::presets;
 namespace {
 constexpr const char* kAllBankName = "All";
 constexpr const char* kErrorName = "Error";
+
+// The folder of the running markers: the product folder inside the data folder.
+std::string runningFolder(const PresetFileSettings& settings) {
+  std::string dataFolder;
+  CCPFileIO::create(&settings)->getDataFolder(dataFolder);
+  if (dataFolder.empty()) return {};  // no data folder (no installation found): no markers
+  return dataFolder + "/" + settings.productFolder();
+}
 }  // namespace
 
-BankLibrary::BankLibrary(PresetFileSettings* settings) : settings_(settings), allBank_(settings) {
-  reloadFromTree();
+BankLibrary::BankLibrary(PresetFileSettings* settings)
+    : settings_(settings), allBank_(settings), running_(runningFolder(*settings)) {
+  start();
 }
 
 BankLibrary::~BankLibrary() {
+  finish();
   allBank_.clearSubBankList();
   banks_.clear();
 }
 
 // ---- listeners ----
 
-void BankLibrary::addListener(PresetTreeListener* listener) { listeners_.push_back(listener); }
+void BankLibrary::addListener(PresetTreeListener* listener) {
+  const LibraryLock lock;
+  listeners_.push_back(listener);
+}
 
 void BankLibrary::removeListener(PresetTreeListener* listener) {
+  const LibraryLock lock;
   auto it = std::find(listeners_.begin(), listeners_.end(), listener);
   if (it != listeners_.end()) listeners_.erase(it);
 }
 
 void BankLibrary::forgetAll() {
+  const LibraryLock lock;
   listeners_.clear();
   allBank_.clearSubBankList();
   banks_.clear();
@@ -44,19 +61,38 @@ void BankLibrary::forgetAll() {
 
 // A listener may remove itself while told, so each round works on a copy.
 void BankLibrary::notifyBanksChanged() {
+  const LibraryLock lock;
   for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->banksChanged();
 }
 void BankLibrary::notifySubBanksChanged() {
+  const LibraryLock lock;
   for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->subBanksChanged();
 }
 void BankLibrary::notifyPresetsChanged() {
+  const LibraryLock lock;
   for (auto* l : std::vector<PresetTreeListener*>(listeners_)) l->presetsChanged();
 }
 
 // ---- queries ----
 
+int32_t BankLibrary::realBankCount() const {
+  const LibraryLock lock;
+  return realCount();
+}
+
+int32_t BankLibrary::bankCount() const {
+  const LibraryLock lock;
+  return realCount() + 1;
+}
+
+size_t BankLibrary::listenerCount() const {
+  const LibraryLock lock;
+  return listeners_.size();
+}
+
 BankLibrary::PresetBank* BankLibrary::bankAt(int32_t bank) const {
-  if (bank == realBankCount()) return const_cast<PresetBank*>(&allBank_);
+  const LibraryLock lock;
+  if (bank == realCount()) return const_cast<PresetBank*>(&allBank_);
   return isRealBank(bank) ? banks_[static_cast<std::size_t>(bank)].get() : nullptr;
 }
 
@@ -66,42 +102,50 @@ PresetSubBank* BankLibrary::subBankAt(int32_t bank, int32_t subBank) const {
 }
 
 std::string BankLibrary::getBankName(int32_t bank) const {
-  if (bank == realBankCount()) return kAllBankName;
+  const LibraryLock lock;
+  if (bank == realCount()) return kAllBankName;
   return isRealBank(bank) ? banks_[static_cast<std::size_t>(bank)]->name() : kErrorName;
 }
 
 int32_t BankLibrary::getSubBankCount(int32_t bank) const {
+  const LibraryLock lock;
   const PresetBank* b = bankAt(bank);
   return b != nullptr ? b->subBankCount() : 0;
 }
 
 int32_t BankLibrary::getPresetCount(int32_t bank, int32_t subBank) const {
+  const LibraryLock lock;
   const PresetSubBank* s = subBankAt(bank, subBank);
   if (s != nullptr) return s->presetCount();
-  return bank == realBankCount() ? 0 : -1;
+  return bank == realCount() ? 0 : -1;
 }
 
 std::string BankLibrary::getSubBankName(int32_t bank, int32_t subBank) const {
+  const LibraryLock lock;
   const PresetSubBank* s = subBankAt(bank, subBank);
   return s != nullptr ? s->name() : kErrorName;
 }
 
 std::string BankLibrary::getPresetName(int32_t bank, int32_t subBank, int32_t preset) const {
+  const LibraryLock lock;
   const PresetRecord* r = presetRecordAt(bank, subBank, preset);
   return r != nullptr ? r->name() : kErrorName;
 }
 
 PresetRecord* BankLibrary::presetRecordAt(int32_t bank, int32_t subBank, int32_t preset) const {
+  const LibraryLock lock;
   const PresetSubBank* s = subBankAt(bank, subBank);
   return s != nullptr ? s->presetAt(preset) : nullptr;
 }
 
 bool BankLibrary::isUserBank(int32_t bank) const {
+  const LibraryLock lock;
   return isRealBank(bank) && banks_[static_cast<std::size_t>(bank)]->isUser;
 }
 
 int32_t BankLibrary::findBank(const std::string& name) const {
-  for (int32_t b = 0; b < realBankCount(); ++b)
+  const LibraryLock lock;
+  for (int32_t b = 0; b < realCount(); ++b)
     if (banks_[static_cast<std::size_t>(b)]->name() == name) return b;
   return -1;
 }
@@ -111,39 +155,25 @@ std::string BankLibrary::bankFolderPath(int32_t bank) const { return lumo::prese
 // ---- loading ----
 
 void BankLibrary::reloadFromTree() {
+  const LibraryLock lock;
+  LibraryTreeWalk walk = walkLibraryTree(*settings_);
+  unreadableNames_ = std::move(walk.damaged);
+  takeLists(std::move(walk.banks));
+}
+
+std::vector<std::unique_ptr<PresetBank>> BankLibrary::takeLists(std::vector<std::unique_ptr<PresetBank>> banks) {
+  // "All" refers to the records of the lists it replaces.
   allBank_.clearSubBankList();
-  banks_.clear();
-  for (int32_t b = 0;; ++b) {
-    const std::string bankPath = bankFolderPath(b);
-    std::string name;
-    std::string mark;
-    if (readNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name, mark) != 0) break;
-    auto bank = std::make_unique<PresetBank>(settings_);
-    bank->setName(name);
-    bank->isUser = mark != names::kFactoryMark;
-    for (int32_t s = 0;; ++s) {
-      std::string subName;
-      const std::string subPath = subBankFolderPath(*settings_, bankPath, s);
-      if (readNameFile(*settings_, childPath(*settings_, subPath, names::kSubBankNameFile), subName) != 0) break;
-      auto subBank = std::make_unique<PresetSubBank>(settings_);
-      subBank->setName(subName);
-      for (int32_t i = 0;; ++i) {
-        std::string presetName;
-        const std::string presetPath = presetFolderPath(*settings_, bankPath, s, i);
-        if (readNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), presetName) != 0)
-          break;
-        auto record = std::make_unique<PresetRecord>();
-        record->setName(presetName.c_str());
-        subBank->addPreset(std::move(record), bankPath, s, false);
-      }
-      bank->addSubBank(std::move(subBank), bankPath, false);
-    }
-    bank->index = b;
-    banks_.push_back(std::move(bank));
-  }
+  std::swap(banks_, banks);
   listsDifferFromDisk_ = false;
   rebuildAllBank();
+  return banks;
 }
+
+// What is left of a folder that could not be deleted whole keeps its
+// number: renumbering the entries behind it would park one of them where it
+// cannot come back. The lists simply follow the disk.
+void BankLibrary::followTheDiskAfterAFailedDelete() { reloadFromTree(); }
 
 void BankLibrary::settle() {
   if (listsDifferFromDisk_) reloadFromTree();
@@ -161,6 +191,7 @@ int32_t BankLibrary::renumberBankFolders() {
 }
 
 int32_t BankLibrary::sortBanks() {
+  const LibraryLock lock;
   orderBanks(banks_);
   noteDiskResult(renumberBankFolders());
   settle();
@@ -168,8 +199,9 @@ int32_t BankLibrary::sortBanks() {
 }
 
 void BankLibrary::rebuildAllBank() {
+  const LibraryLock lock;
   allBank_.clearSubBankList();
-  for (int32_t b = 0; b < realBankCount(); ++b) {
+  for (int32_t b = 0; b < realCount(); ++b) {
     const PresetBank& bank = *banks_[static_cast<std::size_t>(b)];
     for (int32_t s = 0; s < bank.subBankCount(); ++s) {
       const PresetSubBank* subBank = bank.subBankAt(s);
@@ -194,8 +226,9 @@ void BankLibrary::rebuildAllBank() {
 // ---- creation ----
 
 int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
+  const LibraryLock lock;
   if (!bank) return 0;
-  const int32_t n = realBankCount();
+  const int32_t n = realCount();
   bank->index = n;
   const std::string name = bank->name();
   banks_.push_back(std::move(bank));
@@ -206,6 +239,7 @@ int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
 }
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
+  const LibraryLock lock;
   const int32_t created = createFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank));
   if (created != 0) return created;
   return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), name,
@@ -213,6 +247,7 @@ int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName) {
+  const LibraryLock lock;
   auto bank = std::make_unique<PresetBank>(settings_);
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
   bank->setName(bankName);
@@ -231,6 +266,7 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
 }
 
 int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return -1;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   subBankName = uniqueName(subBankName, [&](const std::string& n) { return target.findSubBank(n) >= 0; });
@@ -251,6 +287,7 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
 }
 
 int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return -1;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return -1;
@@ -273,6 +310,7 @@ int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t
 // ---- renames ----
 
 int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
+  const LibraryLock lock;
   const bool factory = isRealBank(bank) && !banks_[static_cast<std::size_t>(bank)]->isUser;
   const std::string text = factory ? name + " " + names::kFactoryMark : name;
   return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), text,
@@ -280,18 +318,21 @@ int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank) {
+  const LibraryLock lock;
   const std::string path = subBankFolderPath(*settings_, bankFolderPath(bank), subBank);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile), name,
                        NameFileForm::TerminatedByNul);
 }
 
 int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock lock;
   const std::string path = presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kPresetNameFile), name,
                        NameFileForm::TerminatedByNul);
 }
 
 int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return -1;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
@@ -302,6 +343,7 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return -1;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return -1;
@@ -315,6 +357,7 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
 }
 
 int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return -1;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return -1;
@@ -343,8 +386,14 @@ int32_t BankLibrary::deleteBankFolder(int32_t bank) {
 }
 
 void BankLibrary::deleteBank(int32_t bank) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return;
-  noteDiskResult(deleteBankFolder(bank));
+  if (noteDiskResult(deleteBankFolder(bank)) != 0) {
+    followTheDiskAfterAFailedDelete();
+    notifyBanksChanged();
+    notifyOtherInstances();
+    return;
+  }
   // "All" still refers to the bank's presets until it is rebuilt below.
   allBank_.clearSubBankList();
   banks_.erase(banks_.begin() + bank);
@@ -354,11 +403,18 @@ void BankLibrary::deleteBank(int32_t bank) {
 }
 
 int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
+  const LibraryLock lock;
   if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return -1;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
   const int32_t deleted = noteDiskResult(target.deleteSubBank(bankPath, subBank));
+  if (deleted != 0) {
+    followTheDiskAfterAFailedDelete();
+    notifySubBanksChanged();
+    notifyOtherInstances();
+    return deleted;
+  }
   noteDiskResult(target.sortSubBanks(bankPath));
   settle();
   notifySubBanksChanged();
@@ -367,12 +423,18 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
 }
 
 void BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock lock;
   if (!isRealBank(bank)) return;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return;
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
-  noteDiskResult(target->deletePreset(bankPath, subBank, preset));
+  if (noteDiskResult(target->deletePreset(bankPath, subBank, preset)) != 0) {
+    followTheDiskAfterAFailedDelete();
+    notifyPresetsChanged();
+    notifyOtherInstances();
+    return;
+  }
   noteDiskResult(target->sortPresets(bankPath, subBank));
   settle();
   notifyPresetsChanged();
@@ -392,17 +454,11 @@ std::unique_ptr<CCPFileIO> BankLibrary::openPresetFile(int32_t bank, int32_t sub
 }
 
 std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock lock;
   return openPresetFile(bank, subBank, preset, "wb");
 }
 
 std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock lock;
   return openPresetFile(bank, subBank, preset, "rt");
-}
-
-// ---- other processes ----
-
-void BankLibrary::notifyOtherInstances() {
-  // Markers for other processes are written only when more than one runs;
-  // this library counts itself alone.
-  if (countRunningInstances() <= 1) return;
 }

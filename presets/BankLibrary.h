@@ -5,6 +5,16 @@
 // that gathers every preset by sub-bank name. Every change keeps folder
 // numbers equal to list positions, keeps the lists in order, rebuilds "All"
 // and tells the listeners.
+//
+// Several processes may share the data folder. Each library holds a running
+// marker with its instance number, tells the others of every change of the
+// tree through "modified<n>" markers and picks their changes up when asked
+// to synchronise; the name snapshot "ambt.dat" with "session.dat" lets a
+// start skip the walk of the tree (BankLibrarySession.cpp).
+//
+// Every operation takes the process-wide library lock (LibraryLock.h).
+// Pointers it answers (banks, records) are valid only while the caller holds
+// that lock: a synchronisation replaces every list.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +23,10 @@
 #include <vector>
 
 #include "presets/CCPFileIO.h"
+#include "presets/LibrarySnapshot.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetTreeListener.h"
+#include "presets/RunningInstances.h"
 
 namespace lumo::presets {
 class CCPFileIO;
@@ -27,9 +39,15 @@ using lumo::presets::PresetFileSettings;
 class BankLibrary {
  public:
   using PresetBank = lumo::presets::PresetBank;
+  using LibraryStamp = lumo::presets::LibraryStamp;
 
-  // Builds the lists from the folder tree and the "All" bank.
+  // Takes an instance number and fills the lists: from the snapshot when
+  // the last process left it with a session marker, otherwise from the tree,
+  // which is repaired first when no other process uses the library.
   explicit BankLibrary(PresetFileSettings* settings);
+  // Writes the snapshot from the tree, and "session.dat" when this is the
+  // last running process and the tree is sound, then gives the instance
+  // number back.
   ~BankLibrary();
   BankLibrary(const BankLibrary&) = delete;
   BankLibrary& operator=(const BankLibrary&) = delete;
@@ -44,8 +62,8 @@ class BankLibrary {
   void notifyPresetsChanged();
 
   // ---- Queries (the "All" bank is index realBankCount()) ----
-  int32_t realBankCount() const { return static_cast<int32_t>(banks_.size()); }
-  int32_t bankCount() const { return realBankCount() + 1; }
+  int32_t realBankCount() const;
+  int32_t bankCount() const;
   PresetBank* bankAt(int32_t bank) const;
   std::string getBankName(int32_t bank) const;
   int32_t getSubBankCount(int32_t bank) const;
@@ -57,7 +75,7 @@ class BankLibrary {
   std::string bankFolderPath(int32_t bank) const;
   // The record at a position ("All" included), or null.
   lumo::presets::PresetRecord* presetRecordAt(int32_t bank, int32_t subBank, int32_t preset) const;
-  size_t listenerCount() const { return listeners_.size(); }
+  size_t listenerCount() const;
 
   // ---- Changes: 0, or -1 when a named entry does not exist (nothing changes) ----
   // Name arguments hold the requested name and receive the final, unique one.
@@ -70,8 +88,7 @@ class BankLibrary {
   void deleteBank(int32_t bank);
   [[nodiscard]] int32_t deleteSubBank(int32_t bank, int32_t subBank);
   void deletePreset(int32_t bank, int32_t subBank, int32_t preset);
-  // Appends a bank as the last real bank (its number becomes its position);
-  // with `write` also creates its folder and name file.
+  // Appends a bank as the last real bank (its number becomes its position).
   // With write, also creates its folder, and when that fails the entry goes
   // again; 0 or the file layer's code.
   [[nodiscard]] int32_t appendBank(std::unique_ptr<PresetBank> bank, bool write);
@@ -91,16 +108,38 @@ class BankLibrary {
   // Rebuilds every list from the folder tree (the disk is the truth).
   void reloadFromTree();
 
-  // ---- Other processes ----
-  int32_t countRunningInstances() const { return 1; }
+  // ---- Other processes (BankLibrarySession.cpp) ----
+  int32_t instanceNumber() const;
+  // The processes using the library folder now, this one included.
+  int32_t countRunningInstances() const;
+  // Leaves a "modified<n>" marker for every other running process.
   void notifyOtherInstances();
-  int32_t repairLibraryFolders() { return 0; }
+  // When another process changed the tree since the last time, reloads the
+  // lists from it, rewrites the snapshot and tells the listeners banks,
+  // sub-banks and presets changed, in that order. Always 0.
+  int32_t syncWithOtherInstances();
+  [[nodiscard]] int32_t createModifiedMarker(int32_t instance);
+  bool modifiedMarkerExists(int32_t instance) const;
+  [[nodiscard]] int32_t deleteModifiedMarker(int32_t instance);
+  // Fills the lists from the snapshot, or from the tree (writing the
+  // snapshot) when there is none or a rebuild was asked for. 0 or the code.
+  [[nodiscard]] int32_t loadSnapshot();
+  // Writes the snapshot from the tree; with `build` the lists become what
+  // the walk found. 0 or the writing code; a snapshot that could not be
+  // written whole is removed, so no later start trusts it.
+  [[nodiscard]] int32_t saveSnapshot(bool build);
+  LibraryStamp stamp() const;
+  // Name files the last walk of the tree could not read (their entries are
+  // listed under default names) and folders with preset data that the
+  // repair left where they were: library paths, for the user to look at.
+  std::vector<std::string> damagedEntries() const;
 
   PresetFileSettings* settings() const { return settings_; }
 
  private:
   lumo::presets::PresetSubBank* subBankAt(int32_t bank, int32_t subBank) const;
-  bool isRealBank(int32_t bank) const { return bank >= 0 && bank < realBankCount(); }
+  int32_t realCount() const { return static_cast<int32_t>(banks_.size()); }
+  bool isRealBank(int32_t bank) const { return bank >= 0 && bank < realCount(); }
   [[nodiscard]] int32_t renumberBankFolders();
   [[nodiscard]] int32_t deleteBankFolder(int32_t bank);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFile(int32_t bank, int32_t subBank, int32_t preset,
@@ -108,16 +147,40 @@ class BankLibrary {
   // Makes the lists follow the disk again when a folder rename failed, then
   // rebuilds "All".
   void settle();
+  void followTheDiskAfterAFailedDelete();
   // A folder operation that failed leaves the lists differing from the disk;
-  // settle() then reads them back from the tree. Gives the result back.
+  // settle() then reads them back from the tree. Such a failure can also
+  // leave a folder where no list sees it, so this session then leaves no
+  // session marker and the next start repairs. Gives the result back.
   int32_t noteDiskResult(int32_t result) {
-    if (result != 0) listsDifferFromDisk_ = true;
+    if (result != 0) listsDifferFromDisk_ = treeMayNeedRepair_ = true;
     return result;
   }
+
+  // Creation and release steps (BankLibrarySession.cpp).
+  void start();
+  void finish();
+  void beginSession();
+  void endSession(bool snapshotSaved);
+  [[nodiscard]] int32_t readSnapshotFile();
+  // Walks the tree into `banks` and writes the snapshot of what it found.
+  [[nodiscard]] int32_t walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank>>& banks);
+  std::string markerName(int32_t instance) const;
+  // Puts new lists in place and rebuilds "All"; answers the lists replaced.
+  std::vector<std::unique_ptr<PresetBank>> takeLists(std::vector<std::unique_ptr<PresetBank>> banks);
 
   PresetFileSettings* settings_;
   std::vector<std::unique_ptr<PresetBank>> banks_;
   std::vector<PresetTreeListener*> listeners_;
   PresetBank allBank_;
   bool listsDifferFromDisk_ = false;
+  bool treeMayNeedRepair_ = false;
+
+  lumo::presets::RunningInstances running_;
+  int32_t instanceNumber_ = 0;
+  LibraryStamp stamp_ = {'0', '0', '0', '0'};
+  bool rebuildRequested_ = false;
+  bool syncBusy_ = false;
+  std::vector<std::string> unreadableNames_;  // from the last walk of the tree
+  std::vector<std::string> keptAside_;        // from the repair at creation
 };

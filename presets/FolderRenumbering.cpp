@@ -1,6 +1,5 @@
 #include "presets/FolderRenumbering.h"
 
-#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -11,20 +10,8 @@ namespace lumo::presets {
 namespace {
 
 std::set<std::string> entryNames(const PresetFileSettings& settings, const std::string& parent) {
-  auto file = CCPFileIO::create(&settings);
-  std::set<std::string> names;
-  int32_t capacity = 64;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto buffers = std::make_unique<FileNameBuffer[]>(static_cast<std::size_t>(capacity));
-    const int32_t found = file->listEntries(parent.c_str(), capacity, buffers.get());
-    if (found > capacity && attempt == 0) {
-      capacity = found;  // the folder grew past the first guess: list again
-      continue;
-    }
-    for (int32_t k = 0; k < std::min(found, capacity); ++k) names.insert(buffers[static_cast<std::size_t>(k)]);
-    break;
-  }
-  return names;
+  const std::vector<std::string> listed = listChildNames(settings, parent, ChildKind::FilesAndFolders);
+  return std::set<std::string>(listed.begin(), listed.end());
 }
 
 }  // namespace

@@ -8,11 +8,14 @@ namespace lumo::presets {
 namespace {
 
 // Modal boxes need JUCE's message thread and a display to show on.
-bool canShowModalBoxes() {
+bool hasDisplay() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
+  return display != nullptr && *display != '\0';
+}
+
+bool canShowModalBoxes() {
   auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-  return manager != nullptr && manager->isThisTheMessageThread();
+  return hasDisplay() && manager != nullptr && manager->isThisTheMessageThread();
 }
 
 void logUnshownBox(const juce::String& title, const juce::String& message) {
@@ -55,6 +58,18 @@ void JuceUserDialogs::showWarning(const juce::String& title, const juce::String&
     return;
   }
   juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+void JuceUserDialogs::postWarning(const juce::String& title, const juce::String& message) {
+  if (!hasDisplay() || juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
+    logUnshownBox(title, message);
+    return;
+  }
+  // callAsync may be called from any thread; the box opens on the message
+  // thread, without a modal loop.
+  juce::MessageManager::callAsync([title, message] {
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+  });
 }
 
 }  // namespace lumo::presets

@@ -2,7 +2,8 @@
 // The dialogs as native JUCE file choosers and alert windows. They run
 // modally on JUCE's message thread; anywhere else, or without a display, a
 // chooser answers "cancelled" and a box writes its text to the JUCE log
-// instead of blocking.
+// instead of blocking. A posted warning is an alert window that opens from
+// the message loop and holds nothing up.
 
 #include "presets/UserDialogs.h"
 
@@ -17,6 +18,7 @@ class JuceUserDialogs : public IUserDialogs {
   bool askQuestion(const juce::String& title, const juce::String& message,
                    const juce::String& confirmButton, const juce::String& cancelButton) override;
   void showWarning(const juce::String& title, const juce::String& message) override;
+  void postWarning(const juce::String& title, const juce::String& message) override;
 };
 
 }  // namespace lumo::presets

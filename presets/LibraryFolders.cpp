@@ -1,5 +1,7 @@
 #include "presets/LibraryFolders.h"
 
+#include <memory>
+
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
 
@@ -16,6 +18,32 @@ bool opensForReading(const PresetFileSettings& settings, const std::string& path
 }
 
 }  // namespace
+
+std::vector<std::string> listChildNames(const PresetFileSettings& settings, const std::string& folder,
+                                        ChildKind kind) {
+  auto file = CCPFileIO::create(&settings);
+  auto list = [&](int32_t capacity, FileNameBuffer* names) {
+    switch (kind) {
+      case ChildKind::Files: return file->listFiles(folder.c_str(), capacity, names);
+      case ChildKind::Folders: return file->listFolders(folder.c_str(), capacity, names);
+      case ChildKind::FilesAndFolders: break;
+    }
+    return file->listEntries(folder.c_str(), capacity, names);
+  };
+  std::vector<std::string> result;
+  int32_t capacity = 64;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto buffers = std::make_unique<FileNameBuffer[]>(static_cast<std::size_t>(capacity));
+    const int32_t found = list(capacity, buffers.get());
+    if (found > capacity) {
+      capacity = found;  // the folder holds more than the first guess: list again
+      continue;
+    }
+    for (int32_t k = 0; k < found; ++k) result.emplace_back(buffers[static_cast<std::size_t>(k)]);
+    break;
+  }
+  return result;
+}
 
 std::string childPath(const PresetFileSettings& settings, const std::string& parent, const std::string& child) {
   return parent + settings.separator() + child;

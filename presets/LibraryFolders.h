@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumo::presets {
 
@@ -18,7 +19,17 @@ constexpr const char* kSubBankNameFile = "NomBanque";
 constexpr const char* kPresetNameFile = "NomInstrument";
 constexpr const char* kParameterFile = "Parametres";
 constexpr const char* kFactoryMark = "FACTORY";
+// Names given to an entry whose own name cannot be read.
+constexpr const char* kDefaultBankName = "Default_Bank";
+constexpr const char* kDefaultSubBankName = "Default_SubBank";
+constexpr const char* kDefaultPresetName = "Default_Preset";
 }  // namespace names
+
+enum class ChildKind { Files, Folders, FilesAndFolders };
+// The names of every child of a folder of the data folder, in the order the
+// file system lists them; empty when the folder does not exist.
+std::vector<std::string> listChildNames(const PresetFileSettings& settings, const std::string& folder,
+                                        ChildKind kind);
 
 // "save\P<b>" (the folder name and separator of the settings).
 std::string bankFolderPath(const PresetFileSettings& settings, int32_t bank);

@@ -12,6 +12,7 @@
 
 #include "presets/BankChunkIO.h"
 #include "presets/PresetSubBank.h"
+#include "presets/UserDialogs.h"
 
 namespace lumo::presets {
 
@@ -66,7 +67,8 @@ class PresetBank {
                        int32_t preset);
   // Reads a whole bank file into this (fresh) bank without touching the
   // disk. 0 or a non-zero code; on failure the bank holds no sub-bank.
-  [[nodiscard]] int32_t readBankFile(CCPFileIO* file);
+  // A file whose second chunk is no bank is reported to the user as corrupted.
+  [[nodiscard]] int32_t readBankFile(CCPFileIO* file, WarningDelivery warnings = WarningDelivery::WaitForUser);
   // Writes the bank as save\P<bank>. The folder is built under a temporary
   // name and moved into place only when every file was written, so a failed
   // import leaves no partial bank behind. 0 or -1.
@@ -78,7 +80,7 @@ class PresetBank {
 
  private:
   [[nodiscard]] int32_t loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset);
-  [[nodiscard]] int32_t readBankFileContents();
+  [[nodiscard]] int32_t readBankFileContents(WarningDelivery warnings);
   [[nodiscard]] int32_t writeBankFolderContents(const std::string& bankPath);
 
   const PresetFileSettings* settings_;
@@ -89,6 +91,6 @@ class PresetBank {
 };
 
 // Shows the "Import failed" warning box (through the installed dialogs).
-void showImportCorruptedMessage();
+void showImportCorruptedMessage(WarningDelivery delivery = WarningDelivery::WaitForUser);
 
 }  // namespace lumo::presets

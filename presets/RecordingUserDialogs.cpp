@@ -27,4 +27,8 @@ void RecordingUserDialogs::showWarning(const juce::String& title, const juce::St
   shown_.push_back({Kind::Warning, title, message, {}});
 }
 
+void RecordingUserDialogs::postWarning(const juce::String& title, const juce::String& message) {
+  shown_.push_back({Kind::PostedWarning, title, message, {}});
+}
+
 }  // namespace lumo::presets

@@ -11,7 +11,7 @@ namespace lumo::presets {
 
 class RecordingUserDialogs : public IUserDialogs {
  public:
-  enum class Kind { OpenChooser, SaveChooser, Question, Warning };
+  enum class Kind { OpenChooser, SaveChooser, Question, Warning, PostedWarning };
   struct Shown {
     Kind kind;
     juce::String title;
@@ -34,6 +34,7 @@ class RecordingUserDialogs : public IUserDialogs {
   bool askQuestion(const juce::String& title, const juce::String& message,
                    const juce::String& confirmButton, const juce::String& cancelButton) override;
   void showWarning(const juce::String& title, const juce::String& message) override;
+  void postWarning(const juce::String& title, const juce::String& message) override;
 
  private:
   std::vector<Shown> shown_;

@@ -17,6 +17,11 @@ IUserDialogs& userDialogs() {
 
 void installUserDialogs(IUserDialogs* dialogs) { installed.store(dialogs); }
 
+void warnUser(WarningDelivery delivery, const juce::String& title, const juce::String& message) {
+  if (delivery == WarningDelivery::WithoutWaiting) userDialogs().postWarning(title, message);
+  else userDialogs().showWarning(title, message);
+}
+
 ScopedUserDialogs::ScopedUserDialogs(IUserDialogs& dialogs) : previous_(installed.exchange(&dialogs)) {}
 
 ScopedUserDialogs::~ScopedUserDialogs() { installed.store(previous_); }

@@ -27,7 +27,16 @@ class IUserDialogs {
                            const juce::String& confirmButton, const juce::String& cancelButton) = 0;
   // A warning box with one button; returns when the user closed it.
   virtual void showWarning(const juce::String& title, const juce::String& message) = 0;
+  // The same warning without waiting for anyone: shown when the message
+  // loop next runs (or written to the log without a display).
+  virtual void postWarning(const juce::String& title, const juce::String& message) = 0;
 };
+
+// How a warning reaches the user: in a box the caller waits on (a command
+// the user gave), or one that holds nothing up (while a plug-in instance is
+// being built, when a modal box could block the host).
+enum class WarningDelivery { WaitForUser, WithoutWaiting };
+void warnUser(WarningDelivery delivery, const juce::String& title, const juce::String& message);
 
 // The installed dialogs, or the JUCE implementation when none is installed.
 IUserDialogs& userDialogs();

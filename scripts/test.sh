@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the Release
 # build, once more with AddressSanitizer and UndefinedBehaviorSanitizer; the
-# filter and soft-clipper tests also in a Debug build.
+# filter and soft-clipper tests also in a Debug build; the tests labelled
+# "threads" once more with ThreadSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${LUMO_JOBS:-$(nproc)}"
@@ -30,6 +31,16 @@ if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
   LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
+fi
+
+if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
+  # Only the suites whose threads meet are built here (the lumo_thread_tests
+  # target), so this stays short.
+  cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
+  cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    ctest --test-dir "$here/build-tsan" --output-on-failure -j"$jobs" -L threads
 fi
 
 if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then

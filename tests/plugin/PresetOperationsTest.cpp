@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/LibraryTree.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
@@ -22,16 +23,11 @@ namespace {
 
 using lumo::plugin::ProgramRecord;
 using lumo::presets::CCPFileIO;
+using lumo::testing::chunk;
 using lumo::testing::LibraryTree;
 
 using lumo::testing::FakeHost;
 
-std::string chunk(const std::string& tag, const std::string& payload) {
-  std::string out = tag;
-  out.push_back(static_cast<char>(payload.size() >> 8));
-  out.push_back(static_cast<char>(payload.size() & 0xFF));
-  return out + payload;
-}
 
 // A one-preset bank file.
 std::string bankFile(const std::string& bank, const std::string& preset = "P") {
@@ -88,7 +84,7 @@ class PresetOperationsTest : public lumo::testing::PluginTest {
   }
 };
 
-TEST_F(PresetOperationsTest, AnEmptyLibraryStartsWithAUsableSound) {
+TEST_F(PresetOperationsTest, AnEmptyLibraryStartsWithTheDefaultTreeAndAUsableSound) {
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   ProgramRecord defaults{};
@@ -97,8 +93,12 @@ TEST_F(PresetOperationsTest, AnEmptyLibraryStartsWithAUsableSound) {
   EXPECT_EQ(plugin->currentRecord()->volume, defaults.volume);
   EXPECT_GT(plugin->currentRecord()->volume, 0.0f);
   EXPECT_EQ(plugin->freqEcoutValue(), 0);
-  EXPECT_EQ(plugin->currentBankIndex(), 0);  // "All", the only bank
-  EXPECT_EQ(plugin->bankCount(), 1);
+  // The start's repair gives an empty "save" one default bank; the sound
+  // comes from its empty preset file.
+  EXPECT_EQ(plugin->bankCount(), 2);
+  EXPECT_EQ(plugin->currentBankIndex(), 1);  // "All"
+  EXPECT_EQ(current(*plugin), "All/Default_SubBank/Default_Preset");
+  EXPECT_EQ(tree.bankName(0), "Default_Bank");
 }
 
 TEST_F(PresetOperationsTest, StartUpLoadsTheAllBankPosition) {
@@ -218,10 +218,12 @@ TEST_F(PresetOperationsTest, SaveAsNewBankMakesDefaultNames) {
 
 TEST_F(PresetOperationsTest, ASaveWhoseFolderCannotBeMadeWritesNothing) {
   buildLibrary();
-  lumo::testing::writeBytes(tree.bank(2), "in the way");  // where a new bank's folder must go
   const std::string before[] = {tree.parameters(0, 0, 0), tree.parameters(0, 0, 1), tree.parameters(0, 1, 0),
                                 tree.parameters(1, 0, 0)};
   auto plugin = make();
+  // Where a new bank's folder must go; put there after the start, whose
+  // repair would remove a stray file.
+  lumo::testing::writeBytes(tree.bank(2), "in the way");
   plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
   plugin->currentRecord()->volume = 0.9f;
   plugin->saveAsNewBank();
@@ -285,15 +287,16 @@ TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSou
   }
   data.file("save").deleteRecursively();
   auto plugin = make();
-  ASSERT_EQ(library().realBankCount(), 0);
+  ASSERT_EQ(library().realBankCount(), 1);  // the default bank the start made
   lumo::testing::writeBytes(data.file("keys.lumobank"), exported);
   auto file = openInData("keys.lumobank", "rb");
   ASSERT_EQ(plugin->importBankFile(file.get()), 0);
-  ASSERT_EQ(library().realBankCount(), 1);
-  EXPECT_EQ(library().getBankName(0), "Keys");
-  EXPECT_TRUE(library().isUserBank(0));  // imported banks are user banks
-  EXPECT_EQ(library().getPresetName(0, 0, 1), "Sub");
-  EXPECT_EQ(plugin->selectPreset(0, 1, 0), 0);
+  ASSERT_EQ(library().realBankCount(), 2);
+  const int32_t keys = library().findBank("Keys");
+  ASSERT_GE(keys, 0);
+  EXPECT_TRUE(library().isUserBank(keys));  // imported banks are user banks
+  EXPECT_EQ(library().getPresetName(keys, 0, 1), "Sub");
+  EXPECT_EQ(plugin->selectPreset(keys, 1, 0), 0);
   EXPECT_EQ(current(*plugin), "Keys/Lead/Saw");
   const lumo::plugin::ParameterTable& table = plugin->parameterTable();
   for (const auto& d : table) {

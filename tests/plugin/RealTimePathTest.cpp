@@ -20,6 +20,7 @@
 #include "plugin/model/ParameterIds.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
+#include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 
@@ -132,19 +133,27 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
 
   EventList programChange;
   programChange.add(0, 0xC0, 2);
-  send(programChange);
-  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.5f);
+  {
+    // The worker's load waits for the library lock: what is seen here is
+    // what the audio thread did on its own.
+    const lumo::presets::LibraryLock holdTheWorker;
+    send(programChange);
+    EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.5f);
+    EXPECT_EQ(plugin->presetPositionsAppliedDirectly(), directBefore) << "the audio thread hands the load over";
+  }
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
-  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 1) << "the audio thread hands the load over";
-  EXPECT_EQ(plugin->presetPositionsAppliedDirectly(), directBefore);
+  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 1);
   EXPECT_FALSE(plugin->programChangePending());
 
   // Beyond the preset count: the last preset; controller 0 on channel 16 is a program change.
   plugin->setPresetCountsForTests(3, 2, 4);
   EventList beyond;
   beyond.add(0, 0xBF, 0, 9);
-  send(beyond);
-  EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.75f);
+  {
+    const lumo::presets::LibraryLock holdTheWorker;
+    send(beyond);
+    EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.75f);
+  }
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 2);
 }

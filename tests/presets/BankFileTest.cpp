@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/LibraryTree.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
@@ -18,13 +19,8 @@ namespace {
 
 using testing::LibraryTree;
 using testing::TestDataFolder;
+using testing::chunk;
 
-std::string chunk(const std::string& tag, const std::string& payload) {
-  std::string out = tag;
-  out.push_back(static_cast<char>(payload.size() >> 8));
-  out.push_back(static_cast<char>(payload.size() & 0xFF));
-  return out + payload;
-}
 
 class BankFileTest : public ::testing::Test {
  protected:
@@ -55,12 +51,13 @@ class BankFileTest : public ::testing::Test {
   }
 
   // Reads a bank file and, when that succeeded, writes it as bank folder n.
-  int32_t import(const std::string& bytes, int32_t n, std::string* bankName = nullptr) {
+  int32_t import(const std::string& bytes, int32_t n, std::string* bankName = nullptr,
+                 WarningDelivery warnings = WarningDelivery::WaitForUser) {
     testing::writeBytes(data.file("in.lumobank"), bytes);
     auto file = CCPFileIO::create(&settings);
     EXPECT_EQ(file->openInDataFolder("in.lumobank", "rb"), 0);
     PresetBank bank(&settings);
-    int32_t result = bank.readBankFile(file.get());
+    int32_t result = bank.readBankFile(file.get(), warnings);
     file->close();
     if (result == 0) result = bank.writeAsNewBankFolder(n);
     if (bankName != nullptr) *bankName = bank.name();
@@ -172,8 +169,15 @@ TEST_F(BankFileTest, HostileFilesFailCleanlyAndWriteNothing) {
     EXPECT_EQ(import(c.bytes, 0), c.code);
     EXPECT_EQ(dialogs.shown().size(), c.warned ? 1u : 0u);
     if (c.warned) {
+      EXPECT_EQ(dialogs.shown()[0].kind, RecordingUserDialogs::Kind::Warning);
       EXPECT_EQ(dialogs.shown()[0].title, "Import failed");
       EXPECT_EQ(dialogs.shown()[0].text, "Your file seems to be corrupted !");
+      // The same warning can come without waiting for the user.
+      dialogs.forget();
+      EXPECT_EQ(import(c.bytes, 0, nullptr, WarningDelivery::WithoutWaiting), c.code);
+      ASSERT_EQ(dialogs.shown().size(), 1u);
+      EXPECT_EQ(dialogs.shown()[0].kind, RecordingUserDialogs::Kind::PostedWarning);
+      EXPECT_EQ(dialogs.shown()[0].title, "Import failed");
     }
     EXPECT_FALSE(data.file("save").exists() && data.file("save").getNumberOfChildFiles(
                                                    juce::File::findFilesAndDirectories, "*") > 0);

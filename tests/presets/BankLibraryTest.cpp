@@ -234,9 +234,10 @@ TEST_F(BankLibraryTest, AllBankGathersPresetsBySubBankName) {
 TEST_F(BankLibraryTest, AFailedFolderRenameMakesTheListsFollowTheDisk) {
   addSimpleBank(0, "Zulu");
   addSimpleBank(1, "Alpha");
-  // A non-empty folder "0" blocks the first step of moving P1 to P0.
-  testing::writeBytes(data.file("save").getChildFile("0").getChildFile("keep"), "x");
   BankLibrary library(&settings);
+  // A non-empty folder "0" blocks the first step of moving P1 to P0 (made
+  // after the start, whose repair would remove it).
+  testing::writeBytes(data.file("save").getChildFile("0").getChildFile("keep"), "x");
   library.sortBanks();
   // The lists say what the disk holds: each bank still names its own folder.
   for (int32_t b = 0; b < library.realBankCount(); ++b)
@@ -281,9 +282,9 @@ TEST_F(BankLibraryTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoEntry) {
     data.root().getChildFile("save").deleteRecursively();
     addSimpleBank(0, "A");
     addSimpleBank(1, "B");
-    testing::writeBytes(c.blocked(tree), "in the way");
-
     BankLibrary library(&settings);
+    // Put in the way after the start, whose repair would remove a stray file.
+    testing::writeBytes(c.blocked(tree), "in the way");
     EXPECT_NE(c.operation(library), 0);
     EXPECT_EQ(bankNames(library), c.banks);
     std::vector<std::string> subBanks, presets;

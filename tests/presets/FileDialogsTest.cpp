@@ -4,10 +4,14 @@
 
 #include "tests/support/TestDataFolder.h"
 #include "presets/CCPFileIO.h"
+#include "presets/JuceUserDialogs.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/RecordingUserDialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace lumo::presets {
 namespace {
@@ -79,6 +83,28 @@ TEST_F(FileDialogsTest, ExportGivesTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(file->write("newer\n", 6, 1), 0);
   EXPECT_EQ(file->close(), 0);
   EXPECT_EQ(readBytes(data.file("Strings.lumobank")), "newer\n");  // binary: no CR added
+}
+
+// Without a display (a host started headless, a render farm) no box may
+// block: the JUCE dialogs write what they would show to the log.
+TEST(JuceDialogsWithoutADisplay, WarningsGoToTheLogAndNothingWaits) {
+  struct CapturingLogger : juce::Logger {
+    juce::StringArray lines;
+    void logMessage(const juce::String& message) override { lines.add(message); }
+  } logger;
+  juce::Logger::setCurrentLogger(&logger);
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+
+  JuceUserDialogs dialogs;
+  dialogs.showWarning("Import failed", "shown");
+  dialogs.postWarning("Import failed", "posted");
+  EXPECT_FALSE(dialogs.askQuestion("Replace?", "asked", "Replace", "Cancel"));
+
+  if (display != nullptr) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  juce::Logger::setCurrentLogger(nullptr);
+  EXPECT_EQ(logger.lines, juce::StringArray({"Import failed: shown", "Import failed: posted", "Replace?: asked"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Builds small library folder trees (save\P<b>\B<s>\I<i> with their name
 // files) in a test data folder and reads them back.
 
+#include <map>
 #include <string>
 
 #include "tests/support/TestDataFolder.h"
@@ -39,5 +40,35 @@ class LibraryTree {
  private:
   const TestDataFolder& data_;
 };
+
+// A folder tree as text: every file under `folder` by its path relative to
+// `root` ("/" between names) with its bytes, and every empty folder by its
+// path and a closing "/" with no bytes.
+using TreeContents = std::map<std::string, std::string>;
+
+inline TreeContents treeContents(const juce::File& root, const juce::File& folder) {
+  TreeContents contents;
+  if (!folder.isDirectory()) return contents;
+  const auto children = folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+  if (children.isEmpty() && folder != root)
+    contents[folder.getRelativePathFrom(root).toStdString() + "/"] = "";
+  for (const juce::File& child : children) {
+    if (child.isDirectory()) {
+      const TreeContents below = treeContents(root, child);
+      contents.insert(below.begin(), below.end());
+    } else {
+      contents[child.getRelativePathFrom(root).toStdString()] = readBytes(child);
+    }
+  }
+  return contents;
+}
+
+// Makes the files and empty folders of `contents` under `root`.
+inline void makeTree(const juce::File& root, const TreeContents& contents) {
+  for (const auto& [path, bytes] : contents) {
+    if (!path.empty() && path.back() == '/') root.getChildFile(path).createDirectory();
+    else writeBytes(root.getChildFile(path), bytes);
+  }
+}
 
 }  // namespace lumo::testing

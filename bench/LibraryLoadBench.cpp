@@ -1,0 +1,87 @@
+// The start of the preset library on a tree of 1000 presets (4 banks of 5
+// sub-banks of 50 presets): with a valid snapshot (the last process left
+// "session.dat") the lists come from one file; without it the tree is
+// repaired and walked, one name file per entry, and the snapshot is written
+// anew.
+
+#include "presets/BankLibrary.h"
+#include "presets/PresetFileSettings.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kBanks = 4;
+constexpr int kSubBanks = 5;
+constexpr int kPresets = 50;
+
+class LibraryTreeFolder {
+ public:
+  LibraryTreeFolder() {
+    root_ = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("lumo-bench-library", "");
+    ::setenv("LUMO_DATA_DIR", root_.getFullPathName().toRawUTF8(), 1);
+    const juce::File save = root_.getChildFile("save");
+    for (int b = 0; b < kBanks; ++b) {
+      const juce::File bank = save.getChildFile("P" + juce::String(b));
+      write(bank.getChildFile("NomPreset"), "Bank" + juce::String(b));
+      for (int s = 0; s < kSubBanks; ++s) {
+        const juce::File sub = bank.getChildFile("B" + juce::String(s));
+        write(sub.getChildFile("NomBanque"), "Sub" + juce::String(s));
+        for (int i = 0; i < kPresets; ++i) {
+          const juce::File preset = sub.getChildFile("I" + juce::String(i));
+          write(preset.getChildFile("NomInstrument"), "Preset" + juce::String(1000 + i));
+          write(preset.getChildFile("Parametres"), "VOLUME 0.5\n");
+        }
+      }
+    }
+    write(save.getChildFile("controlMidi"), "");
+  }
+  ~LibraryTreeFolder() { root_.deleteRecursively(); }
+
+  juce::File session() const { return root_.getChildFile("session.dat"); }
+
+ private:
+  static void write(const juce::File& file, const juce::String& text) {
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(text);
+  }
+  juce::File root_;
+};
+
+// Creation is what is timed; each release (untimed) leaves the snapshot and
+// the session marker for the next start, which the case then keeps or drops.
+void startLibrary(benchmark::State& state, bool withSnapshot) {
+  LibraryTreeFolder tree;
+  lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
+  delete new BankLibrary(&settings);
+  int32_t presets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!withSnapshot) tree.session().deleteFile();
+    state.ResumeTiming();
+    auto library = std::make_unique<BankLibrary>(&settings);
+    presets = library->getPresetCount(library->realBankCount(), 0);
+    state.PauseTiming();
+    library.reset();
+    state.ResumeTiming();
+  }
+  if (presets != kBanks * kPresets) state.SkipWithError("the library did not list every preset");
+  state.counters["presets"] = kBanks * kSubBanks * kPresets;
+}
+
+void BM_LibraryStartFromSnapshot(benchmark::State& state) { startLibrary(state, true); }
+void BM_LibraryStartFromTree(benchmark::State& state) { startLibrary(state, false); }
+
+// Fixed counts: every untimed release walks the tree, which would make an
+// adaptive run of the fast case very long.
+BENCHMARK(BM_LibraryStartFromSnapshot)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_LibraryStartFromTree)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,235 @@
+// The library among processes: its instance number and running marker, the
+// name snapshot with the session marker that says it can be trusted, the
+// repair of the tree by the only running process before it reads the tree,
+// and the "modified<n>" markers through which processes tell each other of
+// changes.
+
+#include "presets/BankLibrary.h"
+
+#include <set>
+
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryFolders.h"
+#include "presets/LibraryLock.h"
+#include "presets/LibraryRepair.h"
+#include "presets/LibraryTreeWalk.h"
+#include "presets/PresetFileSettings.h"
+
+using namespace lumo::presets;
+
+namespace {
+
+// The number of child folders <letter>0, <letter>1, ... of a folder.
+int32_t denseChildCount(const PresetFileSettings& settings, const std::string& folder, char letter) {
+  const std::vector<std::string> names = listChildNames(settings, folder, ChildKind::Folders);
+  const std::set<std::string> present(names.begin(), names.end());
+  int32_t count = 0;
+  while (present.count(letter + std::to_string(count)) > 0) ++count;
+  return count;
+}
+
+// A quick look whether the tree still has the snapshot's banks and
+// sub-banks (it may have been changed while no process ran).
+bool snapshotFitsTree(const PresetFileSettings& settings, const BankList& banks) {
+  if (denseChildCount(settings, settings.saveFolder(), 'P') != static_cast<int32_t>(banks.size())) return false;
+  for (std::size_t b = 0; b < banks.size(); ++b)
+    if (denseChildCount(settings, bankFolderPath(settings, static_cast<int32_t>(b)), 'B') != banks[b]->subBankCount())
+      return false;
+  return true;
+}
+
+bool opensForReading(const PresetFileSettings& settings, const std::string& path) {
+  auto file = CCPFileIO::create(&settings);
+  if (file->openInDataFolder(path.c_str(), "r") != fileio::kOk) return false;
+  static_cast<void>(file->close());  // nothing was written
+  return true;
+}
+
+}  // namespace
+
+// ---- creation and release ----
+
+void BankLibrary::start() {
+  const LibraryLock lock;
+  // No other process repairs the tree or writes its last snapshot meanwhile.
+  const RunningInstances::StartLock startLock(running_);
+  instanceNumber_ = running_.join();
+  stamp_ = {'0', '0', '0', '0'};
+  rebuildRequested_ = false;
+  // The lists read below cover whatever a marker left for this number
+  // announced (by a process that had this number before).
+  if (instanceNumber_ > 0) static_cast<void>(deleteModifiedMarker(instanceNumber_));
+
+  beginSession();
+  // A clean session left the tree as its snapshot says: no walk, no repair.
+  if (!rebuildRequested_ && readSnapshotFile() == 0) return;
+  rebuildRequested_ = true;
+  // The tree is read: first brought into shape, unless another process
+  // holds lists of it that a repair would outdate.
+  if (instanceNumber_ > 0 && running_.count() == 1) keptAside_ = repairLibraryTree(*settings_).keptAside;
+  // The lists stand even when the snapshot cannot be written.
+  static_cast<void>(saveSnapshot(true));
+}
+
+void BankLibrary::finish() {
+  const LibraryLock lock;
+  const RunningInstances::StartLock startLock(running_);
+  // The snapshot always says what the disk holds, not what the lists say.
+  std::vector<std::unique_ptr<PresetBank>> walked;
+  const bool saved = walkAndWriteSnapshot(walked) == 0;
+  endSession(saved);
+  running_.leave();
+}
+
+void BankLibrary::beginSession() {
+  const std::string session = settings_->sessionFileName();
+  if (opensForReading(*settings_, session)) {
+    // A session marker that stays would make the next start trust a
+    // snapshot this process may outdate: then the snapshot is not used.
+    if (lumo::presets::deleteFile(*settings_, session) != 0) rebuildRequested_ = true;
+    return;
+  }
+  // Without the marker the snapshot may be stale (a process ended without
+  // writing it): it is read from the tree again below.
+  rebuildRequested_ = true;
+  static_cast<void>(lumo::presets::deleteFile(*settings_, settings_->snapshotFileName()));
+}
+
+void BankLibrary::endSession(bool snapshotSaved) {
+  // A tree with entries the walk could not name, or where a folder
+  // operation failed, is repaired at the next start instead of trusted.
+  if (!snapshotSaved || treeMayNeedRepair_ || !unreadableNames_.empty()) return;
+  if (instanceNumber_ <= 0 || running_.count() != 1) return;
+  auto file = CCPFileIO::create(settings_);
+  if (file->openInDataFolder(settings_->sessionFileName().c_str(), "wb") == fileio::kOk)
+    static_cast<void>(file->close());  // without the marker the next start walks the tree: slower, never wrong
+}
+
+// ---- snapshot ----
+
+int32_t BankLibrary::loadSnapshot() {
+  const LibraryLock lock;
+  if (!rebuildRequested_) {
+    const int32_t read = readSnapshotFile();
+    if (read == 0) return 0;
+    // A damaged snapshot is rebuilt from the tree; one that is only
+    // missing is written for the first time.
+    if (read != fileio::kOpenFailed) rebuildRequested_ = true;
+  }
+  return saveSnapshot(true);
+}
+
+int32_t BankLibrary::readSnapshotFile() {
+  auto file = CCPFileIO::create(settings_);
+  const int32_t opened = file->openInDataFolder(settings_->snapshotFileName().c_str(), "rb");
+  if (opened != fileio::kOk) return opened;
+  BankList read;
+  LibraryStamp stamp = stamp_;
+  const int32_t result = readSnapshot(*file, *settings_, stamp, read);
+  static_cast<void>(file->close());  // read only
+  if (result != 0) return result;
+  if (!snapshotFitsTree(*settings_, read)) return snapshot::kDamaged;
+  stamp_ = stamp;
+  unreadableNames_.clear();
+  takeLists(std::move(read));
+  return 0;
+}
+
+int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank>>& banks) {
+  LibraryTreeWalk walk = walkLibraryTree(*settings_);
+  banks = std::move(walk.banks);
+  unreadableNames_ = std::move(walk.damaged);
+
+  const std::string name = settings_->snapshotFileName();
+  auto file = CCPFileIO::create(settings_);
+  int32_t result = file->openInDataFolder(name.c_str(), "wb");
+  if (result == fileio::kOk) {
+    result = writeSnapshot(*file, *settings_, stamp_, banks);
+    const int32_t closed = file->close();
+    if (result == 0) result = closed;
+  }
+  // An old or partial snapshot left in place would be trusted by a later start.
+  if (result != 0) static_cast<void>(lumo::presets::deleteFile(*settings_, name));
+  return result;
+}
+
+int32_t BankLibrary::saveSnapshot(bool build) {
+  const LibraryLock lock;
+  std::vector<std::unique_ptr<PresetBank>> walked;
+  const int32_t result = walkAndWriteSnapshot(walked);
+  if (build) takeLists(std::move(walked));
+  return result;
+}
+
+BankLibrary::LibraryStamp BankLibrary::stamp() const {
+  const LibraryLock lock;
+  return stamp_;
+}
+
+std::vector<std::string> BankLibrary::damagedEntries() const {
+  const LibraryLock lock;
+  std::vector<std::string> entries = unreadableNames_;
+  entries.insert(entries.end(), keptAside_.begin(), keptAside_.end());
+  return entries;
+}
+
+// ---- other processes ----
+
+int32_t BankLibrary::instanceNumber() const {
+  const LibraryLock lock;
+  return instanceNumber_;
+}
+
+int32_t BankLibrary::countRunningInstances() const {
+  const LibraryLock lock;
+  return running_.count();
+}
+
+std::string BankLibrary::markerName(int32_t instance) const {
+  return settings_->modifiedPrefix() + std::to_string(instance);
+}
+
+int32_t BankLibrary::createModifiedMarker(int32_t instance) {
+  const LibraryLock lock;
+  auto file = CCPFileIO::create(settings_);
+  const int32_t opened = file->openInDataFolder(markerName(instance).c_str(), "w");
+  if (opened != fileio::kOk) return opened;
+  return file->close();
+}
+
+bool BankLibrary::modifiedMarkerExists(int32_t instance) const {
+  const LibraryLock lock;
+  return opensForReading(*settings_, markerName(instance));
+}
+
+int32_t BankLibrary::deleteModifiedMarker(int32_t instance) {
+  const LibraryLock lock;
+  return lumo::presets::deleteFile(*settings_, markerName(instance));
+}
+
+void BankLibrary::notifyOtherInstances() {
+  const LibraryLock lock;
+  // Every process holding a running marker, whatever its number: numbers
+  // need not be dense once a process has ended.
+  for (const int32_t other : running_.liveNumbers())
+    if (other != instanceNumber_)
+      static_cast<void>(createModifiedMarker(other));  // that process then sees the change at its next start
+}
+
+int32_t BankLibrary::syncWithOtherInstances() {
+  const LibraryLock lock;
+  if (syncBusy_ || instanceNumber_ <= 0 || !modifiedMarkerExists(instanceNumber_)) return 0;
+  syncBusy_ = true;
+  // The marker goes before the tree is read: a change made meanwhile leaves
+  // a new one and is picked up next time rather than lost.
+  static_cast<void>(deleteModifiedMarker(instanceNumber_));  // one that stays only repeats this reload
+  std::vector<std::unique_ptr<PresetBank>> walked;
+  static_cast<void>(walkAndWriteSnapshot(walked));  // the lists stand without a snapshot
+  // The replaced lists live until every listener has been told.
+  const std::vector<std::unique_ptr<PresetBank>> setAside = takeLists(std::move(walked));
+  notifyBanksChanged();
+  notifySubBanksChanged();
+  notifyPresetsChanged();
+  syncBusy_ = false;
+  return 0;
+}

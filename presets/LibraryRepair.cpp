@@ -1,0 +1,248 @@
+#include "presets/LibraryRepair.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryFolders.h"
+#include "presets/PresetFileSettings.h"
+
+namespace lumo::presets {
+namespace {
+
+// Library level files kept besides what the user made.
+constexpr const char* kControlFile = "controlMidi";
+constexpr const char* kLibraryFiles[] = {kControlFile, "presetCache.dat", "mapBackground.png"};
+constexpr const char* kRenumberingPrefix = ".renumbering-";
+// Folders deeper than this are not searched for preset data (a link cycle
+// cannot make the search endless); such a folder counts as holding data.
+constexpr int kMaxSearchDepth = 16;
+
+enum class Level { Library, Bank, SubBank, Preset };
+
+struct LevelRules {
+  char childLetter;
+  const char* nameFile;     // null at the library level
+  const char* defaultName;  // what a missing name file receives
+};
+
+LevelRules rulesOf(Level level) {
+  switch (level) {
+    case Level::Library: return {'P', nullptr, nullptr};
+    case Level::Bank: return {'B', names::kBankNameFile, names::kDefaultBankName};
+    case Level::SubBank: return {'I', names::kSubBankNameFile, names::kDefaultSubBankName};
+    case Level::Preset: break;
+  }
+  return {'\0', names::kPresetNameFile, names::kDefaultPresetName};
+}
+
+Level below(Level level) { return static_cast<Level>(static_cast<int>(level) + 1); }
+
+bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[k])) != prefix[k]) return false;
+  return true;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The number of a child folder named <letter><digits> (with an optional "-"
+// before the digits), or nothing.
+std::optional<int32_t> childNumber(const std::string& name, char letter) {
+  if (name.size() < 2 || name[0] != letter) return std::nullopt;
+  std::size_t at = 1;
+  const bool negative = name[at] == '-';
+  if (negative) ++at;
+  if (at == name.size() || name.size() - at > 9) return std::nullopt;
+  int32_t value = 0;
+  for (; at < name.size(); ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(name[at]))) return std::nullopt;
+    value = value * 10 + (name[at] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Where an interrupted renumbering parks a folder: under digits alone (the
+// library's renames) or under a passing name of this repair.
+bool isParkingName(const std::string& name) {
+  const bool digitsOnly = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+  return digitsOnly || name.rfind(kRenumberingPrefix, 0) == 0;
+}
+
+struct Child {
+  std::string name;
+  int32_t number;
+};
+
+class Repairer {
+ public:
+  explicit Repairer(const PresetFileSettings& settings) : settings_(settings), file_(CCPFileIO::create(&settings)) {}
+
+  LibraryRepairReport run() {
+    const std::string save = settings_.saveFolder();
+    if (!contains(listChildNames(settings_, "", ChildKind::Folders), save)) {
+      static_cast<void>(file_->createFolder("", save.c_str()));  // its absence shows in the listings below
+      report_.treeChanged = true;
+    }
+    repairFolder(save, Level::Library);
+    return report_;
+  }
+
+ private:
+  std::string path(const std::string& folder, const std::string& child) const {
+    return childPath(settings_, folder, child);
+  }
+
+  bool holdsUserData(const std::string& folder, int depth = 0) const {
+    if (depth > kMaxSearchDepth) return true;
+    for (const std::string& name : listChildNames(settings_, folder, ChildKind::Files))
+      if (isUserDataFile(name)) return true;
+    for (const std::string& name : listChildNames(settings_, folder, ChildKind::Folders))
+      if (holdsUserData(path(folder, name), depth + 1)) return true;
+    return false;
+  }
+
+  // A folder without data goes; one with data stays where it is, reported.
+  void removeStrayFolder(const std::string& folder) {
+    if (holdsUserData(folder)) report_.keptAside.push_back(folder);
+    else static_cast<void>(deleteFolder(settings_, folder));  // one left behind is harmless
+  }
+
+  // Deletes the files that are neither the level's own nor the user's;
+  // answers the files that remain.
+  std::vector<std::string> removeStrayFiles(const std::string& folder, Level level) {
+    std::vector<std::string> remaining;
+    for (const std::string& name : listChildNames(settings_, folder, ChildKind::Files)) {
+      const bool libraryFile =
+          level == Level::Library && std::any_of(std::begin(kLibraryFiles), std::end(kLibraryFiles),
+                                                 [&](const char* kept) { return name == kept; });
+      if (libraryFile || isUserDataFile(name) || deleteFile(settings_, path(folder, name)) != 0)
+        remaining.push_back(name);  // a stray file that cannot be deleted is harmless
+    }
+    return remaining;
+  }
+
+  // Writes the level's name file with its default name when it is missing.
+  void nameWhenNameless(const std::string& folder, const LevelRules& rules, std::vector<std::string>& files) {
+    if (contains(files, rules.nameFile)) return;
+    if (writeNameFile(settings_, path(folder, rules.nameFile), rules.defaultName, NameFileForm::Plain) != 0) return;
+    files.push_back(rules.nameFile);
+    report_.treeChanged = true;
+  }
+
+  bool writeEmptyFileBytes(const std::string& filePath) {
+    if (file_->openInDataFolder(filePath.c_str(), "wb") != fileio::kOk) return false;
+    return file_->close() == fileio::kOk;
+  }
+
+  void repairFolder(const std::string& folder, Level level) {
+    if (level == Level::Preset) {
+      repairPresetFolder(folder);
+      return;
+    }
+    const LevelRules rules = rulesOf(level);
+    std::vector<std::string> folders = listChildNames(settings_, folder, ChildKind::Folders);
+    std::vector<std::string> files = removeStrayFiles(folder, level);
+    if (level != Level::Library) nameWhenNameless(folder, rules, files);
+    else if (files.empty()) writeEmptyFileBytes(path(folder, kControlFile));
+    const std::string first = std::string(1, rules.childLetter) + "0";
+    if (folders.empty() && createFolder(settings_, folder, first) == 0) {
+      folders.push_back(first);
+      report_.treeChanged = true;
+    }
+    for (const std::string& child : renumberChildren(folder, folders, rules.childLetter))
+      repairFolder(path(folder, child), below(level));
+  }
+
+  void repairPresetFolder(const std::string& folder) {
+    for (const std::string& name : listChildNames(settings_, folder, ChildKind::Folders))
+      removeStrayFolder(path(folder, name));
+    std::vector<std::string> files = removeStrayFiles(folder, Level::Preset);
+    nameWhenNameless(folder, rulesOf(Level::Preset), files);
+    if (files.size() < 2 && !contains(files, names::kParameterFile))
+      writeEmptyFileBytes(path(folder, names::kParameterFile));
+  }
+
+  // Valid children in number order, then the parked folders that hold data
+  // in name order; every other folder is removed or kept aside.
+  std::vector<Child> orderedChildren(const std::string& folder, const std::vector<std::string>& folders,
+                                     char letter) {
+    std::vector<Child> valid, parked;
+    for (const std::string& name : folders) {
+      if (const auto number = childNumber(name, letter)) valid.push_back({name, *number});
+      else if (isParkingName(name) && holdsUserData(path(folder, name))) parked.push_back({name, 0});
+      else removeStrayFolder(path(folder, name));
+    }
+    std::stable_sort(valid.begin(), valid.end(), [](const Child& a, const Child& b) { return a.number < b.number; });
+    std::sort(parked.begin(), parked.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    valid.insert(valid.end(), parked.begin(), parked.end());
+    return valid;
+  }
+
+  // Gives child p the name <letter><p>, in two passes through names no
+  // library folder bears, so no rename targets a folder still in use. A
+  // failed first pass puts back what moved; a failed second pass leaves
+  // that folder under its passing name, where the next repair finds it.
+  // Answers the children now named <letter>0, <letter>1, ... without a gap.
+  std::vector<std::string> renumberChildren(const std::string& folder, const std::vector<std::string>& folders,
+                                            char letter) {
+    const std::vector<Child> children = orderedChildren(folder, folders, letter);
+    std::vector<std::string> names;
+    for (const Child& child : children) names.push_back(child.name);
+    std::vector<std::string> taken = names;
+    std::vector<std::pair<std::size_t, std::string>> moved;  // position, passing name
+    bool rolledBack = false;
+    for (std::size_t p = 0; p < children.size() && !rolledBack; ++p) {
+      if (names[p] == letter + std::to_string(p)) continue;
+      std::string passing = kRenumberingPrefix + std::to_string(p);
+      while (contains(taken, passing)) passing += "x";
+      if (file_->rename(folder.c_str(), names[p].c_str(), passing.c_str()) != fileio::kOk) {
+        for (const auto& [q, name] : moved)
+          static_cast<void>(file_->rename(folder.c_str(), name.c_str(), names[q].c_str()));
+        rolledBack = true;
+        break;
+      }
+      taken.push_back(passing);
+      moved.emplace_back(p, passing);
+    }
+    if (!rolledBack) {
+      for (const auto& [p, passing] : moved) {
+        const std::string target = letter + std::to_string(p);
+        if (file_->rename(folder.c_str(), passing.c_str(), target.c_str()) == fileio::kOk) {
+          names[p] = target;
+          report_.treeChanged = true;
+        } else if (file_->rename(folder.c_str(), passing.c_str(), names[p].c_str()) != fileio::kOk) {
+          names[p] = passing;
+          report_.keptAside.push_back(path(folder, passing));
+        }
+      }
+    }
+    const std::set<std::string> placed(names.begin(), names.end());
+    std::vector<std::string> dense;
+    while (placed.count(letter + std::to_string(dense.size())) > 0) dense.push_back(letter + std::to_string(dense.size()));
+    return dense;
+  }
+
+  const PresetFileSettings& settings_;
+  std::unique_ptr<CCPFileIO> file_;
+  LibraryRepairReport report_;
+};
+
+}  // namespace
+
+bool isUserDataFile(const std::string& name) {
+  return name == names::kParameterFile || name == names::kPresetNameFile || name == names::kSubBankNameFile ||
+         name == names::kBankNameFile || startsWithIgnoringCase(name, "patch");
+}
+
+LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings) { return Repairer(settings).run(); }
+
+}  // namespace lumo::presets

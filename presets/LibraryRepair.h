@@ -1,0 +1,38 @@
+#pragma once
+// Brings the folder tree under "save" back into the shape the library reads:
+// a name file in every bank, sub-bank and preset folder, at least one child
+// at every level (so an empty "save" becomes one default bank with one
+// default sub-bank and preset), child folders named by their letter and a
+// dense number from 0, and no stray files or empty stray folders.
+//
+// Nothing the user made is lost: a preset's "Parametres" and "Patch" files
+// and every name file are kept wherever they are, a missing name file is
+// added beside them (an existing one is never rewritten), a folder left
+// under a bare number by an interrupted renumbering takes the next free
+// place, and any other folder that holds such files is left untouched and
+// reported. It works on disk only; run it before the lists are read, and
+// only while no other process uses the library.
+
+#include <string>
+#include <vector>
+
+namespace lumo::presets {
+
+class PresetFileSettings;
+
+struct LibraryRepairReport {
+  // True when the lists read from the tree after the repair can differ from
+  // those read before it (folders created or renamed, name files written).
+  bool treeChanged = false;
+  // Library paths of folders that hold preset data but have no place in the
+  // tree; they are left as they are.
+  std::vector<std::string> keptAside;
+};
+
+LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings);
+
+// True for the files that carry what the user made: a preset's text files
+// and "Patch..." files (any case) and the three name files.
+bool isUserDataFile(const std::string& name);
+
+}  // namespace lumo::presets

@@ -1,0 +1,28 @@
+#pragma once
+// Reads the library's lists from the folder tree under "save": banks P0,
+// P1, ... as long as the folder exists, in each its sub-banks B0, B1, ...
+// and in each of those its presets I0, I1, ..., every entry named by the
+// first token of its name file. An entry whose name file cannot be read
+// keeps its place (so list positions stay equal to folder numbers and no new
+// entry is ever made in its folder), is listed under the default name of its
+// level and is reported.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "presets/PresetBank.h"
+
+namespace lumo::presets {
+
+class PresetFileSettings;
+
+struct LibraryTreeWalk {
+  std::vector<std::unique_ptr<PresetBank>> banks;
+  // Library paths of the name files that could not be read, in walk order.
+  std::vector<std::string> damaged;
+};
+
+LibraryTreeWalk walkLibraryTree(const PresetFileSettings& settings);
+
+}  // namespace lumo::presets

@@ -1,0 +1,198 @@
+// Several libraries on one data folder, as several processes hold them (each
+// library takes its own running marker, so two in one test process behave as
+// two processes): instance numbers, the markers of a change, the
+// synchronisation with its notifications, and the tree walk past a damaged
+// entry.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/LibraryTree.h"
+#include "presets/BankLibrary.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/RunningInstances.h"
+
+namespace lumo::presets {
+namespace {
+
+using testing::LibraryTree;
+using testing::readBytes;
+using testing::TestDataFolder;
+
+struct RecordingListener : PresetTreeListener {
+  std::vector<std::string> heard;
+  void banksChanged() override { heard.push_back("banks"); }
+  void subBanksChanged() override { heard.push_back("subBanks"); }
+  void presetsChanged() override { heard.push_back("presets"); }
+};
+
+class LibraryInstancesTest : public ::testing::Test {
+ protected:
+  TestDataFolder data;
+  LibraryTree tree{data};
+  PresetFileSettings settings = makeInstrumentFileSettings();
+
+  void SetUp() override {
+    tree.addBank(0, "Keys");
+    tree.addSubBank(0, 0, "Main");
+    tree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
+  }
+  std::unique_ptr<BankLibrary> start() { return std::make_unique<BankLibrary>(&settings); }
+  bool marked(int n) const { return data.file("modified" + juce::String(n)).existsAsFile(); }
+  static std::vector<std::string> bankNames(const BankLibrary& library) {
+    std::vector<std::string> names;
+    for (int32_t b = 0; b < library.realBankCount(); ++b) names.push_back(library.getBankName(b));
+    return names;
+  }
+};
+
+TEST_F(LibraryInstancesTest, ANewInstanceTakesTheFirstFreeNumber) {
+  auto first = start();
+  auto second = start();
+  auto third = start();
+  EXPECT_EQ(first->instanceNumber(), 1);
+  EXPECT_EQ(second->instanceNumber(), 2);
+  EXPECT_EQ(third->instanceNumber(), 3);
+  EXPECT_EQ(first->countRunningInstances(), 3);
+
+  // Counting plus one would give 3 again, the number of a running instance.
+  first.reset();
+  EXPECT_EQ(second->countRunningInstances(), 2);
+  auto fourth = start();
+  EXPECT_EQ(fourth->instanceNumber(), 1);
+  EXPECT_EQ(fourth->countRunningInstances(), 3);
+}
+
+TEST_F(LibraryInstancesTest, AChangeMarksEveryOtherRunningInstance) {
+  auto first = start();
+  auto second = start();
+  auto third = start();
+  std::string name = "Pads", sub = "S", preset = "P";
+  ASSERT_EQ(second->createBank(name, sub, preset), 0);
+  EXPECT_TRUE(marked(1));
+  EXPECT_FALSE(marked(2));
+  EXPECT_TRUE(marked(3));
+
+  // Numbers need not be dense: with 1 gone, 2 and 3 still tell each other.
+  first.reset();
+  ASSERT_TRUE(data.file("modified3").deleteFile());
+  ASSERT_EQ(second->renamePreset("Q", 0, 0, 0), 0);
+  EXPECT_TRUE(marked(3));
+}
+
+TEST_F(LibraryInstancesTest, AloneNoMarkerIsWrittenAndSyncReturnsAtOnce) {
+  auto only = start();
+  RecordingListener listener;
+  only->addListener(&listener);
+  std::string name = "Pads", sub = "S", preset = "P";
+  ASSERT_EQ(only->createBank(name, sub, preset), 0);
+  listener.heard.clear();
+  EXPECT_EQ(only->syncWithOtherInstances(), 0);
+  EXPECT_TRUE(listener.heard.empty());
+  EXPECT_TRUE(data.root().findChildFiles(juce::File::findFiles, false, "modified*").isEmpty());
+}
+
+TEST_F(LibraryInstancesTest, AnotherInstancesChangesArriveAtTheNextSync) {
+  auto one = start();
+  auto two = start();
+  RecordingListener heardByOne, heardByTwo;
+  one->addListener(&heardByOne);
+  two->addListener(&heardByTwo);
+
+  std::string name = "Strings", sub = "Ensemble", preset = "Warm";
+  ASSERT_EQ(one->createBank(name, sub, preset), 0);
+  EXPECT_EQ(bankNames(*two), std::vector<std::string>{"Keys"}) << "nothing before the sync";
+  EXPECT_EQ(two->syncWithOtherInstances(), 0);
+  EXPECT_EQ(bankNames(*two), (std::vector<std::string>{"Keys", "Strings"}));
+  EXPECT_EQ(two->getPresetName(1, 0, 0), "Warm");
+  EXPECT_EQ(two->getPresetName(2, 1, 0), "Warm") << "the All bank is built again";
+  EXPECT_EQ(heardByTwo.heard, (std::vector<std::string>{"banks", "subBanks", "presets"}));
+  EXPECT_FALSE(marked(2)) << "the marker is used up";
+  EXPECT_NE(readBytes(data.file("ambt.dat")).find("Strings"), std::string::npos) << "the snapshot is rewritten";
+
+  // The one that made the change has nothing to pick up.
+  heardByOne.heard.clear();
+  one->syncWithOtherInstances();
+  EXPECT_TRUE(heardByOne.heard.empty());
+
+  // Renames and deletions travel the same way.
+  ASSERT_EQ(two->renamePreset("Cold", 1, 0, 0), 0);
+  two->deleteBank(0);
+  one->syncWithOtherInstances();
+  EXPECT_EQ(bankNames(*one), std::vector<std::string>{"Strings"});
+  EXPECT_EQ(one->getPresetName(0, 0, 0), "Cold");
+  one->removeListener(&heardByOne);
+  two->removeListener(&heardByTwo);
+}
+
+TEST_F(LibraryInstancesTest, ADamagedEntryIsListedUnderADefaultNameAndNeverReused) {
+  tree.addBank(1, "Mine");
+  tree.addSubBank(1, 0, "Main");
+  tree.addPreset(1, 0, 0, "Precious", "VOLUME 0.9\n");
+  tree.addBank(2, "Zed");
+  tree.addSubBank(2, 0, "Main");
+  tree.addPreset(2, 0, 0, "Last");
+  // Another process runs, so no repair comes first.
+  auto other = start();
+  ASSERT_TRUE(tree.bank(1).getChildFile("NomPreset").deleteFile());
+  ASSERT_TRUE(tree.preset(2, 0, 0).getChildFile("NomInstrument").deleteFile());
+
+  auto library = start();
+  EXPECT_EQ(bankNames(*library), (std::vector<std::string>{"Keys", "Default_Bank", "Zed"})) << "the walk goes on";
+  EXPECT_EQ(library->getPresetName(1, 0, 0), "Precious");
+  EXPECT_EQ(library->getPresetName(2, 0, 0), "Default_Preset");
+  EXPECT_EQ(library->damagedEntries(),
+            (std::vector<std::string>{"save\\P1\\NomPreset", "save\\P2\\B0\\I0\\NomInstrument"}));
+
+  // New entries go to new folders; the damaged ones keep what they hold
+  // wherever the renumbering of the sorted lists takes them.
+  std::string name = "New", sub = "S", preset = "P";
+  ASSERT_EQ(library->createBank(name, sub, preset), 0);
+  std::string presetName = "Another";
+  ASSERT_EQ(library->createPreset(presetName, library->findBank("Zed"), 0), 0);
+  const int32_t damagedBank = library->findBank("Default_Bank");
+  EXPECT_EQ(tree.parameters(damagedBank, 0, 0), "VOLUME 0.9\n");
+  EXPECT_EQ(tree.presetName(damagedBank, 0, 0), "Precious");
+  EXPECT_FALSE(tree.bank(damagedBank).getChildFile("NomPreset").exists()) << "its folder is not written to";
+  EXPECT_EQ(tree.bankName(library->findBank("New")), "New");
+  const int32_t zed = library->findBank("Zed");
+  ASSERT_EQ(library->getPresetName(zed, 0, 1), "Default_Preset");
+  EXPECT_FALSE(tree.preset(zed, 0, 1).getChildFile("NomInstrument").exists());
+  EXPECT_EQ(tree.presetName(zed, 0, 0), "Another");
+}
+
+TEST_F(LibraryInstancesTest, TheOnlyInstanceRepairsTheTreeBeforeItReadsIt) {
+  tree.addBank(3, "Far");
+  tree.addSubBank(3, 0, "Main");
+  tree.addPreset(3, 0, 0, "Away", "VOLUME 0.1\n");
+  auto library = start();
+  EXPECT_EQ(bankNames(*library), (std::vector<std::string>{"Keys", "Far"})) << "the gap closed before the lists load";
+  EXPECT_EQ(library->getPresetName(1, 0, 0), "Away");
+  EXPECT_EQ(tree.bankName(1), "Far");
+  EXPECT_EQ(tree.parameters(1, 0, 0), "VOLUME 0.1\n");
+
+  // A second instance leaves the tree as it finds it.
+  tree.addBank(5, "Later");
+  auto second = start();
+  EXPECT_TRUE(tree.bank(5).exists());
+  EXPECT_FALSE(tree.bank(2).exists());
+}
+
+TEST(RunningInstances, WithoutAnAbsoluteFolderNoMarkerIsMade) {
+  for (const char* folder : {"", "relative/folder"}) {
+    SCOPED_TRACE(folder);
+    RunningInstances instances(folder);
+    EXPECT_EQ(instances.join(), 0);
+    EXPECT_EQ(instances.count(), 0);
+    const RunningInstances::StartLock lock(instances);
+    EXPECT_FALSE(lock.held());
+  }
+  EXPECT_FALSE(juce::File("/running1").exists());
+  EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative").exists());
+}
+
+}  // namespace
+}  // namespace lumo::presets

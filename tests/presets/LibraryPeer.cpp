@@ -1,0 +1,75 @@
+// A second process on the same data folder ($LUMO_DATA_DIR): it holds one
+// bank library and answers one line per command read from its standard
+// input, so tests can drive several processes side by side.
+//
+//   instance              -> the instance number
+//   count                 -> the running-instance count
+//   create-bank <name>    -> the final name (sub-bank "Main", preset "Init"),
+//                            or "failed <code>"
+//   sync                  -> the notifications heard, e.g. "banks,subBanks,presets"
+//   banks                 -> the bank names, comma-separated
+//   quit                  -> ends the process, releasing the library
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "presets/BankLibrary.h"
+#include "presets/PresetFileSettings.h"
+
+namespace {
+
+struct HeardNotifications : PresetTreeListener {
+  std::vector<std::string> heard;
+  void banksChanged() override { heard.push_back("banks"); }
+  void subBanksChanged() override { heard.push_back("subBanks"); }
+  void presetsChanged() override { heard.push_back("presets"); }
+};
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
+  BankLibrary library(&settings);
+  HeardNotifications listener;
+  library.addListener(&listener);
+  std::cout << "ready" << std::endl;
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command, argument;
+    words >> command >> argument;
+    if (command == "instance") {
+      std::cout << library.instanceNumber() << std::endl;
+    } else if (command == "count") {
+      std::cout << library.countRunningInstances() << std::endl;
+    } else if (command == "create-bank") {
+      std::string sub = "Main", preset = "Init";
+      const int32_t created = library.createBank(argument, sub, preset);
+      if (created == 0) std::cout << argument << std::endl;
+      else std::cout << "failed " << created << std::endl;
+    } else if (command == "sync") {
+      listener.heard.clear();
+      library.syncWithOtherInstances();
+      std::cout << joined(listener.heard) << std::endl;
+    } else if (command == "banks") {
+      std::vector<std::string> names;
+      for (int32_t b = 0; b < library.realBankCount(); ++b) names.push_back(library.getBankName(b));
+      std::cout << joined(names) << std::endl;
+    } else if (command == "quit") {
+      break;
+    } else {
+      std::cout << "unknown command" << std::endl;
+    }
+  }
+  library.removeListener(&listener);
+  return 0;
+}

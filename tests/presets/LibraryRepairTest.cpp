@@ -1,0 +1,173 @@
+// The repair of the library tree: trees before and after, damaged ones
+// included. Whatever the user made (preset files, "Patch" files, names) is
+// found again afterwards, and a repaired tree needs no second repair.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/LibraryTree.h"
+#include "presets/LibraryRepair.h"
+#include "presets/PresetFileSettings.h"
+
+namespace lumo::presets {
+namespace {
+
+using testing::makeTree;
+using testing::TestDataFolder;
+using testing::TreeContents;
+using testing::treeContents;
+
+// One bank folder with one sub-bank and one preset, all named.
+TreeContents bank(const std::string& folder, const std::string& name, const std::string& preset = "Init") {
+  return {{"save/" + folder + "/NomPreset", name},
+          {"save/" + folder + "/B0/NomBanque", name + "-sub"},
+          {"save/" + folder + "/B0/I0/NomInstrument", preset},
+          {"save/" + folder + "/B0/I0/Parametres", "VOLUME " + name + "\n"}};
+}
+
+TreeContents join(std::vector<TreeContents> parts) {
+  TreeContents all;
+  for (const TreeContents& part : parts) all.insert(part.begin(), part.end());
+  return all;
+}
+
+const TreeContents kControl = {{"save/controlMidi", ""}};
+const TreeContents kDefaultTree = {{"save/controlMidi", ""},
+                                   {"save/P0/NomPreset", "Default_Bank"},
+                                   {"save/P0/B0/NomBanque", "Default_SubBank"},
+                                   {"save/P0/B0/I0/NomInstrument", "Default_Preset"},
+                                   {"save/P0/B0/I0/Parametres", ""}};
+
+// A sub-bank folder save/P0/B0/I0 holding `files`, under a named bank and sub-bank.
+TreeContents presetHolding(const TreeContents& files) {
+  TreeContents tree = join({kControl, {{"save/P0/NomPreset", "A"}, {"save/P0/B0/NomBanque", "S"}}});
+  for (const auto& [name, bytes] : files) tree["save/P0/B0/I0/" + name] = bytes;
+  return tree;
+}
+
+struct RepairCase {
+  const char* what;
+  TreeContents before;
+  TreeContents after;
+  std::vector<std::string> keptAside;
+  // False where the next repair goes on (an empty "save" gets its default
+  // bank only at the repair after the one that emptied it).
+  bool settled = true;
+};
+
+std::vector<RepairCase> repairCases() {
+  return {
+      {"an empty save folder becomes the default tree", {{"save/", ""}}, kDefaultTree, {}},
+      {"a missing save folder too", {}, kDefaultTree, {}},
+      {"stray files go; the library's files and the user's stay",
+       join({bank("P0", "A"),
+             {{"save/notes.txt", "x"},
+              {"save/presetCache.dat", "cache"},
+              {"save/P0/junk.bak", "x"},
+              {"save/P0/B0/I0/notes.txt", "x"},
+              {"save/P0/B0/I0/Patch3", "p"},
+              {"save/P0/B0/I0/PATCH_old", "q"}}}),
+       join({bank("P0", "A"),
+             {{"save/presetCache.dat", "cache"}, {"save/P0/B0/I0/Patch3", "p"}, {"save/P0/B0/I0/PATCH_old", "q"}}}),
+       {}},
+      {"gaps in the bank numbers close up, names and sounds travel along",
+       join({kControl, bank("P0", "A"), bank("P2", "B"), bank("P5", "C")}),
+       join({kControl, bank("P0", "A"), bank("P1", "B"), bank("P2", "C")}),
+       {}},
+      {"gaps in preset numbers close up",
+       join({presetHolding({}), {{"save/P0/B0/I0/NomInstrument", "x"}, {"save/P0/B0/I0/Parametres", "1"},
+                                 {"save/P0/B0/I3/NomInstrument", "y"}, {"save/P0/B0/I3/Parametres", "2"}}}),
+       join({presetHolding({}), {{"save/P0/B0/I0/NomInstrument", "x"}, {"save/P0/B0/I0/Parametres", "1"},
+                                 {"save/P0/B0/I1/NomInstrument", "y"}, {"save/P0/B0/I1/Parametres", "2"}}}),
+       {}},
+      {"badly named folders without preset data go",
+       join({kControl, bank("P0", "A"), {{"save/Pabc/", ""}, {"save/P/", ""}, {"save/Q1/junk", "x"}}}),
+       join({kControl, bank("P0", "A")}),
+       {}},
+      {"a save folder holding only a stray folder keeps no bank", {{"save/X/", ""}}, kControl, {}, false},
+      {"a preset with only its name keeps it and gets an empty Parametres",
+       presetHolding({{"NomInstrument", "Mine"}}),
+       presetHolding({{"NomInstrument", "Mine"}, {"Parametres", ""}}),
+       {}},
+      {"a preset with its name and a Patch file is left as it is",
+       presetHolding({{"NomInstrument", "Mine"}, {"Patch1", "p"}}),
+       presetHolding({{"NomInstrument", "Mine"}, {"Patch1", "p"}}),
+       {}},
+      {"a preset without its name keeps its Parametres and gets a name",
+       presetHolding({{"Parametres", "VOLUME 0.7\n"}}),
+       presetHolding({{"Parametres", "VOLUME 0.7\n"}, {"NomInstrument", "Default_Preset"}}),
+       {}},
+      {"a bank without its name keeps its sub-banks and gets a name",
+       [] {
+         TreeContents t = join({kControl, bank("P0", "A")});
+         t.erase("save/P0/NomPreset");
+         return t;
+       }(),
+       [] {
+         TreeContents t = join({kControl, bank("P0", "A")});
+         t["save/P0/NomPreset"] = "Default_Bank";
+         return t;
+       }(),
+       {}},
+      {"a bank left under a bare number by a renumbering takes the next place",
+       join({kControl, bank("P0", "A"), bank("1", "B")}),
+       join({kControl, bank("P0", "A"), bank("P1", "B")}),
+       {}},
+      {"another folder holding preset data stays where it is",
+       join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
+       join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
+       {"save\\Backup"}},
+      {"inside a preset, empty folders go and folders with preset data stay",
+       presetHolding({{"NomInstrument", "Mine"}, {"Parametres", "1"}, {"old/", ""}, {"copy/Parametres", "2"}}),
+       presetHolding({{"NomInstrument", "Mine"}, {"Parametres", "1"}, {"copy/Parametres", "2"}}),
+       {"save\\P0\\B0\\I0\\copy"}},
+      {"negative numbers are numbers and sort first",
+       join({kControl, bank("P-1", "A"), bank("P0", "B")}),
+       join({kControl, bank("P0", "A"), bank("P1", "B")}),
+       {}},
+  };
+}
+
+TEST(LibraryRepair, TreesBeforeAndAfter) {
+  const PresetFileSettings settings = makeInstrumentFileSettings();
+  for (const RepairCase& c : repairCases()) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    makeTree(data.root(), c.before);
+    const LibraryRepairReport report = repairLibraryTree(settings);
+    EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
+    EXPECT_EQ(report.keptAside, c.keptAside);
+
+    // A repaired tree is left alone, and says so (the snapshot stays valid).
+    if (!c.settled) continue;
+    const LibraryRepairReport again = repairLibraryTree(settings);
+    EXPECT_FALSE(again.treeChanged);
+    EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
+  }
+}
+
+TEST(LibraryRepair, SaysWhetherTheListsCanDiffer) {
+  const PresetFileSettings settings = makeInstrumentFileSettings();
+  struct Case {
+    const char* what;
+    TreeContents before;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"a sound tree", join({kControl, bank("P0", "A")}), false},
+      {"only a stray file", join({kControl, bank("P0", "A"), {{"save/notes.txt", "x"}}}), false},
+      {"a gap", join({kControl, bank("P1", "A")}), true},
+      {"a missing name file", presetHolding({{"Parametres", "1"}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    makeTree(data.root(), c.before);
+    EXPECT_EQ(repairLibraryTree(settings).treeChanged, c.changed);
+  }
+}
+
+}  // namespace
+}  // namespace lumo::presets

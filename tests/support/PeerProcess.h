@@ -1,0 +1,70 @@
+#pragma once
+// Runs a program as a child process with pipes on its standard input and
+// output, one command line in, one answer line out.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace lumo::testing {
+
+class PeerProcess {
+ public:
+  explicit PeerProcess(const std::string& program) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(toChild[0], STDIN_FILENO);
+      ::dup2(fromChild[1], STDOUT_FILENO);
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = ::fdopen(toChild[1], "w");
+    output_ = ::fdopen(fromChild[0], "r");
+  }
+  ~PeerProcess() {
+    if (input_ != nullptr) std::fclose(input_);  // the peer reads the end of its input and quits
+    if (output_ != nullptr) std::fclose(output_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+  // The next line the peer writes, without its line end; "<gone>" once it ended.
+  std::string readLine() {
+    std::string line;
+    for (int c; output_ != nullptr && (c = std::fgetc(output_)) != EOF;) {
+      if (c == '\n') return line;
+      line.push_back(static_cast<char>(c));
+    }
+    return "<gone>";
+  }
+  std::string ask(const std::string& command) {
+    if (input_ == nullptr) return "<gone>";
+    std::fputs((command + "\n").c_str(), input_);
+    std::fflush(input_);
+    return readLine();
+  }
+  // Ends the peer at once, as a crash would: no destructor, no release.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+};
+
+}  // namespace lumo::testing
