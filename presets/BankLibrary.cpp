@@ -379,9 +379,8 @@ int32_t BankLibrary::deleteBankFolder(int32_t bank) {
     const int32_t deleted = target.deleteSubBankFolder(bankPath, s);
     if (deleted != 0) return deleted;  // the bank keeps what is left; the lists are read back from the disk
   }
-  // The name file first: a folder that cannot be removed whole then no
-  // longer counts as a bank. Whether that worked shows in the folder's result.
-  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile));
+  // NomPreset goes with the folder: what cannot be removed keeps its name,
+  // and the walk of the tree lists it as it was.
   return lumo::presets::deleteFolder(*settings_, bankPath);
 }
 
