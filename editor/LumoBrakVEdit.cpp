@@ -5,6 +5,7 @@
 #include "editor/tables/ToolBarLayout.h"
 #include "platform/gui/CFrame.h"
 #include "platform/juce/GuiToolkit.h"
+#include "presets/UserDialogs.h"
 #include "widgets/BitmapCache.h"
 
 LumoBrakVEdit::LumoBrakVEdit(AudioEffect* effect, ILumoBrakVServices* services)
@@ -29,6 +30,8 @@ bool LumoBrakVEdit::open(void* ptr) {
   // The first window of the process starts JUCE's GUI side (the last plug-in
   // instance shuts it down).
   lumo::platform::ensureGuiToolkitStarted();
+  // Warnings posted while the plug-in was built can show now.
+  lumo::presets::userDialogs().showWaitingWarnings();
   closing_ = false;
   AEffGUIEditor::open(ptr);
   closeFrame();  // a host that opens twice without closing gets one frame
@@ -65,6 +68,10 @@ void LumoBrakVEdit::idle() {
     services_->controlManager().applyPendingAssignments();
   }
   AEffGUIEditor::idle();
+  // Every so many idles, changes other processes made to the preset library.
+  if (++idlesSinceLibrarySync_ < kIdleCallsPerLibrarySync) return;
+  idlesSinceLibrarySync_ = 0;
+  if (services_ != nullptr) services_->synchronisePresetLibrary();
 }
 
 void LumoBrakVEdit::setParameter(VstInt32 index, float value) {

@@ -38,8 +38,10 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   void close() override;
   // The host's editor idle: takes up control maps another process changed,
   // applies the MIDI-learn assignments the audio thread queued since the
-  // last idle, then the frame's idle.
+  // last idle, then the frame's idle; every kIdleCallsPerLibrarySync-th
+  // call also picks up library changes other processes made.
   void idle() override;
+  static constexpr int kIdleCallsPerLibrarySync = 42;
 
   // A parameter change (index below 100000) or the MIDI-learn state of
   // parameter index - 100000. Ignored while the editor is closing.
@@ -59,6 +61,7 @@ class LumoBrakVEdit : public AEffGUIEditor, public ILumoBrakVEdit {
   void closeFrame();
 
   ILumoBrakVServices* services_ = nullptr;
+  int idlesSinceLibrarySync_ = 0;
   std::atomic<bool> closing_{false};
   std::atomic<bool> presetChangePending_{false};
   int idlesSinceFolderLook_ = 0;

@@ -16,7 +16,8 @@ void BankAutoLoader::run() {
     if (library->findBank(bankFile.getFileNameWithoutExtension().toStdString()) >= 0) continue;
     auto file = lumo::presets::CCPFileIO::create(plugin_.presetFileSettings());
     if (file->open(bankFile.getFullPathName().toRawUTF8(), "rb") != lumo::presets::fileio::kOk) continue;
-    plugin_.importBankFile(file.get());
+    // Construction goes on: a corrupted file is reported without a box to close.
+    plugin_.importBankFile(file.get(), lumo::presets::WarningDelivery::WithoutWaiting);
     file->close();
   }
 }

@@ -12,6 +12,7 @@
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/DataFolder.h"
+#include "presets/LibraryLock.h"
 #include "presets/PreferencesStore.h"
 #include "presets/PresetFileSettings.h"
 #include "platform/juce/GuiToolkit.h"
@@ -20,7 +21,25 @@ using lumo::plugin::ProgramRecord;
 
 namespace {
 std::atomic<bool> failNextEditorCreation{false};
+
+constexpr std::size_t kDamagedEntriesListed = 10;
+
+// Entries of the library that could not be read are listed under default
+// names (or, holding preset data in the wrong place, left where they are):
+// the user hears of them once, without a box that holds up the host.
+void reportDamagedLibraryEntries(const BankLibrary& library) {
+  const std::vector<std::string> damaged = library.damagedEntries();
+  if (damaged.empty()) return;
+  juce::String message =
+      "Some entries of the preset library could not be read. They are listed under default names, or were "
+      "left where they are:\n";
+  for (std::size_t k = 0; k < damaged.size() && k < kDamagedEntriesListed; ++k)
+    message << "\n" << juce::String::fromUTF8(damaged[k].c_str());
+  if (damaged.size() > kDamagedEntriesListed)
+    message << "\n... and " << juce::String(static_cast<int>(damaged.size() - kDamagedEntriesListed)) << " more";
+  lumo::presets::warnUser(lumo::presets::WarningDelivery::WithoutWaiting, "Preset library", message);
 }
+}  // namespace
 
 void LumoBrakV::failNextEditorCreationForTests() { failNextEditorCreation = true; }
 
@@ -39,7 +58,10 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());
     // JUCE's GUI side is not started here: loading starts no process and
     // writes nothing outside the data folder. The first editor starts it.
-    if (shared.theBankLibrary == nullptr) shared.theBankLibrary = new BankLibrary(presetFileSettings_);
+    if (shared.theBankLibrary == nullptr) {
+      shared.theBankLibrary = new BankLibrary(presetFileSettings_);
+      reportDamagedLibraryEntries(*shared.theBankLibrary);
+    }
     ++shared.instanceCount;
     countedInstance_ = true;
   }
@@ -139,6 +161,7 @@ void LumoBrakV::splitProgramName() {
 }
 
 void LumoBrakV::loadFirstPresets() {
+  const lumo::presets::LibraryLock libraryLock;
   auto* library = lumo::plugin::processWideState().theBankLibrary;
   // A usable sound first: when no preset file can be read, the instance
   // plays the default sound rather than an all-zero (silent) record.

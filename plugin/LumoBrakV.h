@@ -15,11 +15,13 @@
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
+#include "plugin/TestAPIDispatcher.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/model/ProgramRecord.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "presets/PresetTreeListener.h"
+#include "presets/UserDialogs.h"
 #include "plugin/SoundMapSupportImpl.h"
 
 namespace lumo::presets {
@@ -33,7 +35,8 @@ class LumoBrakV : public AudioEffectX,
                   public SoundMapSupportImpl,
                   public MidiNRPNListener,
                   public ControlMapHandler,
-                  public ILumoBrakVServices {
+                  public ILumoBrakVServices,
+                  public TestAPIDispatcher {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
@@ -45,6 +48,8 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
+  // What the maker's tools recognise the plug-in by (vendor call 'CrvX', selector -1).
+  static constexpr VstIntPtr kVendorIdentity = ('L' << 24) | ('u' << 16) | ('V' << 8) | '2';
   static constexpr int kNoteQueueLength = 128;
   static constexpr int kVoices = 32;
   static constexpr int kMatrixRows = 8;
@@ -80,6 +85,22 @@ class LumoBrakV : public AudioEffectX,
   VstInt32 getMidiProgramCategory(VstInt32 channel, MidiProgramCategory* category) override { return 0; }
   bool hasMidiProgramsChanged(VstInt32 channel) override { return false; }
   bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override { return false; }
+
+  // ---- Vendor-specific calls and the test interface (LumoBrakVVendor.cpp) ----
+  // The mouse wheel from hosts that send it this way ('stCA', 'Whee') and
+  // the maker's tools ('CrvX' with a selector in opt). Every pointer, index
+  // and number from the caller is checked; anything else answers 0.
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+  // Stores the skin preference and tells the editor. Answers 0.
+  VstIntPtr setSkin(int32_t skin);
+  bool isEnabled() override { return true; }
+  float getTestValue(void* pointer) override { return 0.0f; }
+  bool setTestValue(void* pointer, float value) override { return true; }
+  int32_t nextPresetIndex(int32_t index) override;
+  // Loads the preset the identifier names; one that names none loads nothing.
+  int32_t loadPresetAt(int32_t index) override;
+  std::string presetNameAt(int32_t index) override;
+  float testTrace(void* pointer, float value) override;
 
   // ---- Host state ----
   void resume() override;
@@ -169,7 +190,10 @@ class LumoBrakV : public AudioEffectX,
   int32_t exportBank(lumo::presets::CCPFileIO* file);
   int32_t exportSubBank(lumo::presets::CCPFileIO* file);
   int32_t exportPreset(lumo::presets::CCPFileIO* file);
-  int32_t importBankFile(lumo::presets::CCPFileIO* file);
+  // A corrupted file is reported as `warnings` says (the autoload posts it:
+  // no box may hold up the plug-in's construction).
+  int32_t importBankFile(lumo::presets::CCPFileIO* file,
+                         lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
   void addPresetTreeListener(PresetTreeListener* listener);
   void removePresetTreeListener(PresetTreeListener* listener);
   // Imports the bank files of the "autoload" folder that name no bank.
@@ -233,6 +257,7 @@ class LumoBrakV : public AudioEffectX,
   // The host's view position and the editor's; answers true.
   bool setViewPosition(VstInt32 x, VstInt32 y) override;
   bool hasBankNamed(const char* name) override;
+  void synchronisePresetLibrary() override;
   // The editor as the plug-in talks to it; null when there is none.
   ILumoBrakVEdit* getEditorInterface() { return editorInterface_; }
   void composeProgramName();
@@ -350,13 +375,14 @@ class LumoBrakV : public AudioEffectX,
 
   std::atomic<int32_t> midiChannelFilter_{-1};
 
-  // Preset position in the library.
+  // Preset position in the library, changed under the library lock. The
+  // audio thread reads the counts for MIDI program and bank selection.
   int32_t bankIndex_ = 0;
   int32_t subBankIndex_ = 0;
   int32_t presetIndex_ = 0;
-  int32_t bankCountCache_ = 0;
-  int32_t subBankCountCache_ = 0;
-  int32_t presetCountCache_ = 0;
+  std::atomic<int32_t> bankCountCache_{0};
+  std::atomic<int32_t> subBankCountCache_{0};
+  std::atomic<int32_t> presetCountCache_{0};
   char currentBankName_[kPresetNameCapacity] = {};
   char currentSubBankName_[kPresetNameCapacity] = {};
   char currentPresetName_[kPresetNameCapacity] = {};

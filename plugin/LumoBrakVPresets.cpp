@@ -3,7 +3,8 @@
 // file into the program record, saving the record (creating and renaming
 // library entries as the names ask), deletion, export, import and the bank
 // autoload. File I/O here runs on the caller's thread, never on the audio
-// thread.
+// thread. Every operation holds the library lock from start to end, so no
+// synchronisation replaces the lists between its steps.
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
@@ -23,6 +25,7 @@
 
 using lumo::plugin::ProgramRecord;
 using lumo::presets::CCPFileIO;
+using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
 using lumo::presets::PresetRecord;
 
@@ -82,18 +85,24 @@ std::string LumoBrakV::presetName(int32_t bank, int32_t subBank, int32_t preset)
   return library() ? library()->getPresetName(bank, subBank, preset) : "Error";
 }
 
-void LumoBrakV::copyBankName(char* buffer, int32_t bank) const { copyName(buffer, kNameCopySize, bankName(bank)); }
+void LumoBrakV::copyBankName(char* buffer, int32_t bank) const {
+  const LibraryLock libraryLock;
+  copyName(buffer, kNameCopySize, bankName(bank));
+}
 
 void LumoBrakV::copySubBankName(char* buffer, int32_t subBank, int32_t bank) const {
+  const LibraryLock libraryLock;
   copyName(buffer, kNameCopySize, subBankName(bank < 0 ? bankIndex_ : bank, subBank));
 }
 
 void LumoBrakV::copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const {
+  const LibraryLock libraryLock;
   copyName(buffer, kNameCopySize,
            presetName(bank < 0 ? bankIndex_ : bank, subBank < 0 ? subBankIndex_ : subBank, preset));
 }
 
 void LumoBrakV::copyCurrentNames(char* bank, char* subBank, char* preset) const {
+  const LibraryLock libraryLock;
   copyName(bank, kPresetNameCapacity, currentBankName_);
   copyName(subBank, kPresetNameCapacity, currentSubBankName_);
   copyName(preset, kPresetNameCapacity, currentPresetName_);
@@ -106,11 +115,13 @@ std::string LumoBrakV::autoloadFolderPath() const {
 }
 
 bool LumoBrakV::bankHasSubBank(const char* name, int32_t bank) const {
+  const LibraryLock libraryLock;
   const PresetBank* b = library() && name ? library()->bankAt(bank) : nullptr;
   return b != nullptr && b->findSubBank(name) >= 0;
 }
 
 bool LumoBrakV::subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const {
+  const LibraryLock libraryLock;
   const PresetBank* b = library() && name ? library()->bankAt(bank) : nullptr;
   const auto* s = b != nullptr ? b->subBankAt(subBank) : nullptr;
   return s != nullptr && s->findPreset(name) >= 0;
@@ -127,12 +138,14 @@ void LumoBrakV::removePresetTreeListener(PresetTreeListener* listener) {
 // ---- finding and selecting ----
 
 void LumoBrakV::setCurrentNames(const char* bank, const char* subBank, const char* preset) {
+  const LibraryLock libraryLock;
   copyName(currentBankName_, bank ? bank : "");
   copyName(currentSubBankName_, subBank ? subBank : "");
   copyName(currentPresetName_, preset ? preset : "");
 }
 
 void LumoBrakV::selectBankByName(const char* name) {
+  const LibraryLock libraryLock;
   if (!library() || name == nullptr) return;
   bankCountCache_ = library()->bankCount();
   for (int32_t b = 0; b < bankCountCache_; ++b)
@@ -143,6 +156,7 @@ void LumoBrakV::selectBankByName(const char* name) {
 }
 
 void LumoBrakV::selectSubBankByName(const char* name) {
+  const LibraryLock libraryLock;
   if (!library() || name == nullptr) return;
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   for (int32_t s = 0; s < subBankCountCache_; ++s)
@@ -153,6 +167,7 @@ void LumoBrakV::selectSubBankByName(const char* name) {
 }
 
 void LumoBrakV::selectPresetByName(const char* name) {
+  const LibraryLock libraryLock;
   if (!library() || name == nullptr) return;
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   for (int32_t i = 0; i < presetCountCache_; ++i)
@@ -163,6 +178,7 @@ void LumoBrakV::selectPresetByName(const char* name) {
 }
 
 void LumoBrakV::findPositionBySavedNames() {
+  const LibraryLock libraryLock;
   selectBankByName(savedBankName_);
   selectSubBankByName(savedSubBankName_);
   selectPresetByName(savedPresetName_);
@@ -180,6 +196,7 @@ void LumoBrakV::storePositionValues() {
 }
 
 void LumoBrakV::selectBank(int32_t bank) {
+  const LibraryLock libraryLock;
   if (!library() || !programRecords_) return;
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
@@ -191,6 +208,7 @@ void LumoBrakV::selectBank(int32_t bank) {
 }
 
 void LumoBrakV::selectSubBank(int32_t subBank) {
+  const LibraryLock libraryLock;
   if (!library() || !programRecords_) return;
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
@@ -200,6 +218,7 @@ void LumoBrakV::selectSubBank(int32_t subBank) {
 }
 
 void LumoBrakV::selectPresetInSubBank(int32_t preset) {
+  const LibraryLock libraryLock;
   if (!library() || !programRecords_) return;
   presetIndex_ = wrapIndex(preset, presetCountCache_);
   programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
@@ -207,6 +226,7 @@ void LumoBrakV::selectPresetInSubBank(int32_t preset) {
 }
 
 int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
   if (!library() || !programRecords_) return 1;
   // The audio renders silence while the record is rewritten.
   ProcessLockImpl::Scope silence(*this);
@@ -222,6 +242,7 @@ int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
 }
 
 void LumoBrakV::applyPresetPosition(int index, float value) {
+  const LibraryLock libraryLock;
   if (!programRecords_ || !library()) return;
   parameterTable_.setValue(index, value, *programRecords_);
   const ProgramRecord& record = *programRecords_;
@@ -269,6 +290,7 @@ void LumoBrakV::copyLibraryNamesToCurrent() {
 }
 
 int32_t LumoBrakV::loadPresetText() {
+  const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr || !programRecords_) return 1;
   stopNotesBeforeLoad();
@@ -320,6 +342,7 @@ int32_t LumoBrakV::loadPresetText() {
 // ---- saving ----
 
 int32_t LumoBrakV::savePresetText() {
+  const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr || !programRecords_) return 1;
 
@@ -456,12 +479,14 @@ int32_t LumoBrakV::savePresetText() {
 }
 
 void LumoBrakV::saveAsNewBank() {
+  const LibraryLock libraryLock;
   newBankPending_ = 1;
   savePresetText();
   if (programRecords_) programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
 }
 
 void LumoBrakV::saveAsNewSubBank(int32_t bank) {
+  const LibraryLock libraryLock;
   if (!library()) return;
   newSubBankPending_ = 1;
   bankIndex_ = bank;
@@ -473,6 +498,7 @@ void LumoBrakV::saveAsNewSubBank(int32_t bank) {
 }
 
 void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  const LibraryLock libraryLock;
   if (!library()) return;
   newPresetPending_ = 1;
   bankIndex_ = bank;
@@ -490,6 +516,7 @@ void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
 // ---- deleting ----
 
 void LumoBrakV::deleteBank(int32_t bank) {
+  const LibraryLock libraryLock;
   if (!library()) return;
   const bool wasCurrent = bank == bankIndex_;
   library()->deleteBank(bank);
@@ -502,6 +529,7 @@ void LumoBrakV::deleteBank(int32_t bank) {
 }
 
 void LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
+  const LibraryLock libraryLock;
   if (!library()) return;
   const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_;
   // When the folder cannot go, the library's lists follow the disk; the
@@ -519,6 +547,7 @@ void LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
 }
 
 void LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
   if (!library()) return;
   const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_ && preset == presetIndex_;
   library()->deletePreset(bank, subBank, preset);
@@ -533,6 +562,7 @@ void LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
 // ---- export and import ----
 
 int32_t LumoBrakV::exportKind(CCPFileIO* file, int32_t kind) {
+  const LibraryLock libraryLock;
   if (file == nullptr || !library()) return 1;
   int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_ : -1, preset = kind == 2 ? presetIndex_ : -1;
   // A preset shown in "All" is exported from its real bank.
@@ -550,11 +580,12 @@ int32_t LumoBrakV::exportBank(CCPFileIO* file) { return exportKind(file, 0); }
 int32_t LumoBrakV::exportSubBank(CCPFileIO* file) { return exportKind(file, 1); }
 int32_t LumoBrakV::exportPreset(CCPFileIO* file) { return exportKind(file, 2); }
 
-int32_t LumoBrakV::importBankFile(CCPFileIO* file) {
+int32_t LumoBrakV::importBankFile(CCPFileIO* file, lumo::presets::WarningDelivery warnings) {
+  const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (file == nullptr || lib == nullptr) return 1;
   auto bank = std::make_unique<PresetBank>(presetFileSettings_);
-  if (bank->readBankFile(file) != 0) return 1;
+  if (bank->readBankFile(file, warnings) != 0) return 1;
 
   const std::string name = lumo::presets::uniqueName(
       bank->name().empty() ? std::string("Default") : bank->name(),
@@ -575,6 +606,7 @@ int32_t LumoBrakV::importBankFile(CCPFileIO* file) {
 }
 
 void LumoBrakV::autoloadBanks() {
+  const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr) return;
   std::string dataFolder;

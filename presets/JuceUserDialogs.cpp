@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace lumo::presets {
 namespace {
@@ -60,16 +63,40 @@ void JuceUserDialogs::showWarning(const juce::String& title, const juce::String&
   juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-void JuceUserDialogs::postWarning(const juce::String& title, const juce::String& message) {
-  if (!hasDisplay() || juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
-    logUnshownBox(title, message);
-    return;
-  }
-  // callAsync may be called from any thread; the box opens on the message
-  // thread, without a modal loop.
+namespace {
+std::mutex waitingLock;
+std::vector<std::pair<juce::String, juce::String>> waitingWarnings;
+
+// callAsync may be called from any thread; the box opens on the message
+// thread, without a modal loop.
+void showFromTheMessageLoop(const juce::String& title, const juce::String& message) {
   juce::MessageManager::callAsync([title, message] {
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
   });
+}
+}  // namespace
+
+void JuceUserDialogs::postWarning(const juce::String& title, const juce::String& message) {
+  if (!hasDisplay()) {
+    logUnshownBox(title, message);
+    return;
+  }
+  if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
+    const std::lock_guard<std::mutex> guard(waitingLock);
+    waitingWarnings.emplace_back(title, message);
+    return;
+  }
+  showFromTheMessageLoop(title, message);
+}
+
+void JuceUserDialogs::showWaitingWarnings() {
+  if (!hasDisplay() || juce::MessageManager::getInstanceWithoutCreating() == nullptr) return;
+  std::vector<std::pair<juce::String, juce::String>> shown;
+  {
+    const std::lock_guard<std::mutex> guard(waitingLock);
+    shown.swap(waitingWarnings);
+  }
+  for (const auto& [title, message] : shown) showFromTheMessageLoop(title, message);
 }
 
 }  // namespace lumo::presets

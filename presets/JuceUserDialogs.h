@@ -3,7 +3,9 @@
 // modally on JUCE's message thread; anywhere else, or without a display, a
 // chooser answers "cancelled" and a box writes its text to the JUCE log
 // instead of blocking. A posted warning is an alert window that opens from
-// the message loop and holds nothing up.
+// the message loop and holds nothing up; one posted before any window
+// started JUCE's message loop (while a plug-in instance is built) waits for
+// the first editor to open.
 
 #include "presets/UserDialogs.h"
 
@@ -19,6 +21,7 @@ class JuceUserDialogs : public IUserDialogs {
                    const juce::String& confirmButton, const juce::String& cancelButton) override;
   void showWarning(const juce::String& title, const juce::String& message) override;
   void postWarning(const juce::String& title, const juce::String& message) override;
+  void showWaitingWarnings() override;
 };
 
 }  // namespace lumo::presets

@@ -30,6 +30,9 @@ class IUserDialogs {
   // The same warning without waiting for anyone: shown when the message
   // loop next runs (or written to the log without a display).
   virtual void postWarning(const juce::String& title, const juce::String& message) = 0;
+  // Shows the posted warnings that are still waiting for a message loop;
+  // called once the first window has started one.
+  virtual void showWaitingWarnings() {}
 };
 
 // How a warning reaches the user: in a box the caller waits on (a command

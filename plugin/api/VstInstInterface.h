@@ -101,6 +101,11 @@ class ILumoBrakVServices : public VstInstInterface {
   // The instance's control manager: configurations, learn mode, assignments.
   virtual IControlManager& controlManager() = 0;
 
+  // ---- Preset library ----
+  // Picks up the changes other processes made to the preset library (the
+  // editor asks every 42nd idle); the plug-in's listeners hear of them.
+  virtual void synchronisePresetLibrary() = 0;
+
   // ---- Motion recorder ----
   // Quantisation steps of track 0-2 (any other number: track 3); 0 = off.
   virtual int32_t getMotionQuantize(int track) = 0;
