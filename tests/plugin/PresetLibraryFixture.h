@@ -1,0 +1,78 @@
+#pragma once
+// The plug-in object on a small library tree, with dialogs that never block:
+// the fixture of the tests of the plug-in's preset operations, its vendor
+// calls and its place among several instances and processes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/RecordingUserDialogs.h"
+#include "tests/support/ChunkBytes.h"
+#include "tests/support/LibraryTree.h"
+#include "tests/support/PluginFixture.h"
+
+namespace lumo::testing {
+
+// A one-preset bank file.
+inline std::string bankFile(const std::string& bank, const std::string& preset = "P") {
+  return chunk("LUMO", "0000") + chunk("BANK", bank) + chunk("NBSB", "01") + chunk("SBNK", "S") +
+         chunk("NBPR", "01") + chunk("PRST", preset) + chunk("NBPA", "01") + chunk("PARA", "VOLUME") +
+         chunk("PARV", "0.25");
+}
+
+class PresetLibraryPluginTest : public PluginTest {
+ protected:
+  PresetLibraryPluginTest() {
+    // The host is told to refresh its display at the end of every preset
+    // load; it notes whether the audio was silenced (process lock raised) meanwhile.
+    FakeHost::onOtherCall = [this](AEffect* effect, VstInt32 opcode) {
+      if (opcode == audioMasterUpdateDisplay && effect != nullptr && effect->object != nullptr)
+        silencedAtDisplayUpdates.push_back(
+            static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object))->isProcessLocked());
+    };
+  }
+
+  LibraryTree tree{data};
+  lumo::presets::RecordingUserDialogs dialogs;
+  lumo::presets::ScopedUserDialogs scoped{dialogs};
+  std::vector<bool> silencedAtDisplayUpdates;
+
+  static BankLibrary& library() { return *lumo::plugin::processWideState().theBankLibrary; }
+
+  // Keys (factory): Bass {Deep, Sub}, Lead {Saw}; Pads: Lead {Glass}.
+  void buildLibrary() {
+    tree.addBank(0, "Keys", true);
+    tree.addSubBank(0, 0, "Bass");
+    tree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\nPARAM_FREQ_ECOUT 7\n");
+    tree.addPreset(0, 0, 1, "Sub", "VOLUME 0.2\n");
+    tree.addSubBank(0, 1, "Lead");
+    tree.addPreset(0, 1, 0, "Saw", "VOLUME 0.3\n");
+    tree.addBank(1, "Pads");
+    tree.addSubBank(1, 0, "Lead");
+    tree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\nTUNE 0.75\n");
+  }
+
+  static std::string current(const LumoBrakV& p) {
+    char b[LumoBrakV::kPresetNameCapacity], s[LumoBrakV::kPresetNameCapacity], i[LumoBrakV::kPresetNameCapacity];
+    p.copyCurrentNames(b, s, i);
+    return std::string(b) + "/" + s + "/" + i;
+  }
+  static std::string position(const LumoBrakV& p) {
+    return std::to_string(p.currentBankIndex()) + "," + std::to_string(p.currentSubBankIndex()) + "," +
+           std::to_string(p.currentPresetIndex());
+  }
+  std::unique_ptr<lumo::presets::CCPFileIO> openInData(const char* name, const char* mode) {
+    auto file = lumo::presets::CCPFileIO::create(nullptr);
+    EXPECT_EQ(file->openInDataFolder(name, mode), 0);
+    return file;
+  }
+};
+
+}  // namespace lumo::testing

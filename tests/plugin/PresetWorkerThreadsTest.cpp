@@ -1,0 +1,77 @@
+// The plug-in's preset worker against the library's synchronisation: MIDI
+// program changes hand loads to the worker while the editor's idle on
+// another thread picks up changes another process keeps making to the tree.
+// Run under the thread sanitizer, which reports any access the library lock
+// does not order.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/LumoBrakVEdit.h"
+#include "presets/LibraryLock.h"
+#include "presets/PresetFileSettings.h"
+#include "tests/plugin/PresetLibraryFixture.h"
+
+namespace {
+
+class PresetWorkerThreadsTest : public lumo::testing::PresetLibraryPluginTest {};
+
+VstMidiEvent programChange(int program) {
+  VstMidiEvent event{};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof(VstMidiEvent);
+  event.midiData[0] = char(0xC0);
+  event.midiData[1] = char(program);
+  return event;
+}
+
+TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWholeLibrary) {
+  buildLibrary();
+  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  lumo::presets::PresetFileSettings otherSettings = lumo::presets::makeInstrumentFileSettings();
+  BankLibrary other(&otherSettings);  // another process on the same data folder
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
+
+  AEffect* effect = plugin->getAeffect();
+  std::vector<float> left(64), right(64);
+  float* outputs[] = {left.data(), right.data()};
+  float* inputs[] = {left.data(), right.data()};
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string name = "Extra";
+    if (round % 2 == 0) {
+      ASSERT_EQ(other.createPreset(name, 0, 0), 0);
+    } else {
+      const lumo::presets::LibraryLock lock;
+      other.deletePreset(0, 0, other.bankAt(0)->subBankAt(0)->findPreset("Extra"));
+    }
+    // The host's GUI thread idles the editor up to a synchronisation ...
+    std::thread gui([&] {
+      for (int k = 0; k < LumoBrakVEdit::kIdleCallsPerLibrarySync; ++k)
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    });
+    // ... while the audio thread's program change sends the worker loading.
+    VstMidiEvent event = programChange(round % 8);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    plugin->processEvents(&events);
+    gui.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    plugin->processReplacing(inputs, outputs, 64);
+  }
+  EXPECT_GT(plugin->presetPositionsAppliedByWorker(), 0);
+  EXPECT_EQ(plugin->presetCount(0, 0), other.getPresetCount(0, 0));
+  EXPECT_NE(plugin->presetName(plugin->currentBankIndex(), plugin->currentSubBankIndex(),
+                               plugin->currentPresetIndex()),
+            "Error");
+}
+
+}  // namespace
