@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/LibraryTree.h"
+#include "tests/support/RecordingListener.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
@@ -20,14 +21,8 @@ namespace lumo::presets {
 namespace {
 
 using testing::LibraryTree;
+using testing::RecordingListener;
 using testing::TestDataFolder;
-
-struct RecordingListener : PresetTreeListener {
-  std::vector<std::string> heard;
-  void banksChanged() override { heard.push_back("banks"); }
-  void subBanksChanged() override { heard.push_back("subBanks"); }
-  void presetsChanged() override { heard.push_back("presets"); }
-};
 
 class BankLibraryTest : public ::testing::Test {
  protected:

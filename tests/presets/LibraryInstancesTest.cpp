@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/LibraryTree.h"
+#include "tests/support/RecordingListener.h"
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/RunningInstances.h"
@@ -19,15 +20,9 @@ namespace lumo::presets {
 namespace {
 
 using testing::LibraryTree;
+using testing::RecordingListener;
 using testing::readBytes;
 using testing::TestDataFolder;
-
-struct RecordingListener : PresetTreeListener {
-  std::vector<std::string> heard;
-  void banksChanged() override { heard.push_back("banks"); }
-  void subBanksChanged() override { heard.push_back("subBanks"); }
-  void presetsChanged() override { heard.push_back("presets"); }
-};
 
 class LibraryInstancesTest : public ::testing::Test {
  protected:

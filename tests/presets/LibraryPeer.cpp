@@ -17,15 +17,9 @@
 
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
+#include "tests/support/RecordingListener.h"
 
 namespace {
-
-struct HeardNotifications : PresetTreeListener {
-  std::vector<std::string> heard;
-  void banksChanged() override { heard.push_back("banks"); }
-  void subBanksChanged() override { heard.push_back("subBanks"); }
-  void presetsChanged() override { heard.push_back("presets"); }
-};
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -38,7 +32,7 @@ std::string joined(const std::vector<std::string>& parts) {
 int main() {
   lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
   BankLibrary library(&settings);
-  HeardNotifications listener;
+  lumo::testing::RecordingListener listener;
   library.addListener(&listener);
   std::cout << "ready" << std::endl;
 
