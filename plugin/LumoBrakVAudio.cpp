@@ -162,6 +162,10 @@ void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   EngineThreadScope audioThread(this, true);
   if (events == nullptr) return 1;
+  // While another thread rewrites the program record (a preset load), only
+  // notes are queued; controllers, program changes and clock ticks, which
+  // read or write the record, are passed over.
+  ProcessLockImpl::AudioSection section(*this);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = events->events[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
@@ -184,6 +188,7 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
     if (channelMessage && filter > 0 && channel + 1 != filter) continue;
 
     const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
+    if (!section.entered() && kind != 0x80 && kind != 0x90) continue;
     switch (kind) {
       case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
       case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
@@ -351,7 +356,10 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // Still set: the previous callback did not end normally (or was cut short).
   if (inProcess_) engine_.allNotesOff();
   inProcess_ = 1;
-  if (sampleRateChanging_ || (engineReady_ && isProcessLocked())) {
+  // The render reads the program record: it runs only inside the audio
+  // section, which a thread rewriting the record waits for and keeps out.
+  ProcessLockImpl::AudioSection section(*this);
+  if (sampleRateChanging_ || (engineReady_ && !section.entered())) {
     // The queued notes wait for the next callback, which starts with all
     // notes off. A replacing callback never leaves the host's buffers stale.
     if (!accumulate) writeSilence(outputs, 2, frames);

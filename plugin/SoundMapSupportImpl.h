@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ProcessLockImpl.h"
+#include "plugin/api/ProcessLockImpl.h"
 #include "plugin/api/ISoundMapSupport.h"
 
 class SoundMapSupportImpl : public ISoundMapSupport, public ProcessLockImpl {
