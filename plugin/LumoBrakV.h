@@ -96,9 +96,13 @@ class LumoBrakV : public AudioEffectX,
   bool isEnabled() override { return true; }
   float getTestValue(void* pointer) override { return 0.0f; }
   bool setTestValue(void* pointer, float value) override { return true; }
+  // The walk, load and name by packed identifier, shared by the test
+  // interface and the sound map (LumoBrakVVendor.cpp). The walk visits only
+  // presets that exist.
   int32_t nextPresetIndex(int32_t index) override;
   // Loads the preset the identifier names; one that names none loads nothing.
   int32_t loadPresetAt(int32_t index) override;
+  // "" when the identifier names no preset.
   std::string presetNameAt(int32_t index) override;
   float testTrace(void* pointer, float value) override;
 
@@ -200,6 +204,13 @@ class LumoBrakV : public AudioEffectX,
   void autoloadBanks();
   int32_t freqEcoutValue() const { return freqEcoutValue_; }
 
+  // ---- Sound map (LumoBrakVSoundMap.cpp) ----
+  ProgramRecord getCurrentProgram() override;
+  // Replaces the live program and applies it, with the audio silenced.
+  void setCurrentProgram(const ProgramRecord& record) override;
+  void notifyPresetChanged() override;
+  void closeSoundMap() override;
+
   // ---- Control-map callbacks ----
   void onNrpn(int number, int value) override;
   void onPitchBendRange(int semitones) override;
@@ -300,6 +311,11 @@ class LumoBrakV : public AudioEffectX,
 
  private:
   friend struct ParameterDispatch;  // the parameter table reaches the senders below
+
+  // Sound-map support (LumoBrakVSoundMap.cpp).
+  const lumo::plugin::ParameterTable& soundMapParameterTable() const override { return parameterTable_; }
+  BankLibrary* soundMapLibrary() const override;
+  void setLiveParameter(int index, float value) override { setParameter(index, value); }
 
   void initEngineState();
   void loadFirstPresets();

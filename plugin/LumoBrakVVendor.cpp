@@ -9,7 +9,6 @@
 
 #include "plugin/LumoBrakV.h"
 #include "platform/vst2/AEffEditor.h"
-#include "plugin/PresetWalk.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/LibraryLock.h"
@@ -66,10 +65,7 @@ VstIntPtr LumoBrakV::setSkin(int32_t skin) {
   return 0;
 }
 
-int32_t LumoBrakV::nextPresetIndex(int32_t index) {
-  const lumo::presets::LibraryLock lock;
-  return nextPresetIdentifier(index, *this);
-}
+int32_t LumoBrakV::nextPresetIndex(int32_t index) { return SoundMapSupportBase::nextPresetIndex(index); }
 
 namespace {
 // The position an identifier names when a preset is listed there.

@@ -1,22 +1,14 @@
 #pragma once
-// Base part of the plug-in object that carries the sound map's operations on
-// the plug-in and, as its second base, the process lock. The browser and the
-// map itself are built later; for now it holds the category table and the
-// parameter-range list the map will use.
-
-#include <string>
-#include <vector>
+// The plug-in object's base that answers the sound map: everything the map
+// asks of the library and the parameter table (SoundMapSupportBase) and, as
+// its second base, the process lock that keeps the audio silent while the
+// live program is rewritten as a whole. The plug-in adds what touches its
+// own sound and editor.
 
 #include "plugin/api/ProcessLockImpl.h"
-#include "plugin/api/ISoundMapSupport.h"
+#include "soundmap/SoundMapSupportBase.h"
 
-class SoundMapSupportImpl : public ISoundMapSupport, public ProcessLockImpl {
+class SoundMapSupportImpl : public SoundMapSupportBase, public ProcessLockImpl {
  public:
-  SoundMapSupportImpl();
-  ~SoundMapSupportImpl() override;
-
-  const std::vector<std::string>& categories() const { return categoryTable; }
-
- private:
-  std::vector<std::string> categoryTable;
+  ProcessLockImpl* getProcessLock() override { return this; }
 };

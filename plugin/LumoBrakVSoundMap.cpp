@@ -1,0 +1,31 @@
+// The plug-in's side of the sound map: its live program and its editor.
+// Library walks, names, categories, feature vectors and paths come from
+// SoundMapSupportBase (the walk, load and name by identifier are shared with
+// the test interface, LumoBrakVVendor.cpp); the map builder reads presets
+// through it apart from the live program, so a build changes nothing the
+// user hears and calls back neither host nor editor.
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/ProcessWideState.h"
+
+BankLibrary* LumoBrakV::soundMapLibrary() const { return lumo::plugin::processWideState().theBankLibrary; }
+
+ISoundMapSupport::ProgramRecord LumoBrakV::getCurrentProgram() {
+  return programRecords_ ? *programRecords_ : getDefaultProgram();
+}
+
+void LumoBrakV::setCurrentProgram(const ProgramRecord& record) {
+  if (!programRecords_) return;
+  ProcessLockImpl::Scope silence(*this);
+  *programRecords_ = record;
+  setProgram(curProgram);
+}
+
+void LumoBrakV::notifyPresetChanged() {
+  if (auto* edit = getEditorInterface()) edit->presetChanged();
+}
+
+void LumoBrakV::closeSoundMap() {
+  if (auto* edit = getEditorInterface()) edit->closeSoundMap();
+}
+

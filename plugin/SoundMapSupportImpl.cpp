@@ -1,5 +1,0 @@
-#include "plugin/SoundMapSupportImpl.h"
-
-SoundMapSupportImpl::SoundMapSupportImpl() { resetProcessLock(); }
-
-SoundMapSupportImpl::~SoundMapSupportImpl() = default;

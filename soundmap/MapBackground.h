@@ -1,0 +1,42 @@
+#pragma once
+// The background picture of the sound map, "mapBackground.png": 1024 x 1024
+// RGB pixels, pixel (x, y) standing for map position (x, y). Every preset
+// tints a disc of about 268 units around its position with its category's
+// colour, strongest at the centre; the sum is stretched to bytes 40-255.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+#include "soundmap/PresetMapEntry.h"
+
+class ISoundMapSupport;
+
+namespace lumo::soundmap {
+
+constexpr int kMapBackgroundSize = 1024;
+
+// The background colour of a category (0-11) as bytes.
+juce::Colour categoryBackgroundColour(int category);
+
+// Told after each preset drawn; answers true to stop (the picture is then
+// not finished and must not be used).
+using BackgroundProgress = std::function<bool(int presetsDrawn)>;
+
+// Renders the picture (RGB, 1024 x 1024). With no entries it is uniformly
+// (40, 255, 40). An invalid image when `progress` asked to stop.
+juce::Image renderMapBackground(const PresetMapEntries& entries, const BackgroundProgress& progress = {});
+
+// Writes a rendered picture as PNG at the support's relative background
+// path, replacing the old file only once the new one is complete. False when
+// it could not be written.
+bool writeMapBackgroundImage(const juce::Image& image, ISoundMapSupport& support);
+
+// Renders and writes the picture.
+bool writeMapBackground(const PresetMapEntries& entries, ISoundMapSupport& support);
+
+// Reads the picture the last build wrote; an invalid image when there is
+// none or it cannot be read.
+juce::Image readMapBackground(ISoundMapSupport& support);
+
+}  // namespace lumo::soundmap

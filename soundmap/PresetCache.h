@@ -1,0 +1,44 @@
+#pragma once
+// The preset cache "presetCache.dat": the map entries of the last build, one
+// text line per entry, "id,category,x,y,flagA,flagB,name,author", x and y in
+// "%e" notation. The map view reads it when it opens, so a second opening of
+// the map needs no build.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "soundmap/PresetMapEntry.h"
+
+namespace lumo::presets {
+class PresetFileSettings;
+}
+
+namespace lumo::soundmap {
+
+// Tokens longer than this are cut (the rest of the token is passed over).
+constexpr std::size_t kCacheTokenBufferSize = 256;
+
+// The line of one entry, with its line end ("\n"; the file layer writes CR LF).
+std::string formatCacheLine(const PresetMapEntry& entry);
+
+// Parses one token of the cache. False (entry untouched) unless the token
+// holds two integers, two numbers, two integers and a non-empty text; an
+// identifier or a flag beyond the 32-bit range and a position that is no
+// finite number are refused too. The text is split at its first ',' into
+// name and bank name, each cut to 23 bytes. A position outside the map is
+// brought onto its edge and a category outside 0-11 becomes 0, so whatever
+// the file holds, the map can draw it.
+bool parseCacheToken(std::string_view token, PresetMapEntry& entry);
+
+// Replaces the file at `path` (relative to the data folder) by the entries.
+// False when it could not be opened or written; the old file then stays.
+bool writePresetCache(const PresetMapEntries& entries, const std::string& path,
+                      const lumo::presets::PresetFileSettings* settings);
+
+// Fills `entries` from the file; tokens that do not parse are skipped. A
+// file that does not open leaves the list as it was and answers false.
+bool readPresetCache(PresetMapEntries& entries, const std::string& path,
+                     const lumo::presets::PresetFileSettings* settings);
+
+}  // namespace lumo::soundmap
