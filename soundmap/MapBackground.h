@@ -28,8 +28,9 @@ using BackgroundProgress = std::function<bool(int presetsDrawn)>;
 juce::Image renderMapBackground(const PresetMapEntries& entries, const BackgroundProgress& progress = {});
 
 // Writes a rendered picture as PNG at the support's relative background
-// path, replacing the old file only once the new one is complete. False when
-// it could not be written.
+// path. The old picture is deleted first: a picture that cannot be written
+// leaves none rather than one of another map. False when it could not be
+// written.
 bool writeMapBackgroundImage(const juce::Image& image, ISoundMapSupport& support);
 
 // Renders and writes the picture.
