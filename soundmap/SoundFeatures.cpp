@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "presets/LibraryLock.h"
 #include "soundmap/SoundCategories.h"
 
 namespace lumo::soundmap {
@@ -45,18 +46,28 @@ bool buildPresetFeatures(PresetMapEntries& entries, ISoundMapSupport& support, F
   entries.clear();
   ISoundMapSupport::ProgramRecord record;
   int done = 0;
-  for (int32_t id = support.nextPresetIndex(-1); id >= 0; id = support.nextPresetIndex(id)) {
-    support.readPresetProgram(id, record);
-    const int category = support.getPresetCategory(id);
-    features.push_back(presetFeatures(support, category, record));
+  for (int32_t previous = -1;;) {
+    {
+      // The step to a preset, its sound and its names see one state of the
+      // library. The lock is taken anew for every preset, so the user's
+      // preset operations and the synchronisation with other processes wait
+      // for one preset at most; the step is taken under it, so the preset
+      // it reaches exists while it is read, whatever changed since the last.
+      const lumo::presets::LibraryLock lock;
+      const int32_t id = support.nextPresetIndex(previous);
+      if (id < 0) break;
+      support.readPresetProgram(id, record);
+      const int category = support.getPresetCategory(id);
+      features.push_back(presetFeatures(support, category, record));
 
-    PresetMapEntry entry;
-    entry.presetId = id;
-    entry.category = category;
-    setEntryText(entry.name, support.presetNameAt(id));
-    setEntryText(entry.author, support.getPresetAuthor(id));
-    entries.push_back(entry);
-
+      PresetMapEntry entry;
+      entry.presetId = id;
+      entry.category = category;
+      setEntryText(entry.name, support.presetNameAt(id));
+      setEntryText(entry.author, support.getPresetAuthor(id));
+      entries.push_back(entry);
+      previous = id;
+    }
     if (progress && progress(++done)) return false;
   }
   return true;

@@ -36,8 +36,12 @@ FeatureVector presetFeatures(ISoundMapSupport& support, int category, const ISou
 // feature vector per preset; `entries` is emptied first. Each preset's sound
 // is read into a record of its own: the live program is never touched and no
 // host or editor callback fires. A preset whose file cannot be read still
-// gets its entry, with the default sound's features. Returns false when
-// `progress` asked to stop (the lists then hold the presets walked so far).
+// gets its entry, with the default sound's features. The library lock is
+// held for each preset in turn (not across the walk): a library that changes
+// meanwhile (another process's presets picked up by a synchronisation) may
+// see a preset moved by the change met twice or not at all, never one read
+// half. Returns false when `progress` asked to stop (the lists then hold the
+// presets walked so far).
 bool buildPresetFeatures(PresetMapEntries& entries, ISoundMapSupport& support, FeatureList& features,
                          const FeatureWalkProgress& progress = {});
 

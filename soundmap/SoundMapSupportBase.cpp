@@ -6,6 +6,7 @@
 #include "plugin/model/ParameterTable.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
 #include "presets/TextPresetFile.h"
@@ -44,16 +45,17 @@ int32_t firstPresetFrom(const BankLibrary& library, int32_t bank, int32_t subBan
 
 }  // namespace
 
+// Every look into the library holds the library lock, so that a
+// synchronisation or a preset operation on another thread never replaces the
+// lists in the middle of one.
 class SoundMapSupportBase::LibraryReading {
  public:
-  explicit LibraryReading(SoundMapSupportBase& support) : support_(support) { support_.lockLibraryForReading(); }
-  ~LibraryReading() { support_.unlockLibraryForReading(); }
-  LibraryReading(const LibraryReading&) = delete;
-  LibraryReading& operator=(const LibraryReading&) = delete;
-  BankLibrary* library() const { return support_.soundMapLibrary(); }
+  explicit LibraryReading(const SoundMapSupportBase& support) : library_(support.soundMapLibrary()) {}
+  BankLibrary* library() const { return library_; }
 
  private:
-  SoundMapSupportBase& support_;
+  lumo::presets::LibraryLock lock_;
+  BankLibrary* library_;
 };
 
 // ---- Parameter table ----

@@ -56,12 +56,6 @@ class SoundMapSupportBase : public ISoundMapSupport {
   // A live change of one parameter (the instrument's own setter).
   virtual void setLiveParameter(int index, float value) = 0;
 
-  // Held around every look into the library, so that a library change on
-  // another thread never runs in the middle of one. Nothing to take while
-  // the library has no lock of its own.
-  virtual void lockLibraryForReading() {}
-  virtual void unlockLibraryForReading() {}
-
  private:
   class LibraryReading;
 };
