@@ -328,6 +328,15 @@ class LumoBrakV : public AudioEffectX,
   void stopNotesBeforeLoad();
   void queueNoteEvent(int note, int velocity, int channel, int frame);
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
+  // One MIDI message of a host block (its kind: the status's high nibble,
+  // or 0xF8 for a clock tick) reaching the sound.
+  void dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame);
+  // While a load rewrites the record: notes and all-notes-off are queued,
+  // the wheels' and the sustain pedal's latest messages are held back, the
+  // rest is passed over.
+  void holdBackMidiMessage(int kind, int channel, int data1, int data2, int frame);
+  // Plays the held-back messages; called where the record may be touched.
+  void replayHeldBackMessages();
   void handleProgramChange(int program);
   void handleBankSelect(int parameter, int value, int count);
   void handleMidiClock();
@@ -388,6 +397,16 @@ class LumoBrakV : public AudioEffectX,
   int32_t queuedFrame_[kNoteQueueLength] = {};
   int32_t queueCount_ = 0;
   int32_t queueReadIndex_ = 0;
+
+  // The latest message of each control whose position must survive a load
+  // (pitch wheel; controllers 1, 4, 11 and 64), held back while the process
+  // lock kept the audio out of the record. Audio thread only.
+  struct HeldBackMessage {
+    bool held = false;
+    int kind = 0, channel = 0, data1 = 0, data2 = 0;
+  };
+  static constexpr int kHeldBackControls = 5;
+  HeldBackMessage heldBack_[kHeldBackControls];
 
   std::atomic<int32_t> midiChannelFilter_{-1};
 

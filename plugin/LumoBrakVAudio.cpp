@@ -162,10 +162,10 @@ void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   EngineThreadScope audioThread(this, true);
   if (events == nullptr) return 1;
-  // While another thread rewrites the program record (a preset load), only
-  // notes are queued; controllers, program changes and clock ticks, which
-  // read or write the record, are passed over.
+  // While another thread rewrites the program record (a preset load), the
+  // messages that read or write the record wait or are passed over.
   ProcessLockImpl::AudioSection section(*this);
+  if (section.entered()) replayHeldBackMessages();
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = events->events[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
@@ -188,43 +188,83 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
     if (channelMessage && filter > 0 && channel + 1 != filter) continue;
 
     const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
-    if (!section.entered() && kind != 0x80 && kind != 0x90) continue;
-    switch (kind) {
-      case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
-      case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
-      case 0xB0:
-        if (controlManager_.handleController(data1, data2)) {
-          midiActivity_ = 1;
-          break;
-        }
-        if (data1 >= 123) {
-          queueNoteEvent(-1, 0, channel, frame);
-          break;
-        }
+    if (section.entered())
+      dispatchMidiMessage(kind, channel, data1, data2, frame);
+    else
+      holdBackMidiMessage(kind, channel, data1, data2, frame);
+  }
+  return 1;
+}
+
+void LumoBrakV::dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame) {
+  switch (kind) {
+    case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
+    case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
+    case 0xB0:
+      if (controlManager_.handleController(data1, data2)) {
         midiActivity_ = 1;
-        if (data1 == 1) setParameter(MODULATION_WHEEL_CONTROL, float(data2) * kDataScale);
-        if (data1 == 4 || data1 == 11) setParameter(FOOT_WHEEL_CONTROL, float(data2) * kDataScale);
-        handleMidiController(data1, data2);
-        break;
-      case 0xA0:
-      case 0xD0: {
-        midiActivity_ = 1;
-        EngineMessage message{};
-        message.note = kind == 0xA0 ? data1 : -1;
-        message.pressure = float(kind == 0xA0 ? data2 : data1) * kDataScale;
-        sendToEngine(message, MSG_AFTERTOUCH);
         break;
       }
-      case 0xE0:
-        midiActivity_ = 1;
-        setParameter(PITCH_WHEEL_CONTROL, float((data2 << 7) | data1) * kBendScale);
+      if (data1 >= 123) {
+        queueNoteEvent(-1, 0, channel, frame);
         break;
-      case 0xC0: handleProgramChange(data1); break;
-      case 0xF8: handleMidiClock(); break;
+      }
+      midiActivity_ = 1;
+      if (data1 == 1) setParameter(MODULATION_WHEEL_CONTROL, float(data2) * kDataScale);
+      if (data1 == 4 || data1 == 11) setParameter(FOOT_WHEEL_CONTROL, float(data2) * kDataScale);
+      handleMidiController(data1, data2);
+      break;
+    case 0xA0:
+    case 0xD0: {
+      midiActivity_ = 1;
+      EngineMessage message{};
+      message.note = kind == 0xA0 ? data1 : -1;
+      message.pressure = float(kind == 0xA0 ? data2 : data1) * kDataScale;
+      sendToEngine(message, MSG_AFTERTOUCH);
+      break;
+    }
+    case 0xE0:
+      midiActivity_ = 1;
+      setParameter(PITCH_WHEEL_CONTROL, float((data2 << 7) | data1) * kBendScale);
+      break;
+    case 0xC0: handleProgramChange(data1); break;
+    case 0xF8: handleMidiClock(); break;
+    default: break;
+  }
+}
+
+void LumoBrakV::holdBackMidiMessage(int kind, int channel, int data1, int data2, int frame) {
+  // The note queue is the audio thread's own.
+  if (kind == 0x80 || kind == 0x90) {
+    dispatchMidiMessage(kind, channel, data1, data2, frame);
+    return;
+  }
+  if (kind == 0xB0 && data1 >= 123) {
+    queueNoteEvent(-1, 0, channel, frame);
+    return;
+  }
+  // A wheel or pedal message lost here would leave the sound where the
+  // control was before the load (a bend that never returns, a held pedal).
+  int control = -1;
+  if (kind == 0xE0) control = 0;
+  if (kind == 0xB0) {
+    switch (data1) {
+      case 1: control = 1; break;
+      case 4: control = 2; break;
+      case 11: control = 3; break;
+      case 64: control = 4; break;
       default: break;
     }
   }
-  return 1;
+  if (control >= 0) heldBack_[control] = HeldBackMessage{true, kind, channel, data1, data2};
+}
+
+void LumoBrakV::replayHeldBackMessages() {
+  for (HeldBackMessage& message : heldBack_) {
+    if (!message.held) continue;
+    message.held = false;
+    dispatchMidiMessage(message.kind, message.channel, message.data1, message.data2, 0);
+  }
 }
 
 void LumoBrakV::handleProgramChange(int program) {
@@ -371,6 +411,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     inProcess_ = 0;
     return;
   }
+  replayHeldBackMessages();
   if (allNotesOffRequested_.exchange(false, std::memory_order_acq_rel)) engine_.allNotesOff();
   if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
   takeHostTempo();

@@ -79,6 +79,29 @@ TEST_F(RealTimePath, PitchBendModWheelAndPedalReachTheirParameters) {
   }
 }
 
+TEST_F(RealTimePath, WhileALoadRewritesTheRecordWheelsWaitAndNotesStayQueued) {
+  plugin->setParameter(PITCH_WHEEL_CONTROL, 0.25f);
+  plugin->setParameter(MODULATION_WHEEL_CONTROL, 0.0f);
+  plugin->setParameter(FOOT_WHEEL_CONTROL, 0.0f);
+  EventList events;
+  events.add(0, 0x90, 60, 100);
+  events.add(0, 0xE0, 0x00, 0x20);  // the bend moving ...
+  events.add(0, 0xE0, 0x00, 0x40);  // ... and back at the centre: the latest counts
+  events.add(0, 0xB0, 1, 127);
+  events.add(0, 0xB0, 11, 64);
+  {
+    ProcessLockImpl::Scope loading(*plugin);
+    send(events);
+    EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_WHEEL_CONTROL), 0.25f) << "the record is left to the load";
+    EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION_WHEEL_CONTROL), 0.0f);
+  }
+  render(512);
+  EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_WHEEL_CONTROL), 0.5f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION_WHEEL_CONTROL), 1.0f);
+  EXPECT_FLOAT_EQ(plugin->getParameter(FOOT_WHEEL_CONTROL), 64.0f / 127.0f);
+  EXPECT_EQ(plugin->engine().keysDown(), 1) << "the note was queued and played";
+}
+
 TEST_F(RealTimePath, ChannelFilterSkipsOtherChannelsButNotLaterEvents) {
   plugin->setParameter(CANAL_MIDI, 3.0f);
   EXPECT_EQ(plugin->midiChannelFilter(), 3);
