@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "editor/LumoBrakVEdit.h"
-#include "presets/LibraryLock.h"
 #include "presets/PresetFileSettings.h"
 #include "soundmap/SoundFeatures.h"
 #include "tests/plugin/PresetLibraryFixture.h"
@@ -45,13 +44,7 @@ TEST_F(MapWalkThreadsTest, AWalkRacingSynchronisationsReadsEveryPresetWhole) {
 
   AEffect* effect = plugin->getAeffect();
   for (int round = 0; round < 20; ++round) {
-    std::string name = "Extra";
-    if (round % 2 == 0) {
-      ASSERT_EQ(other.createPreset(name, 0, 0), 0);
-    } else {
-      const lumo::presets::LibraryLock lock;
-      other.deletePreset(0, 0, other.bankAt(0)->subBankAt(0)->findPreset("Extra"));
-    }
+    ASSERT_NO_FATAL_FAILURE(changeAsAnotherProcess(other, round));
     // This thread is the host's GUI thread: its idles reach a synchronisation.
     for (int k = 0; k < LumoBrakVEdit::kIdleCallsPerLibrarySync; ++k)
       effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);

@@ -13,6 +13,7 @@
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/LibraryTree.h"
@@ -57,6 +58,18 @@ class PresetLibraryPluginTest : public PluginTest {
     tree.addBank(1, "Pads");
     tree.addSubBank(1, 0, "Lead");
     tree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\nTUNE 0.75\n");
+  }
+
+  // Another process's change to Keys/Bass, one per round: a preset "Extra"
+  // is added in even rounds and deleted again in odd ones.
+  static void changeAsAnotherProcess(BankLibrary& other, int round) {
+    std::string name = "Extra";
+    if (round % 2 == 0) {
+      ASSERT_EQ(other.createPreset(name, 0, 0), 0);
+    } else {
+      const lumo::presets::LibraryLock lock;
+      other.deletePreset(0, 0, other.bankAt(0)->subBankAt(0)->findPreset("Extra"));
+    }
   }
 
   static std::string current(const LumoBrakV& p) {

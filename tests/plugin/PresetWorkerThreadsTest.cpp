@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "editor/LumoBrakVEdit.h"
-#include "presets/LibraryLock.h"
 #include "presets/PresetFileSettings.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 
@@ -45,13 +44,7 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
   float* inputs[] = {left.data(), right.data()};
   constexpr int kRounds = 30;
   for (int round = 0; round < kRounds; ++round) {
-    std::string name = "Extra";
-    if (round % 2 == 0) {
-      ASSERT_EQ(other.createPreset(name, 0, 0), 0);
-    } else {
-      const lumo::presets::LibraryLock lock;
-      other.deletePreset(0, 0, other.bankAt(0)->subBankAt(0)->findPreset("Extra"));
-    }
+    ASSERT_NO_FATAL_FAILURE(changeAsAnotherProcess(other, round));
     // The host's GUI thread idles the editor up to a synchronisation ...
     std::thread gui([&] {
       for (int k = 0; k < LumoBrakVEdit::kIdleCallsPerLibrarySync; ++k)
