@@ -1,8 +1,8 @@
 #pragma once
 // Carries the values that mapped MIDI controllers ask for to their
 // parameters, one small step per engine block: a one-pole glide, fast while
-// the value is far from its target and eight times slower for the last
-// 0.05, landing exactly on the target once it is within 0.005.
+// the value is far from its target and eight times slower within 0.05 of
+// it, landing exactly on the target once it is within 0.005.
 //
 // A parameter starts moving from its own current value (asked from the
 // handler at the first step), not from where an earlier glide left it, so

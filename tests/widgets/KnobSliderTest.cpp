@@ -274,7 +274,7 @@ TEST(DoubleKnobFrame, TheFinePartMovesThePointerByAtMostFourPercent) {
       {65, 0.5f, 1.0f, 35},   // 64 x 0.54 = 34.56
       {65, 0.5f, 0.5f, 32},   {65, 0.5f, 0.0f, 29},  // 64 x 0.46 = 29.44
       {65, 0.0f, 0.0f, 0},    // below the strip: kept at its ends
-      {65, 1.0f, 1.0f, 64},   {3, 0.25f, 0.5f, 1},   // 0.5: halves away from zero
+      {65, 1.0f, 1.0f, 64},   {3, 0.25f, 0.5f, 1},   // a half rounds away from zero
   };
   for (const Case& c : cases)
     EXPECT_EQ(controls::doubleKnobFrame(c.count, c.coarse, c.fine), c.frame) << c.coarse << " " << c.fine;
