@@ -1,0 +1,72 @@
+#pragma once
+// Mouse gestures as the user makes them, fed to a component on the desktop
+// through its window peer: JUCE finds the component under the pointer,
+// sends enter, down, drag, up and click as it does for the real mouse.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace lumo::soundmap {
+
+class SyntheticMouse {
+ public:
+  // The component is put on the desktop (a window of its own) when it is
+  // not there yet; positions are in its pixels.
+  explicit SyntheticMouse(juce::Component& window) : window_(window) {
+    if (!window_.isOnDesktop()) window_.addToDesktop(0);
+    window_.setVisible(true);
+  }
+
+  void move(juce::Point<float> p) { send(p, {}); }
+  void press(juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) {
+    buttons_ = mods;
+    send(p, {});
+    send(p, mods);
+  }
+  void drag(juce::Point<float> p) { send(p, buttons_); }
+  void release(juce::Point<float> p) {
+    send(p, buttons_.withoutMouseButtons());
+    buttons_ = {};
+  }
+  void click(juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) {
+    press(p, mods);
+    release(p);
+  }
+
+ private:
+  void send(juce::Point<float> p, juce::ModifierKeys mods) {
+    juce::ModifierKeys::currentModifiers = mods;
+    if (auto* peer = window_.getPeer())
+      peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             time_ += 20);
+  }
+
+  juce::Component& window_;
+  juce::ModifierKeys buttons_;
+  juce::int64 time_ = juce::Time::currentTimeMillis();
+};
+
+// Pumps the message loop until `done` holds (or a generous limit passes,
+// which fails the test rather than hanging it).
+template <typename Done>
+bool pumpUntil(Done done) {
+  for (int i = 0; i < 60000 && !done(); ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+  return done();
+}
+
+inline void pumpFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+// Writes the picture of a component as PNG into $LUMO_SOUNDMAP_PNG_DIR when
+// that is set (to look at it); the picture is answered either way.
+inline juce::Image renderComponent(juce::Component& component, const juce::String& name) {
+  const juce::Image picture = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+  if (const char* dir = std::getenv("LUMO_SOUNDMAP_PNG_DIR")) {
+    juce::File file = juce::File(dir).getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(picture, out);
+  }
+  return picture;
+}
+
+}  // namespace lumo::soundmap
