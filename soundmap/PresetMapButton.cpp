@@ -82,12 +82,12 @@ void PresetMapButton::setCategory(int category) {
 }
 
 void PresetMapButton::setup() {
-  setSize(kPresetButtonSize, kPresetButtonSize);
   if (entry_ != nullptr) setTooltip(juce::String::fromUTF8(entry_->name));
   const int c = category();
-  setShape(categoryShape(c), true, true, false);
+  setShape(categoryShape(c), false, true, false);
   setOutline(kOutline, 2.0f);
   setColours(categoryColour(c), juce::Colours::white, categoryColour(c));
+  setSize(kPresetButtonSize, kPresetButtonSize);
 }
 
 void PresetMapButton::paintButton(juce::Graphics& g, bool mouseOver, bool pressed) {
