@@ -21,7 +21,7 @@ class CInstSelectorComponent : public juce::Component,
   CInstSelectorComponent();
   ~CInstSelectorComponent() override;
 
-  int getMask() const { return mask_; }
+  int mask() const { return mask_; }
 
   // Category k shown or not; with Shift held only k is shown.
   void toggleCategory(int category, bool on);

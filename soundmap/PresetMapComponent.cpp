@@ -13,6 +13,14 @@ constexpr int kLargestButton = 32;
 const juce::Colour kMapFill(218, 218, 225);
 constexpr int kRebuildItem = 1;
 
+// A button's corner on one axis: its preset's place at the zoom, kept
+// inside the map, so that a preset on the map's far edge (the scaling puts
+// one there on each axis) is seen and can be clicked whole.
+int buttonCorner(float place, float zoom, int buttonSize) {
+  const int mapSize = int(float(CPresetMapComponent::kMapSize) * zoom);
+  return std::max(0, std::min(int(zoom * place), mapSize - buttonSize));
+}
+
 const char* const kRebuildTitle = "Rebuild Preset Map";
 const char* const kRebuildQuestion =
     "This will recalculate the preset locations on the map, and is the only way to see recently added "
@@ -32,7 +40,7 @@ CPresetMapComponent::CPresetMapComponent(ISoundMapSupport& support)
   buttons_.reserve(entries_.size());
   for (PresetMapEntry& entry : entries_) {
     auto button = std::make_unique<PresetMapButton>(&entry, 0);
-    button->setTopLeftPosition(int(entry.x), int(entry.y));
+    button->setTopLeftPosition(buttonCorner(entry.x, 1.0f, kPresetButtonSize), buttonCorner(entry.y, 1.0f, kPresetButtonSize));
     button->addListener(this);
     addAndMakeVisible(*button);
     buttons_.push_back(std::move(button));
@@ -77,7 +85,7 @@ void CPresetMapComponent::setZoom(float zoom) {
   for (const auto& button : buttons_) {
     button->setZoom(zoom);
     const PresetMapEntry* entry = button->entry();
-    button->setBounds(int(zoom * entry->x), int(zoom * entry->y), size, size);
+    button->setBounds(buttonCorner(entry->x, zoom, size), buttonCorner(entry->y, zoom, size), size, size);
   }
   zoom_ = zoom;
   setSize(int(float(kMapSize) * zoom), int(float(kMapSize) * zoom));
@@ -91,19 +99,17 @@ int CPresetMapComponent::findNearestVisible(float x, float y, PresetMapEntry* sl
   const float mx = x / zoom_;
   const float my = y / zoom_;
   int half = -1;
-  float halfInMap = 0.0f;
   int found = 0;
   for (const auto& button : buttons_) {
     if (button == nullptr || !button->isVisible() || button->entry() == nullptr) continue;
     if (half < 0) {
       half = std::max(1, button->getWidth() / 2);
-      halfInMap = float(half) / zoom_;
     }
-    const PresetMapEntry& entry = *button->entry();
-    const float dy = entry.y - my + halfInMap;
-    const float dx = entry.x - mx + halfInMap;
-    const float d = dy * dy + dx * dx;
+    // The distance to the button's centre, in map units.
     const juce::Point<float> centre(float(half + button->getX()), float(half + button->getY()));
+    const float dy = centre.y / zoom_ - my;
+    const float dx = centre.x / zoom_ - mx;
+    const float d = dy * dy + dx * dx;
     int target = -1;
     if (found < kMorphSlots) {
       target = found++;

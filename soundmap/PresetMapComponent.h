@@ -40,10 +40,10 @@ class CPresetMapComponent : public juce::Component, public juce::Button::Listene
   void highlightEntries(PresetMapEntry* const* entries, int count, bool makeVisible);
   // A button is shown exactly when bit (its category) of the mask is set.
   void applyCategoryFilter(int mask);
-  // Buttons at zoom x their map position, min(32, 16 x zoom) pixels square;
-  // the map becomes 1024 x zoom pixels square.
+  // Buttons at zoom x their map position (kept inside the map), min(32,
+  // 16 x zoom) pixels square; the map becomes 1024 x zoom pixels square.
   void setZoom(float zoom);
-  float getZoom() const { return zoom_; }
+  float zoom() const { return zoom_; }
 
   // The (up to) four visible buttons nearest to the point (map pixels), by
   // their centres, in slot order (not sorted by distance): their entries and
@@ -51,7 +51,9 @@ class CPresetMapComponent : public juce::Component, public juce::Button::Listene
   int findNearestVisible(float x, float y, PresetMapEntry* entries[kMorphSlots],
                          juce::Point<float> positions[kMorphSlots]) const;
 
+  // The entries the buttons stand for (never resized while the map lives).
   const PresetMapEntries& entries() const { return entries_; }
+  PresetMapEntries& entries() { return entries_; }
   int buttonCount() const { return int(buttons_.size()); }
   PresetMapButton* button(int i) const { return buttons_[std::size_t(i)].get(); }
   // The button of an entry of this map, or null.

@@ -83,7 +83,7 @@ struct SmallPreset {
 
 const std::vector<SmallPreset> kSmallLibrary = {
     {"Bass0", 0, 0.1f, 100, 100}, {"Bass1", 0, 0.2f, 300, 100}, {"Lead0", 1, 0.6f, 100, 700},
-    {"Lead1", 1, 0.7f, 300, 700}, {"Pad0", 2, 0.9f, 900, 900},
+    {"Lead1", 1, 0.7f, 300, 700}, {"Pad0", 2, 0.9f, 1023, 900},  // on the map's right edge
 };
 
 class MapViewTest : public ::testing::Test {
@@ -148,7 +148,8 @@ TEST_F(MapViewTest, OpensWithTheButtonsAndPictureOfTheLastBuild) {
     SCOPED_TRACE(p.name);
     PresetMapButton* button = buttonNamed(map, p.name);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(int(p.x), int(p.y), 16, 16));
+    // A button on the right edge lies whole inside the map.
+    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(std::min(int(p.x), 1008), int(p.y), 16, 16));
     EXPECT_EQ(button->getTooltip(), p.name);
     const int categories[3] = {2, 3, 1};
     EXPECT_EQ(button->category(), categories[p.subBank]);
@@ -229,6 +230,7 @@ TEST_F(MapViewTest, PresetsKeepTheirOwnPlacesWhenAnotherWalkOrdersThemOtherwise)
           ++(a == b ? withinPairs : betweenPairs);
         }
   EXPECT_LT(within / withinPairs, 0.5 * between / betweenPairs);
+  renderComponent(map, "map-view-built");
 
   // A click on a button loads the very preset it names.
   LoadingSelector selector(shuffling);
@@ -252,7 +254,7 @@ struct FilterToMap : juce::ChangeListener {
   FilterToMap(CInstSelectorComponent& f, CPresetMapComponent& m) : filter(f), map(m) { filter.addChangeListener(this); }
   ~FilterToMap() override { filter.removeChangeListener(this); }
   void changeListenerCallback(juce::ChangeBroadcaster*) override {
-    map.applyCategoryFilter(filter.getMask());
+    map.applyCategoryFilter(filter.mask());
     ++changes;
   }
   CInstSelectorComponent& filter;
@@ -275,7 +277,7 @@ TEST_F(MapViewTest, TheFilterShowsOnlyTheChosenCategoryAndMorphsAmongThem) {
   filter.setBounds(0, 0, 128, 336);
   FilterToMap glue(filter, map);
   SyntheticMouse filterMouse(filter);
-  EXPECT_EQ(filter.getMask(), 4095);
+  EXPECT_EQ(filter.mask(), 4095);
 
   struct Step {
     const char* what;
@@ -298,7 +300,7 @@ TEST_F(MapViewTest, TheFilterShowsOnlyTheChosenCategoryAndMorphsAmongThem) {
     const int changes = glue.changes;
     filterMouse.click(step.target->getBounds().getCentre().toFloat(), step.mods);
     ASSERT_TRUE(pumpUntil([&] { return glue.changes > changes; }));
-    EXPECT_EQ(filter.getMask(), step.mask);
+    EXPECT_EQ(filter.mask(), step.mask);
     for (int k = 0; k < kCategoryCount; ++k) EXPECT_EQ(filter.toggle(k).getToggleState(), (step.mask >> k & 1) != 0) << k;
     EXPECT_EQ(visibleNames(map), step.shown);
     EXPECT_EQ(filter.noneButton().isVisible(), step.mask != 0) << "\"none\" lies over \"all\" unless it was pressed";
@@ -307,7 +309,7 @@ TEST_F(MapViewTest, TheFilterShowsOnlyTheChosenCategoryAndMorphsAmongThem) {
 
   // Only Lead shown: a click on the map blends the visible Lead presets only.
   filterMouse.click(filter.toggle(3).getBounds().getCentre().toFloat(), shiftLeft);
-  ASSERT_TRUE(pumpUntil([&] { return filter.getMask() == kLeadMask && visibleNames(map).size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return filter.mask() == kLeadMask && visibleNames(map).size() == 2; }));
   LoadingSelector selector(*support);
   map.setPresetSelector(&selector);
   SyntheticMouse mouse(map);
@@ -350,9 +352,10 @@ TEST_F(MapViewTest, ZoomScalesPlacesAndButtons) {
     float zoom;
     int mapSize;
     int buttonSize;
+    int edgeCorner;  // x of the button of the preset on the right edge
   };
-  for (const ZoomCase& c : {ZoomCase{2.0f, 2048, 32}, ZoomCase{3.0f, 3072, 32}, ZoomCase{0.5f, 512, 8},
-                            ZoomCase{1.0f, 1024, 16}}) {
+  for (const ZoomCase& c : {ZoomCase{2.0f, 2048, 32, 2016}, ZoomCase{3.0f, 3072, 32, 3040},
+                            ZoomCase{0.5f, 512, 8, 504}, ZoomCase{1.0f, 1024, 16, 1008}}) {
     SCOPED_TRACE(c.zoom);
     map.setZoom(c.zoom);
     EXPECT_EQ(map.getWidth(), c.mapSize);
@@ -360,6 +363,8 @@ TEST_F(MapViewTest, ZoomScalesPlacesAndButtons) {
     const PresetMapButton* button = buttonNamed(map, "Lead1");
     EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(int(c.zoom * 300), int(c.zoom * 700), c.buttonSize, c.buttonSize));
     EXPECT_EQ(button->zoom(), c.zoom);
+    EXPECT_EQ(buttonNamed(map, "Pad0")->getBounds(),
+              juce::Rectangle<int>(c.edgeCorner, int(c.zoom * 900), c.buttonSize, c.buttonSize));
   }
 }
 
