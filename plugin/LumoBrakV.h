@@ -148,24 +148,24 @@ class LumoBrakV : public AudioEffectX,
   void banksChanged() override;
   void subBanksChanged() override;
   void presetsChanged() override;
-  int32_t currentBankIndex() const { return bankIndex_; }
-  int32_t currentSubBankIndex() const { return subBankIndex_; }
-  int32_t currentPresetIndex() const { return presetIndex_; }
+  int32_t currentBankIndex() const override { return bankIndex_; }
+  int32_t currentSubBankIndex() const override { return subBankIndex_; }
+  int32_t currentPresetIndex() const override { return presetIndex_; }
   int32_t cachedBankCount() const { return bankCountCache_; }
   int32_t cachedSubBankCount() const { return subBankCountCache_; }
-  int32_t cachedPresetCount() const { return presetCountCache_; }
-  int32_t bankCount() const;
-  int32_t subBankCount(int32_t bank) const;
-  int32_t presetCount(int32_t bank, int32_t subBank) const;
-  bool isUserBank(int32_t bank) const;
+  int32_t cachedPresetCount() const override { return presetCountCache_; }
+  int32_t bankCount() const override;
+  int32_t subBankCount(int32_t bank) const override;
+  int32_t presetCount(int32_t bank, int32_t subBank) const override;
+  bool isUserBank(int32_t bank) const override;
   std::string bankName(int32_t bank) const;
   std::string subBankName(int32_t bank, int32_t subBank) const;
   std::string presetName(int32_t bank, int32_t subBank, int32_t preset) const;
   // Copies into kNameCopySize-byte buffers; a negative bank or sub-bank
   // means the current one.
-  void copyBankName(char* buffer, int32_t bank) const;
-  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const;
-  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const;
+  void copyBankName(char* buffer, int32_t bank) const override;
+  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const override;
+  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const override;
   // Copies the three current names into kPresetNameCapacity-byte buffers.
   void copyCurrentNames(char* bank, char* subBank, char* preset) const;
   std::string autoloadFolderPath() const;
@@ -178,26 +178,27 @@ class LumoBrakV : public AudioEffectX,
   void selectPresetByName(const char* name);
   void selectBank(int32_t bank);
   void selectSubBank(int32_t subBank);
-  void selectPresetInSubBank(int32_t preset);
+  void selectPresetInSubBank(int32_t preset) override;
   // Moves to a preset and loads it with the audio silenced.
-  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
+  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) override;
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
-  int32_t savePresetText();
-  void saveAsNewBank();
-  void saveAsNewSubBank(int32_t bank);
-  void saveAsNewPreset(int32_t bank, int32_t subBank);
-  void deleteBank(int32_t bank);
-  void deleteSubBank(int32_t bank, int32_t subBank);
-  void deletePreset(int32_t bank, int32_t subBank, int32_t preset);
+  int32_t savePresetText() override;
+  void saveAsNewBank() override;
+  void saveAsNewSubBank(int32_t bank) override;
+  void saveAsNewPreset(int32_t bank, int32_t subBank) override;
+  void deleteBank(int32_t bank) override;
+  void deleteSubBank(int32_t bank, int32_t subBank) override;
+  void deletePreset(int32_t bank, int32_t subBank, int32_t preset) override;
   // 0 on success, 1 for a null file or a failed export or import.
-  int32_t exportBank(lumo::presets::CCPFileIO* file);
-  int32_t exportSubBank(lumo::presets::CCPFileIO* file);
-  int32_t exportPreset(lumo::presets::CCPFileIO* file);
+  int32_t exportBank(lumo::presets::CCPFileIO* file) override;
+  int32_t exportSubBank(lumo::presets::CCPFileIO* file) override;
+  int32_t exportPreset(lumo::presets::CCPFileIO* file) override;
   // A corrupted file is reported as `warnings` says (the autoload posts it:
   // no box may hold up the plug-in's construction).
   int32_t importBankFile(lumo::presets::CCPFileIO* file,
                          lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
+  int32_t importBankFileFromEditor(lumo::presets::CCPFileIO* file) override { return importBankFile(file); }
   void addPresetTreeListener(PresetTreeListener* listener);
   void removePresetTreeListener(PresetTreeListener* listener);
   // Imports the bank files of the "autoload" folder that name no bank.

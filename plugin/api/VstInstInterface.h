@@ -14,6 +14,7 @@
 #include "plugin/api/IControlManager.h"
 
 namespace lumo::presets {
+class CCPFileIO;
 class PresetFileSettings;
 }
 
@@ -145,9 +146,38 @@ class ILumoBrakVServices : public VstInstInterface {
   virtual void getViewPosition(int32_t& x, int32_t& y) = 0;
   virtual bool setViewPosition(int32_t x, int32_t y) = 0;
 
-  // ---- Preset library ----
+  // ---- Preset library (GUI thread) ----
   // True when the library has a bank of that name.
   virtual bool hasBankNamed(const char* name) = 0;
+  virtual int32_t currentBankIndex() const = 0;
+  virtual int32_t currentSubBankIndex() const = 0;
+  virtual int32_t currentPresetIndex() const = 0;
+  // The preset count of the current sub-bank as last looked up.
+  virtual int32_t cachedPresetCount() const = 0;
+  virtual int32_t bankCount() const = 0;
+  virtual int32_t subBankCount(int32_t bank) const = 0;
+  virtual int32_t presetCount(int32_t bank, int32_t subBank) const = 0;
+  virtual bool isUserBank(int32_t bank) const = 0;
+  // 32-byte buffers; a negative bank or sub-bank means the current one.
+  virtual void copyBankName(char* buffer, int32_t bank) const = 0;
+  virtual void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const = 0;
+  virtual void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const = 0;
+  virtual void selectPresetInSubBank(int32_t preset) = 0;
+  // 0, or 1 when the preset file cannot be opened.
+  virtual int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
+  virtual int32_t savePresetText() = 0;
+  virtual void saveAsNewBank() = 0;
+  virtual void saveAsNewSubBank(int32_t bank) = 0;
+  virtual void saveAsNewPreset(int32_t bank, int32_t subBank) = 0;
+  virtual void deleteBank(int32_t bank) = 0;
+  virtual void deleteSubBank(int32_t bank, int32_t subBank) = 0;
+  virtual void deletePreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
+  // The current bank, sub-bank or preset into an open file; 0 on success.
+  virtual int32_t exportBank(lumo::presets::CCPFileIO* file) = 0;
+  virtual int32_t exportSubBank(lumo::presets::CCPFileIO* file) = 0;
+  virtual int32_t exportPreset(lumo::presets::CCPFileIO* file) = 0;
+  // Reads a bank file into a new user bank; a corrupted file is reported in a box.
+  virtual int32_t importBankFileFromEditor(lumo::presets::CCPFileIO* file) = 0;
 
  protected:
   ~ILumoBrakVServices() = default;
