@@ -50,7 +50,8 @@ TEST_F(LibraryAcrossInstancesTest, AnotherProcesssChangeArrivesAtTheEditorsSync)
 
   std::string bank = "Strings", sub = "Ensemble", preset = "Warm";
   ASSERT_EQ(other->createBank(bank, sub, preset), 0);
-  idle(*plugin, LumoBrakVEdit::kIdleCallsPerLibrarySync - 1);
+  // The editor's first synchronisation comes with its second idle.
+  idle(*plugin, 1);
   EXPECT_EQ(library().findBank("Strings"), -1) << "not before the sync";
   idle(*plugin, 1);
   EXPECT_GE(library().findBank("Strings"), 0);
