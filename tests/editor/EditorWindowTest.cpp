@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "editor/artwork/Artwork.h"
 #include "tools/testhost/VstHostedPlugin.h"
@@ -56,6 +57,50 @@ TEST(EditorWindow, OpensInTheHostsWindowIdlesClosesAndOpensAgain) {
       idleFor(plugin, 100);
       EXPECT_EQ(display.childCount(window), 0) << "round " << round;
     }
+    display.destroyWindow(window);
+    plugin.close();
+  }
+  EXPECT_EQ(XvfbDisplay::errorCount(), 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
+}
+
+TEST(EditorWindow, AClickOnThePageStripShowsTheOpenPageAfterTheFlip) {
+  XvfbDisplay display;
+  ASSERT_TRUE(display.running()) << display.error();
+  char pattern[] = "/tmp/lumo-editor-flip-XXXXXX";
+  const std::filesystem::path data = ::mkdtemp(pattern);
+  ::setenv("LUMO_DATA_DIR", data.c_str(), 1);
+  {
+    VstHostedPlugin plugin;
+    ASSERT_TRUE(plugin.load(LUMO_INSTRUMENT_PLUGIN)) << plugin.error();
+    plugin.open();
+    int width = 0, height = 0;
+    ASSERT_TRUE(plugin.editorSize(width, height));
+    const unsigned long window = display.createWindow(width, height);
+    const juce::Image closed = lumo::artwork::renderArtwork(1000);
+    const juce::Image open = lumo::artwork::renderArtwork(1001);
+    // A place on the page's picture where the two pages differ and no
+    // control lies: the margins beside the page strip.
+    int x = -1, y = -1;
+    for (const auto& [cx, cy] : {std::pair{4, 200}, std::pair{1012, 200}, std::pair{4, 60}, std::pair{1012, 60},
+                                 std::pair{4, 400}, std::pair{1012, 400}}) {
+      if (rgbOf(closed, cx, cy) != rgbOf(open, cx, cy)) {
+        x = cx;
+        y = cy;
+        break;
+      }
+    }
+    ASSERT_GE(x, 0) << "the two pages' pictures differ in a margin";
+    ASSERT_TRUE(plugin.openEditor(reinterpret_cast<void*>(window)));
+    idleFor(plugin, 500);
+    EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(closed, x, y));
+    // The strip lies 140..184 below the page's top, which is 31 below the editor's.
+    ASSERT_TRUE(display.click(window, 500, 31 + 160));
+    idleFor(plugin, 1600);
+    EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(open, x, y)) << "the open page after the flip";
+    plugin.closeEditor();
+    idleFor(plugin, 100);
     display.destroyWindow(window);
     plugin.close();
   }

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -160,6 +161,20 @@ std::uint32_t XvfbDisplay::pixelAt(unsigned long window, int x, int y) {
   const unsigned long pixel = XGetPixel(image, 0, 0);
   XDestroyImage(image);
   return static_cast<std::uint32_t>(pixel & 0xFFFFFFu);
+}
+
+bool XvfbDisplay::click(unsigned long window, int x, int y) {
+  if (connection_ == nullptr) return false;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(connection_, &event, &error, &major, &minor)) return false;
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(connection_, -1, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(connection_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
+  XSync(connection_, False);
+  return true;
 }
 
 int XvfbDisplay::errorCount() { return xErrors.load(); }

@@ -37,6 +37,10 @@ class XvfbDisplay {
   int childCount(unsigned long window);
   // The pixel at (x, y) of the window as 0xRRGGBB, children included.
   std::uint32_t pixelAt(unsigned long window, int x, int y);
+  // A left click at (x, y) of the window, as the server's own pointer
+  // makes it (moved there, pressed, released); false without the test
+  // extension.
+  bool click(unsigned long window, int x, int y);
   // X errors reported to this process since the display started.
   static int errorCount();
 

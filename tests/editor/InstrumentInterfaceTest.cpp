@@ -1,0 +1,128 @@
+// The instrument's facade on the real plug-in: the learn window's range
+// pseudo-parameters, the knob mode by host, the vocal pad's ids and the
+// composite preset operations' guards and modified marks.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "editor/LumoBrakVGuiInterface.h"
+#include "editor/LumoBrakVInterface.h"
+#include "platform/gui/AEffGUIEditor.h"
+#include "tests/editor/support/EditorFixture.h"
+
+namespace lumo::editor::test {
+namespace {
+
+// A host that names itself.
+struct NamedHost {
+  static inline std::string vendor;
+  static inline std::string product;
+  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+    switch (opcode) {
+      case audioMasterVersion: return 2400;
+      case audioMasterGetVendorString: std::strcpy(static_cast<char*>(ptr), vendor.c_str()); return 1;
+      case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), product.c_str()); return 1;
+      default: return 0;
+    }
+  }
+};
+
+class InstrumentInterfaceTest : public EditorTest {
+ protected:
+  // The two bridge objects on the fixture's plug-in, without an editor.
+  void link() {
+    instrument = std::make_unique<LumoBrakVInterface>(plugin.get());
+    instrument->setGuiInterface(&gui);
+    gui.setInstrumentInterface(instrument.get());
+    gui.setPresetModifListener(&marks);
+  }
+  LumoBrakVGuiInterface gui;
+  ModifiedMarks marks;
+  std::unique_ptr<LumoBrakVInterface> instrument;
+};
+
+TEST_F(InstrumentInterfaceTest, TheLearnRangePseudoParametersReachTheEditedAssignment) {
+  link();
+  instrument->startLearning(26);
+  EXPECT_TRUE(instrument->isLearning());
+  instrument->setParameter(LumoBrakVInterface::kLearnMinimumId, 0.2f);
+  instrument->setParameter(LumoBrakVInterface::kLearnMaximumId, 0.8f);
+  EXPECT_FLOAT_EQ(instrument->getParameter(LumoBrakVInterface::kLearnMinimumId), 0.2f);
+  EXPECT_FLOAT_EQ(instrument->getParameter(LumoBrakVInterface::kLearnMaximumId), 0.8f);
+  float value = -1.0f;
+  bool flag = true;
+  instrument->getParameterWithFlag(LumoBrakVInterface::kLearnMinimumId, &value, &flag);
+  EXPECT_FLOAT_EQ(value, plugin->getParameter(LumoBrakVInterface::kLearnMinimumId));
+  EXPECT_FALSE(flag);
+  instrument->stopLearning();
+  EXPECT_FALSE(instrument->isLearning());
+}
+
+TEST_F(InstrumentInterfaceTest, TheVocalPadsItemsMapToTheirParameters) {
+  link();
+  const int expected[] = {186, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 44, 45, 244};
+  for (int item = 0; item < 14; ++item) EXPECT_EQ(instrument->parameterIdFor(item), expected[item]) << item;
+  EXPECT_EQ(instrument->parameterIdFor(14), -1);
+  EXPECT_EQ(instrument->parameterIdFor(-1), -1);
+}
+
+TEST_F(InstrumentInterfaceTest, ThePresetWalkStopsAtTheEndsWithoutMarkingAndTheLastUserBankStays) {
+  link();
+  plugin->selectPresetInSubBank(0);
+  ASSERT_EQ(plugin->currentPresetIndex(), 0);
+  instrument->selectPreviousPreset();
+  EXPECT_EQ(plugin->currentPresetIndex(), 0);
+  EXPECT_EQ(marks.cleared, 0);
+  const int presets = plugin->cachedPresetCount();
+  plugin->selectPresetInSubBank(presets - 1);
+  instrument->selectNextPreset();
+  EXPECT_EQ(marks.cleared, 0);
+  EXPECT_EQ(plugin->currentPresetIndex(), presets - 1);
+  const int banks = plugin->bankCount();
+  for (int b = 0; b < banks; ++b) instrument->deleteBankIfAllowed(b);
+  bool userBankLeft = false;
+  for (int b = 0; b < plugin->bankCount(); ++b) userBankLeft = userBankLeft || plugin->isUserBank(b);
+  EXPECT_EQ(userBankLeft, [&] {
+    for (int b = 0; b < banks; ++b) {
+      if (plugin->isUserBank(b)) return true;
+    }
+    return false;
+  }());
+  instrument->saveAsNewPreset(plugin->currentBankIndex(), plugin->currentSubBankIndex());
+  EXPECT_EQ(marks.cleared, 1) << "a library operation ends by clearing the mark";
+}
+
+struct KnobModeCase {
+  const char* vendor;
+  const char* product;
+  int hostMode;
+  int expected;
+};
+
+class KnobModeByHost : public ::testing::TestWithParam<KnobModeCase> {};
+
+TEST_P(KnobModeByHost, LinearInTheKnownHostsOtherwiseTheHostsChoice) {
+  const KnobModeCase& c = GetParam();
+  lumo::testing::TestDataFolder data;
+  ::setenv("LUMO_DATA_DIR", data.path().c_str(), 1);
+  NamedHost::vendor = c.vendor;
+  NamedHost::product = c.product;
+  std::unique_ptr<LumoBrakV> plugin(static_cast<LumoBrakV*>(createEffectInstance(&NamedHost::callback)));
+  ASSERT_NE(plugin, nullptr);
+  LumoBrakVInterface instrument(plugin.get());
+  plugin->getEditor()->setKnobMode(c.hostMode);
+  EXPECT_EQ(instrument.getKnobMode(), c.expected);
+  plugin->getEditor()->setKnobMode(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, KnobModeByHost,
+                         ::testing::Values(KnobModeCase{"CorvaneAudioUnit", "Studio", 0, 2},  // our own wrapper
+                                           KnobModeCase{"Somebody", "", 0, 2},  // a host naming no product
+                                           KnobModeCase{"Somebody", "Studio", 0, 0},
+                                           KnobModeCase{"Somebody", "Studio", 1, 1}));
+
+}  // namespace
+}  // namespace lumo::editor::test
