@@ -33,23 +33,10 @@ LumoBrakVClosedControlPanel::LumoBrakVClosedControlPanel(LumoBrakVInterface* ins
 }
 
 LumoBrakVClosedControlPanel::~LumoBrakVClosedControlPanel() {
-  auto drop = [this](AComponent* control) {
-    if (control == nullptr) return;
-    removeChild(control);
-    delete control;
-  };
-  for (AKnob*& k : knobs_) {
-    drop(k);
-    k = nullptr;
-  }
-  for (ASwitch*& s : switches_) {
-    drop(s);
-    s = nullptr;
-  }
-  drop(lamp_);
-  lamp_ = nullptr;
-  drop(pageFlip_);
-  pageFlip_ = nullptr;
+  lumo::editor::dropControls(*this, knobs_);
+  lumo::editor::dropControls(*this, switches_);
+  lumo::editor::dropControl(*this, lamp_);
+  lumo::editor::dropControl(*this, pageFlip_);
 }
 
 void LumoBrakVClosedControlPanel::idle() {

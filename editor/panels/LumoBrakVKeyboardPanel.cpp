@@ -56,23 +56,10 @@ void LumoBrakVKeyboardPanel::buildControls() {
 }
 
 void LumoBrakVKeyboardPanel::destroyControls() {
-  auto drop = [this](AComponent* control) {
-    if (control == nullptr) return;
-    removeChild(control);
-    delete control;
-  };
-  for (AKnob*& k : knobs_) {
-    drop(k);
-    k = nullptr;
-  }
-  for (ASwitch*& s : switches_) {
-    drop(s);
-    s = nullptr;
-  }
-  drop(keyboard_);
-  keyboard_ = nullptr;
-  drop(zone_);
-  zone_ = nullptr;
+  lumo::editor::dropControls(*this, knobs_);
+  lumo::editor::dropControls(*this, switches_);
+  lumo::editor::dropControl(*this, keyboard_);
+  lumo::editor::dropControl(*this, zone_);
 }
 
 void LumoBrakVKeyboardPanel::keyOn(int note) {

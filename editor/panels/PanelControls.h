@@ -4,7 +4,11 @@
 // Knobs, coarse-and-fine knobs and switches are learnable and bound to the
 // row's parameter; a lamp shows a switch look and no parameter.
 
+#include <array>
+#include <cstddef>
+
 #include "editor/tables/PanelLayouts.h"
+#include "widgets/APanel.h"
 
 class AComponent;
 class LumoBrakVInterface;
@@ -15,5 +19,19 @@ namespace lumo::editor {
 // `knobLook` replaces the row's knob look when given.
 AComponent* makeControl(const tables::Placement& row, LumoBrakVInterface* instrument,
                         const KnobDescriptor* knobLook = nullptr);
+
+// Takes the control out of the panel and deletes it; the pointer becomes null.
+template <typename W>
+void dropControl(APanel& panel, W*& control) {
+  if (control == nullptr) return;
+  panel.removeChild(control);
+  delete control;
+  control = nullptr;
+}
+
+template <typename W, std::size_t N>
+void dropControls(APanel& panel, std::array<W*, N>& controls) {
+  for (W*& control : controls) dropControl(panel, control);
+}
 
 }  // namespace lumo::editor

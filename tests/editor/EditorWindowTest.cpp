@@ -1,16 +1,20 @@
 // The built instrument's editor in a real X11 window of a private Xvfb
-// display, as a host opens it: effEditOpen with the window, a second of
-// idle, effEditClose, and the same again.
+// display, as a host opens it: effEditOpen with the window, idle,
+// effEditClose, and the same again; a click on the page strip flips to the
+// open page.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <utility>
 
 #include "editor/artwork/Artwork.h"
+#include "editor/tables/LookTables.h"
+#include "editor/tables/PanelLayouts.h"
 #include "tools/testhost/VstHostedPlugin.h"
 #include "tools/testhost/XvfbDisplay.h"
 
@@ -19,94 +23,109 @@ namespace {
 using lumo::host::VstHostedPlugin;
 using lumo::host::XvfbDisplay;
 
-void idleFor(VstHostedPlugin& plugin, int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    plugin.idleEditor();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 std::uint32_t rgbOf(const juce::Image& picture, int x, int y) {
   return picture.getPixelAt(x, y).getARGB() & 0xFFFFFFu;
 }
 
-TEST(EditorWindow, OpensInTheHostsWindowIdlesClosesAndOpensAgain) {
-  XvfbDisplay display;  // before the plug-in loads: its toolkit reads DISPLAY
-  ASSERT_TRUE(display.running()) << display.error();
-  char pattern[] = "/tmp/lumo-editor-window-XXXXXX";
-  const std::filesystem::path data = ::mkdtemp(pattern);
-  ::setenv("LUMO_DATA_DIR", data.c_str(), 1);
-  {
-    VstHostedPlugin plugin;
-    ASSERT_TRUE(plugin.load(LUMO_INSTRUMENT_PLUGIN)) << plugin.error();
-    plugin.open();
+// A private display (started before the plug-in loads: its toolkit reads
+// DISPLAY), a fresh data folder, the built plug-in and a host window of the
+// editor's size.
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.running()) << display.error();
+    char pattern[] = "/tmp/lumo-editor-window-XXXXXX";
+    data = ::mkdtemp(pattern);
+    ::setenv("LUMO_DATA_DIR", data.c_str(), 1);
+    plugin = std::make_unique<VstHostedPlugin>();
+    ASSERT_TRUE(plugin->load(LUMO_INSTRUMENT_PLUGIN)) << plugin->error();
+    plugin->open();
     int width = 0, height = 0;
-    ASSERT_TRUE(plugin.editorSize(width, height));
-    const unsigned long window = display.createWindow(width, height);
-    const juce::Image page = lumo::artwork::renderArtwork(1000);
-    const juce::Image bar = lumo::artwork::renderArtwork(164);
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(plugin.openEditor(reinterpret_cast<void*>(window))) << "round " << round;
-      idleFor(plugin, 1000);
-      EXPECT_EQ(display.childCount(window), 1) << "round " << round;
-      EXPECT_EQ(display.pixelAt(window, 500, 100), rgbOf(page, 500, 100)) << "round " << round;
-      EXPECT_EQ(display.pixelAt(window, 300, 500), rgbOf(page, 300, 500)) << "round " << round;
-      EXPECT_EQ(display.pixelAt(window, 20, 28), rgbOf(bar, 20, 28)) << "round " << round;
-      plugin.closeEditor();
-      idleFor(plugin, 100);
-      EXPECT_EQ(display.childCount(window), 0) << "round " << round;
-    }
-    display.destroyWindow(window);
-    plugin.close();
+    ASSERT_TRUE(plugin->editorSize(width, height));
+    window = display.createWindow(width, height);
   }
-  EXPECT_EQ(XvfbDisplay::errorCount(), 0);
-  std::error_code ignored;
-  std::filesystem::remove_all(data, ignored);
+  void TearDown() override {
+    if (window != 0) display.destroyWindow(window);
+    if (plugin) plugin->close();
+    plugin.reset();
+    EXPECT_EQ(XvfbDisplay::errorCount(), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
+  }
+
+  void idleFor(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      plugin->idleEditor();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  XvfbDisplay display;
+  std::filesystem::path data;
+  std::unique_ptr<VstHostedPlugin> plugin;
+  unsigned long window = 0;
+};
+
+TEST_F(EditorWindow, OpensInTheHostsWindowIdlesClosesAndOpensAgain) {
+  const juce::Image page = lumo::artwork::renderArtwork(1000);
+  const juce::Image bar = lumo::artwork::renderArtwork(164);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(window))) << "round " << round;
+    idleFor(1000);
+    EXPECT_EQ(display.childCount(window), 1) << "round " << round;
+    EXPECT_EQ(display.pixelAt(window, 500, 100), rgbOf(page, 500, 100)) << "round " << round;
+    EXPECT_EQ(display.pixelAt(window, 300, 500), rgbOf(page, 300, 500)) << "round " << round;
+    EXPECT_EQ(display.pixelAt(window, 20, 28), rgbOf(bar, 20, 28)) << "round " << round;
+    plugin->closeEditor();
+    idleFor(100);
+    EXPECT_EQ(display.childCount(window), 0) << "round " << round;
+  }
 }
 
-TEST(EditorWindow, AClickOnThePageStripShowsTheOpenPageAfterTheFlip) {
-  XvfbDisplay display;
-  ASSERT_TRUE(display.running()) << display.error();
-  char pattern[] = "/tmp/lumo-editor-flip-XXXXXX";
-  const std::filesystem::path data = ::mkdtemp(pattern);
-  ::setenv("LUMO_DATA_DIR", data.c_str(), 1);
-  {
-    VstHostedPlugin plugin;
-    ASSERT_TRUE(plugin.load(LUMO_INSTRUMENT_PLUGIN)) << plugin.error();
-    plugin.open();
-    int width = 0, height = 0;
-    ASSERT_TRUE(plugin.editorSize(width, height));
-    const unsigned long window = display.createWindow(width, height);
-    const juce::Image closed = lumo::artwork::renderArtwork(1000);
-    const juce::Image open = lumo::artwork::renderArtwork(1001);
-    // A place on the page's picture where the two pages differ and no
-    // control lies: the margins beside the page strip.
-    int x = -1, y = -1;
-    for (const auto& [cx, cy] : {std::pair{4, 200}, std::pair{1012, 200}, std::pair{4, 60}, std::pair{1012, 60},
-                                 std::pair{4, 400}, std::pair{1012, 400}}) {
-      if (rgbOf(closed, cx, cy) != rgbOf(open, cx, cy)) {
-        x = cx;
-        y = cy;
+TEST_F(EditorWindow, AClickOnThePageStripShowsTheOpenPageAfterTheFlip) {
+  const juce::Image closed = lumo::artwork::renderArtwork(1000);
+  const juce::Image open = lumo::artwork::renderArtwork(1001);
+  // A place inside the open page's strip (which draws nothing) where the two
+  // pages' pictures differ and no control of the closed page lies.
+  namespace tables = lumo::editor::tables;
+  auto onClosedControl = [](int px, int py) {
+    for (const auto& row : tables::kClosedPanel) {
+      if (row.widget == tables::Widget::PageFlip) continue;
+      int w = row.width, h = row.height;
+      if (w == 0 && (row.widget == tables::Widget::Knob || row.widget == tables::Widget::DoubleKnob)) {
+        w = tables::kKnobLooks[static_cast<std::size_t>(row.look)].frameWidth;
+        h = tables::kKnobLooks[static_cast<std::size_t>(row.look)].frameHeight;
+      } else if (w == 0) {
+        w = tables::kSwitchLooks[static_cast<std::size_t>(row.look)].frameWidth;
+        h = tables::kSwitchLooks[static_cast<std::size_t>(row.look)].frameHeight;
+      }
+      if (px >= row.x && px < row.x + w && py >= row.y && py < row.y + h) return true;
+    }
+    return false;
+  };
+  const auto& strip = tables::kOpenPageFlip;
+  int x = -1, y = -1;
+  for (int py = strip.y + 2; py < strip.y + strip.height - 2 && x < 0; py += 3) {
+    for (int px = strip.x + 2; px < strip.x + strip.width - 2; px += 3) {
+      const int ey = py + tables::kToolBarHeight;
+      if (!onClosedControl(px, py) && rgbOf(closed, px, ey) != rgbOf(open, px, ey)) {
+        x = px;
+        y = ey;
         break;
       }
     }
-    ASSERT_GE(x, 0) << "the two pages' pictures differ in a margin";
-    ASSERT_TRUE(plugin.openEditor(reinterpret_cast<void*>(window)));
-    idleFor(plugin, 500);
-    EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(closed, x, y));
-    // The strip lies 140..184 below the page's top, which is 31 below the editor's.
-    ASSERT_TRUE(display.click(window, 500, 31 + 160));
-    idleFor(plugin, 1600);
-    EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(open, x, y)) << "the open page after the flip";
-    plugin.closeEditor();
-    idleFor(plugin, 100);
-    display.destroyWindow(window);
-    plugin.close();
   }
-  EXPECT_EQ(XvfbDisplay::errorCount(), 0);
-  std::error_code ignored;
-  std::filesystem::remove_all(data, ignored);
+  ASSERT_GE(x, 0) << "the two pages' pictures differ inside the open page's strip";
+  ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(window)));
+  idleFor(500);
+  EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(closed, x, y));
+  // The strip lies 140..184 below the page's top, which is 31 below the editor's.
+  ASSERT_TRUE(display.click(window, 500, 31 + 160));
+  idleFor(1600);
+  EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(open, x, y)) << "the open page after the flip";
+  plugin->closeEditor();
+  idleFor(100);
 }
 
 }  // namespace
