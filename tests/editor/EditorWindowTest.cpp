@@ -53,12 +53,22 @@ class EditorWindow : public ::testing::Test {
     std::filesystem::remove_all(data, ignored);
   }
 
-  void idleFor(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
+  // Idles as a host does, every 20 ms, until `shown` holds: how many idles
+  // a picture needs to reach the screen depends on the machine's load. The
+  // limit only keeps a broken editor from hanging the test.
+  template <typename Shown>
+  bool idleUntil(Shown shown) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!shown()) {
+      if (std::chrono::steady_clock::now() >= giveUp) return false;
       plugin->idleEditor();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
+  }
+
+  bool showsPixel(int x, int y, const juce::Image& picture) {
+    return display.pixelAt(window, x, y) == rgbOf(picture, x, y);
   }
 
   XvfbDisplay display;
@@ -72,13 +82,14 @@ TEST_F(EditorWindow, OpensInTheHostsWindowIdlesClosesAndOpensAgain) {
   const juce::Image bar = lumo::artwork::renderArtwork(164);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(window))) << "round " << round;
-    idleFor(1000);
+    // Drawn and on screen: the page's and the tool bar's pictures show.
+    idleUntil([&] { return showsPixel(500, 100, page) && showsPixel(20, 28, bar); });
     EXPECT_EQ(display.childCount(window), 1) << "round " << round;
     EXPECT_EQ(display.pixelAt(window, 500, 100), rgbOf(page, 500, 100)) << "round " << round;
     EXPECT_EQ(display.pixelAt(window, 300, 500), rgbOf(page, 300, 500)) << "round " << round;
     EXPECT_EQ(display.pixelAt(window, 20, 28), rgbOf(bar, 20, 28)) << "round " << round;
     plugin->closeEditor();
-    idleFor(100);
+    idleUntil([&] { return display.childCount(window) == 0; });
     EXPECT_EQ(display.childCount(window), 0) << "round " << round;
   }
 }
@@ -118,14 +129,14 @@ TEST_F(EditorWindow, AClickOnThePageStripShowsTheOpenPageAfterTheFlip) {
   }
   ASSERT_GE(x, 0) << "the two pages' pictures differ inside the open page's strip";
   ASSERT_TRUE(plugin->openEditor(reinterpret_cast<void*>(window)));
-  idleFor(500);
-  EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(closed, x, y));
+  idleUntil([&] { return showsPixel(x, y, closed); });
+  ASSERT_EQ(display.pixelAt(window, x, y), rgbOf(closed, x, y)) << "the closed page before the click";
   // The strip lies 140..184 below the page's top, which is 31 below the editor's.
   ASSERT_TRUE(display.click(window, 500, 31 + 160));
-  idleFor(1600);
+  idleUntil([&] { return showsPixel(x, y, open); });
   EXPECT_EQ(display.pixelAt(window, x, y), rgbOf(open, x, y)) << "the open page after the flip";
   plugin->closeEditor();
-  idleFor(100);
+  EXPECT_TRUE(idleUntil([&] { return display.childCount(window) == 0; }));
 }
 
 }  // namespace
