@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 using namespace torvalin_test;
@@ -30,27 +34,53 @@ protected:
   X11ViewContainer window;
 };
 
-TEST_F(EditorInX11, TheInstrumentsEditorOpensClosesAndReopens) {
-  TestFolders folders(fs::path(LUMO_INSTRUMENT_PLUGIN).parent_path().string());
-  LoadedWrapper wrapper(TORVALIN_MODULE);
-  auto effect = wrapper.instance();
-  ASSERT_NE(effect, nullptr);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(effect->openEditor(&window));
-    effect->idleEditor();
-    effect->idleEditor();
-    window.pump();
-    int width = 0, height = 0;
-    ASSERT_TRUE(window.windowSize(width, height));
-    EXPECT_EQ(width, kEditorWidth);
-    EXPECT_EQ(height, kEditorHeight);
-    const AAX_Point size = effect->editorSize();
-    EXPECT_EQ(size.horz, float(kEditorWidth));
-    EXPECT_EQ(size.vert, float(kEditorHeight));
-    effect->closeEditor();
+// How many threads this process runs now.
+int threadCount() {
+  std::error_code error;
+  int count = 0;
+  for (fs::directory_iterator task("/proc/self/task", error), end; !error && task != end; task.increment(error))
+    ++count;
+  return count;
+}
+
+// Waits until only the test's own thread runs: the GUI toolkit's timer
+// thread is detached, so it can still be on its way out when the last
+// instance's destruction returns. The limit only keeps a thread that never
+// ends from hanging the test.
+bool onlyThisThreadRemains() {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (threadCount() != 1) {
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(window.sizeRequests(), 2) << "one resize per opening";
+  return true;
+}
+
+TEST_F(EditorInX11, TheInstrumentsEditorOpensClosesAndReopens) {
+  {
+    TestFolders folders(fs::path(LUMO_INSTRUMENT_PLUGIN).parent_path().string());
+    LoadedWrapper wrapper(TORVALIN_MODULE);
+    auto effect = wrapper.instance();
+    ASSERT_NE(effect, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(effect->openEditor(&window));
+      effect->idleEditor();
+      effect->idleEditor();
+      window.pump();
+      int width = 0, height = 0;
+      ASSERT_TRUE(window.windowSize(width, height));
+      EXPECT_EQ(width, kEditorWidth);
+      EXPECT_EQ(height, kEditorHeight);
+      const AAX_Point size = effect->editorSize();
+      EXPECT_EQ(size.horz, float(kEditorWidth));
+      EXPECT_EQ(size.vert, float(kEditorHeight));
+      effect->closeEditor();
+    }
+    EXPECT_EQ(window.sizeRequests(), 2) << "one resize per opening";
+  }
+  // Unloaded, neither the wrapper nor the instrument leaves a thread behind.
+  EXPECT_TRUE(onlyThisThreadRemains()) << threadCount() << " threads";
 }
 
 TEST_F(EditorInX11, WithoutAPluginTheWindowKeepsItsSize) {
