@@ -167,12 +167,12 @@ class LumoBrakV : public AudioEffectX,
   void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const override;
   void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const override;
   // Copies the three current names into kPresetNameCapacity-byte buffers.
-  void copyCurrentNames(char* bank, char* subBank, char* preset) const;
+  void copyCurrentNames(char* bank, char* subBank, char* preset) const override;
   std::string autoloadFolderPath() const;
-  bool bankHasSubBank(const char* name, int32_t bank) const;
-  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
+  bool bankHasSubBank(const char* name, int32_t bank) const override;
+  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const override;
 
-  void setCurrentNames(const char* bank, const char* subBank, const char* preset);
+  void setCurrentNames(const char* bank, const char* subBank, const char* preset) override;
   void selectBankByName(const char* name);
   void selectSubBankByName(const char* name);
   void selectPresetByName(const char* name);
@@ -184,6 +184,7 @@ class LumoBrakV : public AudioEffectX,
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
   int32_t savePresetText() override;
+  int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) override;
   void saveAsNewBank() override;
   void saveAsNewSubBank(int32_t bank) override;
   void saveAsNewPreset(int32_t bank, int32_t subBank) override;
@@ -199,8 +200,8 @@ class LumoBrakV : public AudioEffectX,
   int32_t importBankFile(lumo::presets::CCPFileIO* file,
                          lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
   int32_t importBankFileFromEditor(lumo::presets::CCPFileIO* file) override { return importBankFile(file); }
-  void addPresetTreeListener(PresetTreeListener* listener);
-  void removePresetTreeListener(PresetTreeListener* listener);
+  void addPresetTreeListener(PresetTreeListener* listener) override;
+  void removePresetTreeListener(PresetTreeListener* listener) override;
   // Imports the bank files of the "autoload" folder that name no bank.
   void autoloadBanks();
   int32_t freqEcoutValue() const { return freqEcoutValue_; }
@@ -259,6 +260,7 @@ class LumoBrakV : public AudioEffectX,
   int32_t getMotionRecordState(int track) override;
   float* getMotionMarkers() override { return motionMarkers_; }
   int32_t takeMidiActivity() override;
+  bool takeEngineMessage(int32_t message[4]) override;
   int32_t getVoiceGate(int voice) override;
   bool takeExternalInputOverload() override;
   bool getFormantPoint(int index, float& x, float& y) override;

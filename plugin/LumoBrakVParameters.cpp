@@ -25,6 +25,9 @@ using namespace lumo::engine;
 
 // Engine connections of the sources the switches turn on and off: the three
 // oscillators, noise and the external input into the first five mixer channels.
+// Ids from kParameterIndexLimit up to this (exclusive) are the editor's notices.
+constexpr int kEditorNoticeLimit = 255;
+
 constexpr int kOscillatorSource[3] = {SRC_VCO1, SRC_VCO2, SRC_VCO3};
 constexpr int kOscillatorMixerInput[3] = {DST_MIXER_FIRST + 0, DST_MIXER_FIRST + 1, DST_MIXER_FIRST + 2};
 constexpr int kNoiseMixerInput = DST_MIXER_FIRST + 3;
@@ -105,7 +108,15 @@ void fillSync(EngineMessage& m, bool syncOn, double tempo, float ratio) {
 }  // namespace
 
 void LumoBrakV::setParameter(VstInt32 index, float value) {
-  if (!programRecords_ || index < 0 || index >= kParameterIndexLimit) return;
+  if (!programRecords_ || index < 0) return;
+  // The editor's notices (opening a curve editor, the record and Sound MAP
+  // buttons, switch-on requests, the learn range) store nothing and reach
+  // no engine: they only come back to the editor's receptors.
+  if (index >= kParameterIndexLimit) {
+    if (index < kEditorNoticeLimit)
+      if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
+    return;
+  }
   parameterTable_.setValue(index, value, *programRecords_);
   if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)

@@ -478,6 +478,25 @@ int32_t LumoBrakV::savePresetText() {
   return written == 0 && closed == 0 ? 0 : 1;
 }
 
+int32_t LumoBrakV::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
+  BankLibrary* lib = library();
+  if (lib == nullptr || !programRecords_) return 1;
+  // Only a preset that exists in a user bank is overwritten (never a factory
+  // preset, nor one seen through "All").
+  if (bank < 0 || bank >= lib->realBankCount() || !lib->isUserBank(bank)) return 1;
+  if (subBank < 0 || subBank >= lib->getSubBankCount(bank)) return 1;
+  if (preset < 0 || preset >= lib->getPresetCount(bank, subBank)) return 1;
+  // The slot becomes the position with its own names, and the record as it
+  // is now (the user's edits) is written into it: nothing is loaded first.
+  bankIndex_ = bank;
+  subBankIndex_ = subBank;
+  presetIndex_ = preset;
+  refreshAndWrapPosition();
+  copyLibraryNamesToCurrent();
+  return savePresetText();
+}
+
 void LumoBrakV::saveAsNewBank() {
   const LibraryLock libraryLock;
   newBankPending_ = 1;

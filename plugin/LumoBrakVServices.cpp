@@ -120,6 +120,10 @@ int32_t LumoBrakV::getMotionRecordState(int track) {
 
 int32_t LumoBrakV::takeMidiActivity() { return midiActivity_.exchange(0); }
 
+bool LumoBrakV::takeEngineMessage(int32_t message[4]) {
+  return message != nullptr && engine_.editorQueue().pop(message);
+}
+
 int32_t LumoBrakV::getVoiceGate(int voice) { return engine_.getVoiceGate(voice); }
 
 bool LumoBrakV::takeExternalInputOverload() { return engine_.takeExternalInputOverload(); }

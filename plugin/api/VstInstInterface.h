@@ -10,8 +10,12 @@
 // nobody deletes the plug-in through them.
 
 #include <cstdint>
+#include <memory>
 
 #include "plugin/api/IControlManager.h"
+#include "plugin/api/ISoundMapWindow.h"
+
+class PresetTreeListener;
 
 namespace lumo::presets {
 class CCPFileIO;
@@ -178,6 +182,27 @@ class ILumoBrakVServices : public VstInstInterface {
   virtual int32_t exportPreset(lumo::presets::CCPFileIO* file) = 0;
   // Reads a bank file into a new user bank; a corrupted file is reported in a box.
   virtual int32_t importBankFileFromEditor(lumo::presets::CCPFileIO* file) = 0;
+
+  // ---- The tool bar (GUI thread) ----
+  // Buffers for the current names hold this many bytes.
+  static constexpr int kCurrentNameCapacity = 256;
+  // The current bank, sub-bank and preset names (what the next save writes).
+  virtual void copyCurrentNames(char* bank, char* subBank, char* preset) const = 0;
+  // New current names; the next savePresetText renames the entries to them.
+  virtual void setCurrentNames(const char* bank, const char* subBank, const char* preset) = 0;
+  virtual bool bankHasSubBank(const char* name, int32_t bank) const = 0;
+  virtual bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const = 0;
+  // Writes the sound as it is now over an existing preset of a user bank,
+  // which becomes the current preset; nothing is loaded. 0 when written, 1
+  // when the slot is no preset of a user bank or the file cannot be written.
+  virtual int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) = 0;
+  // The library's listener (not owned) hears its list changes, from any thread.
+  virtual void addPresetTreeListener(PresetTreeListener* listener) = 0;
+  virtual void removePresetTreeListener(PresetTreeListener* listener) = 0;
+  // The oldest message of the engine for the editor (kind, track, value, spare); false when none.
+  virtual bool takeEngineMessage(int32_t message[4]) = 0;
+  // A new "Sound MAP" window; null while the plug-in has none to offer.
+  virtual std::unique_ptr<ISoundMapWindow> createSoundMapWindow() { return nullptr; }
 
  protected:
   ~ILumoBrakVServices() = default;
