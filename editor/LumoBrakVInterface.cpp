@@ -1,11 +1,14 @@
 #include "editor/LumoBrakVInterface.h"
 
 #include "editor/LumoBrakVGuiInterface.h"
+#include "editor/learn/AMidiLearnPanel.h"
+#include "editor/learn/AMidiLearnWindow.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "plugin/api/VstInstInterface.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
 #include "widgets/AAssignableComponent.h"
+#include "widgets/APanel.h"
 
 namespace {
 // Parameter ids of the vocal filter pad's items: 0 repaint only, 1..10 the
@@ -14,6 +17,8 @@ constexpr int kFormantItemIds[14] = {186, 153, 154, 155, 156, 157, 158, 159, 160
 }  // namespace
 
 LumoBrakVInterface::LumoBrakVInterface(ILumoBrakVServices* plugin) : InstrumentInterface(plugin), services_(plugin) {}
+
+LumoBrakVInterface::~LumoBrakVInterface() { releaseLearnWindows(); }
 
 LumoBrakVGuiInterface* LumoBrakVInterface::lumoGui() const {
   return static_cast<LumoBrakVGuiInterface*>(getGuiInterface());
@@ -108,13 +113,37 @@ void LumoBrakVInterface::stopLearning() {
 
 void LumoBrakVInterface::openLearnWindow(AAssignableComponent* widget, int id) {
   closeLearnWindow();
-  // The mouse-up that ends this click takes no click step.
-  if (widget != nullptr) widget->setMoved(true);
+  closedLearnWindow_.reset();
+  auto window = std::make_unique<AMidiLearnWindow>(this, id, kLearnMinimumId, kLearnMaximumId);
+  if (widget != nullptr) {
+    // Beside the widget: right of it in the left half of the editor, else
+    // left of it; below it near the top, else above it.
+    const int x = widget->getAbsoluteX(true) <= 500 ? widget->getX() + widget->getWidth()
+                                                   : widget->getX() - window->getWidth();
+    const int y = widget->getAbsoluteY(true) <= 160 ? widget->getY() + widget->getHeight()
+                                                   : widget->getY() - window->getHeight();
+    window->setPosition(x, y);
+    if (APanel* panel = widget->getParent()) panel->showPopup(window.get());
+    // The mouse-up that ends this click takes no click step.
+    widget->setMoved(true);
+  }
   learnParameter_ = id;
-  setEditedParameter(id);
+  learnWindow_ = std::move(window);
 }
 
-void LumoBrakVInterface::closeLearnWindow() { learnParameter_ = -1; }
+void LumoBrakVInterface::closeLearnWindow() {
+  learnParameter_ = -1;
+  if (learnWindow_ == nullptr) return;
+  // Its close box may be on the stack: the window is kept, closed, until the next call.
+  closedLearnWindow_ = std::move(learnWindow_);
+  if (APanel* root = closedLearnWindow_->getParent()) root->closePopup(closedLearnWindow_.get());
+  closedLearnWindow_->panel()->finish();
+}
+
+void LumoBrakVInterface::releaseLearnWindows() {
+  closeLearnWindow();
+  closedLearnWindow_.reset();
+}
 
 // ---- vocal filter pad ----
 
@@ -209,7 +238,10 @@ void LumoBrakVInterface::saveToSlot(int32_t bank, int32_t subBank, int32_t prese
   } else if (preset >= services_->presetCount(bank, subBank)) {
     saveAsNewPreset(bank, subBank);
   } else {
-    services_->selectPreset(bank, subBank, preset);
+    // An existing preset: the sound as it is now is written over it (nothing
+    // is loaded first), and the mark is cleared only when it was written.
+    if (services_->savePresetTextAt(bank, subBank, preset) == 0) markSaved();
+    return;
   }
   if (services_->savePresetText() == 0) markSaved();
   markSaved();

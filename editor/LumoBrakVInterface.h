@@ -8,10 +8,12 @@
 // GUI thread only. Reaches the plug-in only through ILumoBrakVServices.
 
 #include <cstdint>
+#include <memory>
 
 #include "widgets/ADragableFormantGrid.h"
 #include "widgets/InstrumentInterface.h"
 
+class AMidiLearnWindow;
 class ILumoBrakVServices;
 class LumoBrakVGuiInterface;
 
@@ -22,6 +24,7 @@ class LumoBrakVInterface : public InstrumentInterface, public ADragableFormantGr
   static constexpr int kLearnMaximumId = 254;
 
   explicit LumoBrakVInterface(ILumoBrakVServices* plugin);
+  ~LumoBrakVInterface() override;
 
   ILumoBrakVServices* services() const { return services_; }
   LumoBrakVGuiInterface* lumoGui() const;
@@ -43,10 +46,16 @@ class LumoBrakVInterface : public InstrumentInterface, public ADragableFormantGr
   bool isLearning() override;
   void startLearning(int id) override;
   void stopLearning() override;
+  // The learn window belongs to this interface: opening one closes the one
+  // open; a closed window is kept until the next open or close (its own
+  // close box may be what closes it) and goes with the interface at last.
   void openLearnWindow(AAssignableComponent* widget, int id) override;
   void closeLearnWindow() override;
+  // Closes the window and frees every window held (the widget tree goes).
+  void releaseLearnWindows();
   // The parameter whose learn window is open; -1 when none.
   int learnWindowParameter() const { return learnParameter_; }
+  AMidiLearnWindow* learnWindow() const { return learnWindow_.get(); }
 
   // ---- ADragableFormantGridClient ----
   bool getPointPosition(int index, float* x, float* y) override;
@@ -91,5 +100,7 @@ class LumoBrakVInterface : public InstrumentInterface, public ADragableFormantGr
 
   ILumoBrakVServices* services_;
   int learnParameter_ = -1;
+  std::unique_ptr<AMidiLearnWindow> learnWindow_;
+  std::unique_ptr<AMidiLearnWindow> closedLearnWindow_;
   int selectedTrack_ = 0;
 };
