@@ -7,6 +7,7 @@
 #include "editor/LumoBrakVInterface.h"
 #include "editor/artwork/Artwork.h"
 #include "editor/panels/LumoBrakVpanel.h"
+#include "editor/toolbar/LumoBrakVBar.h"
 #include "editor/tables/ToolBarLayout.h"
 #include "platform/gui/CFrame.h"
 #include "platform/juce/GuiToolkit.h"
@@ -71,15 +72,17 @@ void LumoBrakVEdit::buildPanels(int x, int y) {
   mainPanel_ = new LumoBrakVpanel(instrument_, gui);
   mainPanel_->setBounds(0, 0, LumoBrakVpanel::kWidth, LumoBrakVpanel::kHeight);
   aframe_->setRoot(mainPanel_);
-  // The tool bar's strip, with its own picture.
-  toolBar_ = new CViewContainer(CRect(0, 0, kWidth, kToolBarHeight));
-  toolBar_->setBackground(BitmapCache::getBitmap(lumo::editor::tables::kToolBarBackground));
+  toolBar_ = new LumoBrakVBar(CRect(0, 0, kWidth, kToolBarHeight), frame,
+                              BitmapCache::getBitmap(lumo::editor::tables::kToolBarInitialBackground), instrument_, gui);
   shownKeys_.fill(false);
   showLitKeys();
 }
 
 void LumoBrakVEdit::closeFrame() {
   if (aframe_ != nullptr) {
+    // The Sound MAP window and the learn window go before the views they belong to.
+    if (toolBar_ != nullptr) toolBar_->destroyWindow();
+    if (instrument_ != nullptr) instrument_->releaseLearnWindows();
     aframe_->shutdown();
     // Each leaves the frame with its last reference and goes; the widget
     // frame takes the main panel and its whole tree with it, and every
@@ -119,9 +122,11 @@ void LumoBrakVEdit::idle() {
     showLitKeys();
     if (presetChangePending_.exchange(false)) {
       if (LumoBrakVGuiInterface* gui = gui_.load()) gui->notifyPresetUnmodified();
+      if (toolBar_ != nullptr) toolBar_->presetChanged();
     }
     aframe_->idle();
   }
+  if (toolBar_ != nullptr) toolBar_->idle();
   if (librarySync_.tick() && services_ != nullptr) services_->synchronisePresetLibrary();
   AEffGUIEditor::idle();
   if (services_ != nullptr) {
@@ -179,6 +184,10 @@ void LumoBrakVEdit::showLitKeys() {
 void LumoBrakVEdit::presetChanged() {
   if (closing_) return;
   presetChangePending_ = true;
+}
+
+void LumoBrakVEdit::closeSoundMap() {
+  if (toolBar_ != nullptr) toolBar_->closeWindow();
 }
 
 void LumoBrakVEdit::skinChanged() {

@@ -28,6 +28,7 @@ class AFrame;
 class AudioEffect;
 class CViewContainer;
 class LumoBrakVGuiInterface;
+class LumoBrakVBar;
 class LumoBrakVInterface;
 class LumoBrakVpanel;
 
@@ -64,7 +65,7 @@ class LumoBrakVEdit : public AEffGUIEditor, public CControlListener, public ILum
   void noteOn(int note) override;
   void noteOff(int note) override;
   void presetChanged() override;
-  void closeSoundMap() override {}
+  void closeSoundMap() override;
   void skinChanged() override;
 
   // ---- CControlListener: controls that report to the editor ----
@@ -77,7 +78,7 @@ class LumoBrakVEdit : public AEffGUIEditor, public CControlListener, public ILum
   // What is open now (GUI thread; null while closed).
   AFrame* widgetFrame() const { return aframe_; }
   LumoBrakVpanel* mainPanel() const { return mainPanel_; }
-  CViewContainer* toolBar() const { return toolBar_; }
+  LumoBrakVBar* toolBar() const { return toolBar_; }
   // Made at the first open, kept until the editor goes.
   LumoBrakVInterface* instrumentInterface() const { return instrument_; }
   LumoBrakVGuiInterface* guiInterface() const { return gui_.load(); }
@@ -93,7 +94,7 @@ class LumoBrakVEdit : public AEffGUIEditor, public CControlListener, public ILum
   std::atomic<LumoBrakVGuiInterface*> gui_{nullptr};
   AFrame* aframe_ = nullptr;
   LumoBrakVpanel* mainPanel_ = nullptr;
-  CViewContainer* toolBar_ = nullptr;
+  LumoBrakVBar* toolBar_ = nullptr;
   LibrarySyncCountdown librarySync_;
   int idlesSinceFolderLook_ = 0;
   std::atomic<bool> closing_{false};
