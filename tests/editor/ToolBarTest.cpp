@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/toolbar/NameRules.h"
@@ -215,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1, "Imported/S/Solo", {}},
         Command{"ImportCancelled", [](auto& t) { t.clickControl(kImport); }, 0, "", {}},
+        Command{"ExportEachKind",
+                [](auto& t) {
+                  for (const char* kind : {"Bank", "Subbank", "Preset"}) {
+                    const juce::File file = t.data.file(juce::String("out-") + kind + ".lumobank");
+                    t.dialogs.fileToSave = file;
+                    t.choose(kExport, {kind});
+                    EXPECT_EQ(lumo::testing::readBytes(file).rfind("LUMO", 0), 0u) << kind << " file written";
+                  }
+                },
+                0, "", {}},
         Command{"SaveOnAFactoryPreset",
                 [](auto& t) {
                   t.select("Keys", "Bass", "Sub");
@@ -308,6 +319,27 @@ TEST_F(ToolBarLibraryTest, NavigationLoadsPresetsAndTheStarMarksAnEditedOne) {
   EXPECT_EQ(bar()->nameField(kPresetName)->getText(), "Air");
   select("Pads", "Soft", "Air");
   EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.21f) << "Save wrote the edit";
+}
+
+TEST_F(ToolBarLibraryTest, ChangesFromOtherThreadsReachTheToolBarOnlyAtTheNextIdle) {
+  openEditor();
+  const COptionMenu* menuBefore = bar()->presetMenus().shownPresetMenu();
+  // Automation on the host's thread and a library change on another.
+  std::thread([this] {
+    plugin->setParameterAutomated(lumo::plugin::VOLUME, 0.2f);
+    library().notifyPresetsChanged();
+  }).join();
+  EXPECT_EQ(bar()->nameField(kPresetName)->getText(), "Glass");
+  EXPECT_TRUE(bar()->rebuildPending());
+  EXPECT_EQ(bar()->presetMenus().shownPresetMenu(), menuBefore) << "no menu was touched off the GUI thread";
+  idle();
+  EXPECT_EQ(bar()->nameField(kPresetName)->getText(), "* Glass");
+  EXPECT_FALSE(bar()->rebuildPending());
+  // A program change told from the audio thread clears the mark at the next idle.
+  std::thread([this] { edit->presetChanged(); }).join();
+  EXPECT_EQ(bar()->nameField(kPresetName)->getText(), "* Glass");
+  idle();
+  EXPECT_EQ(bar()->nameField(kPresetName)->getText(), "Glass");
 }
 
 // ---- lamp, record button and engine messages ----
