@@ -157,13 +157,16 @@ TEST_F(LearnWindowTest, ThePanelsChoicesAndNrpnBoxGiveTheirCodes) {
 TEST_F(LearnWindowTest, RemovingShowsUnassignedAtOnceAndTheNextControllerAssignsAgain) {
   openEditor();
   openOnCutoff();
-  maps().setEditedMin(0.25f);
   chooseIn(panel()->controllerChoice(), "Control #20");
   ASSERT_EQ(maps().controllerForParameter(kCutoff), 20);
-  // The range sliders show the assignment's range.
-  panel()->minSlider()->refresh();
-  down(0, 0);  // nothing under the window's corner changes
-  up(0, 0);
+  // The max slider sets the assignment's maximum (128 pixels for the whole range).
+  ASlider* slider = panel()->maxSlider();
+  const int x = slider->getAbsoluteX(true) + 11, y = slider->getAbsoluteY(true) + 5 - kPanelTop;
+  drag(x, y, x, y + 32);
+  idle();
+  EXPECT_NEAR(maps().getAssignmentMax(1, 20, kCutoff), 0.75f, 0.01f);
+  EXPECT_NEAR(panel()->maximum(), 0.75f, 0.01f);
+  EXPECT_NEAR(panel()->minimum(), 0.0f, 0.01f);
   clickWidget(panel()->removeButton());
   EXPECT_EQ(panel()->statusDisplay()->getText(), "UNASSIGNED");
   EXPECT_EQ(maps().controllerForParameter(kCutoff), -1);
