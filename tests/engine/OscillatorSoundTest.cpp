@@ -293,6 +293,59 @@ TEST(OscillatorTriangle, StaysInItsRangeUnderFastNoteChanges) {
   }
 }
 
+// A restart (the triangle switched on again) asked for while an edge is
+// pending is taken at that edge, with the pitch that changed meanwhile. The
+// phase the restart draws is a fresh start: measuring it again at the new
+// rate, as is right for a ramp rewound at the old rate, threw it out of its
+// range, further at every later edge under a moving pitch, until it ran away
+// to infinity; then every sample fired an edge and rewound, and the block
+// never ended. Per case: a pitch modulated sample by sample, the triangle
+// switched off and on before every block.
+TEST(OscillatorTriangle, RestartAtAPendingEdgeKeepsThePhaseInRange) {
+  struct Case {
+    const char* name;
+    float frequency;
+    float depth;  // modulation in units of -18 semitones
+  };
+  const Case cases[] = {
+      {"261 Hz, +-9 semitones", 261.6f, 0.5f},
+      {"1 kHz, +-18 semitones", 1000.0f, 1.0f},
+      {"4 kHz, +-4.5 semitones", 4000.0f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    BankRig rig;
+    float samples[9 + 44] = {};
+    SignalPort modulation;
+    modulation.samples = samples + 9;
+    modulation.historyLength = 9;
+    modulation.blockLength = 44;
+    modulation.controlFlag = 0;  // a new value every sample
+    ASSERT_EQ(rig.bank.connectInput(kModMixInput, &modulation, 0, 18), 0);
+    OscillatorMessage depth;
+    depth.voice = 0;
+    depth.wheelDepth = 1.0f;
+    rig.bank.setParam(depth, kMsgWheelDepth);
+    rig.waves(0, 0, 0, 1);
+    rig.play(0, {c.frequency, 0.8f});
+    uint32_t seed = 777;
+    double worstRamp = 0.0;
+    float peak = 0.0f;
+    for (int block = 0; block < 500; ++block) {
+      for (int i = -9; i < 44; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        modulation.samples[i] = c.depth * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+      }
+      rig.waves(0, 0, 0, 0);
+      rig.waves(0, 0, 0, 1);
+      rig.renderBlock();
+      worstRamp = std::max(worstRamp, std::fabs(rig.bank.voiceState(0).ramp));
+      ASSERT_LT(worstRamp, 8.0) << c.name << ", block " << block;
+      for (int i = 0; i < 44; ++i) peak = std::max(peak, std::fabs(rig.ports[0]->samples[i]));
+    }
+    EXPECT_LT(peak, 0.75f) << c.name;
+  }
+}
+
 TEST(OscillatorLevels, Vco3SquareSitsBetweenZeroAndMinusOne) {
   const auto levels = [](int vco3Mode) {
     BankRig rig(vco3Mode ? 3 : 1, vco3Mode);

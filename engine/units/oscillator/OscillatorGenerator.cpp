@@ -307,6 +307,9 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
   v.keepSlopeHistory = true;
   if (v.high) {  // after a rising edge or a sync: deferred width and period
     const double increment = v.increment;
+    // A restart waiting for this edge is taken by the period update below
+    // and draws a new phase of its own.
+    const bool restartWaits = v.restartRequested;
     if (v.widthChanged) {
       v.width = v.widthSmoothed;
       v.widthChanged = false;
@@ -318,12 +321,14 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
       v.period = 1.0f / v.frequency;
       updatePeriod(v);
     }
-    if (v.needTriangle && v.increment != increment) {
+    const bool restarted = restartWaits && !v.restartRequested;
+    if (v.needTriangle && v.increment != increment && !restarted) {
       // The rewind went back at the old rate, the samples given back run at
       // the new one: measured at the new rate, the ramp's distance from the
       // edge lets the new period start where the steps were placed. (The
       // triangle sums the pulse, so an edge a fraction of a sample off would
-      // stay in its sum.)
+      // stay in its sum.) A phase just drawn by a restart is no such
+      // distance: scaled, it left the ramp's range and ran away.
       v.ramp = 0.5 + (v.ramp - 0.5) * (v.increment / increment);
     }
   }
