@@ -26,10 +26,11 @@
 #include <mutex>
 
 #include "engine/core/AKMessageQueue.h"
+#include "engine/core/Arpeggiator.h"
 #include "engine/core/EngineMessage.h"
 #include "engine/core/EngineUnits.h"
 #include "engine/core/EngineVoice.h"
-#include "engine/core/IAutomationRecorderEvent.h"
+#include "engine/units/motion/IAutomationRecorderEvent.h"
 #include "engine/core/ModulationIds.h"
 #include "engine/core/MotionFormantSettings.h"
 #include "engine/core/NoteFifo.h"
@@ -96,8 +97,9 @@ class CLumo : public IAutomationRecorderEvent {
   int64_t renderedBlockCount() const { return renderedBlocks_; }
 
   // ---- Motion recorder and formant filter settings (CLumoMotionFormant.cpp) ----
-  // Callable from any thread: the values are single atomics read at a block
-  // boundary. Until its unit joins, the engine keeps what the recorder is sent.
+  // Callable from any thread: the values are single atomics, and the motion
+  // tracks take them at the next block boundary. A parameter change offered to
+  // the recorder, an arm setting and a history clear count as events.
   void recordParameterChange(int index, float value);
   void setMotionCurve(int track, float* points);
   void clearMotionHistory();
@@ -153,13 +155,28 @@ class CLumo : public IAutomationRecorderEvent {
 
   // ---- Editor side ----
   AKMessageQueue& editorQueue() { return *editorQueue_; }
+  // Motion tracks 0..3 (any other number means track 3): quantisation steps
+  // (0 off), the play history (32 voices x 10 curve points, newest first),
+  // the record state (0 off, 1 armed, 2 recording).
+  int32_t getMotionQuantize(int track) const;
+  const float* getMotionPlayHistory(int track) const;
+  int32_t getMotionRecordState(int track) const;
+  // True once any track has shown new play positions (it stays true).
+  bool hasMotionDisplayUpdate() const;
+  // True once after a recording pass of the track ended; its new stop marker.
+  bool takeFinishedRecording(int track, float& stopMarker);
+  const CMotionRecorderTrack& motionTrack(int track) const {
+    return *units_.motionTracks[track < 0 ? 0 : track > 3 ? 3 : track];
+  }
   int getVoiceGate(int voice) const;
   bool takeExternalInputOverload();
   // A formant point (0-4 a vowel, above 4 the cursor); true once after each change.
   bool getFormantPoint(int point, float& x, float& y);
   // The radius of the formant cursor's circle around the centre; true.
   bool getFormantCursorRadius(float& radius) const;
-  // The editor's marker array: start markers 0..3, then stop markers 0..3.
+  // The marker array the end of each recording pass is written into (start
+  // markers 0..3, then stop markers 0..3). It must outlive the engine's
+  // rendering: the plug-in gives its own, never an editor's.
   void setMarkerArray(float* markers) { markers_ = markers; }
   void recordingStarted(int track) override;
   void recordingStopped(int track, int parameter, int slot, float position) override;
@@ -176,7 +193,9 @@ class CLumo : public IAutomationRecorderEvent {
   int keysDown() const { return keysDown_; }
   bool freeRunning() const { return freeRunning_; }
   float glideCoefficient() const { return glideCoefficient_; }
-  float arpeggiatorStepMs() const { return arp_.stepMs; }
+  float arpeggiatorStepMs() const { return arpeggiator_.stepMs(); }
+  bool arpeggiatorOn() const { return arpOn_ != 0; }
+  const Arpeggiator& arpeggiator() const { return arpeggiator_; }
   int droppedNoteEvents() const { return noteFifo_.droppedCount(); }
   int pendingNoteEvents() const { return noteFifo_.pending(); }
   int inputFifoWritePosition() const { return inputWrite_; }
@@ -210,15 +229,6 @@ class CLumo : public IAutomationRecorderEvent {
     EngineMessage message;
   };
 
-  struct ArpeggiatorSettings {
-    int32_t on = 0;
-    int32_t hold = 0;
-    int32_t mode = 0;
-    int32_t octaves = 1;
-    int32_t repeats = 1;
-    float stepMs = 500.0f;
-  };
-
   // Block loop (CLumoBlockLoop.cpp).
   void renderBlock(float* left, float* right);
   void drainPostedRequests();
@@ -248,6 +258,12 @@ class CLumo : public IAutomationRecorderEvent {
   void setVoiceCount(int count);
   void setKeyboardMode(int mode, int legato);
   void setArpeggiator(EngineMessage& m);
+  void stepArpeggiator();  // CLumoArpeggiator.cpp
+
+  // Motion tracks at the block boundary (CLumoMotionFormant.cpp).
+  void offerParameterChangesToTracks();
+  void applyMotionSettings(int track);
+  void renderMotionTracks();
   void setGlide(float glideTime, int glideSwitch);
   void forwardToUnits(EngineMessage& m, int32_t type);
 
@@ -343,7 +359,8 @@ class CLumo : public IAutomationRecorderEvent {
   int lastNote_ = 72;
   lumo::engine::LogisticSequence logistic_;  // random voice choice, drift and detune
   RandomPair randomPair_;
-  ArpeggiatorSettings arp_;
+  int32_t arpOn_ = 0;
+  Arpeggiator arpeggiator_;
 
   // Connections: source id per destination, voice and slot, -1 when empty.
   int8_t connections_[lumo::engine::kModulationDestinationCount][lumo::engine::kMaxVoices]
@@ -372,5 +389,17 @@ class CLumo : public IAutomationRecorderEvent {
   float* markers_ = nullptr;
   int64_t renderedBlocks_ = 0;
   MotionFormantSettings motionFormant_;
+  // What the tracks last took of their settings (render thread; the arm count
+  // is also read by getMotionRecordState).
+  struct AppliedMotionSettings {
+    float startMarker = -1.0f;
+    float stopMarker = 1.0f;
+    std::atomic<int32_t> armRequests{0};
+    int32_t historyGeneration = 0;
+  };
+  AppliedMotionSettings appliedMotion_[kMotionTracks];
+  uint32_t takenOffers_[MotionFormantSettings::kOfferedParameters] = {};
+  std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
+  std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor
 };

@@ -125,7 +125,7 @@ void CLumo::renderBlock(float* left, float* right) {
   // Notes, the chord window, the arpeggiator's step.
   takeNoteEvents();
   ++blockCounter_;
-  // Arpeggiator step runs here.
+  if (arpOn_) stepArpeggiator();
 
   // External input, envelopes, performance controls.
   readExternalInput();

@@ -26,6 +26,7 @@ CLumo::CLumo()
       posted_(new SpscQueue<PostedRequest>(kPostedCapacity)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
+  for (int k = 0; k < kMotionTracks; ++k) units_.motionTracks[k] = std::make_unique<CMotionRecorderTrack>(k, this);
   randomPair_ = RandomPair{};
   seedEngineRandom(randomPair_);
   indexUnits();
@@ -163,7 +164,9 @@ void CLumo::resetPerformanceState() {
   freeRunning_ = false;
   keyboardFollowSwitch_ = 0;
   keyboardFollowAmount_ = 0.0f;
-  arp_ = ArpeggiatorSettings{};
+  arpOn_ = 0;
+  arpeggiator_.configure(Arpeggiator::kHoldOff, Arpeggiator::kUp, 1, 1, 500.0f);
+  arpeggiator_.reset();
   noteFifo_.clear();
   computeCoefficients();
   blockCounter_ = chordWindow_ + 1;
@@ -179,6 +182,7 @@ void CLumo::computeCoefficients() {
   wheelCoefficient_ = smoothingCoefficient(3.0f, sampleRateKHz_);
   pressureCoefficient_ = smoothingCoefficient(3.0f, sampleRateKHz_);
   blockTimeMs_ = float(blockLength_) / sampleRateKHz_;
+  arpeggiator_.setBlockTimeMs(blockTimeMs_);
   // The chord window spans 200 ms at every rate.
   chordWindow_ = static_cast<int>(sampleRateKHz_ * 200.0f / float(blockLength_));
   glideCoefficient_ = glideTime_ > 0.0f ? smoothingCoefficient(glideTime_, sampleRateKHz_) : 1.0f;

@@ -347,23 +347,20 @@ void CLumo::setGlide(float glideTime, int glideSwitch) {
 }
 
 void CLumo::setArpeggiator(EngineMessage& m) {
-  arp_.hold = m.arpHold;
+  float stepMs = m.timeMs;
   if (m.syncOn) {
     if (m.tempo == 0.0f) m.tempo = 120.0f;
     const float tempo = m.tempo > 0.0f ? m.tempo : 120.0f;
     // A ratio of 0 would divide by zero; it counts as an unsynchronised 1.
     const float ratio = m.syncRatio == 0.0f ? 1.0f : m.syncRatio;
-    arp_.stepMs = ratio > 0.0f ? 60000.0f / (ratio * tempo) : -ratio * 60000.0f / tempo;
-  } else {
-    arp_.stepMs = m.timeMs;
+    stepMs = ratio > 0.0f ? 60000.0f / (ratio * tempo) : -ratio * 60000.0f / tempo;
   }
-  arp_.octaves = m.arpOctaves;
-  arp_.repeats = m.arpRepeats;
-  arp_.mode = m.arpMode;
-  if (m.arpOn != arp_.on) {
-    arp_.on = m.arpOn;
+  arpeggiator_.configure(m.arpHold, m.arpMode, m.arpOctaves, m.arpRepeats, stepMs);
+  if (m.arpOn != arpOn_) {
+    // Switched on or off: the arpeggiator starts again from nothing.
+    arpOn_ = m.arpOn;
     noteFifo_.clear();
-    // The arpeggiator's note lists are emptied here once it exists.
+    arpeggiator_.reset();
     releaseAllVoices();
   }
 }

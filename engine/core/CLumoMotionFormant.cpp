@@ -1,7 +1,8 @@
-// Settings of the motion recorder's tracks and of the formant filter, and
-// what the editor reads of the formant filter. Track and point numbers from
-// outside are held to their ranges (a track above 3 means track 3, as the
-// recorder counts them; a point above 5 means the cursor).
+// Settings of the motion recorder's tracks and of the formant filter, as any
+// thread sends them; how the render thread hands the recorder's settings to
+// its tracks at each block; what the editor reads of both. Track and point
+// numbers from outside are held to their ranges (a track above 3 means track
+// 3, as the recorder counts them; a point above 5 means the cursor).
 
 #include <algorithm>
 
@@ -10,11 +11,17 @@
 namespace {
 int trackOf(int track) { return std::clamp(track, 0, MotionFormantSettings::kTracks - 1); }
 int pointOf(int point) { return std::clamp(point, 0, CFormantFilter::kCursor); }
+// The editor's accessors take any number other than 0..2 as the last track.
+int shownTrackOf(int track) { return track >= 0 && track < MotionFormantSettings::kTracks ? track : MotionFormantSettings::kTracks - 1; }
 }  // namespace
 
 void CLumo::recordParameterChange(int index, float value) {
   motionFormant_.lastRecordedValue.store(value, std::memory_order_relaxed);
   motionFormant_.lastRecordedIndex.store(index, std::memory_order_release);
+  if (index < 0 || index >= MotionFormantSettings::kOfferedParameters) return;
+  motionFormant_.offeredValue[index].store(value, std::memory_order_relaxed);
+  const uint32_t number = motionFormant_.offerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  motionFormant_.offeredSequence[index].store(number, std::memory_order_release);
 }
 
 void CLumo::setMotionCurve(int track, float* points) { motionFormant_.tracks[trackOf(track)].curve = points; }
@@ -34,7 +41,6 @@ void CLumo::setMotionLoop(int track, float value) { motionFormant_.tracks[trackO
 void CLumo::setMotionQuantize(int track, int steps) { motionFormant_.tracks[trackOf(track)].quantizeSteps = steps; }
 void CLumo::setMotionSpeed(int track, float value) { motionFormant_.tracks[trackOf(track)].speed = value; }
 void CLumo::setMotionRead(int track, float value) { motionFormant_.tracks[trackOf(track)].read = value; }
-void CLumo::setMotionRecordArm(int track, float value) { motionFormant_.tracks[trackOf(track)].recordArm = value; }
 void CLumo::setMotionAmount(int track, float value) { motionFormant_.tracks[trackOf(track)].amount = value; }
 
 // The formant filter takes its settings from any thread itself.
@@ -51,5 +57,105 @@ bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.forma
 
 bool CLumo::getFormantCursorRadius(float& radius) const {
   radius = units_.formant.getRadius();
+  return true;
+}
+
+void CLumo::setMotionRecordArm(int track, float value) {
+  auto& t = motionFormant_.tracks[trackOf(track)];
+  t.recordArm.store(value, std::memory_order_relaxed);
+  t.armRequests.fetch_add(1, std::memory_order_release);
+}
+
+// ---- Render thread: the tracks take their settings at the block boundary ----
+
+void CLumo::offerParameterChangesToTracks() {
+  // The changes since the last block, oldest first.
+  struct Offer {
+    uint32_t number;
+    int index;
+  };
+  Offer offers[MotionFormantSettings::kOfferedParameters];
+  int count = 0;
+  for (int i = 0; i < MotionFormantSettings::kOfferedParameters; ++i) {
+    const uint32_t number = motionFormant_.offeredSequence[i].load(std::memory_order_acquire);
+    if (number == takenOffers_[i]) continue;
+    takenOffers_[i] = number;
+    offers[count++] = Offer{number, i};
+  }
+  std::sort(offers, offers + count,
+            [](const Offer& a, const Offer& b) { return int32_t(a.number - b.number) < 0; });
+  for (int k = 0; k < count; ++k) {
+    const float value = motionFormant_.offeredValue[offers[k].index].load(std::memory_order_relaxed);
+    for (auto& track : units_.motionTracks) track->offerParameterChange(offers[k].index, value);
+  }
+}
+
+void CLumo::applyMotionSettings(int k) {
+  CMotionRecorderTrack& track = *units_.motionTracks[k];
+  MotionTrackSettings& s = motionFormant_.tracks[k];
+  AppliedMotionSettings& applied = appliedMotion_[k];
+  track.setCurve(s.curve.load(std::memory_order_relaxed));
+  track.setAmount(s.amount.load(std::memory_order_relaxed));
+  track.setLoop(s.loop.load(std::memory_order_relaxed));
+  track.setQuantize(s.quantizeSteps.load(std::memory_order_relaxed));
+  track.setSpeed(s.speed.load(std::memory_order_relaxed));
+  // Markers only when sent again: a finished recording moves the stop marker itself.
+  const float start = s.startMarker.load(std::memory_order_relaxed);
+  const float stop = s.stopMarker.load(std::memory_order_relaxed);
+  if (start != applied.startMarker) track.setStartMarker(applied.startMarker = start);
+  if (stop != applied.stopMarker) track.setStopMarker(applied.stopMarker = stop);
+  const int32_t armRequests = s.armRequests.load(std::memory_order_acquire);
+  if (armRequests != applied.armRequests.load(std::memory_order_relaxed)) {
+    track.setRecordArm(s.recordArm.load(std::memory_order_relaxed));
+    applied.armRequests.store(armRequests, std::memory_order_relaxed);
+  }
+  const int32_t generation = s.historyGeneration.load(std::memory_order_relaxed);
+  if (generation != applied.historyGeneration) {
+    track.clearPlayHistory();
+    applied.historyGeneration = generation;
+  }
+}
+
+void CLumo::renderMotionTracks() {
+  for (int k = 0; k < kMotionTracks; ++k) applyMotionSettings(k);
+  offerParameterChangesToTracks();
+  const bool on = motionFormant_.recorderOn.load(std::memory_order_relaxed) > 0.5f;
+  for (int k = 0; k < kMotionTracks; ++k) {
+    if (on)
+      units_.motionTracks[k]->render();
+    else
+      units_.motionTracks[k]->silenceActiveVoices();
+  }
+}
+
+// ---- Editor accessors ----
+
+int32_t CLumo::getMotionQuantize(int track) const {
+  return motionFormant_.tracks[shownTrackOf(track)].quantizeSteps.load(std::memory_order_relaxed);
+}
+
+const float* CLumo::getMotionPlayHistory(int track) const { return units_.motionTracks[shownTrackOf(track)]->playHistory(); }
+
+int32_t CLumo::getMotionRecordState(int track) const {
+  const int k = shownTrackOf(track);
+  const MotionTrackSettings& s = motionFormant_.tracks[k];
+  // An arm setting the render thread has not taken yet already counts.
+  if (s.armRequests.load(std::memory_order_acquire) != appliedMotion_[k].armRequests.load(std::memory_order_relaxed))
+    return s.recordArm.load(std::memory_order_relaxed) > 0.5f ? CMotionRecorderTrack::kRecordArmed
+                                                               : CMotionRecorderTrack::kRecordOff;
+  return units_.motionTracks[k]->recordState();
+}
+
+bool CLumo::hasMotionDisplayUpdate() const {
+  for (const auto& track : units_.motionTracks)
+    if (track->hasDisplayUpdate()) return true;
+  return false;
+}
+
+bool CLumo::takeFinishedRecording(int track, float& stopMarker) {
+  const int k = shownTrackOf(track);
+  const uint32_t bit = 1u << k;
+  if ((finishedRecordings_.fetch_and(~bit, std::memory_order_acquire) & bit) == 0) return false;
+  stopMarker = finishedStopMarker_[k].load(std::memory_order_relaxed);
   return true;
 }

@@ -53,7 +53,11 @@ void CLumo::recordingStarted(int track) {
 }
 
 void CLumo::recordingStopped(int track, int parameter, int slot, float position) {
-  if (markers_ && slot >= 0 && slot < kMotionTracks) markers_[4 + slot] = position;
+  if (slot >= 0 && slot < kMotionTracks) {
+    if (markers_) markers_[4 + slot] = position;
+    finishedStopMarker_[slot].store(position, std::memory_order_relaxed);
+    finishedRecordings_.fetch_or(1u << slot, std::memory_order_release);
+  }
   const int32_t message[4] = {1, track, parameter, 0};
   editorQueue_->push(message);
 }

@@ -41,14 +41,18 @@ int CLumo::lowestFreeVoice() const {
 void CLumo::noteOn(int note, int velocityIndex) {
   const int keysBefore = keysDown_++;
   const int glideOrigin = lastNote_;
-  if (blockCounter_ > chordWindow_) {
+  const bool windowOpened = blockCounter_ > chordWindow_;
+  if (windowOpened) {
     lastNote_ = note;
     blockCounter_ = 0;
-    // Arpeggiator restart rules (hold modes 0 and 2 when keysBefore == 0) run here.
   }
-  (void)keysBefore;
-  if (arp_.on) {
-    // Arpeggiator: the note joins its lists.
+  if (arpOn_) {
+    // The note joins the arpeggiator's lists; a new chord in its hold mode 2
+    // drops the previous one.
+    if (arpeggiator_.noteOn(note, velocityIndex, keysBefore, windowOpened)) {
+      releaseAllVoices();
+      ++blockCounter_;
+    }
     return;
   }
   assignVoice(note, velocityIndex, glideOrigin);
@@ -58,13 +62,14 @@ void CLumo::noteOff(int note, int velocity) {
   if (note == -1) {
     keysDown_ = 0;
     releaseVoiceNote(-1, velocity, keyboardMode_);
-    // Arpeggiator: its lists are emptied and it restarts.
+    if (arpOn_) arpeggiator_.allNotesOff();
     return;
   }
   keysDown_ = std::max(keysDown_ - 1, 0);
   note = std::clamp(note, 21, 127);
-  if (arp_.on) {
-    // Arpeggiator: the release edits its lists (ignored in hold modes 1 and 2).
+  if (arpOn_) {
+    // Only this key leaves the pattern, at the next step (ignored while holding).
+    arpeggiator_.noteOff(note);
     return;
   }
   releaseVoiceNote(note, velocity, keyboardMode_);

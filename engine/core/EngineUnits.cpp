@@ -40,6 +40,7 @@ void sendVoiceCount(Unit& unit, Record& record, int id, int count) {
 // Builds the entries; a friend of CLumo, so the hooks reach its state.
 struct EngineUnitCatalogue {
   static EngineUnitEntry envelopes();
+  static EngineUnitEntry motionTracks();
   static EngineUnitEntry lfo();
   static EngineUnitEntry noise();
   static EngineUnitEntry oscillators();
@@ -74,7 +75,9 @@ EngineUnitList engineUnits() {
   static const EngineUnitEntry kUnits[] = {
       // BeforeVoices
       EngineUnitCatalogue::envelopes(),
-      // Voices, in block order
+      // Voices, in block order: the motion tracks first, so every voice unit
+      // reads this block's curve values
+      EngineUnitCatalogue::motionTracks(),
       EngineUnitCatalogue::lfo(),
       EngineUnitCatalogue::noise(),
       EngineUnitCatalogue::oscillators(),
@@ -171,6 +174,49 @@ EngineUnitEntry EngineUnitCatalogue::envelopes() {
     const int kind = kKinds[offset / 2];
     if (wire) return envelope.connectInput(kind, port, voice, source);
     envelope.disconnectInput(kind, voice, source);
+    return 0;
+  };
+  return u;
+}
+
+// ---- Motion recorder tracks ----
+
+EngineUnitEntry EngineUnitCatalogue::motionTracks() {
+  EngineUnitEntry u;
+  u.name = "motion tracks";
+  u.sources[0] = {SRC_TRACK_FIRST, SRC_TRACK_LAST};
+  u.destinations[0] = {DST_TRACK_GATE_FIRST, DST_TRACK_GATE_LAST};
+  u.init = [](CLumo& e) {
+    for (auto& track : e.units_.motionTracks)
+      if (track->init(e.blockLength_) != 0) return 1;
+    return 0;
+  };
+  u.release = [](CLumo& e) {
+    for (auto& track : e.units_.motionTracks) track->freeBuffers();
+  };
+  u.setSampleRate = [](CLumo& e, float fs) {
+    for (auto& track : e.units_.motionTracks) track->setSampleRate(fs);
+  };
+  u.idleVoice = [](CLumo& e, int v) {
+    for (auto& track : e.units_.motionTracks) track->setVoice(v, VOICE_IDLE);
+  };
+  u.sendVoice = [](CLumo& e, int v) {
+    for (auto& track : e.units_.motionTracks) track->setVoice(v, e.voices_[v].state);
+  };
+  // Records while armed, plays back while some route reads the track.
+  u.render = [](CLumo& e) { e.renderMotionTracks(); };
+  u.source = [](CLumo& e, int source, int voice, bool take) -> SignalPort* {
+    CMotionRecorderTrack& track = *e.units_.motionTracks[source - SRC_TRACK_FIRST];
+    if (take) return track.getOutputPort(voice);
+    track.releaseOutputPort();
+    return nullptr;
+  };
+  u.input = [](CLumo& e, int destination, SignalPort* port, int voice, int, bool wire) {
+    CMotionRecorderTrack& track = *e.units_.motionTracks[destination - DST_TRACK_GATE_FIRST];
+    if (wire)
+      track.connectGate(voice, port);
+    else
+      track.disconnectGate(voice);
     return 0;
   };
   return u;

@@ -8,6 +8,7 @@
 // unit message table (CLumoUnitMessages.cpp).
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/amplifier/OutputAmp.h"
@@ -18,6 +19,7 @@
 #include "engine/units/lfo/Lfo.h"
 #include "engine/units/formant/FormantFilter.h"
 #include "engine/units/mixer/SourceMixer.h"
+#include "engine/units/motion/MotionRecorderTrack.h"
 #include "engine/units/noise/NoiseGenerator.h"
 #include "engine/units/oscillator/OscillatorBank.h"
 #include "engine/units/panner/VoicePanner.h"
@@ -49,6 +51,8 @@ struct EngineUnitSet {
   ChorusMessage chorusMessage;
   CStereoDelay delay;
   DelayMessage delayMessage;
+  // The motion recorder's four tracks, made by the engine's constructor (they report to it).
+  std::unique_ptr<CMotionRecorderTrack> motionTracks[4];
 };
 
 namespace lumo::engine {

@@ -41,7 +41,8 @@ TEST(EngineUnits, StagesRenderInBlockOrder) {
   for (const EngineUnitEntry& unit : engineUnits()) order[int(unit.stage)].push_back(unit.name);
   EXPECT_EQ(order[int(UnitStage::BeforeVoices)], (std::vector<std::string>{"envelopes"}));
   EXPECT_EQ(order[int(UnitStage::Voices)],
-            (std::vector<std::string>{"lfo", "noise", "oscillators", "mixer", "rows", "filter", "amplifier"}));
+            (std::vector<std::string>{"motion tracks", "lfo", "noise", "oscillators", "mixer", "rows", "filter",
+                                      "amplifier"}));
   EXPECT_EQ(order[int(UnitStage::VoiceSum)], (std::vector<std::string>{"panner"}));
   EXPECT_EQ(order[int(UnitStage::MasterBus)], (std::vector<std::string>{"formant", "chorus", "delay"}));
 }

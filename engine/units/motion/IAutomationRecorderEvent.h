@@ -1,6 +1,6 @@
 #pragma once
 // Events of a motion-recorder track to its owner: a recording pass started,
-// and a recording pass ended at a position of -1..1.
+// and a recording pass ended at a position of -1..1 (its new stop marker).
 
 class IAutomationRecorderEvent {
  public:

@@ -1,0 +1,196 @@
+// The motion recorder's tracks in the engine: recording a parameter while a
+// key is held, the events and markers the editor learns of, playback with its
+// markers, loop, speed and quantisation, per voice. The curves are exactly
+// 384 floats on the heap, so a read or write past a curve shows under the
+// address sanitizer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "EngineFixture.h"
+
+namespace {
+
+constexpr int kPoints = 384;
+
+class MotionRecorder : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    setVoiceCount(4);
+    EngineMessage mode;
+    mode.keyboardMode = 3;
+    send(mode, MSG_KEYBOARD_MODE);
+    openVoiceChain(0);
+    for (int k = 0; k < 4; ++k) {
+      curves[k].assign(kPoints, 0.0f);
+      engine->setMotionCurve(k, curves[k].data());
+    }
+    engine->setMarkerArray(markers);
+    engine->setMotionRecorderOn(1.0f);
+  }
+
+  void renderBlocks(int blocks) {
+    std::vector<float> left(44), right(44);
+    for (int i = 0; i < blocks; ++i) engine->renderFrames(left.data(), right.data(), 44);
+  }
+
+  std::vector<std::vector<int>> editorMessages() {
+    std::vector<std::vector<int>> messages;
+    int32_t m[4];
+    while (engine->editorQueue().pop(m)) messages.push_back({m[0], m[1], m[2], m[3]});
+    return messages;
+  }
+
+  // A ramp from -0.5 to 0.5 over the curve, and a route that reads track 0.
+  void playRamp(int track = 0) {
+    for (int i = 0; i < kPoints; ++i) curves[track][i] = float(i) / kPoints - 0.5f;
+    for (int v = 0; v < 4; ++v) ASSERT_EQ(engine->connectModulation(32 + track, 16, v), 0);  // the cutoff
+  }
+
+  const CMotionRecorderTrack& track(int k) { return engine->motionTrack(k); }
+
+  std::vector<float> curves[4];
+  float markers[8] = {-1, -1, -1, -1, 1, 1, 1, 1};
+};
+
+TEST_F(MotionRecorder, ARecordingPassFollowsTheParameterWhileTheKeyIsHeld) {
+  engine->setMotionRecordArm(0, 0.75f);
+  EXPECT_EQ(engine->getMotionRecordState(0), 1) << "armed at once";
+  renderBlocks(2);
+  noteOn(60);
+  renderBlocks(1);
+  EXPECT_EQ(engine->getMotionRecordState(0), 2);
+  EXPECT_EQ(editorMessages(), (std::vector<std::vector<int>>{{0, 0, 0, 0}}));
+
+  engine->recordParameterChange(7, 0.8f);  // the first parameter moved is recorded
+  renderBlocks(2000);
+  engine->recordParameterChange(9, 0.1f);  // another one is not
+  engine->recordParameterChange(7, 0.2f);
+  renderBlocks(5999);
+  noteOff(60);
+  renderBlocks(1);  // 8000 blocks from the key press: point 192
+
+  EXPECT_EQ(editorMessages(), (std::vector<std::vector<int>>{{1, 0, 7, 0}}));
+  EXPECT_EQ(engine->getMotionRecordState(0), 0);
+  EXPECT_NEAR(markers[4], 0.0f, 1e-6);
+  float stop = -5.0f;
+  EXPECT_TRUE(engine->takeFinishedRecording(0, stop));
+  EXPECT_NEAR(stop, 0.0f, 1e-6);
+  EXPECT_FALSE(engine->takeFinishedRecording(0, stop)) << "once";
+  EXPECT_FLOAT_EQ(curves[0][0], 0.3f) << "caught late: the points already passed take the value";
+  EXPECT_FLOAT_EQ(curves[0][40], 0.3f);
+  EXPECT_FLOAT_EQ(curves[0][100], -0.3f);
+  for (int i = 192; i < kPoints; ++i) ASSERT_FLOAT_EQ(curves[0][i], curves[0][192]) << i;
+  EXPECT_TRUE(std::all_of(curves[1].begin(), curves[1].end(), [](float p) { return p == 0.0f; }))
+      << "other tracks untouched";
+}
+
+TEST_F(MotionRecorder, AKeyHeldPastTheCurveEndsThePassAtTheLastPoint) {
+  engine->setMotionRecordArm(2, 1.0f);
+  noteOn(60);
+  renderBlocks(1);
+  engine->recordParameterChange(3, 0.9f);
+  renderBlocks(16100);
+  EXPECT_EQ(engine->getMotionRecordState(2), 0);
+  EXPECT_FLOAT_EQ(markers[6], 1.0f);
+  EXPECT_FLOAT_EQ(curves[2][383], 0.4f);
+  const auto messages = editorMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST_F(MotionRecorder, PlaybackFollowsMarkersLoopAndSpeed) {
+  struct Case {
+    const char* name;
+    float start, stop, loop, speed;
+    int blocks;
+    int point;  // curve point voice 0 reads afterwards
+  } cases[] = {
+      {"full curve, looped, recorded speed: back at the start", -1, 1, 1, 0.5f, 16001, 0},
+      {"loop off: holds the stop position", -1, 0, 0, 0.5f, 9000, 192},
+      {"double speed", -1, 1, 1, 1.0f, 4010, 192},
+      {"start at the very end, looped", 1, 1, 1, 0.5f, 50, 383},
+      {"markers beyond the record are held to it", 5, 7, 0, 0.5f, 50, 383},
+      {"start after stop: stays at the start", 0.5f, -0.5f, 1, 0.5f, 500, 288},
+  };
+  playRamp();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->setMotionMarker(0, 0, c.start);
+    engine->setMotionMarker(0, 1, c.stop);
+    engine->setMotionLoop(0, c.loop);
+    engine->setMotionSpeed(0, c.speed);
+    noteOn(60);
+    renderBlocks(c.blocks);
+    const double position = track(0).readPosition(0);
+    EXPECT_EQ(int(position), c.point) << position;
+    EXPECT_LT(position, double(kPoints));
+    EXPECT_NEAR(track(0).output(0), curves[0][c.point], 0.003) << "the curve at the read position";
+    noteOff(60);
+    renderBlocks(1);
+  }
+}
+
+TEST_F(MotionRecorder, QuantisationHoldsEachValueForItsSpan) {
+  playRamp();
+  engine->setMotionQuantize(0, 4);  // 12 points a step
+  noteOn(60);
+  renderBlocks(1);
+  for (int block = 1; block < 3000; ++block) {
+    renderBlocks(1);
+    const int point = int(track(0).readPosition(0));
+    ASSERT_FLOAT_EQ(track(0).output(0), curves[0][(point / 12) * 12]) << block;
+  }
+  EXPECT_EQ(engine->getMotionQuantize(0), 4);
+  EXPECT_EQ(engine->getMotionQuantize(-1), engine->getMotionQuantize(3));
+}
+
+TEST_F(MotionRecorder, EachVoiceReadsFromItsOwnKeyPress) {
+  playRamp();
+  noteOn(60);
+  renderBlocks(1000);
+  noteOn(64);
+  renderBlocks(1000);
+  EXPECT_NEAR(track(0).readPosition(0), 48.0, 0.05);
+  EXPECT_NEAR(track(0).readPosition(1), 24.0, 0.05);
+  EXPECT_NEAR(track(0).output(1), curves[0][24], 0.001);
+  // The play history reaches the editor about every 200 blocks.
+  EXPECT_TRUE(engine->hasMotionDisplayUpdate());
+  // Newest first, taken within the last 201 blocks (4.8 points).
+  const float* history = engine->getMotionPlayHistory(0);
+  EXPECT_GE(history[0], 43.0f);
+  EXPECT_LE(history[0], 48.0f);
+  EXPECT_GT(history[0], history[1]);
+  EXPECT_GE(history[10], 19.0f);
+  EXPECT_LE(history[10], 24.0f);
+}
+
+TEST_F(MotionRecorder, WithoutARouteOrWithTheRecorderOffNothingPlays) {
+  for (int i = 0; i < kPoints; ++i) curves[0][i] = 0.25f;
+  noteOn(60);
+  renderBlocks(10);
+  EXPECT_EQ(track(0).output(0), 0.0f) << "no route reads the track";
+  for (int v = 0; v < 4; ++v) ASSERT_EQ(engine->connectModulation(32, 16, v), 0);
+  renderBlocks(2);
+  EXPECT_FLOAT_EQ(track(0).output(0), 0.25f);
+  engine->setMotionRecorderOn(0.0f);
+  renderBlocks(1);
+  EXPECT_EQ(track(0).output(0), 0.0f);
+}
+
+TEST_F(MotionRecorder, ATrackWithoutACurveDoesNothing) {
+  engine->setMotionCurve(1, nullptr);
+  engine->setMotionRecordArm(1, 1.0f);
+  noteOn(60);
+  engine->recordParameterChange(3, 0.9f);
+  renderBlocks(100);
+  noteOff(60);
+  renderBlocks(2);
+  EXPECT_TRUE(editorMessages().empty());
+  EXPECT_EQ(engine->getMotionRecordState(1), 1) << "still waiting for a curve to record into";
+}
+
+}  // namespace
