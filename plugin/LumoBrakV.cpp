@@ -115,6 +115,10 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   midiChannelFilter_ = 15;
   parameterTable_.build();
   loadFirstPresets();
+  // The motion tracks read and write the record's curves in place, and the
+  // end of each recording pass into the plug-in's own markers.
+  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, programRecords_->curves[track].points);
+  engine_.setMarkerArray(motionMarkers_);
 }
 
 LumoBrakV::~LumoBrakV() {
@@ -124,6 +128,8 @@ LumoBrakV::~LumoBrakV() {
   bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
+  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, nullptr);
+  engine_.setMarkerArray(nullptr);
   programRecords_.reset();
   engine_.freeBuffers();
 

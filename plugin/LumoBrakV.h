@@ -291,7 +291,6 @@ class LumoBrakV : public AudioEffectX,
   int32_t rowInputSource(int row) const { return rowInputSource_[row]; }
   int32_t curveTarget(int track) const { return curveTarget_[track]; }
   int32_t externalInputState() const { return externalInputState_; }
-  void setMotionMarkerArray(float* markers) override { motionMarkers_ = markers; }
   int32_t blocksSinceClock() const { return blocksSinceClock_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
@@ -377,6 +376,8 @@ class LumoBrakV : public AudioEffectX,
   void setModulationMatrixOpen();
   void wireCurveTarget(int track);
   void setMotionTrackParameter(int index, float value);
+  // A recording pass that ended in the engine: its stop marker into the record, the track disarmed.
+  void takeFinishedRecordings();
 
   // Members in the order the instrument relies on.
   int32_t freqEcoutValue_ = 0;
@@ -439,7 +440,10 @@ class LumoBrakV : public AudioEffectX,
   int32_t repushing_ = 0;
   int32_t panelPage_ = 0;
   PresetFileSettings* presetFileSettings_ = nullptr;
-  float* motionMarkers_ = nullptr;
+  // Start markers of the four motion tracks, then their stop markers. The
+  // plug-in owns them, so neither the engine nor setParameter ever writes
+  // into memory an editor could free; the editor reads them here.
+  float motionMarkers_[2 * kMotionTracks] = {-1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 
   // Modulation routing: the engine connections made for the matrix rows and
   // motion tracks (-1 = none), so each change can undo the previous one.

@@ -456,5 +456,6 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   }
   // Entries whose frame lies beyond this block are dropped.
   queueCount_ = 0;
+  takeFinishedRecordings();
   inProcess_ = 0;
 }

@@ -436,11 +436,11 @@ void LumoBrakV::setMotionTrackParameter(int index, float value) {
     case COURBE1_DEST: wireCurveTarget(track); break;
     case COURBE1_START:
       engine_.setMotionMarker(track, 0, value);
-      if (motionMarkers_ != nullptr) motionMarkers_[track] = markerOf(value);
+      motionMarkers_[track] = markerOf(value);
       break;
     case COURBE1_STOP:
       engine_.setMotionMarker(track, 1, value);
-      if (motionMarkers_ != nullptr) motionMarkers_[4 + track] = markerOf(value);
+      motionMarkers_[kMotionTracks + track] = markerOf(value);
       break;
     case COURBE1_LOOP: engine_.setMotionLoop(track, value); break;
     case COURBE1_QUANT: engine_.setMotionQuantize(track, quantizeStepsOf(value)); break;
@@ -449,6 +449,16 @@ void LumoBrakV::setMotionTrackParameter(int index, float value) {
     case COURBE1_RECORD_ARM: engine_.setMotionRecordArm(track, value); break;
     case COURBE1_AMOUNT: engine_.setMotionAmount(track, value); break;
     default: break;  // the curve itself and the two settings without effect
+  }
+}
+
+void LumoBrakV::takeFinishedRecordings() {
+  for (int track = 0; track < kMotionTracks; ++track) {
+    float stop = 1.0f;
+    if (!engine_.takeFinishedRecording(track, stop)) continue;
+    // The sound keeps the pass as it was recorded: its end, and no arming left.
+    setParameter(COURBE1_STOP + kCurveIndexStride * track, stop);
+    setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.0f);
   }
 }
 

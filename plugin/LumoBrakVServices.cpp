@@ -2,15 +2,11 @@
 // forwarders, host detection, the motion recorder's and the formant grid's
 // data, the meters and the editor state the plug-in keeps while the window
 // is closed. All of it runs on the GUI thread and never blocks on the audio
-// thread.
-//
-// Until the motion recorder and the formant filter run in the engine, their
-// accessors answer from the settings the engine keeps of the program record:
-// no track records or plays, so every voice's play history is idle and a
-// track is at most armed.
+// thread. The motion recorder's state comes from the engine's tracks; until
+// the formant filter runs in the engine, its accessors answer from the
+// settings the engine keeps of the program record.
 
 #include <algorithm>
-#include <array>
 
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
@@ -20,7 +16,6 @@ using namespace lumo::plugin;
 
 namespace {
 
-constexpr int kHistoryLength = 10;
 constexpr int kHostTextSize = 128;
 
 // Track 0-2 as asked, any other number track 3.
@@ -93,18 +88,9 @@ bool LumoBrakV::isHostOfFamily(HostFamily family) {
 
 // ---- Motion recorder ----
 
-int32_t LumoBrakV::getMotionQuantize(int track) {
-  return engine_.motionFormantSettings().tracks[trackOf(track)].quantizeSteps.load(std::memory_order_relaxed);
-}
+int32_t LumoBrakV::getMotionQuantize(int track) { return engine_.getMotionQuantize(track); }
 
-const float* LumoBrakV::getMotionPlayHistory(int track) {
-  static const auto idle = [] {
-    std::array<float, kVoices * kHistoryLength> rows{};
-    for (int voice = 0; voice < kVoices; ++voice) rows[std::size_t(voice * kHistoryLength)] = -1.0f;
-    return rows;
-  }();
-  return idle.data();
-}
+const float* LumoBrakV::getMotionPlayHistory(int track) { return engine_.getMotionPlayHistory(track); }
 
 float* LumoBrakV::getMotionCurveData(int track) {
   return programRecords_ ? programRecords_->curves[trackOf(track)].points : nullptr;
@@ -112,9 +98,7 @@ float* LumoBrakV::getMotionCurveData(int track) {
 
 int32_t LumoBrakV::getMotionCurveLength() { return MotionCurve::kPointCount; }
 
-int32_t LumoBrakV::getMotionRecordState(int track) {
-  return engine_.motionFormantSettings().tracks[trackOf(track)].recordArm.load(std::memory_order_relaxed) > 0.5f ? 1 : 0;
-}
+int32_t LumoBrakV::getMotionRecordState(int track) { return engine_.getMotionRecordState(track); }
 
 // ---- Meters and the formant grid ----
 

@@ -115,7 +115,7 @@ class ILumoBrakVServices : public VstInstInterface {
   // Quantisation steps of track 0-2 (any other number: track 3); 0 = off.
   virtual int32_t getMotionQuantize(int track) = 0;
   // 32 rows (one per voice) of the voice's last 10 play positions on the
-  // track's curve, newest first; -1 first in the row of an idle voice.
+  // track's curve, newest first; all 0 in the row of a voice not sounding.
   virtual const float* getMotionPlayHistory(int track) = 0;
   // The 384 points of track 0-2's curve in the current program (any other
   // number: track 3); writes through it reach the sound at once.
@@ -126,10 +126,10 @@ class ILumoBrakVServices : public VstInstInterface {
   // The curve editor hands 384 points for track 0-3.
   virtual void setMotionCurveData(int track, const float* points) = 0;
   virtual void armFirstEmptyMotionTrack() = 0;
-  // Registers the editor's eight markers (start markers of tracks 0-3, then
-  // stop markers); null removes them. The plug-in writes marker changes into them.
-  virtual void setMotionMarkerArray(float* markers) = 0;
-  virtual float* getMotionMarkers() = 0;  // the registered array or null
+  // The eight markers (start markers of tracks 0-3, then stop markers),
+  // owned by the plug-in and valid as long as it lives; a recording pass
+  // that ends moves its track's stop marker.
+  virtual float* getMotionMarkers() = 0;
 
   // ---- Meters and the formant grid (all on the GUI thread, none blocking) ----
   // 1 once after any MIDI event was handled, then 0 until the next one.

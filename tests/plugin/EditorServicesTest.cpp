@@ -97,13 +97,14 @@ TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
   services.armFirstEmptyMotionTrack();
   EXPECT_EQ(services.getMotionRecordState(0), 1) << "armed";
   const float* history = services.getMotionPlayHistory(2);
-  for (int voice = 0; voice < 32; ++voice) EXPECT_EQ(history[voice * 10], -1.0f) << "idle voice " << voice;
+  for (int voice = 0; voice < 32; ++voice) EXPECT_EQ(history[voice * 10], 0.0f) << "idle voice " << voice;
 
-  EXPECT_EQ(services.getMotionMarkers(), nullptr);
-  float markers[8] = {};
-  services.setMotionMarkerArray(markers);
+  // The plug-in owns the markers: start markers of the tracks, then their stop markers.
+  const float* markers = services.getMotionMarkers();
+  ASSERT_NE(markers, nullptr);
   EXPECT_EQ(services.getMotionMarkers(), markers);
-  services.setMotionMarkerArray(nullptr);
+  plugin->setParameter(COURBE2_STOP, 0.25f);
+  EXPECT_FLOAT_EQ(markers[5], 0.25f);
 
   float fx = 0.0f, fy = 0.0f;
   plugin->setParameter(FORMANT_A_X, 0.25f);

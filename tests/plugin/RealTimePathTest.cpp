@@ -363,8 +363,9 @@ TEST_F(RealTimePath, ExternalInputIsContinuousWithLongHostBlocks) {
 }
 
 TEST_F(RealTimePath, MotionTrackSettings) {
-  float markers[8] = {};
-  plugin->setMotionMarkerArray(markers);
+  // The plug-in owns the markers; the editor reads them.
+  const float* markers = plugin->getMotionMarkers();
+  ASSERT_NE(markers, nullptr);
   plugin->setParameter(COURBE2_START, 1.5f);
   plugin->setParameter(COURBE3_STOP, -4.0f);
   EXPECT_FLOAT_EQ(markers[1], 1.0f);
@@ -385,7 +386,6 @@ TEST_F(RealTimePath, MotionTrackSettings) {
     plugin->setParameter(COURBE4_QUANT, q.choice);
     EXPECT_EQ(settings.tracks[3].quantizeSteps.load(), q.steps) << q.choice;
   }
-  plugin->setMotionMarkerArray(nullptr);
 }
 
 TEST_F(RealTimePath, FormantListenerIsNotOfferedToTheMotionRecorder) {
