@@ -2,9 +2,8 @@
 // forwarders, host detection, the motion recorder's and the formant grid's
 // data, the meters and the editor state the plug-in keeps while the window
 // is closed. All of it runs on the GUI thread and never blocks on the audio
-// thread. The motion recorder's state comes from the engine's tracks; until
-// the formant filter runs in the engine, its accessors answer from the
-// settings the engine keeps of the program record.
+// thread. The motion recorder's and the formant filter's state come from
+// the engine.
 
 #include <algorithm>
 
