@@ -51,6 +51,8 @@ class AChoice : public AComponent, public CControlListener, public AParameterRec
   // Selects the item of `value` (item 0 when none has it).
   void setSelectedValue(int value);
   int getSelectedIndex() const { return selected_; }
+  // The bound parameter; 0 for a free-standing choice.
+  int getParameter() const { return parameter_; }
   std::string getSelectedLabel() const;
   // Makes the menu's entries again from the look's items.
   void rebuildMenu();

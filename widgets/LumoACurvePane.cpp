@@ -264,7 +264,8 @@ bool LumoACurvePane::onPaneMouseDrag(float x, float y, int buttons) {
 }
 
 bool LumoACurvePane::onPaneMouseOver(float x, float y, int buttons) {
-  if (tool_ == kParableBending) return bendAt(x, y);
+  // While the Parable bends, the pointer without a button bends it as a drag does.
+  if (tool_ == kParableBending) return onPaneMouseDrag(x, y, buttons);
   return true;
 }
 

@@ -78,6 +78,18 @@ class LumoACurvePane : public LumoScrollablePane {
   void seedNoise(std::uint32_t seed) { noiseState_ = seed; }
   int nextNoise();
 
+ protected:
+  // A subclass with a grid of its own (one point per curve index) sets its
+  // count before its range.
+  void setGridCount(int count) { gridCount_ = count > 0 ? count : 1; }
+  bool isBusy() const { return busy_; }
+  void setBusy(bool busy) { busy_ = busy; }
+  bool isMarkerGrabbed() const { return markerGrabbed_; }
+  int markerSet() const { return markerSet_; }
+  void setNormalColor(const CColor& color) { normal_ = color; }
+  const CColor& normalColor() const { return normal_; }
+  const CColor& highlightColor() const { return highlight_; }
+
  private:
   // Rewrites the keys of [x1, x2) along f(t), one grid step apart, then (x2, y2).
   template <typename Shape>

@@ -92,6 +92,13 @@ class LumoScrollablePane : public AComponent, public CControlListener {
   // listener) in its own destructor.
   COptionMenu* optionMenu_ = nullptr;
 
+  // The context of the paint in progress (null outside a paint) and where
+  // the pane's top-left corner is drawn in it.
+  CDrawContext* drawContext() const { return context_; }
+  int drawOriginX() const { return originX_; }
+  int drawOriginY() const { return originY_; }
+  const CColor& backgroundColor() const { return background_; }
+
  private:
   struct Bar {
     float track;      // length in pixels
