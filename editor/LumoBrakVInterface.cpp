@@ -27,6 +27,12 @@ LumoBrakVGuiInterface* LumoBrakVInterface::lumoGui() const {
 // ---- parameters ----
 
 void LumoBrakVInterface::setParameter(int id, float value) {
+  // The editor's own notices (the curve editor's and the switch-on requests)
+  // have no place in the plug-in's parameters: they go to the widgets.
+  if (id >= LumoBrakVGuiInterface::kFirstEditorOnlyId && id != kLearnMinimumId && id != kLearnMaximumId) {
+    if (GuiInterface* gui = getGuiInterface()) gui->dispatchParameterChange(id, value);
+    return;
+  }
   InstrumentInterface::setParameter(id, value);
   if (services_ == nullptr) return;
   if (id == kLearnMinimumId) setAssignmentMin(value);

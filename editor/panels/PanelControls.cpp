@@ -2,9 +2,11 @@
 
 #include "editor/LumoBrakVGuiInterface.h"
 #include "editor/LumoBrakVInterface.h"
+#include "widgets/AChoice.h"
 #include "widgets/ADoubleKnob.h"
 #include "widgets/AKnob.h"
 #include "widgets/ALamp.h"
+#include "widgets/ASlider.h"
 #include "widgets/ASwitch.h"
 
 namespace lumo::editor {
@@ -24,6 +26,12 @@ AComponent* makeControl(const tables::Placement& row, LumoBrakVInterface* instru
       control = new ASwitch(LumoBrakVGuiInterface::getSwitchDescriptor(row.look), instrument, row.parameter, true);
       break;
     case Widget::Lamp: control = new ALamp(LumoBrakVGuiInterface::getSwitchDescriptor(row.look)); break;
+    case Widget::Slider:
+      control = new ASlider(LumoBrakVGuiInterface::getSliderDescriptor(row.look), instrument, row.parameter, true);
+      break;
+    case Widget::Choice:
+      control = new AChoice(LumoBrakVGuiInterface::getChoiceDescriptor(row.look), instrument, row.parameter);
+      break;
     default: return nullptr;
   }
   if (row.width > 0 && row.height > 0) {

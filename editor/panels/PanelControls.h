@@ -1,8 +1,9 @@
 #pragma once
 // Makes the control of one placement row with the shared looks of the GUI
 // interface, placed at its table position (or bounds) in panel coordinates.
-// Knobs, coarse-and-fine knobs and switches are learnable and bound to the
-// row's parameter; a lamp shows a switch look and no parameter.
+// Knobs, coarse-and-fine knobs, switches and sliders are learnable and
+// bound to the row's parameter, choices bound to it; a lamp shows a switch
+// look and no parameter.
 
 #include <array>
 #include <cstddef>
