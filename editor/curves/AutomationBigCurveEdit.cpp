@@ -17,15 +17,9 @@ using namespace lumo::plugin;
 namespace curves = lumo::editor::curves;
 
 namespace {
-// Ids of track t: the id of track 0 plus 12 t.
-constexpr int kTrackStride = COURBE2_RECORDER - COURBE1_RECORDER;
-int trackId(int firstTrackId, int track) { return firstTrackId + kTrackStride * track; }
-// Which track an id of one of the four tracks' kinds belongs to, -1 for none.
-int trackOfId(int id, int firstTrackId) {
-  for (int t = 0; t < curves::kTracks; ++t)
-    if (id == trackId(firstTrackId, t)) return t;
-  return -1;
-}
+using curves::trackOfParameter;
+static_assert(COURBE2_RECORDER - COURBE1_RECORDER == curves::kTrackIdStride, "the tracks' ids lie 12 apart");
+int trackId(int firstTrackId, int track) { return curves::trackParameter(firstTrackId, track); }
 float heldMarker(float m, float fallback) { return std::isfinite(m) ? std::clamp(m, -1.0f, 1.0f) : fallback; }
 const CColor kMarkerColor(200, 200, 200, 200);
 }  // namespace
@@ -249,7 +243,7 @@ bool AutomationBigCurveEdit::onPaneMouseUp(float x, float y, int buttons) {
 // ---- receptor ----
 
 void AutomationBigCurveEdit::parameterChanged(int id, float value) {
-  const int recorded = trackOfId(id, COURBE1_RECORDER);
+  const int recorded = trackOfParameter(id, COURBE1_RECORDER);
   if (recorded >= 0) {
     if (recorded == currentTrack()) {
       trackChanged();
@@ -257,7 +251,7 @@ void AutomationBigCurveEdit::parameterChanged(int id, float value) {
     }
     return;
   }
-  if (trackOfId(id, COURBE1_QUANT) >= 0) {
+  if (trackOfParameter(id, COURBE1_QUANT) >= 0) {
     refreshMarkers();
     invalidate();
   }

@@ -16,12 +16,7 @@ using namespace lumo::plugin;
 namespace curves = lumo::editor::curves;
 
 namespace {
-constexpr int kTrackStride = COURBE2_RECORDER - COURBE1_RECORDER;
-int trackOfId(int id, int firstTrackId) {
-  for (int t = 0; t < curves::kTracks; ++t)
-    if (id == firstTrackId + kTrackStride * t) return t;
-  return -1;
-}
+int trackId(int firstTrackId, int track) { return curves::trackParameter(firstTrackId, track); }
 const CColor kDimColors[4] = {CColor(75, 0, 0), CColor(0, 75, 0), CColor(0, 0, 75), CColor(75, 75, 75)};
 const CColor kSelectedColors[4] = {CColor(150, 0, 0), CColor(0, 150, 0), CColor(0, 0, 150), CColor(150, 150, 150)};
 }  // namespace
@@ -37,14 +32,14 @@ AutomationSmallCurveView::AutomationSmallCurveView(LumoBrakVInterface* instrumen
   if (services_ != nullptr) length_ = std::clamp(static_cast<int>(services_->getMotionCurveLength()), 1, curves::kPoints);
   if (GuiInterface* gui = instrument != nullptr ? instrument->getGuiInterface() : nullptr) {
     for (int t = 0; t < curves::kTracks; ++t) {
-      gui->registerReceptor(COURBE1_RECORDER + kTrackStride * t, this);
-      gui->registerReceptor(COURBE1_QUANT + kTrackStride * t, this);
+      gui->registerReceptor(trackId(COURBE1_RECORDER, t), this);
+      gui->registerReceptor(trackId(COURBE1_QUANT, t), this);
     }
   }
   for (int t = 0; t < curves::kTracks; ++t) {
     if (instrument_ != nullptr)
       divisions_[static_cast<std::size_t>(t)] =
-          curves::divisionsOf(instrument_->getParameter(COURBE1_QUANT + kTrackStride * t));
+          curves::divisionsOf(instrument_->getParameter(trackId(COURBE1_QUANT, t)));
     refresh(t);
   }
   invalidate();
@@ -75,13 +70,13 @@ void AutomationSmallCurveView::selectTrack(int track) {
 }
 
 void AutomationSmallCurveView::parameterChanged(int id, float value) {
-  const int quantised = trackOfId(id, COURBE1_QUANT);
+  const int quantised = curves::trackOfParameter(id, COURBE1_QUANT);
   if (quantised >= 0) {
     divisions_[static_cast<std::size_t>(quantised)] = curves::divisionsOf(value);
     refresh(quantised);
     return;
   }
-  const int recorded = trackOfId(id, COURBE1_RECORDER);
+  const int recorded = curves::trackOfParameter(id, COURBE1_RECORDER);
   if (recorded >= 0) refresh(recorded);
 }
 
@@ -121,8 +116,8 @@ void AutomationSmallCurveView::visibleRange(float& from, float& to) const {
       start = markers[t];
       stop = markers[curves::kTracks + t];
     } else if (instrument_ != nullptr) {
-      start = instrument_->getParameter(COURBE1_START + kTrackStride * t);
-      stop = instrument_->getParameter(COURBE1_STOP + kTrackStride * t);
+      start = instrument_->getParameter(trackId(COURBE1_START, t));
+      stop = instrument_->getParameter(trackId(COURBE1_STOP, t));
     }
     if (std::isfinite(start)) from = std::min(from, std::max(start, -1.0f));
     if (std::isfinite(stop)) to = std::max(to, std::min(stop, 1.0f));

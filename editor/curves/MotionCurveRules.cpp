@@ -17,6 +17,12 @@ bool holdSpan(int& l, int& h) {
 }
 }  // namespace
 
+int trackOfParameter(int id, int firstTrackId) {
+  for (int t = 0; t < kTracks; ++t)
+    if (id == trackParameter(firstTrackId, t)) return t;
+  return -1;
+}
+
 int indexOf(float x) {
   const float position = (x + 1.0f) * kPointsPerUnit;
   if (!(position > 0.0f)) return 0;  // also NaN

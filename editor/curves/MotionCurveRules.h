@@ -13,6 +13,13 @@ inline constexpr int kPoints = 384;
 inline constexpr int kLastPoint = kPoints - 1;
 inline constexpr int kTracks = 4;
 
+// The id of track t's parameter of one kind, from track 0's id: the four
+// tracks' parameters lie 12 ids apart.
+inline constexpr int kTrackIdStride = 12;
+constexpr int trackParameter(int firstTrackId, int track) { return firstTrackId + kTrackIdStride * track; }
+// The track (0..3) an id of that kind belongs to; -1 for none.
+int trackOfParameter(int id, int firstTrackId);
+
 // The point a model x addresses, held to the curve.
 int indexOf(float x);
 // The model x of point i.

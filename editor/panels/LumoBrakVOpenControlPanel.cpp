@@ -4,6 +4,7 @@
 #include "editor/LumoBrakVInterface.h"
 #include "editor/curves/AutomationCurveEditWindow.h"
 #include "editor/curves/AutomationSmallCurveView.h"
+#include "editor/curves/MotionCurveRules.h"
 #include "editor/panels/PanelControls.h"
 #include "editor/panels/SkinPreference.h"
 #include "editor/tables/PanelLayouts.h"
@@ -21,13 +22,11 @@ using namespace lumo::plugin;
 namespace tables = lumo::editor::tables;
 
 namespace {
-constexpr int kTrackStride = COURBE2_RECORDER - COURBE1_RECORDER;
 constexpr int kFirstMatrixAmountKnob = 27;
 constexpr int kFormantRepaintId = 186;
 constexpr int kMotionRecorderOnId = 245;
 constexpr int kFirstCurveEditorTrackId = 238;
 constexpr int kLastCurveEditorTrackId = 241;
-constexpr int kVoices = 32;
 }  // namespace
 
 template <typename W>
@@ -200,7 +199,7 @@ void LumoBrakVOpenControlPanel::componentOperated(int tag, int parameter) {
   if (instrument_ != nullptr) instrument_->setParameter(kFirstSwitchOnId + (tag - kVocalFilterTag), 1.0f);
   if (tag == kMotionRecorderTag) {
     for (int t = 0; t < kTracks; ++t)
-      if (parameter == COURBE1_DEST + kTrackStride * t) selectTrack(t);
+      if (parameter == lumo::editor::curves::trackParameter(COURBE1_DEST, t)) selectTrack(t);
   }
 }
 
@@ -211,9 +210,9 @@ void LumoBrakVOpenControlPanel::followPlayPositions() {
   for (int t = 0; t < kTracks; ++t) {
     const float* history = services->getMotionPlayHistory(t);
     if (history == nullptr) continue;
-    for (int v = 0; v < kVoices; ++v) {
-      float& last = lastPlayPositions_[static_cast<std::size_t>(t * kVoices + v)];
-      const float now = history[v * 10];
+    for (int v = 0; v < lumo::editor::curves::kVoices; ++v) {
+      float& last = lastPlayPositions_[static_cast<std::size_t>(t * lumo::editor::curves::kVoices + v)];
+      const float now = history[v * lumo::editor::curves::kTrailLength];
       if (now != last) moved = true;
       last = now;
     }
@@ -233,7 +232,7 @@ void LumoBrakVOpenControlPanel::idle() {
       auto& last = lastRecordStates_[static_cast<std::size_t>(t)];
       // To the editor's widgets only: the engine already is in this state,
       // and an arm sent back to it would cut a recording pass short.
-      if (state != last) gui_->dispatchParameterChange(COURBE1_RECORD_ARM + kTrackStride * t, static_cast<float>(state));
+      if (state != last) gui_->dispatchParameterChange(lumo::editor::curves::trackParameter(COURBE1_RECORD_ARM, t), static_cast<float>(state));
       last = state;
     }
   }
