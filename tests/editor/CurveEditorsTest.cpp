@@ -91,6 +91,14 @@ TEST(MotionCurveRules, NoiseStartsWithoutJitterAndStaysWithinAFifthOfItsAmplitud
 
 // ---- the large editor in the editor ----
 
+void writePng(const juce::Image& picture, const char* name) {
+  const juce::File png = juce::File::getCurrentWorkingDirectory().getChildFile(name);
+  png.deleteFile();
+  juce::FileOutputStream out(png);
+  ASSERT_TRUE(out.openedOk());
+  juce::PNGImageFormat().writeImageToStream(picture, out);
+}
+
 // Counts what the editor's widgets hear under an id.
 struct Notices : AParameterReceptor {
   std::map<int, std::vector<float>> heard;
@@ -277,6 +285,8 @@ TEST_F(CurveEditorTest, QuantisationShowsStepsAndSnapsTheMarkers) {
   stroke(markerPixel + 1, 2, markerPixel + 10, 2);
   const float kept = plugin->getParameter(189);
   EXPECT_FLOAT_EQ(kept * 16.0f, std::round(kept * 16.0f)) << kept;
+  plugin->setParameter(190, 0.6f);
+  writePng(render(), "curve-editor-quantised.png");
 }
 
 TEST_F(CurveEditorTest, TheToolMenuAndTheToolButtonsFollowEachOther) {
@@ -306,11 +316,7 @@ TEST_F(CurveEditorTest, AnEditedCurveIsPartOfTheSavedSound) {
 
   // The picture: the open page with the window, the curve drawn in track 0's colour.
   const juce::Image& picture = render();
-  const juce::File png = juce::File::getCurrentWorkingDirectory().getChildFile("curve-editor.png");
-  png.deleteFile();
-  juce::FileOutputStream out(png);
-  ASSERT_TRUE(out.openedOk());
-  juce::PNGImageFormat().writeImageToStream(picture, out);
+  writePng(picture, "curve-editor.png");
   int curvePixels = 0;
   for (int x = kLeft; x < kLeft + kWidth; ++x)
     for (int y = kTop + kPanelTop; y < kTop + kPanelTop + kHeight; ++y)
