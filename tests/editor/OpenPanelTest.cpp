@@ -137,9 +137,12 @@ TEST_F(OpenPanelTest, EveryControlStandsAtItsPlaceInTableOrderBoundToItsParamete
       continue;
     }
     EXPECT_EQ(row.control->getBounds(), expectedBounds(row.place));
-    if (row.place.parameter >= 0) EXPECT_EQ(boundParameter(row.control), row.place.parameter);
-    if (row.place.widget == Widget::DoubleKnob)
+    if (row.place.parameter >= 0) {
+      EXPECT_EQ(boundParameter(row.control), row.place.parameter);
+    }
+    if (row.place.widget == Widget::DoubleKnob) {
       EXPECT_EQ(dynamic_cast<const ADoubleKnob*>(row.control)->getFineParameter(), row.place.second);
+    }
   }
   // Each routing's amount knob names its routing.
   for (int j = 0; j < 8; ++j) EXPECT_EQ(open->knobs()[static_cast<std::size_t>(27 + j)]->getPrimaryParameter(), 36 + j);
@@ -208,7 +211,9 @@ TEST_F(OpenPanelTest, OperatingASectionsControlAsksForThatSection) {
       click(c.x, c.y);
     }
     for (int id = 244; id <= 248; ++id) EXPECT_EQ(notices.count(id), id == c.expected ? 1 : 0) << "id " << id;
-    if (c.expected != 0) EXPECT_FLOAT_EQ(notices.heard[c.expected].front(), 1.0f);
+    if (c.expected != 0) {
+      EXPECT_FLOAT_EQ(notices.heard[c.expected].front(), 1.0f);
+    }
   }
 }
 
