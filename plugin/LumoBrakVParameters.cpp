@@ -14,6 +14,7 @@
 #include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ValueCurves.h"
+#include "plugin/model/ValueRanges.h"
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
@@ -117,6 +118,9 @@ void LumoBrakV::setParameter(VstInt32 index, float value) {
       if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
     return;
   }
+  // Host values outside 0..1 (and internal ones outside their range) are held
+  // to it before anything is stored, shown, recorded or sent to the engine.
+  value = holdToRange(index, value);
   parameterTable_.setValue(index, value, *programRecords_);
   if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)

@@ -9,6 +9,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 
@@ -40,6 +41,12 @@ void replaceNonFiniteValues(const ParameterTable& table, ProgramRecord& record) 
   for (MotionCurve& curve : record.curves)
     for (float& point : curve.points)
       if (!isFinite(point)) point = 0.0f;
+}
+
+// Holds every value with a parameter to that parameter's range: storing
+// through the table holds it.
+void holdValuesToRanges(const ParameterTable& table, ProgramRecord& record) {
+  for (const ParameterDescriptor& d : table) table.setValue(d.index, table.getValue(d.index, record), record);
 }
 
 }  // namespace
@@ -84,6 +91,10 @@ VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
 VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Nothing to read (no data, a size of 0 or less): keep the current sound.
   if (data == nullptr || byteSize <= 0 || !programRecords_) return 0;
+  // The preset worker loads under the library lock: holding it here, a load
+  // already under way lands before the chunk, and one not yet begun finds
+  // nothing pending. The host's chunk always wins.
+  const lumo::presets::LibraryLock libraryLock;
   ProgramRecord& record = *programRecords_;
   releaseAllVoices();
   resetProgram();
@@ -93,6 +104,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));
   std::memcpy(&record, data, count);
   replaceNonFiniteValues(parameterTable_, record);
+  holdValuesToRanges(parameterTable_, record);
   record.upgradeLfoWave();
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kNameBufferSize);

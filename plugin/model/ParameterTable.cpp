@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/model/ParameterDescriptors.h"
+#include "plugin/model/ValueRanges.h"
 
 namespace lumo::plugin {
 namespace {
@@ -159,8 +160,10 @@ void ParameterTable::setValue(int index, float value, ProgramRecord& record) con
   if (d == nullptr) return;
   const unsigned char* address = valueAddress(*d, record);
   if (address == nullptr) return;
+  // Every road into the record passes here, so the value is held to its range here.
+  const float held = holdToRange(index, value);
   // The address points into `record`, which the caller handed us writable.
-  std::memcpy(const_cast<unsigned char*>(address), &value, sizeof value);
+  std::memcpy(const_cast<unsigned char*>(address), &held, sizeof held);
 }
 
 int ParameterTable::findByName(const char* idName, int& index) const {

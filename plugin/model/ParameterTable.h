@@ -54,7 +54,8 @@ class ParameterTable {
 
   // Value at the descriptor's location; 0 without descriptor or for a curve.
   float getValue(int index, const ProgramRecord& record) const;
-  // Stores the value; nothing without descriptor or for a curve.
+  // Stores the value held to its range (ValueRanges.h); nothing without
+  // descriptor or for a curve.
   void setValue(int index, float value, ProgramRecord& record) const;
 
   // Looks up an exact, case-sensitive id name: kNamePlain or kNameEncoded with

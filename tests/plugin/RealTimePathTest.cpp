@@ -18,6 +18,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "plugin/model/ParameterTable.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 #include "presets/LibraryLock.h"
@@ -371,7 +372,7 @@ TEST_F(RealTimePath, MotionTrackSettings) {
   EXPECT_FLOAT_EQ(markers[1], 1.0f);
   EXPECT_FLOAT_EQ(markers[6], -1.0f);
   const auto& settings = plugin->engine().motionFormantSettings();
-  EXPECT_FLOAT_EQ(settings.tracks[1].startMarker.load(), 1.5f);
+  EXPECT_FLOAT_EQ(settings.tracks[1].startMarker.load(), 1.0f) << "held to -1..1";
 
   plugin->setParameter(COURBE1_DEST, 3.0f);
   EXPECT_EQ(plugin->curveTarget(0), 7);
@@ -516,6 +517,64 @@ TEST_F(RealTimePath, ChunkWithoutBytesKeepsTheCurrentSound) {
   plugin->setChunk(&byte, 0, false);
   plugin->setChunk(nullptr, 7188, false);
   EXPECT_EQ(chunkOf(*plugin), before);
+}
+
+TEST_F(RealTimePath, HostValuesAreHeldToTheirParametersRange) {
+  struct Case {
+    int index;
+    float sent, readBack;
+  };
+  const Case cases[] = {
+      {VOLUME, 1e6f, 1.0f},          {VOLUME, -3.0f, 0.0f},         {DETUNE_VOIES, 50.0f, 1.0f},
+      {DETUNE_VOIES, -1e30f, 0.0f},  {CUT_OFF, 0.25f, 0.25f},       {POLY_ON, 7.0f, 1.0f},
+      {COURBE1_START, -5.0f, -1.0f}, {COURBE2_STOP, 9.0f, 1.0f},    {LFO_WAVE_EXT, -7.0f, -1.0f},
+      {CANAL_MIDI, 2.0f, 2.0f},      {NBR_VOIES, 9.0f, 9.0f},       {MODULATION01_AMOUNT, 40.0f, 1.0f},
+  };
+  AEffect* effect = plugin->getAeffect();
+  for (const Case& c : cases) {
+    if (c.index < kHostParameterCount) {
+      effect->setParameter(effect, c.index, c.sent);  // the host's own call
+      EXPECT_FLOAT_EQ(effect->getParameter(effect, c.index), c.readBack) << c.index << " " << c.sent;
+    } else {
+      plugin->setParameter(c.index, c.sent);
+      EXPECT_FLOAT_EQ(plugin->getParameter(c.index), c.readBack) << c.index << " " << c.sent;
+    }
+  }
+}
+
+// Every value with a parameter set to a huge finite number, in a chunk, with
+// poly and unison on and off: a note stays within a small bound.
+TEST_F(RealTimePath, HugeValuesInAChunkKeepTheOutputBounded) {
+  ParameterTable table;
+  table.build();
+  const float hugeValues[] = {1e6f, -1e6f, 1e30f, -1e30f};
+  for (float huge : hugeValues) {
+    for (int mode = 0; mode < 4; ++mode) {
+      ProgramRecord record;
+      std::memset(&record, 0, sizeof record);
+      record.setDefaults();
+      for (const ParameterDescriptor& d : table) {
+        if (d.curveData) continue;
+        unsigned char* bytes = d.recordOffset >= 0
+                                   ? reinterpret_cast<unsigned char*>(&record) + d.recordOffset
+                                   : reinterpret_cast<unsigned char*>(&record.modulation[d.slot]) + d.slotOffset;
+        std::memcpy(bytes, &huge, sizeof huge);
+      }
+      record.polyOn = (mode & 1) ? 1.0f : 0.0f;
+      record.unisonOn = (mode & 2) ? 1.0f : 0.0f;
+      ASSERT_EQ(plugin->setChunk(&record, VstInt32(sizeof record), false), 0);
+      EventList notes;
+      notes.add(0, 0x90, 60, 100);
+      notes.add(0, 0x90, 67, 100);
+      send(notes);
+      float peak = 0.0f;
+      for (float s : render(16384)) peak = std::max(peak, std::fabs(s));
+      EXPECT_LT(peak, 4.0f) << "value " << huge << " poly " << (mode & 1) << " unison " << (mode >> 1);
+      EventList off;
+      off.add(0, 0xB0, 123, 0);
+      send(off);
+    }
+  }
 }
 
 TEST_F(RealTimePath, HostileRawFieldsAreMadeSafe) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "plugin/model/ParameterTable.h"
+#include "plugin/model/ValueRanges.h"
 
 namespace lumo::plugin {
 namespace {
@@ -126,10 +129,37 @@ TEST_F(ParameterTableTest, SetValueStoresAtTheLocationAndCurvesAreWhole) {
 TEST_F(ParameterTableTest, EveryValueRoundTrips) {
   for (const ParameterDescriptor& d : table) {
     if (d.curveData) continue;
+    const ValueRange range = valueRangeOf(d.index);
     for (float value : {0.0f, 0.37f, 1.0f, 35.0f, -1.0f}) {
       table.setValue(d.index, value, record);
-      ASSERT_EQ(table.getValue(d.index, record), value) << d.index;
+      // Raw choices keep any value; the others are held to their range.
+      const float expected = !range.held ? value : std::clamp(value, range.low, range.high);
+      ASSERT_EQ(table.getValue(d.index, record), expected) << d.index << " " << value;
     }
+  }
+}
+
+// Values from preset files and hosts are held where they enter the record:
+// huge, negative and infinite ones alike.
+TEST_F(ParameterTableTest, ValuesAreHeldToTheirRange) {
+  struct Case {
+    const char* name;
+    float value, stored;
+  };
+  const Case cases[] = {{"DETUNE_VOIES", 1e30f, 1.0f},
+                        {"DETUNE_VOIES", -1e6f, 0.0f},
+                        {"VOLUME", std::numeric_limits<float>::infinity(), 1.0f},
+                        {"COURBE3_START", -1e6f, -1.0f},
+                        {"LFO_WAVE_EXT", -0.5f, -0.5f},
+                        {"MODULATION04_AMOUNT", 2.0f, 1.0f},
+                        {"NBR_VOIES", 9.0f, 9.0f},
+                        {"CANAL_MIDI", 16.0f, 16.0f},
+                        {"MODULATION02_INPUT", 40.0f, 40.0f}};
+  for (const Case& c : cases) {
+    table.setValueByName(c.name, c.value, record);
+    int index = -1;
+    ASSERT_NE(table.findByName(c.name, index), kNameUnknown) << c.name;
+    EXPECT_EQ(table.getValue(index, record), c.stored) << c.name << " " << c.value;
   }
 }
 
