@@ -261,10 +261,7 @@ void LumoBrakV::applyPresetPosition(int index, float value) {
   } else {
     return;
   }
-  if (programChangePending_ != 0) {
-    programChangePending_ = 0;
-    loadPresetText();
-  }
+  if (programChangePending_.exchange(0) != 0) loadPresetText();
 }
 
 // ---- loading ----

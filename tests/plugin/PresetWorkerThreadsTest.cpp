@@ -67,4 +67,29 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
             "Error");
 }
 
+TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
+  buildLibrary();
+  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
+  plugin->setParameter(lumo::plugin::VOLUME, 0.875f);
+  void* data = nullptr;
+  const VstInt32 size = plugin->getChunk(&data, false);
+  const std::vector<unsigned char> saved(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+
+  for (int round = 0; round < 40; ++round) {
+    VstMidiEvent event = programChange(2 + round % 6);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    plugin->processEvents(&events);
+    std::vector<unsigned char> chunk = saved;
+    plugin->setChunk(chunk.data(), size, false);
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    EXPECT_FLOAT_EQ(plugin->getParameter(lumo::plugin::VOLUME), 0.875f) << "round " << round;
+  }
+}
+
 }  // namespace
