@@ -141,15 +141,16 @@ class DescriptorLocation : public ::testing::Test {
  protected:
   void SetUp() override { table.build(); }
 
-  // Byte offset that setValue touches, found by writing a marker into a zeroed record.
+  // Byte offset that setValue touches, found by writing a marker into a
+  // zeroed record (a marker inside every parameter's range, which setValue holds to).
   long writtenOffset(int index) const {
     ProgramRecord record{};
-    table.setValue(index, 1234.5f, record);
+    table.setValue(index, 0.8125f, record);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     for (std::size_t offset = 0; offset + 4 <= sizeof record; offset += 4) {
       float value;
       std::memcpy(&value, bytes + offset, 4);
-      if (value == 1234.5f) return static_cast<long>(offset);
+      if (value == 0.8125f) return static_cast<long>(offset);
     }
     return -1;
   }
