@@ -2,6 +2,9 @@
 // tree exported as tagged chunks, and such a file imported as a new bank
 // folder.
 
+#include <algorithm>
+#include <vector>
+
 #include "presets/CCPFileIO.h"
 #include "presets/ChunkTags.h"
 #include "presets/LibraryFolders.h"
@@ -261,9 +264,11 @@ int32_t PresetBank::writeAsNewBankFolder(int32_t bank) {
     return bankfile::kWriteFailed;
   }
   // The rename refuses a target that holds anything, so no bank folder is
-  // ever replaced by an import.
+  // ever replaced by an import; a file in the way is not replaced either.
+  const std::vector<std::string> files = listChildNames(*settings_, save, ChildKind::Files);
   auto file = CCPFileIO::create(settings_);
-  if (file->rename(save.c_str(), stagingName.c_str(), finalName.c_str()) != fileio::kOk) {
+  if (std::find(files.begin(), files.end(), finalName) != files.end() ||
+      file->rename(save.c_str(), stagingName.c_str(), finalName.c_str()) != fileio::kOk) {
     (void)deleteFolder(*settings_, stagingPath);
     return bankfile::kWriteFailed;
   }

@@ -170,9 +170,9 @@ std::vector<std::unique_ptr<PresetBank>> BankLibrary::takeLists(std::vector<std:
   return banks;
 }
 
-// What is left of a folder that could not be deleted whole keeps its
-// number: renumbering the entries behind it would park one of them where it
-// cannot come back. The lists simply follow the disk.
+// A folder that cannot be deleted whole is left as it was (the file layer
+// checks before it removes anything), so nothing is renumbered: the lists,
+// which may have dropped the entry already, are read back from the disk.
 void BankLibrary::followTheDiskAfterAFailedDelete() { reloadFromTree(); }
 
 void BankLibrary::settle() {
@@ -240,29 +240,46 @@ int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
   const LibraryLock lock;
-  const int32_t created = createFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank));
+  const std::string folder = "P" + std::to_string(bank);
+  const std::vector<std::string> existing = listChildNames(*settings_, settings_->saveFolder(), ChildKind::Folders);
+  const bool made = std::find(existing.begin(), existing.end(), folder) == existing.end();
+  const int32_t created = createFolder(*settings_, settings_->saveFolder(), folder);
   if (created != 0) return created;
-  return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), name,
-                       NameFileForm::Plain);
+  const int32_t named = writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile),
+                                      name, NameFileForm::Plain);
+  // A nameless bank folder is no bank: one made here goes again.
+  if (named != 0 && made) (void)deleteFolder(*settings_, bankFolderPath(bank));
+  return named;
 }
 
 int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName) {
   const LibraryLock lock;
-  auto bank = std::make_unique<PresetBank>(settings_);
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
+  subBankName = uniqueName(subBankName, [](const std::string&) { return false; });
+  presetName = uniqueName(presetName, [](const std::string&) { return false; });
+  auto record = std::make_unique<PresetRecord>();
+  record->setName(presetName.c_str());
+  auto subBank = std::make_unique<PresetSubBank>(settings_);
+  subBank->setName(subBankName);
+  (void)subBank->addPreset(std::move(record), std::string(), 0, false);  // only the list: never fails
+  auto bank = std::make_unique<PresetBank>(settings_);
   bank->setName(bankName);
-  bank->isUser = true;
-  const int32_t created = appendBank(std::move(bank), true);
-  if (created != 0) {
+  (void)bank->addSubBank(std::move(subBank), std::string(), false);
+  // The whole tree is written aside and moved into place in one step: a
+  // bank that cannot be written whole leaves nothing behind, and no
+  // renumbering ever meets a half-made folder.
+  const int32_t written = noteDiskResult(bank->writeAsNewBankFolder(realCount()));
+  if (written != 0) {
     settle();  // nothing changed: the lists are read back from the disk
-    return created;
+    return written;
   }
+  (void)appendBank(std::move(bank), false);  // only the list: never fails
   sortBanks();
-  const int32_t filled = createSubBank(subBankName, presetName, findBank(bankName));
-  settle();
+  notifyPresetsChanged();
+  notifySubBanksChanged();
   notifyBanksChanged();
   notifyOtherInstances();
-  return filled;
+  return 0;
 }
 
 int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank) {
@@ -373,25 +390,19 @@ int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t
 // ---- deletions ----
 
 int32_t BankLibrary::deleteBankFolder(int32_t bank) {
-  const PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
-  const std::string bankPath = bankFolderPath(bank);
-  for (int32_t s = 0; s < target.subBankCount(); ++s) {
-    const int32_t deleted = target.deleteSubBankFolder(bankPath, s);
-    if (deleted != 0) return deleted;  // the bank keeps what is left; the lists are read back from the disk
-  }
-  // NomPreset goes with the folder: what cannot be removed keeps its name,
-  // and the walk of the tree lists it as it was.
-  return lumo::presets::deleteFolder(*settings_, bankPath);
+  // The whole folder or nothing of it (the file layer checks first): a bank
+  // that cannot be removed stays as it was, every sub-bank and preset.
+  return lumo::presets::deleteFolder(*settings_, bankFolderPath(bank));
 }
 
-void BankLibrary::deleteBank(int32_t bank) {
+int32_t BankLibrary::deleteBank(int32_t bank) {
   const LibraryLock lock;
-  if (!isRealBank(bank)) return;
-  if (noteDiskResult(deleteBankFolder(bank)) != 0) {
+  if (!isRealBank(bank)) return kNoSuchEntry;
+  const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
+  if (deleted != 0) {
     followTheDiskAfterAFailedDelete();
     notifyBanksChanged();
-    notifyOtherInstances();
-    return;
+    return deleted;
   }
   // "All" still refers to the bank's presets until it is rebuilt below.
   allBank_.clearSubBankList();
@@ -399,6 +410,7 @@ void BankLibrary::deleteBank(int32_t bank) {
   sortBanks();
   notifyBanksChanged();
   notifyOtherInstances();
+  return 0;
 }
 
 int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
@@ -411,7 +423,6 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   if (deleted != 0) {
     followTheDiskAfterAFailedDelete();
     notifySubBanksChanged();
-    notifyOtherInstances();
     return deleted;
   }
   noteDiskResult(target.sortSubBanks(bankPath));
@@ -421,23 +432,24 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   return deleted;
 }
 
-void BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock lock;
-  if (!isRealBank(bank)) return;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
-  if (target == nullptr || target->presetAt(preset) == nullptr) return;
+  if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
-  if (noteDiskResult(target->deletePreset(bankPath, subBank, preset)) != 0) {
+  const int32_t deleted = noteDiskResult(target->deletePreset(bankPath, subBank, preset));
+  if (deleted != 0) {
     followTheDiskAfterAFailedDelete();
     notifyPresetsChanged();
-    notifyOtherInstances();
-    return;
+    return deleted;
   }
   noteDiskResult(target->sortPresets(bankPath, subBank));
   settle();
   notifyPresetsChanged();
   notifyOtherInstances();
+  return 0;
 }
 
 // ---- preset files ----

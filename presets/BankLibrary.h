@@ -77,7 +77,8 @@ class BankLibrary {
   lumo::presets::PresetRecord* presetRecordAt(int32_t bank, int32_t subBank, int32_t preset) const;
   size_t listenerCount() const;
 
-  // ---- Changes: 0, or -1 when a named entry does not exist (nothing changes) ----
+  // ---- Changes: 0, or kNoSuchEntry when a named entry does not exist (nothing changes) ----
+  static constexpr int32_t kNoSuchEntry = -1;
   // Name arguments hold the requested name and receive the final, unique one.
   [[nodiscard]] int32_t createBank(std::string& bankName, std::string& subBankName, std::string& presetName);
   [[nodiscard]] int32_t createSubBank(std::string& subBankName, std::string& presetName, int32_t bank);
@@ -85,9 +86,12 @@ class BankLibrary {
   [[nodiscard]] int32_t renameBank(const std::string& name, int32_t bank);
   [[nodiscard]] int32_t renameSubBank(const std::string& name, int32_t bank, int32_t subBank);
   [[nodiscard]] int32_t renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
-  void deleteBank(int32_t bank);
+  // Deletions remove an entry's folder whole or not at all: 0, -1 for no
+  // such entry, or the file layer's code when the folder could not be
+  // removed (the library is then as it was, on disk and in the lists).
+  int32_t deleteBank(int32_t bank);
   [[nodiscard]] int32_t deleteSubBank(int32_t bank, int32_t subBank);
-  void deletePreset(int32_t bank, int32_t subBank, int32_t preset);
+  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
   // Appends a bank as the last real bank (its number becomes its position).
   // With write, also creates its folder, and when that fails the entry goes
   // again; 0 or the file layer's code.

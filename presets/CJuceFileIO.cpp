@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace lumo::presets {
 namespace {
 
@@ -27,6 +29,22 @@ void copyName(const juce::File& entry, FileNameBuffer& buffer) {
   const std::size_t length = std::min(name.size(), kTextBufferSize - 1);
   std::memcpy(buffer, name.data(), length);
   buffer[length] = '\0';
+}
+
+// Whether every entry under `folder` can be removed: the folder's parent
+// and every folder inside must let this process change its entries (the
+// kernel answers for root too, which an immutable folder or a read-only
+// mount still stops). Links are not followed.
+bool canRemoveWhole(const std::filesystem::path& folder) {
+  auto changeable = [](const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK | X_OK | R_OK) == 0;
+  };
+  if (!changeable(folder.parent_path()) || !changeable(folder)) return false;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error))
+    if (it->is_directory(error) && !it->is_symlink(error) && !changeable(it->path())) return false;
+  return !error;
 }
 
 bool isNonEmptyFolder(const juce::File& file) {
@@ -116,7 +134,10 @@ int32_t CJuceFileIO::openFile(const juce::File& file, const char* mode) {
     return kOk;
   }
 
-  if (!file.existsAsFile()) return kOpenFailed;
+  // Only regular files: opening a FIFO or a device waits for a writer or
+  // reads without end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) return kOpenFailed;
   auto input = std::make_unique<juce::FileInputStream>(file);
   if (!input->openedOk()) return kOpenFailed;
   readStream = std::make_unique<juce::BufferedInputStream>(input.release(), kReadBufferSize, true);
@@ -186,7 +207,22 @@ int32_t CJuceFileIO::deleteFolder(const char* relativePath) {
   const auto folder = resolve(relativePath, PathReach::StrictlyInsideDataFolder);
   if (!folder) return kFailed;
   if (!folder->exists() && !folder->isSymbolicLink()) return kOk;
-  return folder->deleteRecursively(false) ? kOk : kFailed;
+  if (folder->isSymbolicLink() || !folder->isDirectory()) return folder->deleteFile() ? kOk : kFailed;
+  // All or nothing: a folder that cannot be emptied whole is left as it is,
+  // and one that can is first moved out of the tree in one step, so no
+  // reader ever sees it half deleted.
+  const std::filesystem::path path = folder->getFullPathName().toStdString();
+  if (!canRemoveWhole(path)) return kFailed;
+  const juce::File leaving = folder->getParentDirectory().getNonexistentChildFile(
+      ".deleting-" + folder->getFileName() + "-" + juce::String::toHexString(juce::Random().nextInt64()), "",
+      false);
+  std::error_code error;
+  std::filesystem::rename(path, leaving.getFullPathName().toStdString(), error);
+  if (error) return kFailed;
+  // Checked above; should something still stay, it is out of the tree and
+  // hidden, and the result says the folder is gone from its place.
+  (void)leaving.deleteRecursively(false);
+  return kOk;
 }
 
 int32_t CJuceFileIO::rename(const char* relativeFolder, const char* oldName, const char* newName) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -43,6 +44,9 @@ void jucePreferencesManagerImplementation::loadFile(const juce::File& path) {
   file = path;
   if (file == juce::File()) return;
   if (!file.exists()) file.create();
+  // Only a regular file is read: a FIFO in its place would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) return;
 
   juce::FileInputStream input(file);
   if (!input.openedOk()) return;

@@ -46,17 +46,10 @@ int32_t PresetBank::writeSubBankFolder(const std::string& subBankName, const std
 int32_t PresetBank::deleteSubBankFolder(const std::string& bankPath, int32_t s) const {
   const PresetSubBank* subBank = subBankAt(s);
   if (subBank == nullptr) return -1;
+  // The whole folder or nothing of it (the file layer checks first): a
+  // sub-bank that cannot be removed stays as it was, presets and name file.
   const int32_t folder = subBank->index >= 0 ? subBank->index : s;
-  for (int32_t i = 0; i < subBank->presetCount(); ++i) {
-    const PresetRecord* record = subBank->presetAt(i);
-    const int32_t result = subBank->deletePresetFolder(bankPath, folder, record->index >= 0 ? record->index : i);
-    if (result != 0) return result;
-  }
-  // The name file first: a folder that cannot be removed whole then no
-  // longer counts as a sub-bank. Whether that worked shows in the folder's result.
-  const std::string path = subBankFolderPath(*settings_, bankPath, folder);
-  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile));
-  return lumo::presets::deleteFolder(*settings_, path);
+  return lumo::presets::deleteFolder(*settings_, subBankFolderPath(*settings_, bankPath, folder));
 }
 
 int32_t PresetBank::deleteSubBank(const std::string& bankPath, int32_t s) {

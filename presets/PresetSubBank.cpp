@@ -62,12 +62,9 @@ int32_t PresetSubBank::writePresetFolder(const std::string& presetName, const st
 }
 
 int32_t PresetSubBank::deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const {
-  // The name file first: a folder that cannot be removed whole then no
-  // longer counts as a preset. Whether that worked shows in the folder's result.
-  const std::string folder = presetFolderPath(*settings_, bankPath, subBank, preset);
-  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kPresetNameFile));
-  (void)lumo::presets::deleteFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
-  return lumo::presets::deleteFolder(*settings_, folder);
+  // The whole folder or nothing of it (the file layer checks first): a
+  // preset that cannot be removed stays as it was, name and sound.
+  return lumo::presets::deleteFolder(*settings_, presetFolderPath(*settings_, bankPath, subBank, preset));
 }
 
 int32_t PresetSubBank::deletePreset(const std::string& bankPath, int32_t subBank, int32_t position) {

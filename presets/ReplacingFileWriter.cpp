@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
 namespace lumo::presets {
 namespace {
 
@@ -20,13 +22,26 @@ juce::File temporarySiblingOf(const juce::File& target) {
   return {};
 }
 
+// A file the user made read-only is not replaced: the permission bits say so
+// even to a process that could write it anyway (root).
+bool isReadOnlyFile(const juce::File& target) {
+  const std::string path = target.getFullPathName().toStdString();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return false;
+  const auto writable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                        std::filesystem::perms::others_write;
+  return (status.permissions() & writable) == std::filesystem::perms::none || ::access(path.c_str(), W_OK) != 0;
+}
+
 }  // namespace
 
 ReplacingFileWriter::~ReplacingFileWriter() { abandon(); }
 
 bool ReplacingFileWriter::open(const juce::File& target, LineEndings endings) {
   abandon();
-  if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().isDirectory())
+  if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().isDirectory() ||
+      isReadOnlyFile(target))
     return false;
   const juce::File temporary = temporarySiblingOf(target);
   if (temporary == juce::File()) return false;

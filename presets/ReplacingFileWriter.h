@@ -21,7 +21,8 @@ class ReplacingFileWriter {
   ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
 
   // Creates the temporary sibling of `target`; false when the target is a
-  // folder or its folder does not exist or is not writable.
+  // folder or a file made read-only (no write permission for anyone, or none
+  // for this process), or its folder does not exist or is not writable.
   bool open(const juce::File& target, LineEndings endings);
   bool isOpen() const { return stream_.is_open(); }
 
