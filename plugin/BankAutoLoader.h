@@ -1,17 +1,20 @@
 #pragma once
 // Imports the bank files found in the "autoload" folder, in list order,
-// skipping every file whose base name is (by now) the name of a bank.
+// skipping every file whose base name is (by now) the name of a bank and
+// every file imported already, which it remembers.
 
 #include <juce_core/juce_core.h>
 
+class ImportedBankFiles;
 class LumoBrakV;
 
 class BankAutoLoader {
  public:
-  BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files);
+  BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files, ImportedBankFiles& imported);
   void run();
 
  private:
   LumoBrakV& plugin_;
   const juce::Array<juce::File>& files_;
+  ImportedBankFiles& imported_;
 };

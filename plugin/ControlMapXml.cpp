@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 
@@ -148,7 +149,11 @@ std::string describe(const juce::XmlElement& element) {
 }  // namespace
 
 std::unique_ptr<juce::XmlElement> ControlMap::readXmlFile(const juce::File& file) {
-  if (!file.existsAsFile() || file.getSize() > kLargestFile) return nullptr;
+  // Only a regular file is read: a FIFO in its place would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error) ||
+      file.getSize() > kLargestFile)
+    return nullptr;
   juce::MemoryBlock bytes;
   if (!file.loadFileAsData(bytes)) return nullptr;
   const juce::String text = juce::String::createStringFromData(bytes.getData(), int(bytes.getSize()));

@@ -183,14 +183,18 @@ class LumoBrakV : public AudioEffectX,
   int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) override;
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
+  // 0, or 1 when the preset could not be stored: the user is told, the
+  // previous file stays, and a bank this save made is removed again.
   int32_t savePresetText() override;
   int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) override;
-  void saveAsNewBank() override;
+  int32_t saveAsNewBank() override;
   void saveAsNewSubBank(int32_t bank) override;
   void saveAsNewPreset(int32_t bank, int32_t subBank) override;
-  void deleteBank(int32_t bank) override;
-  void deleteSubBank(int32_t bank, int32_t subBank) override;
-  void deletePreset(int32_t bank, int32_t subBank, int32_t preset) override;
+  // 0, or the library's code when the entry could not be deleted (the user
+  // is told; nothing was removed and the position stays).
+  int32_t deleteBank(int32_t bank) override;
+  int32_t deleteSubBank(int32_t bank, int32_t subBank) override;
+  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset) override;
   // 0 on success, 1 for a null file or a failed export or import.
   int32_t exportBank(lumo::presets::CCPFileIO* file) override;
   int32_t exportSubBank(lumo::presets::CCPFileIO* file) override;

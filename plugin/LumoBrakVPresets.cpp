@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plugin/BankAutoLoader.h"
+#include "plugin/ImportedBankFiles.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/ProcessWideState.h"
@@ -22,6 +23,7 @@
 #include "presets/PresetRecord.h"
 #include "presets/TextPresetFile.h"
 #include "presets/UniqueName.h"
+#include "presets/UserDialogs.h"
 
 using lumo::plugin::ProgramRecord;
 using lumo::presets::CCPFileIO;
@@ -32,6 +34,18 @@ using lumo::presets::PresetRecord;
 namespace {
 
 BankLibrary* library() { return lumo::plugin::processWideState().theBankLibrary; }
+
+constexpr const char* kSaveFailedTitle = "Save failed";
+constexpr const char* kSaveFailedMessage =
+    "The preset could not be saved: its file is read-only or the disk refused to store it. "
+    "Nothing was replaced.";
+constexpr const char* kDeleteFailedTitle = "Delete failed";
+constexpr const char* kDeleteFailedMessage =
+    "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
+
+void warnUser(const char* title, const juce::String& message) {
+  lumo::presets::warnUser(lumo::presets::WarningDelivery::WaitForUser, title, message);
+}
 
 // Copies a name into a buffer of `capacity` bytes, cut to fit, NUL-terminated.
 void copyName(char* buffer, std::size_t capacity, const std::string& name) {
@@ -367,7 +381,11 @@ int32_t LumoBrakV::savePresetText() {
   // written, and the position and names return to the entry the library has
   // there (writing on would land in another preset's folder).
   const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
+  // A bank this save made goes again when the save fails.
+  std::string madeBank;
   auto fail = [&] {
+    if (!madeBank.empty()) (void)lib->deleteBank(lib->findBank(madeBank));
+    warnUser(kSaveFailedTitle, kSaveFailedMessage);
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
     bankIndex_ = startPosition[0];
     subBankIndex_ = startPosition[1];
@@ -383,6 +401,7 @@ int32_t LumoBrakV::savePresetText() {
     if (bankIndex_ == -1) {
       std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
       if (lib->createBank(b, s, p) != 0) return fail();
+      madeBank = b;
       copyName(savedBankName_, b);
       copyName(savedSubBankName_, s);
       copyName(savedPresetName_, p);
@@ -418,6 +437,7 @@ int32_t LumoBrakV::savePresetText() {
     newBankPending_ = 0;
     std::string b, s, p;
     if (lib->createBank(b, s, p) != 0) return fail();
+    madeBank = b;
     copyName(currentBankName_, b);
     copyName(currentSubBankName_, s);
     copyName(currentPresetName_, p);
@@ -457,22 +477,27 @@ int32_t LumoBrakV::savePresetText() {
   std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
   selectPresetByName(savedPresetName_);
 
-  auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset());
-  if (!file) return 1;
-  lumo::presets::PresetTextHeader header;
-  header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
-  header.subBankName = currentSubBankName_;
-  header.presetName = currentPresetName_;
-  const int32_t written =
-      lumo::presets::writePresetText(*file, parameterTable_, *programRecords_, freqEcoutValue_, header,
-                                     lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
-  const int32_t closed = file->close();
+  // A file that cannot be opened (read-only) or stored leaves the previous
+  // one in place.
+  bool stored = false;
+  if (auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset())) {
+    lumo::presets::PresetTextHeader header;
+    header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
+    header.subBankName = currentSubBankName_;
+    header.presetName = currentPresetName_;
+    const int32_t written =
+        lumo::presets::writePresetText(*file, parameterTable_, *programRecords_, freqEcoutValue_, header,
+                                       lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
+    const int32_t closed = file->close();
+    stored = written == 0 && closed == 0;
+  }
+  if (!stored && !madeBank.empty()) return fail();
 
   storePositionValues();
   composeProgramName();
   lib->rebuildAllBank();
-  // A file that could not be stored leaves the previous one in place.
-  return written == 0 && closed == 0 ? 0 : 1;
+  if (!stored) warnUser(kSaveFailedTitle, kSaveFailedMessage);
+  return stored ? 0 : 1;
 }
 
 int32_t LumoBrakV::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
@@ -494,11 +519,12 @@ int32_t LumoBrakV::savePresetTextAt(int32_t bank, int32_t subBank, int32_t prese
   return savePresetText();
 }
 
-void LumoBrakV::saveAsNewBank() {
+int32_t LumoBrakV::saveAsNewBank() {
   const LibraryLock libraryLock;
   newBankPending_ = 1;
-  savePresetText();
+  const int32_t saved = savePresetText();
   if (programRecords_) programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  return saved;
 }
 
 void LumoBrakV::saveAsNewSubBank(int32_t bank) {
@@ -531,48 +557,66 @@ void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
 
 // ---- deleting ----
 
-void LumoBrakV::deleteBank(int32_t bank) {
+// A deletion that could not remove its folder removed nothing: the user is
+// told and the position stays where it was.
+int32_t LumoBrakV::deleteBank(int32_t bank) {
   const LibraryLock libraryLock;
-  if (!library()) return;
+  if (!library()) return BankLibrary::kNoSuchEntry;
   const bool wasCurrent = bank == bankIndex_;
-  library()->deleteBank(bank);
+  const int32_t deleted = library()->deleteBank(bank);
+  if (deleted != 0) {
+    if (deleted != BankLibrary::kNoSuchEntry)
+      warnUser(kDeleteFailedTitle, juce::String("The bank could not be deleted. ") + kDeleteFailedMessage);
+    return deleted;
+  }
   if (!wasCurrent) {
     selectBankByName(savedBankName_);
-    return;
+    return 0;
   }
   bankIndex_ = subBankIndex_ = presetIndex_ = 0;
   selectPreset(0, 0, 0);
+  return 0;
 }
 
-void LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
+int32_t LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
-  if (!library()) return;
+  if (!library()) return BankLibrary::kNoSuchEntry;
   const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_;
-  // When the folder cannot go, the library's lists follow the disk; the
-  // position is found again below either way.
-  (void)library()->deleteSubBank(bank, subBank);
+  const int32_t deleted = library()->deleteSubBank(bank, subBank);
+  if (deleted != 0) {
+    if (deleted != BankLibrary::kNoSuchEntry)
+      warnUser(kDeleteFailedTitle, juce::String("The sub-bank could not be deleted. ") + kDeleteFailedMessage);
+    return deleted;
+  }
   if (!wasCurrent) {
     selectSubBankByName(savedSubBankName_);
-    return;
+    return 0;
   }
   subBankIndex_ = presetIndex_ = 0;
   selectSubBank(0);
   presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
   if (programRecords_) programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
   loadPresetText();
+  return 0;
 }
 
-void LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+int32_t LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
-  if (!library()) return;
+  if (!library()) return BankLibrary::kNoSuchEntry;
   const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_ && preset == presetIndex_;
-  library()->deletePreset(bank, subBank, preset);
+  const int32_t deleted = library()->deletePreset(bank, subBank, preset);
+  if (deleted != 0) {
+    if (deleted != BankLibrary::kNoSuchEntry)
+      warnUser(kDeleteFailedTitle, juce::String("The preset could not be deleted. ") + kDeleteFailedMessage);
+    return deleted;
+  }
   if (!wasCurrent) {
     selectPresetByName(savedPresetName_);
-    return;
+    return 0;
   }
   presetIndex_ = 0;
   selectPresetInSubBank(0);
+  return 0;
 }
 
 // ---- export and import ----
@@ -634,9 +678,10 @@ void LumoBrakV::autoloadBanks() {
       folder.findChildFiles(juce::File::findFiles, false, "*" + juce::String(presetFileSettings_->bankFileExtension()));
   // Listing order differs between file systems; name order keeps runs repeatable.
   files.sort();
+  ImportedBankFiles imported(folder);
   int newFiles = 0;
   for (const juce::File& f : files)
-    if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0) ++newFiles;
+    if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0 && !imported.contains(f)) ++newFiles;
   if (newFiles == 0) return;
-  BankAutoLoader(*this, files).run();
+  BankAutoLoader(*this, files, imported).run();
 }

@@ -170,12 +170,15 @@ class ILumoBrakVServices : public VstInstInterface {
   // 0, or 1 when the preset file cannot be opened.
   virtual int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
   virtual int32_t savePresetText() = 0;
-  virtual void saveAsNewBank() = 0;
+  // 0, or non-zero when the new bank could not be stored (it is removed
+  // again and the user is told).
+  virtual int32_t saveAsNewBank() = 0;
   virtual void saveAsNewSubBank(int32_t bank) = 0;
   virtual void saveAsNewPreset(int32_t bank, int32_t subBank) = 0;
-  virtual void deleteBank(int32_t bank) = 0;
-  virtual void deleteSubBank(int32_t bank, int32_t subBank) = 0;
-  virtual void deletePreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
+  // 0, or non-zero when nothing was deleted (the user is told).
+  virtual int32_t deleteBank(int32_t bank) = 0;
+  virtual int32_t deleteSubBank(int32_t bank, int32_t subBank) = 0;
+  virtual int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
   // The current bank, sub-bank or preset into an open file; 0 on success.
   virtual int32_t exportBank(lumo::presets::CCPFileIO* file) = 0;
   virtual int32_t exportSubBank(lumo::presets::CCPFileIO* file) = 0;

@@ -287,11 +287,19 @@ TEST_F(PresetOperationsTest, AutoloadImportsFilesNamingNoBank) {
     EXPECT_EQ(library().findBank("Txt"), -1);
     EXPECT_EQ(library().realBankCount(), 4);
   }
-  auto again = make();  // A and New name no bank, so they come in once more
+  {
+    // A and New name no bank, but they came in already: nothing comes in again.
+    auto again = make();
+    EXPECT_EQ(library().findBank("Pads1"), -1);
+    EXPECT_EQ(library().findBank("B0"), -1);
+    EXPECT_EQ(library().realBankCount(), 4);
+    EXPECT_TRUE(autoload.getChildFile("New.lumobank").existsAsFile());
+  }
+  // A file changed since comes in once more.
+  lumo::testing::writeBytes(autoload.getChildFile("New.lumobank"), bankFile("Pads", "Changed"));
+  auto changed = make();
   EXPECT_GE(library().findBank("Pads1"), 0);
-  EXPECT_GE(library().findBank("B0"), 0);
-  EXPECT_EQ(library().realBankCount(), 6);
-  EXPECT_TRUE(autoload.getChildFile("New.lumobank").existsAsFile());
+  EXPECT_EQ(library().realBankCount(), 5);
 }
 
 TEST_F(PresetOperationsTest, AnAutoloadFileThatIsNoBankIsReportedWithoutABoxToClose) {

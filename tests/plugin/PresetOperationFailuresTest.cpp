@@ -1,0 +1,184 @@
+// The plug-in's preset operations when the disk refuses: special files in
+// the tree, read-only preset files, folders that cannot change and files
+// that cannot grow. A failure is reported to the user and to the caller,
+// and the library stays as it was on disk, as a fresh start reads it back.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <memory>
+#include <string>
+
+#include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/DiskFaults.h"
+
+namespace {
+
+using lumo::presets::RecordingUserDialogs;
+using lumo::testing::FileSizeLimit;
+using lumo::testing::LockedFolder;
+using lumo::testing::TreeContents;
+
+class PresetOperationFailuresTest : public lumo::testing::PresetLibraryPluginTest {
+ protected:
+  // Every preset file of the library with its bytes.
+  TreeContents presetFilesOnDisk() const {
+    TreeContents contents;
+    for (const auto& [path, bytes] : banksOnDisk())
+      if (path.size() >= 10 && path.compare(path.size() - 10, 10, "Parametres") == 0) contents[path] = bytes;
+    return contents;
+  }
+  TreeContents banksOnDisk() const {
+    TreeContents contents;
+    for (const auto& [path, bytes] : lumo::testing::treeContents(data.root(), data.file("save")))
+      if (path.rfind("save/P", 0) == 0) contents[path] = bytes;
+    return contents;
+  }
+  static std::string shown(const BankLibrary& library) {
+    std::string text;
+    for (int32_t b = 0; b < library.realBankCount(); ++b) {
+      text += library.getBankName(b) + " {";
+      for (int32_t s = 0; s < library.getSubBankCount(b); ++s) {
+        text += " " + library.getSubBankName(b, s) + ":";
+        for (int32_t i = 0; i < library.getPresetCount(b, s); ++i) text += " " + library.getPresetName(b, s, i);
+      }
+      text += " } ";
+    }
+    return text;
+  }
+  int warnings() const {
+    int count = 0;
+    for (const auto& box : dialogs.shown()) count += box.kind == RecordingUserDialogs::Kind::Warning;
+    return count;
+  }
+};
+
+constexpr const char* kBuilt = "Keys { Bass: Deep Sub Lead: Saw } Pads { Lead: Glass } ";
+
+// A FIFO where the first preset's "Parametres" (and a name file) should be
+// never holds the construction up: only regular files are opened.
+TEST_F(PresetOperationFailuresTest, SpecialFilesNeverBlockTheConstruction) {
+  buildLibrary();
+  const juce::File fifos[] = {tree.preset(0, 0, 0).getChildFile("Parametres"),
+                              tree.preset(1, 0, 0).getChildFile("NomInstrument")};
+  for (const juce::File& f : fifos) {
+    f.deleteFile();
+    ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0644), 0);
+  }
+  // Should a reader be caught in a FIFO, a watchdog lets it go after a
+  // minute (by opening the other end) so that the test fails instead of hanging.
+  std::promise<void> built;
+  std::atomic<bool> caught{false};
+  std::thread watchdog([&, finished = built.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+    while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      for (const juce::File& f : fifos) {
+        const int end = ::open(f.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) caught = true, ::close(end);
+      }
+  });
+  auto plugin = make();
+  built.set_value();
+  watchdog.join();
+  EXPECT_FALSE(caught) << "the construction waited on a FIFO";
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->selectPreset(0, 0, 0), 1);  // nothing to read: the sound stays
+  EXPECT_EQ(plugin->selectPreset(0, 0, 1), 0);
+}
+
+// A preset file the user made read-only is not replaced by a save; the save
+// reports it and the other files stay as they were.
+TEST_F(PresetOperationFailuresTest, ReadOnlyPresetFilesAreNotOverwritten) {
+  buildLibrary();
+  const juce::File file = tree.preset(0, 0, 1).getChildFile("Parametres");
+  ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+  const TreeContents before = presetFilesOnDisk();
+  auto plugin = make();
+  ASSERT_EQ(plugin->selectPreset(0, 0, 1), 0);  // Keys/Bass/Sub
+  plugin->currentRecord()->volume = 0.9f;
+  EXPECT_NE(plugin->savePresetText(), 0);
+  EXPECT_EQ(warnings(), 1);
+  EXPECT_EQ(presetFilesOnDisk(), before);
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub");
+
+  ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0644), 0);
+  EXPECT_EQ(plugin->savePresetText(), 0);
+  EXPECT_NE(tree.parameters(0, 0, 1).find("VOLUME 9.000000e-01"), std::string::npos);
+}
+
+// "Save as new bank" that cannot write its files whole (no room for a file
+// or no folder to be made) removes what it made and says so; the next one
+// takes the number and names the failed one would have had.
+TEST_F(PresetOperationFailuresTest, ASaveAsNewBankThatFailsLeavesNothing) {
+  struct Case {
+    const char* what;
+    rlim_t fileLimit;
+    bool lockSave;
+  };
+  // 40 bytes hold every name file of a new bank, not a preset file.
+  const Case cases[] = {{"no room for the preset file", 40, false},
+                        {"no room for any file", 0, false},
+                        {"the library folder is locked", RLIM_INFINITY, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.file("save").deleteRecursively();
+    buildLibrary();
+    const TreeContents before = banksOnDisk();
+    {
+      auto plugin = make();
+      ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+      {
+        std::optional<LockedFolder> lock;
+        if (c.lockSave && !lock.emplace(data.file("save")).locked()) GTEST_SKIP() << "no way to lock a folder here";
+        const FileSizeLimit limit(c.fileLimit);
+        EXPECT_NE(plugin->saveAsNewBank(), 0);
+      }
+      EXPECT_EQ(warnings(), 1);
+      dialogs.forget();
+      EXPECT_EQ(shown(library()), kBuilt);
+      EXPECT_EQ(banksOnDisk(), before);
+      EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+
+      EXPECT_EQ(plugin->saveAsNewBank(), 0);
+      EXPECT_EQ(current(*plugin), "Default0/Default0/Default0");
+    }
+    auto reloaded = make();
+    // Factory banks come first.
+    EXPECT_EQ(shown(library()),
+              "Keys { Bass: Deep Sub Lead: Saw } Default0 { Default0: Default0 } Pads { Lead: Glass } ");
+    EXPECT_NE(tree.parameters(1, 0, 0).find("VOLUME 4.000000e-01"), std::string::npos);
+  }
+}
+
+// A bank deletion that cannot remove one folder removes nothing, tells the
+// user, and keeps the instance where it was.
+TEST_F(PresetOperationFailuresTest, AFailedBankDeletionChangesNothing) {
+  buildLibrary();
+  const TreeContents before = banksOnDisk();
+  {
+    auto plugin = make();
+    ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    {
+      LockedFolder lock(tree.subBank(0, 1));
+      if (!lock.locked()) GTEST_SKIP() << "no way to lock a folder here";
+      EXPECT_NE(plugin->deleteBank(0), 0);
+    }
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(shown(library()), kBuilt);
+    EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+    EXPECT_EQ(position(*plugin), "1,0,0");
+  }
+  EXPECT_EQ(banksOnDisk(), before);
+  auto reloaded = make();
+  EXPECT_EQ(shown(library()), kBuilt);
+}
+
+}  // namespace
