@@ -36,24 +36,8 @@ class PresetOperationFailuresTest : public lumo::testing::PresetLibraryPluginTes
       if (path.size() >= 10 && path.compare(path.size() - 10, 10, "Parametres") == 0) contents[path] = bytes;
     return contents;
   }
-  TreeContents banksOnDisk() const {
-    TreeContents contents;
-    for (const auto& [path, bytes] : lumo::testing::treeContents(data.root(), data.file("save")))
-      if (path.rfind("save/P", 0) == 0) contents[path] = bytes;
-    return contents;
-  }
-  static std::string shown(const BankLibrary& library) {
-    std::string text;
-    for (int32_t b = 0; b < library.realBankCount(); ++b) {
-      text += library.getBankName(b) + " {";
-      for (int32_t s = 0; s < library.getSubBankCount(b); ++s) {
-        text += " " + library.getSubBankName(b, s) + ":";
-        for (int32_t i = 0; i < library.getPresetCount(b, s); ++i) text += " " + library.getPresetName(b, s, i);
-      }
-      text += " } ";
-    }
-    return text;
-  }
+  TreeContents banksOnDisk() const { return lumo::testing::bankFolders(data); }
+  static std::string shown(const BankLibrary& library) { return lumo::testing::listedEntries(library); }
   int warnings() const {
     int count = 0;
     for (const auto& box : dialogs.shown()) count += box.kind == RecordingUserDialogs::Kind::Warning;

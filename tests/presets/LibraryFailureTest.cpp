@@ -45,27 +45,14 @@ class LibraryFailureTest : public ::testing::Test {
     tree.addPreset(0, 1, 0, "Solo", "TUNE 0.25\n");
   }
 
-  // Every bank, sub-bank and preset a library lists, in order.
-  static std::string shown(const BankLibrary& library) {
-    std::string text;
-    for (int32_t b = 0; b < library.realBankCount(); ++b) {
-      text += library.getBankName(b) + " {";
-      for (int32_t s = 0; s < library.getSubBankCount(b); ++s) {
-        text += " " + library.getSubBankName(b, s) + ":";
-        for (int32_t i = 0; i < library.getPresetCount(b, s); ++i) text += " " + library.getPresetName(b, s, i);
-      }
-      text += " } ";
-    }
-    return text;
+  // Lists read back from the disk, and the disk itself, for a fresh tree.
+  TreeContents freshTree() {
+    data.file("save").deleteRecursively();
+    buildTree();
+    return testing::bankFolders(data);
   }
-
-  // The library's folders and files, bytes included.
-  TreeContents banksOnDisk() const {
-    TreeContents contents;
-    for (const auto& [path, bytes] : testing::treeContents(data.root(), data.file("save")))
-      if (path.rfind("save/P", 0) == 0) contents[path] = bytes;
-    return contents;
-  }
+  static std::string shown(const BankLibrary& library) { return testing::listedEntries(library); }
+  TreeContents banksOnDisk() const { return testing::bankFolders(data); }
 };
 
 constexpr const char* kBuilt = "A { Main: Init Lead Other: Solo } B { Main: Init } C { Main: Init } ";
@@ -92,9 +79,7 @@ TEST_F(LibraryFailureTest, ADeletionThatCannotFinishChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    data.file("save").deleteRecursively();
-    buildTree();
-    const TreeContents before = banksOnDisk();
+    const TreeContents before = freshTree();
     {
       BankLibrary library(&settings);
       ASSERT_EQ(shown(library), kBuilt);
@@ -121,9 +106,7 @@ TEST_F(LibraryFailureTest, ABankThatCannotBeCreatedLeavesNothing) {
   const Case cases[] = {{"files cannot grow", false, 0}, {"the library folder is locked", true, RLIM_INFINITY}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    data.file("save").deleteRecursively();
-    buildTree();
-    const TreeContents before = banksOnDisk();
+    const TreeContents before = freshTree();
     {
       BankLibrary library(&settings);
       std::string bank = "New", sub = "S", preset = "P";

@@ -2,6 +2,7 @@
 // Builds small library folder trees (save\P<b>\B<s>\I<i> with their name
 // files) in a test data folder and reads them back.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -61,6 +62,30 @@ inline TreeContents treeContents(const juce::File& root, const juce::File& folde
     }
   }
   return contents;
+}
+
+// The bank folders ("save/P...") of a data folder with every file's bytes.
+inline TreeContents bankFolders(const TestDataFolder& data) {
+  TreeContents contents;
+  for (const auto& [path, bytes] : treeContents(data.root(), data.file("save")))
+    if (path.rfind("save/P", 0) == 0) contents[path] = bytes;
+  return contents;
+}
+
+// Every bank, sub-bank and preset a library lists, in order:
+// "Bank { SubBank: Preset Preset SubBank: Preset } Bank { ... } ".
+template <class Library>
+std::string listedEntries(const Library& library) {
+  std::string text;
+  for (int32_t b = 0; b < library.realBankCount(); ++b) {
+    text += library.getBankName(b) + " {";
+    for (int32_t s = 0; s < library.getSubBankCount(b); ++s) {
+      text += " " + library.getSubBankName(b, s) + ":";
+      for (int32_t i = 0; i < library.getPresetCount(b, s); ++i) text += " " + library.getPresetName(b, s, i);
+    }
+    text += " } ";
+  }
+  return text;
 }
 
 // Makes the files and empty folders of `contents` under `root`.
