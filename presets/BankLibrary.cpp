@@ -240,16 +240,10 @@ int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
   const LibraryLock lock;
-  const std::string folder = "P" + std::to_string(bank);
-  const std::vector<std::string> existing = listChildNames(*settings_, settings_->saveFolder(), ChildKind::Folders);
-  const bool made = std::find(existing.begin(), existing.end(), folder) == existing.end();
-  const int32_t created = createFolder(*settings_, settings_->saveFolder(), folder);
-  if (created != 0) return created;
-  const int32_t named = writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile),
-                                      name, NameFileForm::Plain);
-  // A nameless bank folder is no bank: one made here goes again.
-  if (named != 0 && made) (void)deleteFolder(*settings_, bankFolderPath(bank));
-  return named;
+  return createFilledFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank), [&] {
+    return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), name,
+                         NameFileForm::Plain);
+  });
 }
 
 int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName) {
@@ -297,6 +291,13 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
   }
   noteDiskResult(target.sortSubBanks(bankPath));
   const int32_t filled = createPreset(presetName, bank, target.findSubBank(subBankName));
+  // A sub-bank without its first preset is no finished creation: it goes
+  // again (looked up afresh, since a failure reads the lists back from disk).
+  if (filled != 0) {
+    const PresetBank* made = bankAt(bank);
+    const int32_t s = made != nullptr ? made->findSubBank(subBankName) : -1;
+    if (s >= 0) (void)deleteSubBank(bank, s);
+  }
   settle();
   notifySubBanksChanged();
   notifyOtherInstances();

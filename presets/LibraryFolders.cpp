@@ -1,5 +1,6 @@
 #include "presets/LibraryFolders.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "presets/CCPFileIO.h"
@@ -164,6 +165,17 @@ int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const st
 int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name) {
   auto file = CCPFileIO::create(&settings);
   return file->createFolder(parent.c_str(), name.c_str());
+}
+
+int32_t createFilledFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name,
+                           const std::function<int32_t()>& fill) {
+  const std::vector<std::string> existing = listChildNames(settings, parent, ChildKind::Folders);
+  const bool made = std::find(existing.begin(), existing.end(), name) == existing.end();
+  const int32_t created = createFolder(settings, parent, name);
+  if (created != 0) return created;
+  const int32_t filled = fill();
+  if (filled != 0 && made) (void)deleteFolder(settings, childPath(settings, parent, name));
+  return filled;
 }
 
 int32_t deleteFile(const PresetFileSettings& settings, const std::string& path) {

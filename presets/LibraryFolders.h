@@ -6,6 +6,7 @@
 // before returning.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ int32_t countPresetFolders(const PresetFileSettings& settings, const std::string
 
 // Creates <parent>\<name>; 0 or the file layer's code.
 [[nodiscard]] int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);
+// Creates <parent>\<name> and fills it (`fill` answers 0 or a code). When
+// the filling fails, a folder made here goes again: a folder without its name
+// file would be listed under a default name. 0 or the first failing code.
+[[nodiscard]] int32_t createFilledFolder(const PresetFileSettings& settings, const std::string& parent,
+                                         const std::string& name, const std::function<int32_t()>& fill);
 // Deletes a file or (recursively) a folder; 0 or the file layer's code.
 [[nodiscard]] int32_t deleteFile(const PresetFileSettings& settings, const std::string& path);
 [[nodiscard]] int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path);

@@ -36,11 +36,11 @@ int32_t PresetBank::addSubBank(std::unique_ptr<PresetSubBank> subBank, const std
 }
 
 int32_t PresetBank::writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const {
-  const int32_t created = createFolder(*settings_, bankPath, "B" + std::to_string(s));
-  if (created != 0) return created;
-  return writeNameFile(*settings_,
-                       childPath(*settings_, subBankFolderPath(*settings_, bankPath, s), names::kSubBankNameFile),
-                       subBankName, NameFileForm::Plain);
+  return createFilledFolder(*settings_, bankPath, "B" + std::to_string(s), [&] {
+    return writeNameFile(*settings_,
+                         childPath(*settings_, subBankFolderPath(*settings_, bankPath, s), names::kSubBankNameFile),
+                         subBankName, NameFileForm::Plain);
+  });
 }
 
 int32_t PresetBank::deleteSubBankFolder(const std::string& bankPath, int32_t s) const {

@@ -51,14 +51,15 @@ void PresetSubBank::addPresetReference(PresetRecord* record) {
 
 int32_t PresetSubBank::writePresetFolder(const std::string& presetName, const std::string& bankPath, int32_t subBank,
                                          int32_t preset) const {
-  const std::string parent = subBankFolderPath(*settings_, bankPath, subBank);
-  const int32_t created = createFolder(*settings_, parent, "I" + std::to_string(preset));
-  if (created != 0) return created;
   const std::string folder = presetFolderPath(*settings_, bankPath, subBank, preset);
-  const int32_t named =
-      writeNameFile(*settings_, childPath(*settings_, folder, names::kPresetNameFile), presetName, NameFileForm::Plain);
-  if (named != 0) return named;
-  return writeEmptyFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
+  return createFilledFolder(*settings_, subBankFolderPath(*settings_, bankPath, subBank), "I" + std::to_string(preset),
+                            [&] {
+                              const int32_t named = writeNameFile(
+                                  *settings_, childPath(*settings_, folder, names::kPresetNameFile), presetName,
+                                  NameFileForm::Plain);
+                              if (named != 0) return named;
+                              return writeEmptyFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
+                            });
 }
 
 int32_t PresetSubBank::deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const {

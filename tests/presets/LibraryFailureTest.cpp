@@ -131,6 +131,58 @@ TEST_F(LibraryFailureTest, ABankThatCannotBeCreatedLeavesNothing) {
   }
 }
 
+// A sub-bank or preset that cannot be made whole (its folder, its name file
+// or, for a sub-bank, its first preset) leaves nothing behind: no entry
+// under a default name, no empty sub-bank. The next one takes its place.
+TEST_F(LibraryFailureTest, ASubBankOrPresetThatCannotBeCreatedLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::function<juce::File(const LibraryTree&)> locked;  // or none
+    rlim_t fileLimit;
+    std::function<int32_t(BankLibrary&)> create;
+    const char* created;  // the listing once the creation succeeds
+  };
+  auto newSubBank = [](BankLibrary& l) {
+    std::string sub = "New", preset = "LongName";
+    return l.createSubBank(sub, preset, 0);
+  };
+  auto newPreset = [](BankLibrary& l) {
+    std::string preset = "LongName";
+    return l.createPreset(preset, 0, 1);
+  };
+  constexpr const char* kWithSubBank =
+      "A { Main: Init Lead New: LongName Other: Solo } B { Main: Init } C { Main: Init } ";
+  constexpr const char* kWithPreset = "A { Main: Init Lead Other: LongName Solo } B { Main: Init } C { Main: Init } ";
+  const std::vector<Case> cases = {
+      {"sub-bank, files cannot grow", nullptr, 0, newSubBank, kWithSubBank},
+      {"sub-bank, its name fits but not its first preset's", nullptr, 3, newSubBank, kWithSubBank},
+      {"sub-bank, the bank folder locked", [](const LibraryTree& t) { return t.bank(0); }, RLIM_INFINITY, newSubBank,
+       kWithSubBank},
+      {"preset, files cannot grow", nullptr, 0, newPreset, kWithPreset},
+      {"preset, the sub-bank folder locked", [](const LibraryTree& t) { return t.subBank(0, 1); }, RLIM_INFINITY,
+       newPreset, kWithPreset},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TreeContents before = freshTree();
+    {
+      BankLibrary library(&settings);
+      {
+        std::optional<LockedFolder> lock;
+        if (c.locked && !lock.emplace(c.locked(tree)).locked()) GTEST_SKIP() << "no way to lock a folder here";
+        const FileSizeLimit limit(c.fileLimit);
+        EXPECT_NE(c.create(library), 0);
+      }
+      EXPECT_EQ(shown(library), kBuilt);
+      EXPECT_EQ(banksOnDisk(), before);
+      ASSERT_EQ(c.create(library), 0);
+      EXPECT_EQ(shown(library), c.created);
+    }
+    BankLibrary reloaded(&settings);
+    EXPECT_EQ(shown(reloaded), c.created);
+  }
+}
+
 // A file layer that meets a FIFO where a library file should be opens
 // nothing: reading a name or a preset never waits for a writer.
 TEST_F(LibraryFailureTest, SpecialFilesAreNeverOpened) {
