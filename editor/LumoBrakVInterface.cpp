@@ -217,32 +217,38 @@ void LumoBrakVInterface::saveCurrentPresetAndMark() {
   markSaved();
 }
 
-void LumoBrakVInterface::saveAsNewBank() {
-  if (services_ == nullptr) return;
-  services_->saveAsNewBank();
-  markSaved();
+// A save that failed (the user was told) leaves the sound marked as not saved.
+int32_t LumoBrakVInterface::saveAsNewBank() {
+  if (services_ == nullptr) return 1;
+  const int32_t result = services_->saveAsNewBank();
+  if (result == 0) markSaved();
+  return result;
 }
 
-void LumoBrakVInterface::saveAsNewSubBank(int32_t bank) {
-  if (services_ == nullptr) return;
-  services_->saveAsNewSubBank(bank);
-  markSaved();
+int32_t LumoBrakVInterface::saveAsNewSubBank(int32_t bank) {
+  if (services_ == nullptr) return 1;
+  const int32_t result = services_->saveAsNewSubBank(bank);
+  if (result == 0) markSaved();
+  return result;
 }
 
-void LumoBrakVInterface::saveAsNewPreset(int32_t bank, int32_t subBank) {
-  if (services_ == nullptr) return;
-  services_->saveAsNewPreset(bank, subBank);
-  markSaved();
+int32_t LumoBrakVInterface::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  if (services_ == nullptr) return 1;
+  const int32_t result = services_->saveAsNewPreset(bank, subBank);
+  if (result == 0) markSaved();
+  return result;
 }
 
 void LumoBrakVInterface::saveToSlot(int32_t bank, int32_t subBank, int32_t preset) {
   if (services_ == nullptr) return;
+  // A new entry that could not be stored stops here: the save after it
+  // would write the sound over the preset the failed save went back to.
   if (bank >= services_->bankCount()) {
-    saveAsNewBank();
+    if (saveAsNewBank() != 0) return;
   } else if (subBank >= services_->subBankCount(bank)) {
-    saveAsNewSubBank(bank);
+    if (saveAsNewSubBank(bank) != 0) return;
   } else if (preset >= services_->presetCount(bank, subBank)) {
-    saveAsNewPreset(bank, subBank);
+    if (saveAsNewPreset(bank, subBank) != 0) return;
   } else {
     // An existing preset: the sound as it is now is written over it (nothing
     // is loaded first), and the mark is cleared only when it was written.

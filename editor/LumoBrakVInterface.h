@@ -77,9 +77,10 @@ class LumoBrakVInterface : public InstrumentInterface, public ADragableFormantGr
   // 0 when written.
   int32_t saveCurrentPreset();
   void saveCurrentPresetAndMark();
-  void saveAsNewBank();
-  void saveAsNewSubBank(int32_t bank);
-  void saveAsNewPreset(int32_t bank, int32_t subBank);
+  // 0, or non-zero when nothing new was stored (the mark then stays).
+  int32_t saveAsNewBank();
+  int32_t saveAsNewSubBank(int32_t bank);
+  int32_t saveAsNewPreset(int32_t bank, int32_t subBank);
   // Writes the current sound into a slot; a slot past the end makes a new entry.
   void saveToSlot(int32_t bank, int32_t subBank, int32_t preset);
   // The last user bank, the last sub-bank of a bank and the last preset of a

@@ -188,8 +188,8 @@ class LumoBrakV : public AudioEffectX,
   int32_t savePresetText() override;
   int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) override;
   int32_t saveAsNewBank() override;
-  void saveAsNewSubBank(int32_t bank) override;
-  void saveAsNewPreset(int32_t bank, int32_t subBank) override;
+  int32_t saveAsNewSubBank(int32_t bank) override;
+  int32_t saveAsNewPreset(int32_t bank, int32_t subBank) override;
   // 0, or the library's code when the entry could not be deleted (the user
   // is told; nothing was removed and the position stays).
   int32_t deleteBank(int32_t bank) override;

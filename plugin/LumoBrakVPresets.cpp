@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plugin/BankAutoLoader.h"
 #include "plugin/ImportedBankFiles.h"
@@ -381,10 +383,32 @@ int32_t LumoBrakV::savePresetText() {
   // written, and the position and names return to the entry the library has
   // there (writing on would land in another preset's folder).
   const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
-  // A bank this save made goes again when the save fails.
+  // What this save made (a bank, or a sub-bank or preset in an existing
+  // bank, by name) goes again when the save fails.
   std::string madeBank;
+  std::vector<std::string> madeEntry;  // bank and sub-bank, or bank, sub-bank and preset
+  auto noteMade = [&](std::vector<std::string> names) {
+    if (madeBank.empty() && madeEntry.empty()) madeEntry = std::move(names);
+  };
+  auto removeMade = [&] {
+    if (!madeBank.empty()) {
+      (void)lib->deleteBank(lib->findBank(madeBank));
+      return;
+    }
+    if (madeEntry.empty()) return;
+    const int32_t b = lib->findBank(madeEntry[0]);
+    const PresetBank* bank = lib->bankAt(b);
+    const int32_t s = bank != nullptr ? bank->findSubBank(madeEntry[1]) : -1;
+    if (s < 0) return;
+    if (madeEntry.size() == 2) {
+      (void)lib->deleteSubBank(b, s);
+      return;
+    }
+    const int32_t i = bank->subBankAt(s)->findPreset(madeEntry[2]);
+    if (i >= 0) (void)lib->deletePreset(b, s, i);
+  };
   auto fail = [&] {
-    if (!madeBank.empty()) (void)lib->deleteBank(lib->findBank(madeBank));
+    removeMade();
     warnUser(kSaveFailedTitle, kSaveFailedMessage);
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
     bankIndex_ = startPosition[0];
@@ -414,6 +438,7 @@ int32_t LumoBrakV::savePresetText() {
       if (subBankIndex_ == -1) {
         std::string s = savedSubBankName_, p = savedPresetName_;
         if (lib->createSubBank(s, p, theBank()) != 0) return fail();
+        noteMade({lib->getBankName(theBank()), s});
         copyName(savedSubBankName_, s);
         copyName(savedPresetName_, p);
         selectSubBankByName(savedSubBankName_);
@@ -425,6 +450,7 @@ int32_t LumoBrakV::savePresetText() {
         if (presetIndex_ == -1) {
           std::string p = savedPresetName_;
           if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
+          noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
           copyName(savedPresetName_, p);
           selectPresetByName(savedPresetName_);
           copyToCurrent();
@@ -449,6 +475,7 @@ int32_t LumoBrakV::savePresetText() {
     newSubBankPending_ = 0;
     std::string s, p;
     if (lib->createSubBank(s, p, theBank()) != 0) return fail();
+    noteMade({lib->getBankName(theBank()), s});
     copyName(currentSubBankName_, s);
     copyName(currentPresetName_, p);
     copyName(savedSubBankName_, s);
@@ -460,6 +487,7 @@ int32_t LumoBrakV::savePresetText() {
     newPresetPending_ = 0;
     std::string p;
     if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
+    noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
     copyName(currentPresetName_, p);
     copyName(savedPresetName_, p);
     selectPresetByName(savedPresetName_);
@@ -491,7 +519,7 @@ int32_t LumoBrakV::savePresetText() {
     const int32_t closed = file->close();
     stored = written == 0 && closed == 0;
   }
-  if (!stored && !madeBank.empty()) return fail();
+  if (!stored && (!madeBank.empty() || !madeEntry.empty())) return fail();
 
   storePositionValues();
   composeProgramName();
@@ -527,21 +555,22 @@ int32_t LumoBrakV::saveAsNewBank() {
   return saved;
 }
 
-void LumoBrakV::saveAsNewSubBank(int32_t bank) {
+int32_t LumoBrakV::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
-  if (!library()) return;
+  if (!library()) return 1;
   newSubBankPending_ = 1;
   bankIndex_ = bank;
   bankCountCache_ = library()->bankCount();
   copyName(savedBankName_, library()->getBankName(bank));
   copyName(currentBankName_, library()->getBankName(bank));
-  savePresetText();
+  const int32_t saved = savePresetText();
   if (programRecords_) programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  return saved;
 }
 
-void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
+int32_t LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
-  if (!library()) return;
+  if (!library()) return 1;
   newPresetPending_ = 1;
   bankIndex_ = bank;
   bankCountCache_ = library()->bankCount();
@@ -551,8 +580,9 @@ void LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
   copyName(currentBankName_, library()->getBankName(bank));
   copyName(savedSubBankName_, library()->getSubBankName(bank, subBank));
   copyName(currentSubBankName_, library()->getSubBankName(bank, subBank));
-  savePresetText();
+  const int32_t saved = savePresetText();
   storePositionValues();
+  return saved;
 }
 
 // ---- deleting ----

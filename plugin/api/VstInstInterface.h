@@ -170,11 +170,11 @@ class ILumoBrakVServices : public VstInstInterface {
   // 0, or 1 when the preset file cannot be opened.
   virtual int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
   virtual int32_t savePresetText() = 0;
-  // 0, or non-zero when the new bank could not be stored (it is removed
-  // again and the user is told).
+  // 0, or non-zero when the new bank, sub-bank or preset could not be
+  // stored (what was made is removed again and the user is told).
   virtual int32_t saveAsNewBank() = 0;
-  virtual void saveAsNewSubBank(int32_t bank) = 0;
-  virtual void saveAsNewPreset(int32_t bank, int32_t subBank) = 0;
+  virtual int32_t saveAsNewSubBank(int32_t bank) = 0;
+  virtual int32_t saveAsNewPreset(int32_t bank, int32_t subBank) = 0;
   // 0, or non-zero when nothing was deleted (the user is told).
   virtual int32_t deleteBank(int32_t bank) = 0;
   virtual int32_t deleteSubBank(int32_t bank, int32_t subBank) = 0;

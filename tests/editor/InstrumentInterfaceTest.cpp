@@ -11,7 +11,11 @@
 #include "editor/LumoBrakVGuiInterface.h"
 #include "editor/LumoBrakVInterface.h"
 #include "platform/gui/AEffGUIEditor.h"
+#include "presets/RecordingUserDialogs.h"
+#include "presets/UserDialogs.h"
 #include "tests/editor/support/EditorFixture.h"
+#include "tests/support/DiskFaults.h"
+#include "tests/support/LibraryTree.h"
 
 namespace lumo::editor::test {
 namespace {
@@ -93,6 +97,41 @@ TEST_F(InstrumentInterfaceTest, ThePresetWalkStopsAtTheEndsWithoutMarkingAndTheL
   }());
   instrument->saveAsNewPreset(plugin->currentBankIndex(), plugin->currentSubBankIndex());
   EXPECT_EQ(marks.cleared, 1) << "a library operation ends by clearing the mark";
+}
+
+// "Save" into a new slot whose entry cannot be stored stops there: nothing
+// is written (the preset the failed save went back to included), the user is
+// told once, and the sound stays marked as not saved.
+TEST_F(InstrumentInterfaceTest, ASaveIntoANewSlotThatFailsWritesNothingAndKeepsTheMark) {
+  link();
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs scoped(dialogs);
+  ASSERT_EQ(plugin->saveAsNewBank(), 0);  // a user bank of its own, current
+  const int32_t bank = plugin->currentBankIndex(), subBank = plugin->currentSubBankIndex();
+  ASSERT_TRUE(plugin->isUserBank(bank));
+  plugin->setParameter(0, 0.9f);
+  const lumo::testing::TreeContents before = lumo::testing::bankFolders(data);
+  // The folder the new entry would go into is locked; the current preset's
+  // own folder is not, so a save over it would go through.
+  const lumo::testing::LibraryTree tree(data);
+  const struct {
+    const char* what;
+    juce::File locked;
+    int32_t subBank, preset;
+  } slots[] = {{"new preset", tree.subBank(bank, subBank), subBank, plugin->presetCount(bank, subBank)},
+               {"new sub-bank", tree.bank(bank), plugin->subBankCount(bank), 0}};
+  for (const auto& slot : slots) {
+    SCOPED_TRACE(slot.what);
+    {
+      const lumo::testing::LockedFolder lock(slot.locked);
+      if (!lock.locked()) GTEST_SKIP() << "no way to lock a folder here";
+      instrument->saveToSlot(bank, slot.subBank, slot.preset);
+    }
+    EXPECT_EQ(lumo::testing::bankFolders(data), before);
+    EXPECT_EQ(marks.cleared, 0);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    dialogs.forget();
+  }
 }
 
 struct KnobModeCase {

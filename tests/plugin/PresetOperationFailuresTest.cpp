@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -37,6 +38,19 @@ class PresetOperationFailuresTest : public lumo::testing::PresetLibraryPluginTes
     return contents;
   }
   TreeContents banksOnDisk() const { return lumo::testing::bankFolders(data); }
+  // The bank folders with every name file read as the name it holds: a save
+  // rewrites the names of the entries it keeps, closed by a NUL.
+  TreeContents namesAndFilesOnDisk() const {
+    TreeContents contents = banksOnDisk();
+    auto endsWith = [](const std::string& path, const std::string& end) {
+      return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    for (auto& [path, bytes] : contents)
+      if ((endsWith(path, "/NomPreset") || endsWith(path, "/NomBanque") || endsWith(path, "/NomInstrument")) &&
+          !bytes.empty() && bytes.back() == '\0')
+        bytes.pop_back();
+    return contents;
+  }
   static std::string shown(const BankLibrary& library) { return lumo::testing::listedEntries(library); }
   int warnings() const {
     int count = 0;
@@ -138,6 +152,59 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewBankThatFailsLeavesNothing) {
     // Factory banks come first.
     EXPECT_EQ(shown(library()),
               "Keys { Bass: Deep Sub Lead: Saw } Default0 { Default0: Default0 } Pads { Lead: Glass } ");
+    EXPECT_NE(tree.parameters(1, 0, 0).find("VOLUME 4.000000e-01"), std::string::npos);
+  }
+}
+
+// "Save as new sub-bank" and "save as new preset" that cannot store the new
+// entry whole remove what they made and say so; the sound stays unsaved in
+// the instance, and the next save of the kind stores it as the failed one would have.
+TEST_F(PresetOperationFailuresTest, ASaveAsNewSubBankOrPresetThatFailsLeavesNothing) {
+  struct Case {
+    const char* what;
+    bool subBank;  // else a preset
+    rlim_t fileLimit;
+    std::function<juce::File(const lumo::testing::LibraryTree&)> locked;  // or none
+  };
+  const Case cases[] = {
+      {"sub-bank, no room for the preset file", true, 40, nullptr},
+      {"sub-bank, no room for any file", true, 0, nullptr},
+      {"sub-bank, the bank folder locked", true, RLIM_INFINITY,
+       [](const lumo::testing::LibraryTree& t) { return t.bank(1); }},
+      {"preset, no room for the preset file", false, 40, nullptr},
+      {"preset, no room for any file", false, 0, nullptr},
+      {"preset, the sub-bank folder locked", false, RLIM_INFINITY,
+       [](const lumo::testing::LibraryTree& t) { return t.subBank(1, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.file("save").deleteRecursively();
+    buildLibrary();
+    const TreeContents before = namesAndFilesOnDisk();
+    auto saveAsNew = [&](LumoBrakV& p) { return c.subBank ? p.saveAsNewSubBank(1) : p.saveAsNewPreset(1, 0); };
+    {
+      auto plugin = make();
+      ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+      {
+        std::optional<LockedFolder> lock;
+        if (c.locked && !lock.emplace(c.locked(tree)).locked()) GTEST_SKIP() << "no way to lock a folder here";
+        const FileSizeLimit limit(c.fileLimit);
+        EXPECT_NE(saveAsNew(*plugin), 0);
+      }
+      EXPECT_EQ(warnings(), 1);
+      dialogs.forget();
+      EXPECT_EQ(shown(library()), kBuilt);
+      EXPECT_EQ(namesAndFilesOnDisk(), before);
+      EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+      EXPECT_EQ(position(*plugin), "1,0,0");
+
+      EXPECT_EQ(saveAsNew(*plugin), 0);
+      EXPECT_EQ(current(*plugin), c.subBank ? "Pads/Default0/Default0" : "Pads/Lead/Default0");
+    }
+    auto reloaded = make();
+    EXPECT_EQ(shown(library()), c.subBank ? "Keys { Bass: Deep Sub Lead: Saw } Pads { Default0: Default0 Lead: Glass } "
+                                          : "Keys { Bass: Deep Sub Lead: Saw } Pads { Lead: Default0 Glass } ");
+    // The new entry sorts first in Pads and holds the saved sound.
     EXPECT_NE(tree.parameters(1, 0, 0).find("VOLUME 4.000000e-01"), std::string::npos);
   }
 }
