@@ -1,0 +1,102 @@
+#pragma once
+// What the browser tests share: a small generated library with its map
+// built, a door onto it that records the loads (and fails the ones asked
+// to), and the user's mouse: clicks sent through the window's peer, so JUCE
+// finds the component under the pointer as it does for a real click.
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/model/ParameterIds.h"
+#include "soundmap/LibrarySoundMapSupport.h"
+#include "soundmap/MapBuild.h"
+#include "tests/support/GeneratedLibrary.h"
+
+namespace lumo::soundmap::testing {
+
+// Seven presets: three basses, two pads, two leads, each with its own
+// cutoff, named after the cutoff's tenths ("Bass1" has 0.1). The library's
+// names are single words.
+struct BrowserLibrary {
+  static constexpr int kPresets = 7;
+  struct Preset {
+    int subBank;
+    int index;
+    const char* name;
+    float cutoff;
+  };
+  static constexpr Preset kPresetsInOrder[kPresets] = {
+      {0, 0, "Bass1", 0.1f}, {0, 1, "Bass2", 0.2f}, {0, 2, "Bass3", 0.3f}, {1, 0, "Pad4", 0.4f},
+      {1, 1, "Pad5", 0.5f},  {2, 0, "Lead6", 0.6f}, {2, 1, "Lead7", 0.7f},
+  };
+
+  static float cutoffOf(const std::string& name) {
+    for (const Preset& p : kPresetsInOrder)
+      if (name == p.name) return p.cutoff;
+    return -1.0f;
+  }
+
+  explicit BrowserLibrary(lumo::testing::GeneratedLibrary& library) {
+    library.addBank(0, "Maker", {"Basses", "Pads", "Leads"});
+    for (const Preset& p : kPresetsInOrder)
+      library.addPreset(0, p.subBank, p.index, p.name, library.sound({{lumo::plugin::CUT_OFF, p.cutoff}}));
+  }
+};
+
+// The library's door, recording what the browser asks of the instrument.
+class RecordingSupport : public LibrarySoundMapSupport {
+ public:
+  int32_t loadPresetAt(int32_t id) override {
+    loads.push_back(id);
+    if (failing.count(id) != 0) return 1;
+    return LibrarySoundMapSupport::loadPresetAt(id);
+  }
+  void notifyPresetChanged() override { ++presetNotices; }
+  void closeSoundMap() override {
+    ++closeRequests;
+    if (onClose) onClose();
+  }
+
+  std::vector<int32_t> loads;
+  std::set<int32_t> failing;
+  int presetNotices = 0;
+  int closeRequests = 0;
+  std::function<void()> onClose;
+};
+
+inline void pump(int milliseconds = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+// A left click (press and release) at a point of `target`, through the
+// peer of the window it is in.
+inline void click(juce::Component& target, juce::Point<int> local, juce::ModifierKeys modifiers = {}) {
+  juce::ComponentPeer* peer = target.getPeer();
+  ASSERT_NE(peer, nullptr) << "not on the desktop";
+  const juce::Point<float> at = peer->getComponent().getLocalPoint(&target, local).toFloat();
+  static juce::int64 time = juce::Time::currentTimeMillis();
+  time += 1000;  // far apart: never a double click
+  const auto send = [&](juce::ModifierKeys mods) {
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                           juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+  };
+  // JUCE reads the keyboard's modifiers of a release from its global state.
+  const juce::ModifierKeys keysBefore = juce::ModifierKeys::currentModifiers;
+  juce::ModifierKeys::currentModifiers = modifiers;
+  send(modifiers);
+  send(modifiers.withFlags(juce::ModifierKeys::leftButtonModifier));
+  send(modifiers);
+  juce::ModifierKeys::currentModifiers = keysBefore;
+  pump(1);
+}
+
+inline void click(juce::Component& target, juce::ModifierKeys modifiers = {}) {
+  click(target, target.getLocalBounds().getCentre(), modifiers);
+}
+
+}  // namespace lumo::soundmap::testing
