@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lumo::platform {
 namespace {
@@ -13,11 +14,23 @@ struct GuiToolkitState {
   std::unique_ptr<juce::LookAndFeel_V4> look;
   std::unique_ptr<juce::TooltipWindow> tooltips;
   bool started = false;
+  std::vector<std::unique_ptr<juce::Component>> leaving;  // waiting for deleteSoon's deletion
 };
 
 GuiToolkitState& state() {
   static GuiToolkitState s;
   return s;
+}
+
+// Deletes the components deleteSoon took, outside the lock (their
+// destructors may call back into the toolkit).
+void deleteLeavingComponents() {
+  std::vector<std::unique_ptr<juce::Component>> leaving;
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    leaving.swap(state().leaving);
+  }
+  leaving.clear();
 }
 
 }  // namespace
@@ -34,6 +47,7 @@ void ensureGuiToolkitStarted() {
 }
 
 void shutdownGuiToolkit() {
+  deleteLeavingComponents();
   auto& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.started) return;
@@ -53,6 +67,19 @@ bool isGuiToolkitStarted() {
   auto& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.started;
+}
+
+void deleteSoon(std::unique_ptr<juce::Component> component) {
+  if (component == nullptr) return;
+  // Only hidden here: its native window may be the one whose event is being
+  // handled; it leaves the desktop with its deletion.
+  component->setVisible(false);
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().leaving.push_back(std::move(component));
+  }
+  // A message dropped at shutdown deletes nothing: the shutdown does.
+  juce::MessageManager::callAsync([] { deleteLeavingComponents(); });
 }
 
 }  // namespace lumo::platform

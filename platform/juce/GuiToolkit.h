@@ -8,6 +8,12 @@
 // So nothing starts it while a plug-in merely loads; the first window that
 // needs it does, and the last plug-in instance shuts it down.
 
+#include <memory>
+
+namespace juce {
+class Component;
+}
+
 namespace lumo::platform {
 
 // Starts the toolkit on the calling thread (the host's GUI thread) when it is
@@ -20,5 +26,11 @@ void ensureGuiToolkitStarted();
 void shutdownGuiToolkit();
 
 bool isGuiToolkitStarted();
+
+// For a window whose deletion may be asked for from inside its own
+// callbacks: hides it at once, and deletes it
+// from the message loop once the callbacks have returned, or at the latest
+// when the toolkit shuts down. GUI thread only.
+void deleteSoon(std::unique_ptr<juce::Component> component);
 
 }  // namespace lumo::platform

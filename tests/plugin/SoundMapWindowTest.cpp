@@ -19,7 +19,7 @@
 #include "soundmap/PresetBrowserWindow.h"
 #include "soundmap/PresetCache.h"
 #include "soundmap/PresetId.h"
-#include "soundmap/SoundMapWindowOwner.h"
+#include "soundmap/SoundMapWindow.h"
 #include "tests/soundmap/BrowserTestSupport.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/PluginFixture.h"
@@ -30,10 +30,10 @@ namespace {
 using lumo::plugin::ProgramRecord;
 using lumo::soundmap::PresetBrowser;
 using lumo::soundmap::PresetMapEntry;
-using lumo::soundmap::SoundMapWindowOwner;
 using lumo::soundmap::testing::BrowserLibrary;
 using lumo::soundmap::testing::click;
 using lumo::soundmap::testing::pump;
+using lumo::soundmap::testing::ToolbarStandIn;
 
 class SoundMapWindowTest : public lumo::testing::PluginTest {
  protected:
@@ -54,11 +54,11 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
     ASSERT_TRUE(lumo::soundmap::writePresetCache(entries, plugin->getPresetCachePath(), plugin->getPresetFileSettings()));
   }
   void TearDown() override {
-    owner.reset();  // the window goes before the plug-in
+    toolbar.destroy();  // the window goes before the plug-in
     plugin.reset();
   }
 
-  PresetBrowser& browser() { return owner->window()->browser(); }
+  PresetBrowser& browser() { return toolbar.browser(); }
   void clickRow(const char* name) {
     lumo::soundmap::PresetListComponent& list = browser().list();
     for (int row = 0; row < list.rowCount(); ++row) {
@@ -90,11 +90,11 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
   lumo::host::XvfbDisplay display;
   lumo::testing::GeneratedLibrary library;
   std::unique_ptr<LumoBrakV> plugin;
-  std::unique_ptr<SoundMapWindowOwner> owner = std::make_unique<SoundMapWindowOwner>();
+  ToolbarStandIn toolbar;
 };
 
 TEST_F(SoundMapWindowTest, AClickInTheListLoadsThatPresetIntoThePlugin) {
-  owner->toggleWindow(*plugin);
+  toolbar.toggle(*plugin);
   showList();
   for (const char* name : {"Pad4", "Bass2", "Lead7"}) {
     SCOPED_TRACE(name);
@@ -134,23 +134,23 @@ TEST_F(SoundMapWindowTest, OpenHideShowCloseWhileTheAudioRuns) {
 
   const char* picks[] = {"Bass1", "Pad5", "Lead6", "Bass3"};
   for (int cycle = 0; cycle < 8; ++cycle) {
-    owner->toggleWindow(*plugin);  // open
-    ASSERT_TRUE(owner->isWindowVisible());
+    toolbar.toggle(*plugin);  // open
+    ASSERT_TRUE(toolbar.window->isVisible());
     showList();
     clickRow(picks[cycle % 4]);
     EXPECT_STREQ(browser().currentEntry()->name, picks[cycle % 4]);
-    owner->toggleWindow(*plugin);  // hide
-    owner->setPendingPresetId(browser().entries()[std::size_t(cycle % 7)].presetId);
-    owner->toggleWindow(*plugin);  // show
-    owner->showPendingPreset();
+    toolbar.toggle(*plugin);  // hide
+    toolbar.setPendingPreset(browser().entries()[std::size_t(cycle % 7)].presetId);
+    toolbar.toggle(*plugin);  // show
+    toolbar.showPendingPreset();
     pump(5);
     if (cycle % 2 == 0) {
-      juce::MessageManager::callAsync([this] { owner->closeWindow(); });  // as from inside the window
+      juce::MessageManager::callAsync([this] { toolbar.close(); });  // as from inside the window
       pump(5);
     } else {
-      owner->destroyWindow();  // as the editor's close
+      toolbar.destroy();  // as the editor's close
     }
-    EXPECT_EQ(owner->window(), nullptr);
+    EXPECT_EQ(toolbar.window, nullptr);
   }
   stop = true;
   audio.join();

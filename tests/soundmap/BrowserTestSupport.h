@@ -10,11 +10,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "plugin/api/ISoundMapWindow.h"
 #include "plugin/model/ParameterIds.h"
+#include "soundmap/PresetBrowser.h"
+#include "soundmap/PresetId.h"
+#include "soundmap/SoundMapWindow.h"
 #include "soundmap/LibrarySoundMapSupport.h"
 #include "soundmap/MapBuild.h"
 #include "tests/support/GeneratedLibrary.h"
@@ -69,6 +74,48 @@ class RecordingSupport : public LibrarySoundMapSupport {
   int presetNotices = 0;
   int closeRequests = 0;
   std::function<void()> onClose;
+};
+
+// The editor's tool bar as it holds the window: made at the first toggle,
+// then shown and hidden; deleted at once when the instrument asks for the
+// close, after announcing it when the editor closes. It records what the
+// window told it of its visibility (its Sound MAP button follows that).
+class ToolbarStandIn : public ISoundMapWindowListener {
+ public:
+  ~ToolbarStandIn() { destroy(); }
+  void toggle(ISoundMapSupport& support) {
+    if (window == nullptr) {
+      window = std::make_unique<SoundMapWindow>(support);
+      window->setListener(this);
+      window->setVisible(true);
+    } else {
+      window->setVisible(!window->isVisible());
+    }
+  }
+  void close() {
+    if (window == nullptr) return;
+    window.reset();
+  }
+  void destroy() {
+    if (window == nullptr) return;
+    window->setListener(nullptr);
+    window->prepareForDeletion();
+    window.reset();
+  }
+  void setPendingPreset(int32_t id) { pending = id; }
+  void showPendingPreset() {
+    if (window == nullptr || pending < 0 || !window->isVisible()) return;
+    const PresetPosition p = unpackPresetId(pending);
+    pending = -1;
+    window->showPreset(p.bank, p.subBank, p.preset);
+  }
+  void soundMapVisibilityChanged(bool visible) override { told.push_back(visible); }
+
+  PresetBrowser& browser() { return window->browser(); }
+
+  std::unique_ptr<SoundMapWindow> window;
+  std::vector<bool> told;
+  int32_t pending = -1;
 };
 
 inline void pump(int milliseconds = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }

@@ -1,7 +1,7 @@
 // The "Sound MAP" window as a user drives it, on a private display with
 // clicks sent through the window: the browsing history, failed loads, zoom,
 // the category filter, snapshots, the list's sorting, and the window's
-// owner showing, hiding, closing and destroying it.
+// window shown, hidden, closed and destroyed by its owner.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "soundmap/MapLookAndFeel.h"
 #include "soundmap/PresetBrowser.h"
 #include "soundmap/PresetBrowserWindow.h"
-#include "soundmap/SoundMapWindowOwner.h"
+#include "soundmap/SoundMapWindow.h"
 #include "tests/soundmap/BrowserTestSupport.h"
 #include "tests/support/TestDataFolder.h"
 #include "tools/testhost/XvfbDisplay.h"
@@ -27,6 +27,7 @@ using testing::BrowserLibrary;
 using testing::click;
 using testing::pump;
 using testing::RecordingSupport;
+using testing::ToolbarStandIn;
 
 class PresetBrowserTest : public ::testing::Test {
  protected:
@@ -36,14 +37,13 @@ class PresetBrowserTest : public ::testing::Test {
     support = std::make_unique<RecordingSupport>();
     SilentMapBuildMonitor monitor;
     ASSERT_EQ(runMapBuild(*support, monitor).outcome, MapBuildOutcome::Completed);
-    owner = std::make_unique<SoundMapWindowOwner>([this](bool visible) { shown.push_back(visible); });
-    owner->toggleWindow(*support);
-    ASSERT_NE(owner->window(), nullptr);
+    toolbar.toggle(*support);
+    ASSERT_NE(toolbar.window, nullptr);
     pump();
   }
-  void TearDown() override { owner.reset(); }
+  void TearDown() override { toolbar.destroy(); }
 
-  PresetBrowser& browser() { return owner->window()->browser(); }
+  PresetBrowser& browser() { return toolbar.browser(); }
   PresetMapEntry* entry(const std::string& name) {
     for (PresetMapEntry& e : browser().entries())
       if (name == e.name) return &e;
@@ -101,8 +101,7 @@ class PresetBrowserTest : public ::testing::Test {
   lumo::testing::TestDataFolder data;
   lumo::testing::GeneratedLibrary library;
   std::unique_ptr<RecordingSupport> support;
-  std::unique_ptr<SoundMapWindowOwner> owner;
-  std::vector<bool> shown;  // what the tool bar's button was told
+  ToolbarStandIn toolbar;
 };
 
 TEST_F(PresetBrowserTest, HistoryFollowsPicksAndTheArrows) {
@@ -295,58 +294,66 @@ TEST_F(PresetBrowserTest, SnapshotsStoreRecallAndOpenTheMorpher) {
   EXPECT_FALSE(browser().list().isVisible());
 }
 
-TEST_F(PresetBrowserTest, TheOwnerShowsHidesClosesAndDestroysTheWindow) {
-  PresetBrowserWindow* first = owner->window();
+TEST_F(PresetBrowserTest, TheToolbarShowsHidesClosesAndDestroysTheWindow) {
+  PresetBrowserWindow* first = &toolbar.window->window();
   EXPECT_TRUE(first->isOnDesktop());
-  EXPECT_EQ(first->getPosition(), juce::Point<int>(SoundMapWindowOwner::kWindowX, SoundMapWindowOwner::kWindowY));
+  EXPECT_EQ(first->getPosition(), juce::Point<int>(SoundMapWindow::kScreenX, SoundMapWindow::kScreenY));
   EXPECT_EQ(first->getName(), "Sound MAP");
-  EXPECT_EQ(browser().getBounds().getWidth(), PresetBrowser::kWidth);
-  EXPECT_EQ(shown, std::vector<bool>{true});
+  EXPECT_EQ(browser().getWidth(), PresetBrowser::kWidth);
+  EXPECT_EQ(toolbar.told, std::vector<bool>{true});
 
   browser().showPresetById(entry("Bass1")->presetId);
-  owner->toggleWindow(*support);  // hidden, state kept
-  EXPECT_FALSE(owner->isWindowVisible());
-  owner->setPendingPresetId(entry("Pad5")->presetId);  // the tool bar chose a preset meanwhile
-  owner->showPendingPreset();
+  toolbar.toggle(*support);  // hidden, state kept
+  EXPECT_FALSE(toolbar.window->isVisible());
+  toolbar.setPendingPreset(entry("Pad5")->presetId);  // the tool bar's preset changed meanwhile
+  toolbar.showPendingPreset();
   EXPECT_EQ(browser().currentEntry(), entry("Bass1"));
 
-  owner->toggleWindow(*support);  // the same window again
-  EXPECT_EQ(owner->window(), first);
-  owner->showPendingPreset();
+  toolbar.toggle(*support);  // the same window again
+  EXPECT_EQ(&toolbar.window->window(), first);
+  toolbar.showPendingPreset();
   EXPECT_EQ(browser().currentEntry(), entry("Pad5"));
   EXPECT_EQ(names(browser().backHistory()), std::vector<std::string>{"Bass1"});
   EXPECT_TRUE(support->loads.empty());  // both were already playing
 
   first->closeButtonPressed();  // the title bar's close only hides
-  EXPECT_EQ(owner->window(), first);
-  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(&toolbar.window->window(), first);
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_EQ(toolbar.told, (std::vector<bool>{true, false, true, false}));
 
-  // A close asked for from inside the browser (after a map rebuild): the
-  // window goes away at once and is deleted by the message loop.
-  owner->toggleWindow(*support);
+  // The close asked for from inside the browser (after a map rebuild): the
+  // tool bar deletes its window at once; what the user sees goes at once,
+  // the rest once the browser's callback has returned.
+  toolbar.toggle(*support);
   juce::Component::SafePointer<PresetBrowserWindow> closing(first);
-  support->onClose = [&] { owner->closeWindow(); };
-  juce::MessageManager::callAsync([&] { first->browser().closeBrowser(); });
+  support->onClose = [&] { toolbar.close(); };
+  bool returned = false;
+  juce::MessageManager::callAsync([&] {
+    PresetBrowser& inside = toolbar.browser();
+    inside.closeBrowser();
+    EXPECT_NE(closing.getComponent(), nullptr);  // still there while its callback runs
+    EXPECT_FALSE(closing->isVisible());
+    returned = true;
+  });
   pump();
-  EXPECT_EQ(owner->window(), nullptr);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(toolbar.window, nullptr);
   EXPECT_EQ(closing.getComponent(), nullptr);
-  EXPECT_EQ(shown.back(), false);
 
-  owner->toggleWindow(*support);  // a fresh window starts with nothing shown
-  ASSERT_NE(owner->window(), nullptr);
+  toolbar.toggle(*support);  // a fresh window starts with nothing shown
+  ASSERT_NE(toolbar.window, nullptr);
   EXPECT_EQ(browser().currentEntry(), nullptr);
-  juce::Component::SafePointer<PresetBrowserWindow> second(owner->window());
-  owner->destroyWindow();  // the editor closes: gone at once
+  juce::Component::SafePointer<PresetBrowserWindow> second(&toolbar.window->window());
+  toolbar.destroy();  // the editor closes: gone at once
   EXPECT_EQ(second.getComponent(), nullptr);
-  EXPECT_EQ(owner->window(), nullptr);
-  owner->destroyWindow();
+  EXPECT_EQ(toolbar.window, nullptr);
 }
 
 TEST_F(PresetBrowserTest, TheWindowAsAUserSeesIt) {
   clickBar("SL");
   clickRow("Pad4");
   clickBar("FN");
-  PresetBrowserWindow& window = *owner->window();
+  PresetBrowserWindow& window = toolbar.window->window();
   const juce::Image list = window.createComponentSnapshot(window.getLocalBounds());
   // The bar shows the preset's name in green; the shown preset's row is
   // drawn light on the dark list, its text dark.
