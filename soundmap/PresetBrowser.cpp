@@ -4,7 +4,6 @@
 
 #include "plugin/api/ISoundMapSupport.h"
 #include "soundmap/BrowserArtwork.h"
-#include "soundmap/MapBuild.h"
 #include "soundmap/MapLookAndFeel.h"
 
 namespace lumo::soundmap {
@@ -36,7 +35,7 @@ constexpr ZoomKey kZoomKeys[] = {
 }  // namespace
 
 PresetBrowser::PresetBrowser(ISoundMapSupport& support)
-    : juce::Component("Preset Browser"), support_(support), entries_(readSoundMapEntries(support)) {
+    : juce::Component("Preset Browser"), support_(support), morpher_(support), map_(support) {
   viewport_.setViewedComponent(&map_, false);
   navigator_.setName("navigator");
   categoryFilter_.setName("inst selector");
@@ -66,11 +65,13 @@ PresetBrowser::PresetBrowser(ISoundMapSupport& support)
     addAndMakeVisible(button);
   }
 
+  navigator_.setViewport(&viewport_);
   categoryFilter_.addChangeListener(this);
   bar_.addActionListener(this);
   morpher_.addActionListener(this);
 
-  list_.setEntries(&entries_);
+  map_.setPresetSelector(this);
+  list_.setEntries(&map_.entries());
   list_.setSelector(this);
   list_.setSnapshotSlots(&slots_);
 
@@ -86,6 +87,8 @@ PresetBrowser::~PresetBrowser() {
   zoomSlider_.removeListener(this);
   for (juce::ImageButton& button : zoomButtons_) button.removeListener(this);
   list_.setSelector(nullptr);
+  map_.setPresetSelector(nullptr);
+  navigator_.setViewport(nullptr);
   viewport_.setViewedComponent(nullptr, false);
 }
 
@@ -105,7 +108,10 @@ bool PresetBrowser::showEntry(PresetMapEntry* entry, bool alreadyLoaded) {
 }
 
 void PresetBrowser::displayCurrent() {
-  map_.highlightEntry(current_);
+  // The map's buttons report their toggling as picks; they arrive while the
+  // show is under way and are passed over.
+  map_.highlightEntries(&current_, current_ != nullptr ? 1 : 0, true);
+  if (map_.isTraceShown()) map_.clearTrace();
   navigator_.showEntry(current_);
   list_.highlightEntry(current_);
   bar_.showPresetName(current_ != nullptr ? juce::String::fromUTF8(current_->name) : juce::String("<preset>"));
@@ -125,7 +131,7 @@ void PresetBrowser::selectEntry(PresetMapEntry* entry) { pickEntry(entry, false)
 void PresetBrowser::showLoadedEntry(PresetMapEntry* entry) { pickEntry(entry, true); }
 
 void PresetBrowser::showPresetById(int32_t presetId) {
-  if (PresetMapEntry* entry = findMapEntry(entries_, presetId)) showLoadedEntry(entry);
+  if (PresetMapEntry* entry = findMapEntry(map_.entries(), presetId)) showLoadedEntry(entry);
 }
 
 void PresetBrowser::closeBrowser() { support_.closeSoundMap(); }

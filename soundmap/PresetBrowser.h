@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "soundmap/BrowserStandIns.h"
 #include "soundmap/IPresetSelector.h"
+#include "soundmap/InstSelectorComponent.h"
+#include "soundmap/MapNavigator.h"
+#include "soundmap/MorpherComponent.h"
 #include "soundmap/PresetBrowserBar.h"
 #include "soundmap/PresetListComponent.h"
+#include "soundmap/PresetMapComponent.h"
 #include "soundmap/PresetMapEntry.h"
 
 class ISoundMapSupport;
@@ -41,7 +44,7 @@ class PresetBrowser : public juce::Component,
   // The snapshot memories, in the order of their slots.
   enum Slot { kNorth, kEast, kSouth, kWest, kSlotCount };
 
-  // Reads the map the instrument's last build left (cache and picture).
+  // The map reads what the instrument's last build left (cache and picture).
   explicit PresetBrowser(ISoundMapSupport& support);
   ~PresetBrowser() override;
 
@@ -70,7 +73,7 @@ class PresetBrowser : public juce::Component,
   PresetMapEntry* snapshot(Slot slot) const { return slots_[std::size_t(slot)]; }
   int countSnapshots() const;
   View view() const { return view_; }
-  PresetMapEntries& entries() { return entries_; }
+  PresetMapEntries& entries() { return map_.entries(); }
   double zoom() const { return zoomSlider_.getValue(); }
   // Applies a category mask (bit n shows category n) to the map and the list.
   void applyCategoryMask(int mask);
@@ -78,7 +81,11 @@ class PresetBrowser : public juce::Component,
   PresetBrowserBar& bar() { return bar_; }
   PresetListComponent& list() { return list_; }
   ZoomSlider& zoomSlider() { return zoomSlider_; }
-  juce::Viewport& mapViewport() { return viewport_; }
+  ObservableViewport& mapViewport() { return viewport_; }
+  CPresetMapComponent& map() { return map_; }
+  CInstSelectorComponent& categoryFilter() { return categoryFilter_; }
+  CMorpherComponent& morpher() { return morpher_; }
+  CMapNavigator& navigator() { return navigator_; }
   // The zoom keys: out, in, actual size, fit.
   juce::Button& zoomButton(int index) { return zoomButtons_[std::size_t(index)]; }
 
@@ -103,7 +110,6 @@ class PresetBrowser : public juce::Component,
   void buttonClicked(juce::Button* button) override;
 
   ISoundMapSupport& support_;
-  PresetMapEntries entries_;  // never resized: everything points into it
   std::vector<PresetMapEntry*> back_;
   std::vector<PresetMapEntry*> forward_;
   PresetMapEntry* current_ = nullptr;
@@ -112,11 +118,11 @@ class PresetBrowser : public juce::Component,
   View view_ = View::Map;
 
   PresetListComponent list_;
-  MorpherStandIn morpher_;
-  juce::Viewport viewport_{"map viewport"};
-  MapViewStandIn map_;
-  CategoryFilterStandIn categoryFilter_;
-  NavigatorStandIn navigator_;
+  CMorpherComponent morpher_;
+  ObservableViewport viewport_{"map viewport"};
+  CPresetMapComponent map_;  // holds the entries everything points into
+  CInstSelectorComponent categoryFilter_;
+  CMapNavigator navigator_;
   ZoomSlider zoomSlider_;
   PresetBrowserBar bar_;
   std::array<juce::ImageButton, 4> zoomButtons_;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "soundmap/IPresetSelector.h"
-#include "soundmap/MapBackground.h"
 #include "soundmap/MapLookAndFeel.h"
 #include "soundmap/SoundCategories.h"
 
@@ -25,6 +24,7 @@ int compareTexts(const char* a, const char* b) {
 }  // namespace
 
 PresetListComponent::PresetListComponent() : mask_(kAllCategoriesMask), table_("presets", this) {
+  icon_.setSize(12, 12);
   table_.setColour(juce::ListBox::outlineColourId, juce::Colour(128, 128, 128));
   table_.setOutlineThickness(1);
   const int flags = juce::TableHeaderComponent::defaultFlags;
@@ -129,12 +129,14 @@ void PresetListComponent::paintCell(juce::Graphics& g, int row, int column, int 
   juce::String text;
   switch (column) {
     case kNameColumn: {
-      // The category's mark in front of the name.
-      const juce::Colour colour = categoryBackgroundColour(validCategory(entry->category));
-      g.setColour(colour.brighter(0.6f));
-      g.fillEllipse(2.0f, 4.0f, 12.0f, 12.0f);
-      g.setColour(selected ? juce::Colours::red : juce::Colour(76, 76, 76));
-      g.drawEllipse(2.5f, 4.5f, 11.0f, 11.0f, 1.0f);
+      // The category's shape in front of the name, outlined red when shown.
+      icon_.setCategory(validCategory(entry->category));
+      icon_.setToggleState(selected, juce::dontSendNotification);
+      {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.setOrigin(2, 4);
+        icon_.paintButton(g, false, false);
+      }
       text = juce::String::fromUTF8(entry->name);
       indent = 16;
       break;

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "soundmap/PresetMapButton.h"
 #include "soundmap/PresetMapEntry.h"
 
 namespace lumo::soundmap {
@@ -68,6 +69,8 @@ class PresetListComponent : public juce::Component, private juce::TableListBoxMo
   std::vector<PresetMapEntry*> rows_;
   PresetMapEntry* selected_ = nullptr;
   const SnapshotSlots* slots_ = nullptr;
+  // Paints the category's shape in front of a name; never on screen.
+  PresetMapButton icon_{nullptr, 0};
   juce::TableListBox table_;
 };
 

@@ -68,6 +68,7 @@ class PresetBrowserTest : public ::testing::Test {
     pump();  // the bar's message reaches the browser through the message loop
   }
   void clickRow(const std::string& name) {
+    if (browser().view() != PresetBrowser::View::List) clickBar("SL");
     PresetListComponent& list = browser().list();
     for (int row = 0; row < list.rowCount(); ++row) {
       if (list.entryAtRow(row) != entry(name)) continue;
@@ -105,21 +106,20 @@ class PresetBrowserTest : public ::testing::Test {
 };
 
 TEST_F(PresetBrowserTest, HistoryFollowsPicksAndTheArrows) {
-  clickBar("SL");
-  ASSERT_EQ(browser().view(), PresetBrowser::View::List);
+  clickZoomKey(3);  // the whole map in view
   ASSERT_EQ(browser().list().rowCount(), BrowserLibrary::kPresets);
 
   struct Step {
-    const char* pick;    // a preset name, or "<" / ">"
+    const char* pick;    // a preset name ("map:" on the map, else in the list), or "<" / ">"
     const char* loaded;  // what that loads, or null when nothing happens
     const char* current;
     std::vector<std::string> back;
     std::vector<std::string> forward;
   };
   const Step steps[] = {
-      {"Bass1", "Bass1", "Bass1", {}, {}},
-      {"Pad4", "Pad4", "Pad4", {"Bass1"}, {}},
-      {"Lead6", "Lead6", "Lead6", {"Bass1", "Pad4"}, {}},
+      {"map:Bass1", "Bass1", "Bass1", {}, {}},
+      {"map:Pad4", "Pad4", "Pad4", {"Bass1"}, {}},
+      {"map:Lead6", "Lead6", "Lead6", {"Bass1", "Pad4"}, {}},
       {"<", "Pad4", "Pad4", {"Bass1"}, {"Lead6"}},
       {"<", "Bass1", "Bass1", {}, {"Lead6", "Pad4"}},
       {"<", nullptr, "Bass1", {}, {"Lead6", "Pad4"}},  // the key is disabled
@@ -134,6 +134,8 @@ TEST_F(PresetBrowserTest, HistoryFollowsPicksAndTheArrows) {
     const std::string pick = step.pick;
     if (pick == "<" || pick == ">")
       clickBar(pick);
+    else if (pick.rfind("map:", 0) == 0)
+      click(*browser().map().buttonFor(entry(pick.substr(4))));
     else
       clickRow(pick);
 
@@ -207,27 +209,45 @@ TEST_F(PresetBrowserTest, ZoomKeysStepAndStayWithinHalfToFive) {
   }
 }
 
-TEST_F(PresetBrowserTest, TheCategoryFilterLeavesOnlyThatCategoryInTheList) {
+TEST_F(PresetBrowserTest, TheCategoryFilterLeavesOnlyThatCategoryInMapAndList) {
   clickBar("SL");
   clickRow("Lead6");
+  CInstSelectorComponent& filter = browser().categoryFilter();
+  const auto shift = juce::ModifierKeys::shiftModifier;
   const struct {
-    int mask;
-    std::vector<std::string> rows;
+    const char* what;
+    juce::Button* button;
+    juce::ModifierKeys modifiers;
+    std::vector<std::string> shown;
   } cases[] = {
-      {1 << 2, {"Bass1", "Bass2", "Bass3"}},
-      {1 << 1, {"Pad4", "Pad5"}},
-      {(1 << 1) | (1 << 3), {"Pad4", "Pad5", "Lead6", "Lead7"}},
-      {0, {}},
-      {4095, {"Bass1", "Bass2", "Bass3", "Pad4", "Pad5", "Lead6", "Lead7"}},
+      {"Shift+Bass", &filter.toggle(2), shift, {"Bass1", "Bass2", "Bass3"}},
+      {"Shift+Pad", &filter.toggle(1), shift, {"Pad4", "Pad5"}},
+      {"Lead", &filter.toggle(3), {}, {"Pad4", "Pad5", "Lead6", "Lead7"}},
+      {"none", &filter.noneButton(), {}, {}},
+      {"all", &filter.allButton(), {}, {"Bass1", "Bass2", "Bass3", "Pad4", "Pad5", "Lead6", "Lead7"}},
   };
   for (const auto& c : cases) {
-    browser().applyCategoryMask(c.mask);
+    SCOPED_TRACE(c.what);
+    click(*c.button, c.modifiers);
+    pump();  // the filter's change reaches the browser through the message loop
     std::vector<std::string> rows;
     for (int row = 0; row < browser().list().rowCount(); ++row) rows.push_back(browser().list().entryAtRow(row)->name);
-    EXPECT_EQ(rows, c.rows) << c.mask;
+    EXPECT_EQ(rows, c.shown);
+    std::vector<std::string> onMap;
+    for (int i = 0; i < browser().map().buttonCount(); ++i)
+      if (browser().map().button(i)->isVisible()) onMap.push_back(browser().map().button(i)->entry()->name);
+    EXPECT_EQ(onMap, c.shown);
   }
   // Back to every category, the shown preset's row is selected again.
   EXPECT_EQ(browser().list().entryAtRow(browser().list().table().getSelectedRow()), entry("Lead6"));
+
+  // With Bass alone, a lead the tool bar reports shows on the map again.
+  click(filter.toggle(2), shift);
+  pump();
+  ASSERT_FALSE(browser().map().buttonFor(entry("Lead7"))->isVisible());
+  browser().showPresetById(entry("Lead7")->presetId);
+  EXPECT_TRUE(browser().map().buttonFor(entry("Lead7"))->isVisible());
+  EXPECT_TRUE(browser().map().buttonFor(entry("Lead7"))->getToggleState());
 }
 
 TEST_F(PresetBrowserTest, TheListSortsByItsHeaders) {
