@@ -1,8 +1,7 @@
 #pragma once
 // What the browser tests share: a small generated library with its map
 // built, a door onto it that records the loads (and fails the ones asked
-// to), and the user's mouse: clicks sent through the window's peer, so JUCE
-// finds the component under the pointer as it does for a real click.
+// to), and the user's clicks on a component wherever it lies in its window.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "soundmap/SoundMapWindow.h"
 #include "soundmap/LibrarySoundMapSupport.h"
 #include "soundmap/MapBuild.h"
+#include "tests/soundmap/SyntheticMouse.h"
 #include "tests/support/GeneratedLibrary.h"
 
 namespace lumo::soundmap::testing {
@@ -118,27 +118,14 @@ class ToolbarStandIn : public ISoundMapWindowListener {
   int32_t pending = -1;
 };
 
-inline void pump(int milliseconds = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+inline void pump(int milliseconds = 30) { pumpFor(milliseconds); }
 
 // A left click (press and release) at a point of `target`, through the
 // peer of the window it is in.
 inline void click(juce::Component& target, juce::Point<int> local, juce::ModifierKeys modifiers = {}) {
   juce::ComponentPeer* peer = target.getPeer();
   ASSERT_NE(peer, nullptr) << "not on the desktop";
-  const juce::Point<float> at = peer->getComponent().getLocalPoint(&target, local).toFloat();
-  static juce::int64 time = juce::Time::currentTimeMillis();
-  time += 1000;  // far apart: never a double click
-  const auto send = [&](juce::ModifierKeys mods) {
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                           juce::MouseInputSource::defaultPressure, 0.0f, ++time);
-  };
-  // JUCE reads the keyboard's modifiers of a release from its global state.
-  const juce::ModifierKeys keysBefore = juce::ModifierKeys::currentModifiers;
-  juce::ModifierKeys::currentModifiers = modifiers;
-  send(modifiers);
-  send(modifiers.withFlags(juce::ModifierKeys::leftButtonModifier));
-  send(modifiers);
-  juce::ModifierKeys::currentModifiers = keysBefore;
+  SyntheticMouse(peer->getComponent()).clickOn(target, local, modifiers);
   pump(1);
 }
 

@@ -31,6 +31,17 @@ class SyntheticMouse {
     press(p, mods);
     release(p);
   }
+  // A left click at a point of a component inside the window, with keys held
+  // (Shift, Ctrl) during it; it comes a second after the last event, so two
+  // of them never make a double click. The keys are let go afterwards.
+  void clickOn(juce::Component& target, juce::Point<int> local, juce::ModifierKeys keys = {}) {
+    const juce::ModifierKeys keysBefore = juce::ModifierKeys::currentModifiers;
+    const juce::Point<float> at = window_.getLocalPoint(&target, local).toFloat();
+    clock() += 1000;
+    press(at, keys.withFlags(juce::ModifierKeys::leftButtonModifier));
+    release(at);
+    juce::ModifierKeys::currentModifiers = keysBefore;
+  }
 
  private:
   void send(juce::Point<float> p, juce::ModifierKeys mods) {
@@ -38,12 +49,18 @@ class SyntheticMouse {
     if (auto* peer = window_.getPeer())
       peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             time_ += 20);
+                             clock() += 20);
+  }
+
+  // One clock for every mouse of a test: JUCE takes events that go back in
+  // time for a double click.
+  static juce::int64& clock() {
+    static juce::int64 now = juce::Time::currentTimeMillis();
+    return now;
   }
 
   juce::Component& window_;
   juce::ModifierKeys buttons_;
-  juce::int64 time_ = juce::Time::currentTimeMillis();
 };
 
 // Pumps the message loop until `done` holds (or a generous limit passes,
