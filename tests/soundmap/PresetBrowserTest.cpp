@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/juce/GuiToolkit.h"
 #include "soundmap/MapLookAndFeel.h"
 #include "soundmap/PresetBrowser.h"
 #include "soundmap/PresetBrowserWindow.h"
@@ -41,7 +42,13 @@ class PresetBrowserTest : public ::testing::Test {
     ASSERT_NE(toolbar.window, nullptr);
     pump();
   }
-  void TearDown() override { toolbar.destroy(); }
+  void TearDown() override {
+    toolbar.destroy();
+    // The window started the GUI toolkit (as in the plug-in, where the last
+    // instance stops it): its tooltip window, shown once the mouse rested
+    // on a key, must leave the desktop before JUCE's GUI side stops.
+    lumo::platform::shutdownGuiToolkit();
+  }
 
   PresetBrowser& browser() { return toolbar.browser(); }
   PresetMapEntry* entry(const std::string& name) {
