@@ -216,6 +216,8 @@ class LumoBrakV : public AudioEffectX,
   void setCurrentProgram(const ProgramRecord& record) override;
   void notifyPresetChanged() override;
   void closeSoundMap() override;
+  // The "Sound MAP" window the editor's tool bar opens.
+  std::unique_ptr<ISoundMapWindow> createSoundMapWindow() override;
 
   // ---- Control-map callbacks ----
   void onNrpn(int number, int value) override;

@@ -7,6 +7,7 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
+#include "soundmap/SoundMapWindow.h"
 
 BankLibrary* LumoBrakV::soundMapLibrary() const { return lumo::plugin::processWideState().theBankLibrary; }
 
@@ -29,3 +30,7 @@ void LumoBrakV::closeSoundMap() {
   if (auto* edit = getEditorInterface()) edit->closeSoundMap();
 }
 
+
+std::unique_ptr<ISoundMapWindow> LumoBrakV::createSoundMapWindow() {
+  return std::make_unique<lumo::soundmap::SoundMapWindow>(*this);
+}
