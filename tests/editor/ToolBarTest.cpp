@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include "plugin/model/ParameterIds.h"
 #include "tests/editor/support/ToolBarFixture.h"
 #include "tests/support/MidiEventList.h"
+#include "tools/testhost/XvfbDisplay.h"
 
 namespace lumo::editor::test {
 namespace {
@@ -424,12 +427,47 @@ TEST_F(ToolBarLibraryTest, SwitchOnRequestsTurnTheirSectionOnAtTheNextIdle) {
   }
 }
 
-TEST_F(ToolBarLibraryTest, TheSoundMapButtonStaysOffWhileThePlugInOffersNoWindow) {
+// The tool bar with real windows on a private display. The display is a
+// base listed before the plug-in's, so it comes up before the plug-in and
+// goes only after it: JUCE's connection to it closes with the plug-in's GUI
+// side, never on a server that has gone.
+struct PrivateDisplay {
+  lumo::host::XvfbDisplay display;
+};
+
+class ToolBarOnDisplayTest : protected PrivateDisplay, public ToolBarLibraryTest {
+ protected:
+  // The "Sound MAP" windows on the desktop.
+  static std::vector<juce::Component*> soundMapWindows() {
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+      if (desktop.getComponent(i)->getName() == "Sound MAP") windows.push_back(desktop.getComponent(i));
+    return windows;
+  }
+};
+
+// The plug-in's own Sound MAP window: the button opens it, hides it and
+// shows it again with the button following, and the editor's close takes
+// the window off the desktop.
+TEST_F(ToolBarOnDisplayTest, TheSoundMapButtonOpensAndHidesThePlugInsWindow) {
+  ASSERT_TRUE(display.running()) << display.error();
   openEditor();
-  clickControl(kSoundMap);
-  idle();
-  EXPECT_FALSE(bar()->hasSoundMapWindow());
-  EXPECT_EQ(bar()->control(kSoundMap)->getValue(), 0.0f);
+  for (const bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    clickControl(kSoundMap);
+    idle();
+    ASSERT_TRUE(bar()->hasSoundMapWindow());
+    EXPECT_EQ(bar()->soundMapWindow()->isVisible(), shown);
+    EXPECT_EQ(bar()->control(kSoundMap)->getValue(), shown ? 1.0f : 0.0f);
+    const std::vector<juce::Component*> windows = soundMapWindows();
+    ASSERT_EQ(windows.size(), 1u) << "one window, kept while hidden";
+    EXPECT_EQ(windows.front()->isVisible(), shown);
+  }
+  EXPECT_EQ(soundMapWindows().front()->getPosition(), juce::Point<int>(20, 50));
+  edit->close();
+  EXPECT_FALSE(edit->isOpen());
+  EXPECT_TRUE(soundMapWindows().empty());
 }
 
 }  // namespace
