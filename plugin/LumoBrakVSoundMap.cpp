@@ -30,7 +30,6 @@ void LumoBrakV::closeSoundMap() {
   if (auto* edit = getEditorInterface()) edit->closeSoundMap();
 }
 
-
 std::unique_ptr<ISoundMapWindow> LumoBrakV::createSoundMapWindow() {
   return std::make_unique<lumo::soundmap::SoundMapWindow>(*this);
 }

@@ -3,10 +3,9 @@
 //
 // The window is reached only through ISoundMapWindow (plugin/api): a
 // factory, in the tool bar the plug-in's createSoundMapWindow, makes it at
-// the first toggle. While the plug-in offers no window the button goes back
-// to off and nothing else happens; once the sound map side answers the
-// factory with a real window, this class shows, hides and closes it without
-// a change here or in the tool bar.
+// the first toggle, and this class shows, hides and closes it. A factory
+// that makes no window sends the button back to off and nothing else
+// happens.
 //
 // The button shows 1 exactly while the window is visible. The preset the
 // instrument plays is handed over as pending and shown at the next idle

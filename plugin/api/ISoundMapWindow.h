@@ -5,10 +5,8 @@
 // editor may not include the sound map, so the tool bar's Sound MAP button
 // (SMToolbarSupport in editor/) knows the window only through this
 // interface. The plug-in's services make the window
-// (ILumoBrakVServices::createSoundMapWindow); until the sound map side
-// implements it they make none, and the button then stays off. Plugging the
-// window in means implementing this interface on the sound map side and
-// answering createSoundMapWindow with it; the tool bar does not change.
+// (ILumoBrakVServices::createSoundMapWindow, answered by the sound map's
+// SoundMapWindow); services that make none leave the button off.
 //
 // Everything here runs on the GUI thread. Whoever created the window owns
 // it (the tool bar, through a unique_ptr); deleting it removes it from the
