@@ -171,7 +171,12 @@ void CMapNavigator::showEntry(const PresetMapEntry* entry) {
   }
   marker_->setVisible(true);
   marker_->setCategory(entry->category);
-  marker_->setTopLeftPosition(int(float(getWidth()) * entry->x / kMapUnits), int(float(getHeight()) * entry->y / kMapUnits));
+  // A preset on the map's far edge would put the marker outside the
+  // navigator but for a pixel; it stays inside, as the map's buttons do.
+  const auto corner = [this](float place, int size) {
+    return std::max(0, std::min(int(float(size) * place / kMapUnits), size - marker_->getWidth()));
+  };
+  marker_->setTopLeftPosition(corner(entry->x, getWidth()), corner(entry->y, getHeight()));
 }
 
 }  // namespace lumo::soundmap

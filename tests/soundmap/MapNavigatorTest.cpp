@@ -82,12 +82,20 @@ TEST_F(MapNavigatorTest, DraggingTheFrameScrollsTheViewNeverPastTheEdge) {
 TEST_F(MapNavigatorTest, TheMarkerShowsWhereThePresetLies) {
   PresetMapEntry entry;
   entry.category = 3;
-  entry.x = 512;
-  entry.y = 256;
   EXPECT_FALSE(navigator.marker().isVisible());
-  navigator.showEntry(&entry);
+  // Map place -> the marker's corner in the 200 x 200 navigator; a preset on
+  // the far edge keeps its whole marker inside.
+  const struct {
+    float x, y;
+    int left, top;
+  } cases[] = {{512, 256, 100, 50}, {0, 0, 0, 0}, {1023, 1023, 191, 191}, {1023, 100, 191, 19}};
+  for (const auto& c : cases) {
+    entry.x = c.x;
+    entry.y = c.y;
+    navigator.showEntry(&entry);
+    EXPECT_EQ(navigator.marker().getBounds(), juce::Rectangle<int>(c.left, c.top, 9, 9)) << c.x << ", " << c.y;
+  }
   EXPECT_TRUE(navigator.marker().isVisible());
-  EXPECT_EQ(navigator.marker().getBounds(), juce::Rectangle<int>(100, 50, 9, 9));
   EXPECT_EQ(navigator.marker().category(), 3);
   EXPECT_TRUE(navigator.marker().getToggleState()) << "drawn with the red outline";
   navigator.showEntry(nullptr);
