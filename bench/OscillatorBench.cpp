@@ -19,7 +19,7 @@ struct Wave {
   int saw, pulse, triangle;
 };
 
-void oscillatorBanks(benchmark::State& state, Wave vco3, int vco3Sync) {
+void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync) {
   COscillatorBank banks[3];
   OscillatorMessage m;
   for (int n = 0; n < 3; ++n) {
@@ -38,7 +38,7 @@ void oscillatorBanks(benchmark::State& state, Wave vco3, int vco3Sync) {
   lfo.samples = lfoSamples + kH;
   lfo.controlFlag = 1;
   lfo.blockLength = kN;
-  const Wave waves[3] = {{1, 0, 0}, {0, 1, 0}, vco3};
+  const Wave waves[3] = {{1, 0, 0}, vco2, vco3};
   float frequencies[kVoices];
   for (int v = 0; v < kVoices; ++v) {
     frequencies[v] = 440.0f * std::pow(2.0f, static_cast<float>(v * 3 - 48) / 12.0f);  // about 28 Hz to 3.3 kHz
@@ -84,10 +84,13 @@ void oscillatorBanks(benchmark::State& state, Wave vco3, int vco3Sync) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Oscillators32VoicesSawPulseTriangle(benchmark::State& state) { oscillatorBanks(state, {0, 0, 1}, 0); }
-void BM_Oscillators32VoicesSawPulseSyncedSaw(benchmark::State& state) { oscillatorBanks(state, {1, 0, 0}, 1); }
+void BM_Oscillators32VoicesSawPulseTriangle(benchmark::State& state) { oscillatorBanks(state, {0, 1, 0}, {0, 0, 1}, 0); }
+void BM_Oscillators32VoicesSawPulseSyncedSaw(benchmark::State& state) { oscillatorBanks(state, {0, 1, 0}, {1, 0, 0}, 1); }
+// The reference patch's oscillators: three saws.
+void BM_Oscillators32VoicesThreeSaws(benchmark::State& state) { oscillatorBanks(state, {1, 0, 0}, {1, 0, 0}, 0); }
 BENCHMARK(BM_Oscillators32VoicesSawPulseTriangle);
 BENCHMARK(BM_Oscillators32VoicesSawPulseSyncedSaw);
+BENCHMARK(BM_Oscillators32VoicesThreeSaws);
 
 }  // namespace
 

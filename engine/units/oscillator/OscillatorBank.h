@@ -44,6 +44,9 @@ class COscillatorBank {
   const lumo::engine::osc::OscillatorVoice& voiceState(int voice) const;
   float bendRangeSemitones() const { return bendRange_; }
   float semitonesToRatio(float semitones) const;
+  // Off: every sample takes the full per-sample path (the reference the
+  // stretches between edges are checked against).
+  void allowPlainRuns(bool allowed) { plainRunsAllowed_ = allowed; }
 
  private:
   using Voice = lumo::engine::osc::OscillatorVoice;
@@ -58,6 +61,8 @@ class COscillatorBank {
   void updateEnabledFlags(Voice& v);
   void generateVoice(Voice& v);
   void generateBlock(Voice& v);
+  bool runsPlainly(const Voice& v) const;
+  void plainRun(Voice& v, int& k, int& c, int& prev, int& h);
   bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
   void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
   void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
@@ -102,6 +107,7 @@ class COscillatorBank {
   float bendRange_ = 12.0f;
   float pwmSum_ = 0.0f;
   bool pitchBlockConstant_ = true;
+  bool plainRunsAllowed_ = true;
   float gainCoefficient_ = 0.0f;   // 50 ms
   float widthCoefficient_ = 0.0f;  // 0.4 ms
   float dcCoefficient_ = 0.0f, dcCoefficientLow_ = 0.0f;

@@ -110,6 +110,10 @@ void COscillatorBank::generateBlock(Voice& v) {
 
   while (k < kBlockLength) {
     if (control) control = controlUpdate(v, k);
+    if (!control && plainRunsAllowed_ && runsPlainly(v)) {
+      plainRun(v, k, c, prev, h);
+      if (k == kBlockLength) break;
+    }
     if (v.anyWave) {
       phaseAndEvents(v, k, c, prev, h);
       if (v.needSaw) v.saw[c] += static_cast<float>(v.ramp);
@@ -135,6 +139,48 @@ void COscillatorBank::generateBlock(Voice& v) {
   }
   v.writePosition = c;
   v.historyPosition = h;
+}
+
+// Between edges a saw or pulse voice without sync only moves its phase: no
+// event can start, no control value changes and the triangle (which reads the
+// histories) is off. Those stretches run here in a tight loop with the same
+// arithmetic, in the same order, as the full path; the sample where the ramp
+// reaches its threshold is left to the full path.
+bool COscillatorBank::runsPlainly(const Voice& v) const {
+  const bool syncRuns = v.syncApplied > 0 && v.syncInput != nullptr;
+  return v.anyWave && !v.needTriangle && !syncRuns && v.pending == PendingEvent::None;
+}
+
+void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
+  const int32_t os = step_->oversampling;
+  const double theta = v.high ? v.thetaHigh : v.thetaLow;
+  const double increment = v.increment;
+  double ramp = v.ramp;
+  int32_t tick = v.tick;
+  float* saw = v.needSaw ? v.saw : nullptr;
+  float* pulse = v.needPulse ? v.pulse : nullptr;
+  const float level = v.level;
+  int32_t* ticks = v.ticks;
+  int marker = v.marker;
+  v.deferredSync = false;
+  while (k < kBlockLength) {
+    const double next = ramp - increment;
+    if (next <= theta) break;
+    ramp = next;
+    tick += os;
+    if (saw != nullptr) saw[c] += static_cast<float>(ramp);
+    if (pulse != nullptr) pulse[c] += level;
+    ticks[c] = tick;
+    if (marker == c) marker = -1;
+    v.keepSlopeHistory = false;
+    ++k;
+    prev = c;
+    c = (c + 1) & kRingMask;
+    h = (h + 1) & kRingMask;
+  }
+  v.ramp = ramp;
+  v.tick = tick;
+  v.marker = marker;
 }
 
 bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h) {

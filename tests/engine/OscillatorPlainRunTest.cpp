@@ -1,0 +1,139 @@
+// The stretches between edges run in a tight loop; the bank must give the
+// same samples, bit for bit, as when every sample takes the full path.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "OscillatorTestSupport.h"
+
+namespace lumo::test {
+namespace {
+
+constexpr int kBlocks = 400;
+constexpr int kVoices = 3;
+
+// A master bank (sync source) and the bank under test, whose voices can be
+// slaved to the master's.
+struct SyncedBanks {
+  BankRig master{1};
+  BankRig bank{2};
+  SignalPort modulation{};
+  std::vector<float> modulationSamples = std::vector<float>(9 + 44, 0.0f);
+};
+
+struct Scenario {
+  const char* name;
+  std::function<void(SyncedBanks&)> setUp;
+  std::function<void(SyncedBanks&, int block)> beforeBlock;
+};
+
+// Renders one scenario and returns every sample of the tested voices.
+std::vector<float> renderScenario(const Scenario& scenario, bool plainRuns) {
+  auto banks = std::make_unique<SyncedBanks>();
+  banks->bank.bank.allowPlainRuns(plainRuns);
+  banks->modulation.samples = banks->modulationSamples.data() + 9;
+  banks->modulation.historyLength = 9;
+  banks->modulation.blockLength = 44;
+  std::vector<SignalPort*> outputs;
+  for (int v = 0; v < kVoices; ++v) outputs.push_back(banks->bank.play(v, VoiceSettings{110.0f * (v + 1)}));
+  scenario.setUp(*banks);
+  std::vector<float> samples;
+  for (int block = 0; block < kBlocks; ++block) {
+    if (scenario.beforeBlock) scenario.beforeBlock(*banks, block);
+    banks->master.renderBlock();
+    banks->bank.renderBlock();
+    for (SignalPort* port : outputs) samples.insert(samples.end(), port->samples, port->samples + 44);
+  }
+  return samples;
+}
+
+void waves(SyncedBanks& b, int saw, int pulse, int triangle) {
+  for (int v = 0; v < kVoices; ++v) b.bank.waves(v, saw, pulse, triangle);
+}
+
+void slaveToMaster(SyncedBanks& b) {
+  for (int v = 0; v < kVoices; ++v) {
+    b.master.waves(v, 1, 0, 0);
+    b.master.play(v, VoiceSettings{150.0f + 20.0f * v});
+    SignalPort* sync = b.master.bank.getOutputPort(kSyncPort, v);
+    ASSERT_EQ(b.bank.bank.connectInput(kSyncInput, sync, v, 1), 0);
+    b.bank.voices[v].sync = 1;
+    b.bank.voices[v].frequency = 410.0f + 100.0f * v;
+  }
+}
+
+TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
+  const Scenario scenarios[] = {
+      {"saw", [](SyncedBanks& b) { waves(b, 1, 0, 0); }, nullptr},
+      {"narrow pulse", [](SyncedBanks& b) {
+         waves(b, 0, 1, 0);
+         for (auto& [v, s] : b.bank.voices) s.width = 0.1f;
+       }, nullptr},
+      {"saw and pulse at high pitch", [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         for (auto& [v, s] : b.bank.voices) s.frequency = 5000.0f + 3000.0f * v;
+       }, nullptr},
+      {"triangle", [](SyncedBanks& b) { waves(b, 0, 0, 1); }, nullptr},
+      {"low-frequency range", [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         for (auto& [v, s] : b.bank.voices) {
+           s.frequency = 2.0f + v;
+           s.lowFrequency = 1;
+         }
+       }, nullptr},
+      {"pitch and width move every block, waves switch",
+       [](SyncedBanks& b) { waves(b, 1, 0, 0); },
+       [](SyncedBanks& b, int block) {
+         for (auto& [v, s] : b.bank.voices) {
+           s.frequency = 200.0f + 3.0f * static_cast<float>(block % 50) + 7.0f * v;
+           s.width = 0.2f + 0.001f * static_cast<float>(block % 300);
+         }
+         if (block == 150) waves(b, 0, 1, 0);
+         if (block == 250) waves(b, 1, 1, 0);
+       }},
+      {"per-sample pitch modulation",
+       [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         for (int v = 0; v < kVoices; ++v) {
+           ASSERT_EQ(b.bank.bank.connectInput(kModMixInput, &b.modulation, v, 3), 0);
+           OscillatorMessage depth;
+           depth.voice = v;
+           depth.wheelDepth = 0.3f;
+           b.bank.bank.setParam(depth, kMsgWheelDepth);
+         }
+       },
+       [](SyncedBanks& b, int block) {
+         for (int i = 0; i < 44; ++i) b.modulation.samples[i] = 0.5f * std::sin(0.01f * (block * 44 + i));
+       }},
+      {"hard sync", [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         slaveToMaster(b);
+       }, nullptr},
+      {"notes end and start again", [](SyncedBanks& b) { waves(b, 1, 1, 0); },
+       [](SyncedBanks& b, int block) {
+         for (auto& [v, s] : b.bank.voices) s.state = (block / 37 + v) % 3 == 0 ? VOICE_IDLE : VOICE_ACTIVE;
+       }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    const std::vector<float> reference = renderScenario(scenario, false);
+    const std::vector<float> fast = renderScenario(scenario, true);
+    ASSERT_EQ(reference.size(), fast.size());
+    float peak = 0.0f;
+    for (size_t i = 0; i < reference.size(); ++i) {
+      // Compared as stored, so that even the sign of a zero counts.
+      ASSERT_EQ(std::memcmp(&reference[i], &fast[i], sizeof(float)), 0) << "sample " << i;
+      peak = std::max(peak, std::fabs(fast[i]));
+    }
+    EXPECT_GT(peak, 0.1f);  // the voices played
+  }
+}
+
+}  // namespace
+}  // namespace lumo::test
