@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -246,4 +247,40 @@ TEST(OutputAmp, RendersOnlyWithAnInputAndAUser) {
   AmpMessage bad;
   bad.blockLength = -3;
   EXPECT_EQ(amp.init(bad, COutputAmp::kMsgSetup, 44100), 1);
+}
+
+TEST(OutputAmp, UnreadLowPassAndSettledSmootherLeaveTheVoiceOutputBitForBit) {
+  // Reference: the low-passed copy read and the smoother stepped every sample.
+  Amp reference, lean;
+  reference.amp.allowSettledShortcut(false);
+  for (int v = 0; v < 4; ++v) lean.amp.releaseOutputPort(COutputAmp::kOutputLowPass, v);
+  Source modulation(1);
+  for (Amp* a : {&reference, &lean}) {
+    for (int v = 0; v < 4; ++v) {
+      a->setState(v, VOICE_ACTIVE);
+      a->amp.connectInput(COutputAmp::kInputModulation, &modulation.port, v, 3);
+    }
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (int b = 0; b < 3000; ++b) {
+    // The modulation steps now and then and settles in between.
+    modulation.fill(b < 1000 ? 0.0f : b < 2000 ? 0.4f : 0.1f);
+    for (int v = 0; v < 4; ++v) {
+      for (int i = 0; i < kBlock; ++i) {
+        reference.audio[v].samples()[i] = lean.audio[v].samples()[i] = noise(random) + 0.2f;
+        reference.envelope[v].samples()[i] = lean.envelope[v].samples()[i] = 0.5f + 0.1f * v;
+      }
+    }
+    reference.amp.render();
+    lean.amp.render();
+    for (int v = 0; v < 4; ++v)
+      ASSERT_EQ(std::memcmp(reference.out[v]->samples, lean.out[v]->samples, sizeof(float) * kBlock), 0)
+          << "block " << b << ", voice " << v;
+  }
+  // Taken again, the low-passed copy starts from silence and follows the output.
+  SignalPort* low = lean.amp.getOutputPort(COutputAmp::kOutputLowPass, 0);
+  for (int i = -kHistory; i < kBlock; ++i) EXPECT_EQ(low->samples[i], 0.0f);
+  lean.amp.render();
+  EXPECT_NE(low->samples[kBlock - 1], 0.0f);
 }

@@ -79,6 +79,7 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
   softClip_ = 0;
   inUse_ = needsClear_ = false;
   wiredInputs_ = outputUsers_ = 0;
+  std::fill_n(lowPassUsers_, kMaxVoices, 0);
   sampleRate_ = static_cast<float>(sampleRate);
   modulationCoefficient_ = smoothingPerSamples(1.0f, sampleRate_);
   gainCoefficient_ = smoothingPerSamples(static_cast<float>(blockLength_), sampleRate_);
@@ -192,6 +193,11 @@ SignalPort* COutputAmp::getOutputPort(int kind, int voice) {
   if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return nullptr;
   ++outputUsers_;
   updateUse();
+  if (kind == kOutputLowPass && lowPassUsers_[voice]++ == 0 && buffers_) {
+    // Not computed while nobody read it: it starts again from silence.
+    std::fill_n(buffer(1, voice), blockLength_ + historyLength_, 0.0f);
+    voices_[voice].lastLowPass = 0.0;
+  }
   return &ports_[kind == kOutputVoice ? 0 : 1][voice];
 }
 
@@ -207,6 +213,7 @@ SignalPort* COutputAmp::outputPort(int kind, int voice) {
 void COutputAmp::releaseOutputPort(int kind, int voice) {
   if (voice < 0 || voice >= kMaxVoices || (kind != kOutputVoice && kind != kOutputLowPass)) return;
   if (outputUsers_ > 0) --outputUsers_;
+  if (kind == kOutputLowPass && lowPassUsers_[voice] > 0) --lowPassUsers_[voice];
   updateUse();
 }
 
@@ -276,6 +283,17 @@ void COutputAmp::buildGainCurve(int voice) {
 
   double m = voices_[voice].modulation;
   const double c = modulationCoefficient_;
+  if (settledShortcut_ && m - (m - target) * c == m) {
+    // The smoother has settled where a step no longer moves it: every sample
+    // of the block gets the same factor.
+    const double factor = m + 1.0;
+    for (int i = 0; i < n; ++i) {
+      const float value = static_cast<float>(factor * curve[i]);
+      curve[i] = value < 0.0f ? 0.0f : value;
+    }
+    voices_[voice].modulation = flushed(m);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     m -= (m - target) * c;
     const float value = static_cast<float>((m + 1.0) * curve[i]);
@@ -290,8 +308,9 @@ void COutputAmp::renderVoice(int voice) {
   float* out = buffer(0, voice);
   float* low = buffer(1, voice);
   buildGainCurve(voice);
+  const bool lowPassRead = lowPassUsers_[voice] > 0;
   std::memmove(out, out + n, sizeof(float) * h);
-  std::memmove(low, low + n, sizeof(float) * h);
+  if (lowPassRead) std::memmove(low, low + n, sizeof(float) * h);
   out += h;
   low += h;
 
@@ -309,7 +328,6 @@ void COutputAmp::renderVoice(int voice) {
   const float* in = input->samples;
   const float* curve = gainCurve_.get();
   const double a = dcCoefficient_;
-  const double k = lowPassConstant_;
   // The clipper's headroom is a power of two, so folding it into the gain
   // changes no rounding.
   const double g = softClip_ != 0 ? gain_ * kClipHeadroom : gain_;
@@ -325,8 +343,23 @@ void COutputAmp::renderVoice(int voice) {
     for (int i = 0; i < n; ++i) out[i] *= 4.0f;
   }
 
-  // Port 3: first-order low-pass of the output. Its state is flushed sample
-  // by sample so a fading voice never leaves denormals in it.
+  s.dc = flushed(d);
+  if (!lowPassRead) {
+    s.lastOutput = flushed(static_cast<double>(out[n - 1]));
+  } else {
+    renderLowPass(s, out, low);
+  }
+  if (std::fabs(out[0]) < kFlush) {
+    for (int i = 0; i < n; ++i)
+      if (std::fabs(out[i]) < kFlush) out[i] = 0.0f;
+  }
+}
+
+// Port 3: first-order low-pass of the output. Its state is flushed sample by
+// sample so a fading voice never leaves denormals in it.
+void COutputAmp::renderLowPass(VoiceState& s, const float* out, float* low) const {
+  const int n = blockLength_;
+  const double k = lowPassConstant_;
   double previous = s.lastOutput;
   double p = s.lastLowPass;
   const double norm = 1.0 / (k + 2.0);
@@ -336,12 +369,6 @@ void COutputAmp::renderVoice(int voice) {
     low[i] = static_cast<float>(p);
     previous = y;
   }
-  s.dc = flushed(d);
   s.lastOutput = flushed(previous);
   s.lastLowPass = p;
-
-  if (std::fabs(out[0]) < kFlush) {
-    for (int i = 0; i < n; ++i)
-      if (std::fabs(out[i]) < kFlush) out[i] = 0.0f;
-  }
 }

@@ -71,6 +71,9 @@ class COutputAmp {
   float gain() const { return gain_; }
   float volumeTarget() const { return volumeTarget_; }
   bool softClip() const { return softClip_ != 0; }
+  // Off: the modulation smoother steps every sample even once settled (the
+  // reference the settled shortcut is checked against).
+  void allowSettledShortcut(bool allowed) { settledShortcut_ = allowed; }
 
  private:
   struct VoiceInputs {
@@ -94,6 +97,7 @@ class COutputAmp {
   void silenceVoice(int voice);
   void buildGainCurve(int voice);
   void renderVoice(int voice);
+  void renderLowPass(VoiceState& s, const float* out, float* low) const;
   void updateUse();
 
   float sampleRate_ = 44100.0f;
@@ -112,8 +116,10 @@ class COutputAmp {
   float paramA_ = 0.0f, paramB_ = 0.0f, paramB2_ = 0.0f;
   bool inUse_ = false;
   bool needsClear_ = false;
+  bool settledShortcut_ = true;
   int wiredInputs_ = 0;
   int outputUsers_ = 0;
+  int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read
 
   std::unique_ptr<float[]> buffers_;    // per voice: port 2, port 3
   std::unique_ptr<float[]> gainCurve_;  // H + N floats
