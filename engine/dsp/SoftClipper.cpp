@@ -1,10 +1,8 @@
-#pragma GCC diagnostic ignored "-Wpsabi"  // vector values stay inside this file
-
 #include "engine/dsp/SoftClipper.h"
 #include "engine/dsp/Allocation.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -21,101 +19,85 @@ const double CSoftClipper::kHalfTaps[kTapsPerPhase] = {
 
 namespace {
 
-constexpr int kPhaseTaps = 32;      // taps per phase of the interpolator
-constexpr int kDecimatorTaps = 72;  // 66 taps padded to a multiple of eight
+constexpr int kHistory = CSoftClipper::kHistory;
+constexpr int kChunk = CSoftClipper::kChunk;
+constexpr int kDecimatorPairs = 33;  // h[2j] on the odd phase and h[2j + 1] on the even one, j = 0..32
+constexpr float kInputLimit = 1.0e6f;  // far into saturation; keeps every float sum finite
 
-using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-using QuadF = float __attribute__((vector_size(4 * sizeof(float))));
-
-// Coefficients laid out in the order of the ring windows (oldest sample first).
+// Coefficients in float, in the order the block filters use them.
 struct ClipperTaps {
-  alignas(32) double phase0[kPhaseTaps];  // 2 h[2j + 1] for the input q[n - 1 - j]
-  alignas(32) double phase1[kPhaseTaps];  // 2 h[2j + 2]
-  alignas(32) double decimator[kDecimatorTaps];  // h[k] for w[newest - k]; six leading zeros
+  float phase0[kHistory];  // 2 h[2j + 1] for the input q[n - 32 + i], i = 31 - j
+  float phase1[kHistory];  // 2 h[2j + 2]
+  float oddTaps[kDecimatorPairs];   // h[2j] for the odd shaped value j pairs back
+  float evenTaps[kDecimatorPairs];  // h[2j + 1] for the even shaped value j pairs back
 };
 
 ClipperTaps makeTaps() {
-  double h[CSoftClipper::kTaps];
+  double h[CSoftClipper::kTaps + 1] = {};
   for (int k = 0; k < CSoftClipper::kTapsPerPhase; ++k)
     h[k] = h[CSoftClipper::kTaps - 1 - k] = CSoftClipper::kHalfTaps[k];
   ClipperTaps taps{};
-  for (int j = 0; j < kPhaseTaps; ++j) {
-    taps.phase0[kPhaseTaps - 1 - j] = 2.0 * h[2 * j + 1];
-    taps.phase1[kPhaseTaps - 1 - j] = 2.0 * h[2 * j + 2];
+  for (int j = 0; j < kHistory; ++j) {
+    taps.phase0[kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 1]);
+    taps.phase1[kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 2]);
   }
-  for (int k = 0; k < CSoftClipper::kTaps; ++k) taps.decimator[kDecimatorTaps - 1 - k] = h[k];
+  for (int j = 0; j < kDecimatorPairs; ++j) {
+    taps.oddTaps[j] = static_cast<float>(h[2 * j]);
+    taps.evenTaps[j] = static_cast<float>(h[2 * j + 1]);  // h[66] = 0
+  }
   return taps;
 }
 
 const ClipperTaps kClipperTaps = makeTaps();
 
-// Every helper that takes or returns a vector is inlined into the clone that
-// calls it, in every build type (always_inline): the clones pass vectors in
-// wider registers than the baseline, so a helper compiled once for the
-// baseline and called from an AVX clone would read its arguments from the
-// wrong place.
-
-__attribute__((always_inline)) inline Quad loadQuad(const float* p) {
-  QuadF f;
-  std::memcpy(&f, p, sizeof f);
-  return __builtin_convertvector(f, Quad);
-}
-
-__attribute__((always_inline)) inline Quad loadQuad(const double* p) {
-  Quad d;
-  std::memcpy(&d, p, sizeof d);
-  return d;
-}
-
-__attribute__((always_inline)) inline double sum(Quad q) { return (q[0] + q[1]) + (q[2] + q[3]); }
-
-// Sums in double precision over float samples; n is a multiple of 8. Two
-// accumulators halve the chain of dependent additions.
-__attribute__((always_inline)) inline double dot(const float* x, const double* c, int n) {
-  Quad even = {}, odd = {};
-  for (int i = 0; i < n; i += 8) {
-    even += loadQuad(x + i) * loadQuad(c + i);
-    odd += loadQuad(x + i + 4) * loadQuad(c + i + 4);
-  }
-  return sum(even + odd);
-}
-
-inline void writeMirrored(float* ring, int& upper, int& lower, float value) {
-  ring[upper++] = value;
-  ring[lower++] = value;
-  if (upper == CSoftClipper::kRingLength) {
-    upper = CSoftClipper::kRingMirror;
-    lower = 0;
-  }
-}
-
-// Clones for AVX-512, for AVX2 with FMA and for the baseline; the loader picks one.
+// Up to kChunk samples of one voice. The block follows its history in one
+// line, so each filter is a sum of shifted lines times one coefficient: the
+// compiler runs it over many samples at once. Clones for AVX-512, for AVX2
+// and for the baseline; the loader picks one.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void clipSamples(float* samples, int count, float* inRing, int& inUpper, int& inLower, float* outRing,
-                 int& outUpper, int& outLower, const float* table) {
+void clipChunk(float* samples, int count, float* inputHistory, float* evenHistory, float* oddHistory,
+               const float* table) {
+  const int lanes = (count + 15) & ~15;
+  alignas(64) float line[kHistory + kChunk] = {};  // inputs, oldest first
+  alignas(64) float u0[kChunk] = {}, u1[kChunk] = {};
+  alignas(64) float even[kHistory + kChunk] = {}, odd[kHistory + kChunk] = {};
+  for (int i = 0; i < kHistory; ++i) {
+    line[i] = inputHistory[i];
+    even[i] = evenHistory[i];
+    odd[i] = oddHistory[i];
+  }
   for (int n = 0; n < count; ++n) {
-    // The newest input enters the interpolation from the next sample on.
-    const float* past = inRing + inUpper - kPhaseTaps;
-    double u0 = 0.0, u1 = 0.0;
-    {
-      Quad a0 = {}, a1 = {}, b0 = {}, b1 = {};
-      for (int i = 0; i < kPhaseTaps; i += 8) {
-        const Quad x = loadQuad(past + i);
-        const Quad y = loadQuad(past + i + 4);
-        a0 += x * loadQuad(kClipperTaps.phase0 + i);
-        a1 += x * loadQuad(kClipperTaps.phase1 + i);
-        b0 += y * loadQuad(kClipperTaps.phase0 + i + 4);
-        b1 += y * loadQuad(kClipperTaps.phase1 + i + 4);
-      }
-      u0 = sum(a0 + b0);
-      u1 = sum(a1 + b1);
-    }
     const float q = samples[n];
-    writeMirrored(inRing, inUpper, inLower, std::isfinite(q) ? q : 0.0f);
+    line[kHistory + n] = std::isfinite(q) ? std::fmax(-kInputLimit, std::fmin(q, kInputLimit)) : 0.0f;
+  }
 
-    writeMirrored(outRing, outUpper, outLower, CSoftClipper::shape(table, u0));
-    writeMirrored(outRing, outUpper, outLower, CSoftClipper::shape(table, u1));
-    samples[n] = static_cast<float>(dot(outRing + outUpper - kDecimatorTaps, kClipperTaps.decimator, kDecimatorTaps));
+  // Interpolation: sample n reads the 32 inputs before it.
+  for (int i = 0; i < kHistory; ++i) {
+    const float c0 = kClipperTaps.phase0[i], c1 = kClipperTaps.phase1[i];
+    for (int n = 0; n < lanes; ++n) {
+      u0[n] += c0 * line[n + i];
+      u1[n] += c1 * line[n + i];
+    }
+  }
+  for (int n = 0; n < count; ++n) {
+    even[kHistory + n] = CSoftClipper::shape(table, u0[n]);
+    odd[kHistory + n] = CSoftClipper::shape(table, u1[n]);
+  }
+
+  // Decimation: sample n sums the 66 shaped values up to its own pair.
+  alignas(64) float y[kChunk] = {};
+  for (int j = 0; j < kDecimatorPairs; ++j) {
+    const float ho = kClipperTaps.oddTaps[j], he = kClipperTaps.evenTaps[j];
+    const float* o = odd + kHistory - j;
+    const float* e = even + kHistory - j;
+    for (int n = 0; n < lanes; ++n) y[n] += ho * o[n] + he * e[n];
+  }
+  for (int n = 0; n < count; ++n) samples[n] = y[n];
+
+  for (int i = 0; i < kHistory; ++i) {
+    inputHistory[i] = line[count + i];
+    evenHistory[i] = even[count + i];
+    oddHistory[i] = odd[count + i];
   }
 }
 
@@ -153,31 +135,30 @@ bool CSoftClipper::sharedTableExists() {
 int CSoftClipper::init(float fs) {
   freeBuffers();
   sampleRate_ = fs;
-  rings_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * kRingLength);
+  history_ = lumo::engine::allocateArray<VoiceHistory>(kMaxVoices);
   table_ = acquireTable();
-  if (!rings_ || !table_) {
+  if (!history_ || !table_) {
     freeBuffers();
     return 1;
   }
   tableData_ = table_.get();
-  for (VoiceRings& p : positions_) p = VoiceRings{};
   return 0;
 }
 
 void CSoftClipper::resetVoice(int voice) {
-  if (!rings_ || voice < 0 || voice >= kMaxVoices) return;
-  std::memset(inputRing(voice), 0, sizeof(float) * 2 * kRingLength);
+  if (!history_ || voice < 0 || voice >= kMaxVoices) return;
+  history_[voice] = VoiceHistory{};
 }
 
 void CSoftClipper::process(float* samples, int count, int voice) {
-  if (!rings_ || voice < 0 || voice >= kMaxVoices || count <= 0) return;
-  VoiceRings& p = positions_[voice];
-  clipSamples(samples, count, inputRing(voice), p.inputUpper, p.inputLower, outputRing(voice), p.outputUpper,
-              p.outputLower, tableData_);
+  if (!history_ || voice < 0 || voice >= kMaxVoices || count <= 0) return;
+  VoiceHistory& h = history_[voice];
+  for (int first = 0; first < count; first += kChunk)
+    clipChunk(samples + first, std::min(kChunk, count - first), h.input, h.even, h.odd, tableData_);
 }
 
 void CSoftClipper::freeBuffers() {
-  rings_.reset();
+  history_.reset();
   tableData_ = nullptr;
   table_.reset();
 }

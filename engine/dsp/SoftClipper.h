@@ -1,9 +1,9 @@
 #pragma once
 // Saturator for up to 32 voices: the signal is interpolated to twice the rate
 // with a 66-tap FIR, shaped by an arctangent read from a table, and decimated
-// by the same FIR. Each voice has its own input and output rings; both are
-// mirrored (every sample is written twice, 256 apart) so each FIR reads one
-// contiguous window.
+// by the same FIR. A block is filtered whole: each voice keeps only the last
+// 32 inputs and the last 32 pairs of shaped values, in front of which the
+// block is laid out so the filters run over many samples at once, in float.
 //
 // The arctangent table is shared by every clipper of the process: the first
 // clipper to initialise builds it and it is freed when the last one holding it
@@ -19,8 +19,8 @@ class CSoftClipper {
   static constexpr int kTaps = 66;
   static constexpr int kOversampling = 2;
   static constexpr int kTapsPerPhase = 33;
-  static constexpr int kRingLength = 512;
-  static constexpr int kRingMirror = 256;
+  static constexpr int kHistory = 32;  // inputs the interpolator reads; pairs of shaped values the decimator reads
+  static constexpr int kChunk = 64;    // samples filtered at once
   // table[i] = atan((i - 8192) * 20 / 16384): arguments from -10 to 9.99878,
   // plus one guard entry atan(10) so interpolation just below 10 stays inside.
   static constexpr int kTableSize = 16384;
@@ -59,19 +59,16 @@ class CSoftClipper {
   const float* table() const { return tableData_; }
 
  private:
-  struct VoiceRings {
-    int inputUpper = kRingMirror;
-    int inputLower = 0;
-    int outputUpper = kRingMirror;
-    int outputLower = 0;
+  // The newest values last; the shaped pairs split into the interpolator's
+  // two phases.
+  struct VoiceHistory {
+    float input[kHistory];
+    float even[kHistory];
+    float odd[kHistory];
   };
-
-  float* inputRing(int voice) const { return rings_.get() + voice * 2 * kRingLength; }
-  float* outputRing(int voice) const { return inputRing(voice) + kRingLength; }
 
   float sampleRate_ = 0.0f;
   std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;
-  std::unique_ptr<float[]> rings_;  // per voice: input ring, output ring
-  VoiceRings positions_[lumo::engine::kMaxVoices];
+  std::unique_ptr<VoiceHistory[]> history_;  // one per voice
 };

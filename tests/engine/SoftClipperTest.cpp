@@ -28,7 +28,76 @@ double settledPeak(CSoftClipper& clipper, int voice, double frequency, double am
   return peak;
 }
 
+// The clipper as plainly written: per sample, in double precision, over the
+// whole history: interpolate the two phases from the inputs before the
+// sample, shape them, and decimate the shaped values with the same FIR.
+class PlainClipper {
+ public:
+  explicit PlainClipper(const float* table) : table_(table) {
+    for (int k = 0; k < CSoftClipper::kTapsPerPhase; ++k)
+      h_[k] = h_[CSoftClipper::kTaps - 1 - k] = CSoftClipper::kHalfTaps[k];
+  }
+  float next(float x) {
+    double u0 = 0.0, u1 = 0.0;
+    for (int j = 0; j < 32; ++j) {
+      const double past = at(inputs_, 1 + j);
+      u0 += 2.0 * h_[2 * j + 1] * past;
+      u1 += 2.0 * h_[2 * j + 2] * past;
+    }
+    inputs_.push_back(std::isfinite(x) ? x : 0.0f);
+    shaped_.push_back(CSoftClipper::shape(table_, u0));
+    shaped_.push_back(CSoftClipper::shape(table_, u1));
+    double y = 0.0;
+    for (int k = 0; k < CSoftClipper::kTaps; ++k) y += h_[k] * at(shaped_, k + 1);
+    return static_cast<float>(y);
+  }
+
+ private:
+  // The value `back` places from the end (1: the newest); zeros before the start.
+  static double at(const std::vector<float>& line, int back) {
+    return back <= static_cast<int>(line.size()) ? line[line.size() - back] : 0.0;
+  }
+  const float* table_;
+  double h_[CSoftClipper::kTaps] = {};
+  std::vector<float> inputs_, shaped_;
+};
+
 }  // namespace
+
+TEST(SoftClipperProcess, BlockFiltersInFloatStayWithinTheirBoundOfThePlainClipper) {
+  // Bound: the float sums round to about 1e-7 of the larger terms; over the
+  // whole range of inputs the output stays within 4e-6 (-111 dB of the
+  // clipped full scale of 1.47).
+  struct Case {
+    double frequency, amplitude;
+    int chunk;  // samples per call
+  };
+  const Case cases[] = {{100.0, 0.01, 44}, {440.0, 0.5, 44}, {1500.0, 2.0, 1},
+                        {3000.0, 30.0, 7},  {50.0, 1000.0, 200}, {9000.0, 4.0, 64}};
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  int voice = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amplitude);
+    PlainClipper plain(clipper.table());
+    Sine sine{c.frequency, c.amplitude};
+    std::vector<float> block(static_cast<size_t>(c.chunk));
+    double worst = 0.0, peak = 0.0;
+    for (int done = 0; done < 3000; done += c.chunk) {
+      sine.fill(block.data(), c.chunk);
+      std::vector<float> expected(block.size());
+      for (int i = 0; i < c.chunk; ++i) expected[i] = plain.next(block[i]);
+      clipper.process(block.data(), c.chunk, voice);
+      for (int i = 0; i < c.chunk; ++i) {
+        worst = std::max(worst, std::fabs(double(block[i]) - expected[i]));
+        peak = std::max(peak, std::fabs(double(expected[i])));
+      }
+    }
+    EXPECT_LE(worst, 4e-6);
+    EXPECT_GT(peak, 0.009);
+    ++voice;
+  }
+}
 
 TEST(SoftClipperTable, EdgesStayInsideTheTableAndMatchTheArctangent) {
   CSoftClipper clipper;
