@@ -127,13 +127,16 @@ __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample
 // eight lanes at once with AVX-512, four with AVX2 and FMA, two with SSE2.
 // The lanes are independent, so every build gives the same samples up to the
 // rounding of fused multiply-adds. The wide build pairs whole groups, the
-// others pair the parts of one group.
+// others pair the parts of one group; a lone group gives the same samples,
+// bit for bit, as when it runs in a pair.
 __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSample* const* samples, int groups,
                                                        int count) {
   int k = 0;
   for (; k + 1 < groups; k += 2)
     runLanePair<Lanes8>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
-  if (k < groups) runLanes<Lanes8>(states[k], samples[k], count, 0);
+  // A lone group runs as two halves side by side, so that one half's
+  // arithmetic fills the time the other waits for its feedback.
+  if (k < groups) runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
 }
 
 __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, LaneSample* const* samples, int groups,
