@@ -1,12 +1,13 @@
-// The whole engine at 44.1 kHz with 32 held voices of a reference patch:
+// The whole engine at 44.1 kHz with 1, 8 or 32 held voices of a reference patch:
 // three detuned sawtooth oscillators, a resonant ladder swept by its
 // envelope, soft clip off. Reported in ns per voice-sample. Variants add
 // the LFO and two matrix rows (the LFO on the cutoff, velocity on the
 // amplifier), the chorus and the stereo delay (the performance goal is
-// stated with both on), or all of them.
+// stated with both on), all of them, or soft clip on every stage (the
+// worst case).
 //
 // The patch is set through engine messages, as the plug-in sets it. Each
-// iteration strikes the 32-note chord again and holds it for half a second,
+// iteration strikes the chord again and holds it for half a second,
 // so the filter envelope keeps sweeping instead of settling on its sustain.
 
 #include <benchmark/benchmark.h>
@@ -111,14 +112,24 @@ void addModulation(CLumo& engine) {
     }
 }
 
+// Soft clip on every stage: each mixer channel and the amplifier.
+void clipEverywhere(CLumo& engine) {
+  for (int channel = 0; channel < 8; ++channel) {
+    EngineMessage m;
+    m.index = channel;
+    m.on = 1;
+    send(engine, m, MSG_SOFT_CLIP);
+  }
+}
+
 // Releases the chord and strikes it again in the same block: every voice
 // retriggers. One all-notes-off keeps the 33 events within the note FIFO.
-void strikeChord(CLumo& engine) {
+void strikeChord(CLumo& engine, int notes) {
   EngineMessage off;
   off.code = NOTE_CODE_OFF;
   off.note = -1;
   send(engine, off, MSG_NOTE);
-  for (int i = 0; i < kVoices; ++i) {
+  for (int i = 0; i < notes; ++i) {
     EngineMessage on;
     on.code = NOTE_CODE_ON;
     on.note = kLowestNote + i;
@@ -129,9 +140,9 @@ void strikeChord(CLumo& engine) {
 
 // Empty when all 32 voices play three running oscillators and the output is
 // finite and audible; otherwise what is wrong.
-const char* checkSounding(const CLumo& engine, const std::vector<float>& left) {
-  for (int v = 0; v < kVoices; ++v) {
-    if (engine.inspectVoice(v).state != VOICE_ACTIVE) return "not all 32 voices are active";
+const char* checkSounding(const CLumo& engine, const std::vector<float>& left, int notes) {
+  for (int v = 0; v < notes; ++v) {
+    if (engine.inspectVoice(v).state != VOICE_ACTIVE) return "not all voices are active";
     for (int osc = 0; osc < 3; ++osc)
       if (!engine.oscillatorBank(osc).voiceState(v).started) return "an oscillator of a held voice is not running";
   }
@@ -167,7 +178,15 @@ void setEffects(CLumo& engine) {
   send(engine, wet, MSG_DELAY);
 }
 
-void renderReferencePatch(benchmark::State& state, bool modulated, bool withEffects) {
+struct Variant {
+  bool modulated = false;
+  bool withEffects = false;
+  bool clipped = false;
+};
+
+// state.range(0): the number of held notes (voices).
+void renderReferencePatch(benchmark::State& state, Variant variant) {
+  const int notes = static_cast<int>(state.range(0));
   CLumo engine;
   EngineMessage setup;
   setup.voiceCount = 2;
@@ -176,47 +195,51 @@ void renderReferencePatch(benchmark::State& state, bool modulated, bool withEffe
     return;
   }
   setReferencePatch(engine);
-  if (modulated) addModulation(engine);
-  if (withEffects) setEffects(engine);
+  if (variant.modulated) addModulation(engine);
+  if (variant.withEffects) setEffects(engine);
+  if (variant.clipped) clipEverywhere(engine);
   std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
   bool checked = false;
   for (auto _ : state) {
-    strikeChord(engine);
+    strikeChord(engine, notes);
     engine.renderFrames(left.data(), right.data(), kBlock * kHeldBlocks);
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
     if (!checked) {
       checked = true;
-      if (const char* fault = checkSounding(engine, left)) {
+      if (const char* fault = checkSounding(engine, left, notes)) {
         state.SkipWithError(fault);
         break;
       }
     }
   }
-  const double voiceSamples = double(state.iterations()) * kVoices * kBlock * kHeldBlocks;
+  const double voiceSamples = double(state.iterations()) * notes * kBlock * kHeldBlocks;
   state.SetItemsProcessed(static_cast<int64_t>(voiceSamples));
   state.counters["per_voice_sample"] =
       benchmark::Counter(voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  // CPU seconds the 32 voices take per second of audio at 44.1 kHz (share of one core).
+  // CPU seconds the voices take per second of audio at 44.1 kHz (share of one core);
+  // its inverse is how many times faster than real time the engine renders.
   state.counters["cpu_per_audio_second"] =
-      benchmark::Counter(voiceSamples / (kVoices * 44100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(voiceSamples / (notes * 44100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_EngineReferencePatch32Voices(benchmark::State& state) { renderReferencePatch(state, false, false); }
-BENCHMARK(BM_EngineReferencePatch32Voices)->Unit(benchmark::kMillisecond);
+void BM_EngineReferencePatch(benchmark::State& state) { renderReferencePatch(state, {}); }
+BENCHMARK(BM_EngineReferencePatch)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
-void BM_EngineReferencePatch32VoicesLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, true, false); }
-BENCHMARK(BM_EngineReferencePatch32VoicesLfoTwoRows)->Unit(benchmark::kMillisecond);
+void BM_EngineReferencePatchLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, {true, false, false}); }
+BENCHMARK(BM_EngineReferencePatchLfoTwoRows)->Arg(32)->Unit(benchmark::kMillisecond);
 
-void BM_EngineReferencePatch32VoicesChorusDelay(benchmark::State& state) {
-  renderReferencePatch(state, false, true);
+void BM_EngineReferencePatchChorusDelay(benchmark::State& state) { renderReferencePatch(state, {false, true, false}); }
+BENCHMARK(BM_EngineReferencePatchChorusDelay)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_EngineReferencePatchLfoTwoRowsChorusDelay(benchmark::State& state) {
+  renderReferencePatch(state, {true, true, false});
 }
-BENCHMARK(BM_EngineReferencePatch32VoicesChorusDelay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineReferencePatchLfoTwoRowsChorusDelay)->Arg(32)->Unit(benchmark::kMillisecond);
 
-void BM_EngineReferencePatch32VoicesLfoTwoRowsChorusDelay(benchmark::State& state) {
-  renderReferencePatch(state, true, true);
-}
-BENCHMARK(BM_EngineReferencePatch32VoicesLfoTwoRowsChorusDelay)->Unit(benchmark::kMillisecond);
+// The worst case: soft clip on every mixer channel and on the amplifier.
+void BM_EngineReferencePatchClipEverywhere(benchmark::State& state) { renderReferencePatch(state, {false, false, true}); }
+BENCHMARK(BM_EngineReferencePatchClipEverywhere)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
