@@ -1,8 +1,11 @@
+#pragma GCC diagnostic ignored "-Wpsabi"  // vector values stay inside this file
+
 #include "engine/dsp/SoftClipper.h"
 #include "engine/dsp/Allocation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -50,6 +53,37 @@ ClipperTaps makeTaps() {
 
 const ClipperTaps kClipperTaps = makeTaps();
 
+// Sixteen samples side by side. Every helper that takes or returns one is
+// inlined into the clone that calls it (always_inline): the clones pass
+// vectors in different registers.
+constexpr int kLanes = 16;
+constexpr int kGroups = CSoftClipper::kChunk / kLanes;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+__attribute__((always_inline)) inline Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+__attribute__((always_inline)) inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// The arctangent shaping of a line of values, as CSoftClipper::shape, written
+// without branches so the compiler runs it over many values at once. Every
+// value is finite (the inputs are held within +-kInputLimit).
+__attribute__((always_inline)) inline void shapeLine(const float* u, float* out, int count, const float* table) {
+  for (int n = 0; n < count; ++n) {
+    double x = u[n];
+    x = x < -CSoftClipper::kTableRange ? -CSoftClipper::kTableRange : x;
+    x = x > CSoftClipper::kTableRange ? CSoftClipper::kTableRange : x;
+    const double j = x * CSoftClipper::kTableStepsPerUnit + CSoftClipper::kTableCentre;  // 0 ..16384
+    int i = static_cast<int>(j);
+    i = i > CSoftClipper::kTableSize - 1 ? CSoftClipper::kTableSize - 1 : i;
+    const double f = j - i;
+    out[n] = static_cast<float>((1.0 - f) * table[i] + f * table[i + 1]);
+  }
+}
+
 // Up to kChunk samples of one voice. The block follows its history in one
 // line, so each filter is a sum of shifted lines times one coefficient: the
 // compiler runs it over many samples at once. Clones for AVX-512, for AVX2
@@ -57,40 +91,53 @@ const ClipperTaps kClipperTaps = makeTaps();
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void clipChunk(float* samples, int count, float* inputHistory, float* evenHistory, float* oddHistory,
                const float* table) {
-  const int lanes = (count + 15) & ~15;
-  alignas(64) float line[kHistory + kChunk] = {};  // inputs, oldest first
-  alignas(64) float u0[kChunk] = {}, u1[kChunk] = {};
-  alignas(64) float even[kHistory + kChunk] = {}, odd[kHistory + kChunk] = {};
+  alignas(64) float line[kHistory + kChunk + kHistory];  // inputs, oldest first
+  alignas(64) float u0[kChunk], u1[kChunk], y[kChunk];
+  alignas(64) float even[kHistory + kChunk], odd[kHistory + kChunk];
   for (int i = 0; i < kHistory; ++i) {
     line[i] = inputHistory[i];
     even[i] = evenHistory[i];
     odd[i] = oddHistory[i];
   }
   for (int n = 0; n < count; ++n) {
-    const float q = samples[n];
-    line[kHistory + n] = std::isfinite(q) ? std::fmax(-kInputLimit, std::fmin(q, kInputLimit)) : 0.0f;
+    float q = samples[n];
+    q = std::isfinite(q) ? q : 0.0f;
+    q = q < -kInputLimit ? -kInputLimit : q;
+    line[kHistory + n] = q > kInputLimit ? kInputLimit : q;
   }
+  // Samples past the block are computed too and never used; they read zeros.
+  for (int n = kHistory + count; n < kHistory + kChunk + kHistory; ++n) line[n] = 0.0f;
+  for (int n = kHistory + count; n < kHistory + kChunk; ++n) even[n] = odd[n] = 0.0f;
 
-  // Interpolation: sample n reads the 32 inputs before it.
-  for (int i = 0; i < kHistory; ++i) {
-    const float c0 = kClipperTaps.phase0[i], c1 = kClipperTaps.phase1[i];
-    for (int n = 0; n < lanes; ++n) {
-      u0[n] += c0 * line[n + i];
-      u1[n] += c1 * line[n + i];
+  // Interpolation: sample n reads the 32 inputs before it. All four groups
+  // of sixteen samples at once: eight independent sums keep the adder busy.
+  {
+    Lanes a0[kGroups] = {}, a1[kGroups] = {};
+    for (int i = 0; i < kHistory; ++i) {
+      for (int g = 0; g < kGroups; ++g) {
+        const Lanes x = loadLanes(line + g * kLanes + i);
+        a0[g] += kClipperTaps.phase0[i] * x;
+        a1[g] += kClipperTaps.phase1[i] * x;
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      storeLanes(u0 + g * kLanes, a0[g]);
+      storeLanes(u1 + g * kLanes, a1[g]);
     }
   }
-  for (int n = 0; n < count; ++n) {
-    even[kHistory + n] = CSoftClipper::shape(table, u0[n]);
-    odd[kHistory + n] = CSoftClipper::shape(table, u1[n]);
-  }
+  shapeLine(u0, even + kHistory, count, table);
+  shapeLine(u1, odd + kHistory, count, table);
 
   // Decimation: sample n sums the 66 shaped values up to its own pair.
-  alignas(64) float y[kChunk] = {};
-  for (int j = 0; j < kDecimatorPairs; ++j) {
-    const float ho = kClipperTaps.oddTaps[j], he = kClipperTaps.evenTaps[j];
-    const float* o = odd + kHistory - j;
-    const float* e = even + kHistory - j;
-    for (int n = 0; n < lanes; ++n) y[n] += ho * o[n] + he * e[n];
+  {
+    Lanes odds[kGroups] = {}, evens[kGroups] = {};
+    for (int j = 0; j < kDecimatorPairs; ++j) {
+      for (int g = 0; g < kGroups; ++g) {
+        odds[g] += kClipperTaps.oddTaps[j] * loadLanes(odd + kHistory - j + g * kLanes);
+        evens[g] += kClipperTaps.evenTaps[j] * loadLanes(even + kHistory - j + g * kLanes);
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) storeLanes(y + g * kLanes, odds[g] + evens[g]);
   }
   for (int n = 0; n < count; ++n) samples[n] = y[n];
 
