@@ -494,3 +494,51 @@ TEST(LadderWiring, ASharedInputOnVoiceZeroFeedsEveryVoice) {
   l.filter.render();
   EXPECT_NE(l.out(1)[kBlock - 1], 0.0f);
 }
+
+TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEverySample) {
+  // Reference: the tuning looked up at every sample. Bound: the outputs stay
+  // within 1 % (-40 dB) of the reference's peak while the cutoff sweeps,
+  // jumps or wiggles with full emphasis, and follow it exactly while it rests.
+  struct Case {
+    const char* name;
+    float (*contour)(int sample);
+    double bound;
+  };
+  const Case cases[] = {
+      {"slow decay", [](int i) { return 0.8f * std::exp(-i / 20000.0f); }, 0.01},
+      {"fast attack", [](int i) { return std::min(1.0f, i / 220.0f); }, 0.01},
+      {"sweep over 1500 samples", [](int i) { return std::min(1.0f, i / 1500.0f); }, 0.01},
+      {"steps", [](int i) { return (i / 97) % 2 == 0 ? 0.1f : 0.6f; }, 0.01},
+      {"audio-rate wiggle", [](int i) { return 0.4f + 0.3f * std::sin(i * 0.3f); }, 0.01},
+      {"resting", [](int) { return 0.3f; }, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ladder reference, strided;
+    reference.filter.setTuningStride(1);
+    Source contour;
+    double peak = 0.0, worst = 0.0;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (Ladder* l : {&reference, &strided}) {
+      l->play(0, 200.0f, 3.5f);
+      l->message.contourAmount = 0.7f;
+      l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
+      l->filter.connectInput(CLadderFilter::kInputContour, &contour.port, 0, 7);
+    }
+    for (int b = 0; b < 300; ++b) {
+      for (int i = 0; i < kBlock; ++i) {
+        contour.samples()[i] = c.contour(b * kBlock + i);
+        reference.in(0)[i] = strided.in(0)[i] = noise(random);
+      }
+      reference.filter.render();
+      strided.filter.render();
+      for (int i = 0; i < kBlock; ++i) {
+        peak = std::max(peak, double(std::fabs(reference.out(0)[i])));
+        worst = std::max(worst, double(std::fabs(reference.out(0)[i] - strided.out(0)[i])));
+      }
+    }
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LE(worst, c.bound * peak);
+  }
+}

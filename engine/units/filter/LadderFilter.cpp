@@ -30,6 +30,12 @@ constexpr float kSemitonesPerCutoffInput = 108.0f;
 constexpr float kContourSemitones = 108.0f;
 constexpr float kWheelSemitones = -60.0f;
 constexpr float kRampThreshold = 0.5f;  // semitones
+// Between two look-ups of the tuning the cutoff is drawn straight only while
+// the modulation rises or falls by at most kStraightRise and strays at most
+// kStraightDeviation from the straight line (semitones): the cutoff then
+// stays within about 0.01 semitone of the looked-up one.
+constexpr float kStraightRise = 0.5f;
+constexpr float kStraightDeviation = 0.01f;
 
 inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
@@ -387,22 +393,48 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 
   for (int start = 0; start < n; start += kChunk) {
     const int length = std::min(kChunk, n - start);
-    // Coefficients follow the modulation sample by sample; a block of constant
+    // Coefficients follow the modulation: looked up at every stride-th sample
+    // and at the chunk's last, straight lines between. A block of constant
     // modulation looks them up once.
-    for (int j = 0; j < length; ++j) {
-      const int i = start + j;
-      if (constantModulation && i != 0) {
-        tunedGain[j] = tunedGain[0];
-        tunedScale[j] = tunedScale[0];
-        tunedW[j] = tunedW[0];
-        continue;
-      }
-      float fc = semitoneRatio(table, m[i]) * base;
+    const auto tuneAt = [&](int j) {
+      float fc = semitoneRatio(table, m[start + j]) * base;
       if (!(fc >= kMinCutoff)) fc = kMinCutoff;
       const ladder::TunedValues tuned = ladder::lookupTuning(fc, rows);
       tunedGain[j] = tuned.inputGain;
       tunedScale[j] = tuned.feedbackScale;
       tunedW[j] = tuned.cutoffRadians;
+    };
+    if (constantModulation) {
+      if (start == 0) tuneAt(0);
+      std::fill_n(tunedGain + 1, length - 1, tunedGain[0]);
+      std::fill_n(tunedScale + 1, length - 1, tunedScale[0]);
+      std::fill_n(tunedW + 1, length - 1, tunedW[0]);
+    } else {
+      tuneAt(0);
+      for (int from = 0; from < length - 1;) {
+        const int to = std::min(from + tuningStride_, length - 1);
+        tuneAt(to);
+        const float* segment = m + start + from;
+        const float span = static_cast<float>(to - from);
+        const float rise = segment[to - from] - segment[0];
+        // Only a modulation that itself runs nearly straight is drawn
+        // straight: a jump or a wiggle between the look-ups is looked up
+        // sample by sample.
+        bool straight = std::fabs(rise) <= kStraightRise;
+        for (int j = 1; j < to - from && straight; ++j)
+          straight = std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / span)) <= kStraightDeviation;
+        for (int j = from + 1; j < to; ++j) {
+          if (!straight) {
+            tuneAt(j);
+            continue;
+          }
+          const float t = static_cast<float>(j - from) / span;
+          tunedGain[j] = tunedGain[from] + (tunedGain[to] - tunedGain[from]) * t;
+          tunedScale[j] = tunedScale[from] + (tunedScale[to] - tunedScale[from]) * t;
+          tunedW[j] = tunedW[from] + (tunedW[to] - tunedW[from]) * t;
+        }
+        from = to;
+      }
     }
     // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
     // sharing one division.

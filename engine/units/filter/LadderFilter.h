@@ -91,6 +91,11 @@ class CLadderFilter {
   };
   static Imperfections imperfectionsFor(float emphasis, float modulationSum);
 
+  // Samples between two look-ups of the tuning while the cutoff moves (the
+  // ones between lie on a straight line); 1 looks up every sample.
+  static constexpr int kTuningStride = 4;
+  void setTuningStride(int stride) { tuningStride_ = stride < 1 ? 1 : stride; }
+
 
  private:
   struct VoiceInputs {
@@ -125,6 +130,7 @@ class CLadderFilter {
   int userCount_ = 0;
   bool inUse_ = false;
   bool needsClear_ = false;
+  int tuningStride_ = kTuningStride;
 
   lumo::engine::LogisticSequence driftSequence_{0.1, 1.0};
   float drift_ = 0.0f;             // smoothed drift
