@@ -41,6 +41,9 @@ jucePreferencesManagerImplementation::~jucePreferencesManagerImplementation() {
 }
 
 void jucePreferencesManagerImplementation::loadFile(const juce::File& path) {
+  // Every plug-in construction loads, on whichever thread the host creates
+  // it: the file and the table change under the store's lock.
+  const juce::ScopedLock lock(getLock());
   file = path;
   if (file == juce::File()) return;
   if (!file.exists()) file.create();
@@ -52,7 +55,6 @@ void jucePreferencesManagerImplementation::loadFile(const juce::File& path) {
   if (!input.openedOk()) return;
   juce::BufferedInputStream in(input, kReadBufferSize);
 
-  const juce::ScopedLock lock(getLock());
   juce::StringPairArray& table = getAllProperties();
   while (!in.isExhausted()) {
     const std::string line = text::readLineBytes(in, kLongestLine).text;

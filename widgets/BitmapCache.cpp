@@ -1,12 +1,17 @@
 #include "widgets/BitmapCache.h"
 
 #include <map>
+#include <mutex>
 
 #include "platform/gui/CBitmap.h"
 
 namespace {
 
+// Editors are made and deleted with their plug-in instances, on whichever
+// thread the host creates and deletes those: the cache's lists and its count
+// of users change under its own lock.
 struct Cache {
+  std::recursive_mutex lock;
   std::map<int, CBitmap*> bitmaps;
   int users = 0;
   // Bitmaps still cached when the module unloads (an editor left open by a
@@ -24,6 +29,7 @@ Cache& cache() {
 }
 
 CBitmap* load(int id, bool transparent) {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
   auto& bitmaps = cache().bitmaps;
   const auto it = bitmaps.find(id);
   if (it != bitmaps.end()) return it->second;
@@ -39,16 +45,32 @@ CBitmap* BitmapCache::getBitmap(int id) { return load(id, false); }
 
 CBitmap* BitmapCache::getTransparentBitmap(int id) { return load(id, true); }
 
-void BitmapCache::addUser() { ++cache().users; }
-
-void BitmapCache::removeUser() {
-  if (cache().users-- == 1) releaseAll();
+void BitmapCache::addUser() {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  ++cache().users;
 }
 
-void BitmapCache::releaseAll() { cache().release(); }
+void BitmapCache::removeUser() {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  if (cache().users-- == 1) cache().release();
+}
 
-int BitmapCache::users() { return cache().users; }
+void BitmapCache::releaseAll() {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  cache().release();
+}
 
-std::size_t BitmapCache::size() { return cache().bitmaps.size(); }
+int BitmapCache::users() {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  return cache().users;
+}
 
-bool BitmapCache::contains(int id) { return cache().bitmaps.count(id) != 0; }
+std::size_t BitmapCache::size() {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  return cache().bitmaps.size();
+}
+
+bool BitmapCache::contains(int id) {
+  const std::lock_guard<std::recursive_mutex> guard(cache().lock);
+  return cache().bitmaps.count(id) != 0;
+}

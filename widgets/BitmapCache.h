@@ -7,7 +7,8 @@
 // failure is not retried.
 //
 // The cache holds one reference of each bitmap; holders that keep a bitmap
-// beyond the cache's life take their own (remember/forget). GUI thread only.
+// beyond the cache's life take their own (remember/forget). Pictures are
+// asked for on the GUI thread; editors come and go on any thread.
 
 #include <cstddef>
 
