@@ -93,6 +93,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
 
   programRecords_ = std::make_unique<ProgramRecord>();
   std::memset(programRecords_.get(), 0, sizeof(ProgramRecord));
+  chunkCopy_ = std::make_unique<ProgramRecord>(*programRecords_);
   numProgramRecords_ = 1;
   numOutputPins_ = 2;
   engineSampleRate_ = 44100.0f;
@@ -157,11 +158,13 @@ LumoBrakV::~LumoBrakV() {
 }
 
 void LumoBrakV::composeProgramName() {
+  const lumo::plugin::RecordLock record = lockRecord();
   lumo::plugin::composeLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
                                    currentPresetName_);
 }
 
 void LumoBrakV::splitProgramName() {
+  const lumo::plugin::RecordLock record = lockRecord();
   lumo::plugin::splitLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
                                  currentPresetName_);
 }

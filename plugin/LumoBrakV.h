@@ -7,14 +7,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
 #include "plugin/ControlManager.h"
+#include "plugin/EngineThread.h"
+#include "plugin/HeldBackMidi.h"
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
+#include "plugin/RecordLock.h"
 #include "plugin/TestAPIDispatcher.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
@@ -136,6 +140,9 @@ class LumoBrakV : public AudioEffectX,
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   void resetProgram();
+  // Replaces the record by a chunk's values (the caller owns the record and
+  // keeps the audio out); answers the control map the chunk names.
+  int32_t restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId);
 
   // ---- Audio and MIDI ----
   VstInt32 processEvents(VstEvents* events) override;
@@ -327,9 +334,32 @@ class LumoBrakV : public AudioEffectX,
 
   void initEngineState();
   void loadFirstPresets();
+
+  // The record's owner on this thread: waits off the audio thread, only
+  // tries on it (see RecordLock.h).
+  lumo::plugin::RecordLock lockRecord() const;
+
+  // Held while the record is replaced as a whole (a program, a chunk, a
+  // preset): the record's owner, the process lock so that no render runs
+  // meanwhile, and the engine called directly once everything handed over
+  // before has landed, so no hand-over can overflow.
+  class RecordRewrite {
+   public:
+    explicit RecordRewrite(LumoBrakV& plugin);
+    RecordRewrite(const RecordRewrite&) = delete;
+    RecordRewrite& operator=(const RecordRewrite&) = delete;
+
+   private:
+    lumo::plugin::RecordLock record_;
+    ProcessLockImpl::Scope silence_;
+    lumo::plugin::EngineThreadScope direct_;
+  };
   // Preset helpers (LumoBrakVPresets.cpp).
   void refreshAndWrapPosition();
   void storePositionValues();
+  // One of the three position parameters (bank, sub-bank, preset) from the
+  // current indices and counts.
+  void storePositionValue(int index);
   void findPositionBySavedNames();
   void copyLibraryNamesToCurrent();
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
@@ -349,7 +379,16 @@ class LumoBrakV : public AudioEffectX,
   void handleBankSelect(int parameter, int value, int count);
   void handleMidiClock();
   void takeHostTempo();
+  // A new tempo from the host or the MIDI clock; the settings that follow it
+  // are re-sent from the record when the audio thread owns it.
+  void takeTempo(double bpm);
   void resendTempoParameters();
+  // What the audio thread put off while another thread owned the record:
+  // held-back MIDI, the curves' refresh after a release, tempo settings.
+  void catchUpWithPutOffWork();
+  void resendTempoIfPending();
+  // Tells the editor the four curves anew (a release ends a recording pass).
+  void refreshCurves();
   void catchUpWithRecord();
   void performPresetPosition(int index);
 
@@ -390,6 +429,11 @@ class LumoBrakV : public AudioEffectX,
   std::atomic<int32_t> programChangePending_{0};
   int32_t numOutputPins_ = 2;
   std::unique_ptr<lumo::plugin::ProgramRecord> programRecords_;
+  // Guards the record and the state derived from it (RecordLock.h).
+  mutable std::recursive_mutex recordMutex_;
+  // What getChunk hands the host: a copy taken under the record lock, valid
+  // until the next getChunk.
+  std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
   int32_t numProgramRecords_ = 0;
   float engineSampleRate_ = 44100.0f;
   float inverseSampleRate_ = 1.0f / 44100.0f;
@@ -408,23 +452,22 @@ class LumoBrakV : public AudioEffectX,
   int32_t queueCount_ = 0;
   int32_t queueReadIndex_ = 0;
 
-  // The latest message of each control whose position must survive a load
-  // (pitch wheel; controllers 1, 4, 11 and 64), held back while the process
-  // lock kept the audio out of the record. Audio thread only.
-  struct HeldBackMessage {
-    bool held = false;
-    int kind = 0, channel = 0, data1 = 0, data2 = 0;
-  };
-  static constexpr int kHeldBackControls = 5;
-  HeldBackMessage heldBack_[kHeldBackControls];
+  // MIDI that reached the audio thread while another thread owned the
+  // record, and work it put off then. Audio thread only.
+  lumo::plugin::HeldBackMidi heldBack_;
+  // Chunks set by the host so far: a selection held back before one is dropped.
+  std::atomic<unsigned> chunksSet_{0};
+  bool curvesRefreshPending_ = false;
+  bool tempoResendPending_ = false;
 
   std::atomic<int32_t> midiChannelFilter_{-1};
 
   // Preset position in the library, changed under the library lock. The
-  // audio thread reads the counts for MIDI program and bank selection.
-  int32_t bankIndex_ = 0;
-  int32_t subBankIndex_ = 0;
-  int32_t presetIndex_ = 0;
+  // audio thread reads the counts for MIDI program and bank selection, the
+  // editor the indices without that lock.
+  std::atomic<int32_t> bankIndex_{0};
+  std::atomic<int32_t> subBankIndex_{0};
+  std::atomic<int32_t> presetIndex_{0};
   std::atomic<int32_t> bankCountCache_{0};
   std::atomic<int32_t> subBankCountCache_{0};
   std::atomic<int32_t> presetCountCache_{0};

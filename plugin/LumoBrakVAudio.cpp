@@ -3,9 +3,11 @@
 // 44-sample steps, handing queued notes over at their frame offsets.
 //
 // Everything reached from processEvents, processReplacing and process runs on
-// the host's audio thread: no allocation, no lock, no file I/O. The thread is
-// marked for the length of each callback, so setParameter knows to call the
-// engine directly and to hand preset loads to the worker.
+// the host's audio thread: no allocation, no lock (only the record's and the
+// control maps' try-locks), no file I/O. The thread is marked for the length
+// of each callback, so setParameter knows to call the engine directly and to
+// hand preset loads to the worker. A callback touches the program record only
+// while it owns it; what it could not do waits for the next one that does.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,8 @@
 #include "plugin/model/ParameterIds.h"
 
 using namespace lumo::plugin;
+using lumo::plugin::HeldBackMidi;
+using lumo::plugin::RecordLock;
 
 namespace {
 
@@ -67,6 +71,8 @@ void LumoBrakV::initEngineState() {
   midiActivity_ = 0;
   midiChannelFilter_ = -1;
   inProcess_ = 0;
+  curvesRefreshPending_ = false;
+  tempoResendPending_ = false;
   repushing_ = 0;
   std::fill(std::begin(lastWave_), std::end(lastWave_), 0.0f);
   presetWorker_.start();
@@ -84,6 +90,16 @@ void LumoBrakV::setSampleRate(float rate) {
 }
 
 // ---- Engine access ----
+
+RecordLock LumoBrakV::lockRecord() const {
+  return RecordLock(recordMutex_, onRealTimeThreadOf(this) ? RecordLock::Mode::Try : RecordLock::Mode::Wait);
+}
+
+LumoBrakV::RecordRewrite::RecordRewrite(LumoBrakV& plugin)
+    : record_(plugin.lockRecord()), silence_(plugin), direct_(&plugin, onRealTimeThreadOf(&plugin)) {
+  // What other threads handed over before lands first, in order.
+  plugin.engine_.applyPostedRequests();
+}
 
 void LumoBrakV::sendToEngine(EngineMessage& message, int32_t type) {
   if (mayCallEngineDirectly(this)) {
@@ -135,7 +151,7 @@ void LumoBrakV::releaseAllVoices() {
 // When a hand-over from another thread did not fit the engine's queue, the
 // engine no longer matches the record. The audio thread then applies what
 // was handed over and re-sends every parameter from the record, so the last
-// word is the record's.
+// word is the record's. It owns the record meanwhile.
 void LumoBrakV::catchUpWithRecord() {
   engine_.applyPostedRequests();
   catchingUp_ = true;
@@ -162,10 +178,13 @@ void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   EngineThreadScope audioThread(this, true);
   if (events == nullptr) return 1;
-  // While another thread rewrites the program record (a preset load), the
-  // messages that read or write the record wait or are passed over.
+  // While another thread rewrites the program record (a preset load) or
+  // owns it for a moment (a parameter set from the editor), the messages
+  // that read or write the record are held back for a later callback.
   ProcessLockImpl::AudioSection section(*this);
-  if (section.entered()) replayHeldBackMessages();
+  const RecordLock record(recordMutex_, RecordLock::Mode::Try);
+  const bool ownsRecord = section.entered() && record;
+  if (ownsRecord) catchUpWithPutOffWork();
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = events->events[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
@@ -188,7 +207,7 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
     if (channelMessage && filter > 0 && channel + 1 != filter) continue;
 
     const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
-    if (section.entered())
+    if (ownsRecord)
       dispatchMidiMessage(kind, channel, data1, data2, frame);
     else
       holdBackMidiMessage(kind, channel, data1, data2, frame);
@@ -228,7 +247,10 @@ void LumoBrakV::dispatchMidiMessage(int kind, int channel, int data1, int data2,
       setParameter(PITCH_WHEEL_CONTROL, float((data2 << 7) | data1) * kBendScale);
       break;
     case 0xC0: handleProgramChange(data1); break;
-    case 0xF8: handleMidiClock(); break;
+    case 0xF8:
+      handleMidiClock();
+      resendTempoIfPending();
+      break;
     default: break;
   }
 }
@@ -243,28 +265,46 @@ void LumoBrakV::holdBackMidiMessage(int kind, int channel, int data1, int data2,
     queueNoteEvent(-1, 0, channel, frame);
     return;
   }
-  // A wheel or pedal message lost here would leave the sound where the
-  // control was before the load (a bend that never returns, a held pedal).
-  int control = -1;
-  if (kind == 0xE0) control = 0;
-  if (kind == 0xB0) {
-    switch (data1) {
-      case 1: control = 1; break;
-      case 4: control = 2; break;
-      case 11: control = 3; break;
-      case 64: control = 4; break;
-      default: break;
-    }
+  // The clock is timed as it comes; only the tempo's settings wait.
+  if (kind == 0xF8) {
+    handleMidiClock();
+    return;
   }
-  if (control >= 0) heldBack_[control] = HeldBackMessage{true, kind, channel, data1, data2};
+  heldBack_.hold(HeldBackMidi::Message{kind, channel, data1, data2, chunksSet_.load(std::memory_order_acquire)});
 }
 
 void LumoBrakV::replayHeldBackMessages() {
-  for (HeldBackMessage& message : heldBack_) {
-    if (!message.held) continue;
-    message.held = false;
+  const unsigned chunksSet = chunksSet_.load(std::memory_order_acquire);
+  heldBack_.replay([this, chunksSet](const HeldBackMidi::Message& message) {
+    // A chunk the host set since then wins over a program or bank selection
+    // that came before it.
+    const bool selection =
+        message.kind == 0xC0 || (message.kind == 0xB0 && (message.data1 == 0 || message.data1 == 32));
+    if (selection && message.chunksSetBefore != chunksSet) return;
     dispatchMidiMessage(message.kind, message.channel, message.data1, message.data2, 0);
+  });
+}
+
+void LumoBrakV::catchUpWithPutOffWork() {
+  replayHeldBackMessages();
+  if (curvesRefreshPending_) {
+    curvesRefreshPending_ = false;
+    refreshCurves();
   }
+  resendTempoIfPending();
+}
+
+void LumoBrakV::resendTempoIfPending() {
+  if (!tempoResendPending_) return;
+  tempoResendPending_ = false;
+  resendTempoParameters();
+}
+
+void LumoBrakV::refreshCurves() {
+  setParameter(COURBE1_RECORDER, 1.0f);
+  setParameter(COURBE2_RECORDER, 1.0f);
+  setParameter(COURBE3_RECORDER, 1.0f);
+  setParameter(COURBE4_RECORDER, 1.0f);
 }
 
 void LumoBrakV::handleProgramChange(int program) {
@@ -293,11 +333,14 @@ void LumoBrakV::handleMidiClock() {
   double bpm = 60.0 / (double(blocksSinceClock_) * double(inverseSampleRate_) * kEngineBlock * kClocksPerQuarter);
   if (!(bpm >= kMinClockTempo)) bpm = kMinClockTempo;
   if (bpm > kMaxClockTempo) bpm = kMaxClockTempo;
-  if (bpm != tempo_.load(std::memory_order_relaxed)) {
-    tempo_ = bpm;
-    resendTempoParameters();
-  }
+  takeTempo(bpm);
   blocksSinceClock_ = 0;
+}
+
+void LumoBrakV::takeTempo(double bpm) {
+  if (bpm == tempo_.load(std::memory_order_relaxed)) return;
+  tempo_ = bpm;
+  tempoResendPending_ = true;
 }
 
 void LumoBrakV::resendTempoParameters() {
@@ -355,11 +398,16 @@ void LumoBrakV::onNoteEvent(int note, int velocity, int channel) {
   message.velocity = velocity > 0 ? velocity : 0;
   sendToEngine(message, MSG_NOTE);
   if (velocity <= 0) {
-    // A release ends any recording pass: the four curves are shown anew.
-    setParameter(COURBE1_RECORDER, 1.0f);
-    setParameter(COURBE2_RECORDER, 1.0f);
-    setParameter(COURBE3_RECORDER, 1.0f);
-    setParameter(COURBE4_RECORDER, 1.0f);
+    // A release ends any recording pass: the four curves are shown anew (on
+    // the audio thread by the next callback that owns the record, when this
+    // one does not).
+    if (!onRealTimeThreadOf(this)) {
+      refreshCurves();
+    } else if (const RecordLock record = lockRecord()) {
+      refreshCurves();
+    } else {
+      curvesRefreshPending_ = true;
+    }
   }
   if (auto* edit = getEditorInterface()) {
     if (velocity > 0)
@@ -384,17 +432,13 @@ void LumoBrakV::process(float** inputs, float** outputs, VstInt32 sampleFrames) 
 void LumoBrakV::takeHostTempo() {
   const VstTimeInfo* info = getTimeInfo(kVstTempoValid);
   if (info == nullptr || (info->flags & kVstTempoValid) == 0 || !std::isfinite(info->tempo)) return;
-  const double hostTempo = info->tempo > 0.0 ? info->tempo : kZeroHostTempo;
-  if (hostTempo != tempo_.load(std::memory_order_relaxed)) {
-    tempo_ = hostTempo;
-    resendTempoParameters();
-  }
+  takeTempo(info->tempo > 0.0 ? info->tempo : kZeroHostTempo);
 }
 
 void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate) {
   const VstInt32 frames = std::max<VstInt32>(sampleFrames, 0);
   // Still set: the previous callback did not end normally (or was cut short).
-  if (inProcess_) engine_.allNotesOff();
+  const bool cutShort = inProcess_ != 0;
   inProcess_ = 1;
   // The render reads the program record: it runs only inside the audio
   // section, which a thread rewriting the record waits for and keeps out.
@@ -411,10 +455,16 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     inProcess_ = 0;
     return;
   }
-  replayHeldBackMessages();
+  if (cutShort) engine_.allNotesOff();
   if (allNotesOffRequested_.exchange(false, std::memory_order_acq_rel)) engine_.allNotesOff();
-  if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
   takeHostTempo();
+  // Record work (held-back MIDI, a catch-up, mapped controllers' glides,
+  // finished recordings) waits while another thread owns the record.
+  const RecordLock record(recordMutex_, RecordLock::Mode::Try);
+  if (record) {
+    if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
+    catchUpWithPutOffWork();
+  }
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
   // a part at a time, each part rendered before the next is pushed.
@@ -438,7 +488,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
       ++queueReadIndex_;
     }
     // Mapped controllers glide one step per engine block, whatever the host's block size.
-    if (engine_.rendersBlockFor(pushed - position)) tickControlSmoothing();
+    if (engine_.rendersBlockFor(pushed - position) && record) tickControlSmoothing();
     int32_t delivered = pushed - position;
     int32_t more = 0;
     float* l = left != nullptr ? left + position : nullptr;
@@ -456,6 +506,6 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   }
   // Entries whose frame lies beyond this block are dropped.
   queueCount_ = 0;
-  takeFinishedRecordings();
+  if (record) takeFinishedRecordings();
   inProcess_ = 0;
 }

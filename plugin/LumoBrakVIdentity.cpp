@@ -74,6 +74,9 @@ void LumoBrakV::getParameterDisplay(VstInt32 index, char* text) {
 
 float LumoBrakV::getParameter(VstInt32 index) {
   if (!programRecords_) return 0.0f;
+  // The audio thread reads only a record it owns (its callers do).
+  const lumo::plugin::RecordLock record = lockRecord();
+  if (!record) return 0.0f;
   return parameterTable_.getValue(index, *programRecords_);
 }
 
@@ -83,11 +86,14 @@ void LumoBrakV::getProgramName(char* name) {
     name[0] = '\0';
     return;
   }
+  const lumo::plugin::RecordLock record = lockRecord();
   programRecords_->copyProgramName(name, kVstMaxProgNameLen);
 }
 
 void LumoBrakV::setProgramName(char* name) {
-  if (programRecords_) programRecords_->setProgramName(name);
+  if (!programRecords_) return;
+  const lumo::plugin::RecordLock record = lockRecord();
+  programRecords_->setProgramName(name);
 }
 
 void LumoBrakV::resume() { wantEvents(1); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "plugin/BandMessages.h"
 #include "plugin/EngineThread.h"
@@ -19,6 +20,7 @@
 
 using namespace lumo::plugin;
 using namespace lumo::plugin::curves;
+using lumo::plugin::RecordLock;
 
 namespace {
 
@@ -118,6 +120,12 @@ void LumoBrakV::setParameter(VstInt32 index, float value) {
       if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
     return;
   }
+  // A position parameter may load a preset, which reads the library: its
+  // lock comes before the record's.
+  std::optional<lumo::presets::LibraryLock> libraryLock;
+  if (index >= BANK_POSITION && index <= PRESET_POSITION && !onRealTimeThreadOf(this)) libraryLock.emplace();
+  const RecordLock record = lockRecord();
+  if (!record) return;  // the audio thread never writes a record it does not own
   // Host values outside 0..1 (and internal ones outside their range) are held
   // to it before anything is stored, shown, recorded or sent to the engine.
   value = holdToRange(index, value);
@@ -136,6 +144,7 @@ void LumoBrakV::setParameterAutomated(VstInt32 index, float value) {
 }
 
 const char* LumoBrakV::formatParameterValue(int index) {
+  const RecordLock record = lockRecord();
   displayText_[0] = '\0';
   if (programRecords_) formatDisplayText(parameterTable_, index, *programRecords_, displayText_, sizeof displayText_);
   return displayText_;
@@ -468,6 +477,7 @@ void LumoBrakV::takeFinishedRecordings() {
 
 void LumoBrakV::setMotionCurveData(int track, const float* points) {
   if (!programRecords_ || points == nullptr) return;
+  const RecordLock record = lockRecord();
   const int t = std::clamp(track, 0, kMotionTracks - 1);
   float* curve = programRecords_->curves[t].points;
   std::memcpy(curve, points, sizeof(float) * MotionCurve::kPointCount);
@@ -479,6 +489,7 @@ void LumoBrakV::setMotionCurveData(int track, const float* points) {
 
 void LumoBrakV::armFirstEmptyMotionTrack() {
   if (!programRecords_) return;
+  const RecordLock record = lockRecord();
   for (int track = 0; track < kMotionTracks; ++track)
     if (!programRecords_->curveHasData(track)) {
       setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.75f);

@@ -4,7 +4,8 @@
 // library entries as the names ask), deletion, export, import and the bank
 // autoload. File I/O here runs on the caller's thread, never on the audio
 // thread. Every operation holds the library lock from start to end, so no
-// synchronisation replaces the lists between its steps.
+// synchronisation replaces the lists between its steps, and takes the record
+// lock after it where it reads or writes the program record.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "presets/UserDialogs.h"
 
 using lumo::plugin::ProgramRecord;
+using lumo::plugin::RecordLock;
 using lumo::presets::CCPFileIO;
 using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
@@ -108,13 +110,13 @@ void LumoBrakV::copyBankName(char* buffer, int32_t bank) const {
 
 void LumoBrakV::copySubBankName(char* buffer, int32_t subBank, int32_t bank) const {
   const LibraryLock libraryLock;
-  copyName(buffer, kNameCopySize, subBankName(bank < 0 ? bankIndex_ : bank, subBank));
+  copyName(buffer, kNameCopySize, subBankName(bank < 0 ? bankIndex_.load() : bank, subBank));
 }
 
 void LumoBrakV::copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const {
   const LibraryLock libraryLock;
   copyName(buffer, kNameCopySize,
-           presetName(bank < 0 ? bankIndex_ : bank, subBank < 0 ? subBankIndex_ : subBank, preset));
+           presetName(bank < 0 ? bankIndex_.load() : bank, subBank < 0 ? subBankIndex_.load() : subBank, preset));
 }
 
 void LumoBrakV::copyCurrentNames(char* bank, char* subBank, char* preset) const {
@@ -205,10 +207,18 @@ void LumoBrakV::subBanksChanged() { findPositionBySavedNames(); }
 void LumoBrakV::presetsChanged() { findPositionBySavedNames(); }
 
 void LumoBrakV::storePositionValues() {
+  storePositionValue(lumo::plugin::BANK_POSITION);
+  storePositionValue(lumo::plugin::SUB_BANK_POSITION);
+  storePositionValue(lumo::plugin::PRESET_POSITION);
+}
+
+void LumoBrakV::storePositionValue(int index) {
   if (!programRecords_) return;
-  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
-  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
-  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  const RecordLock record = lockRecord();
+  ProgramRecord& r = *programRecords_;
+  if (index == lumo::plugin::BANK_POSITION) r.bankPosition = positionValue(bankIndex_, bankCountCache_);
+  if (index == lumo::plugin::SUB_BANK_POSITION) r.subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  if (index == lumo::plugin::PRESET_POSITION) r.presetPosition = positionValue(presetIndex_, presetCountCache_);
 }
 
 void LumoBrakV::selectBank(int32_t bank) {
@@ -219,7 +229,7 @@ void LumoBrakV::selectBank(int32_t bank) {
   if (subBankIndex_ >= subBankCountCache_) subBankIndex_ = 0;
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
-  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  storePositionValue(lumo::plugin::BANK_POSITION);
   loadPresetText();
 }
 
@@ -229,7 +239,7 @@ void LumoBrakV::selectSubBank(int32_t subBank) {
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
-  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  storePositionValue(lumo::plugin::SUB_BANK_POSITION);
   loadPresetText();
 }
 
@@ -237,7 +247,7 @@ void LumoBrakV::selectPresetInSubBank(int32_t preset) {
   const LibraryLock libraryLock;
   if (!library() || !programRecords_) return;
   presetIndex_ = wrapIndex(preset, presetCountCache_);
-  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  storePositionValue(lumo::plugin::PRESET_POSITION);
   loadPresetText();
 }
 
@@ -247,33 +257,37 @@ int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
   // The audio renders silence while the record is rewritten.
   ProcessLockImpl::Scope silence(*this);
   bankIndex_ = wrapIndex(bank, bankCountCache_);
-  programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
-  programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   presetIndex_ = wrapIndex(preset, presetCountCache_);
-  programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  storePositionValues();
   return loadPresetText();
 }
 
 void LumoBrakV::applyPresetPosition(int index, float value) {
   const LibraryLock libraryLock;
   if (!programRecords_ || !library()) return;
-  parameterTable_.setValue(index, value, *programRecords_);
-  const ProgramRecord& record = *programRecords_;
+  float bankPosition = 0.0f, subBankPosition = 0.0f, presetPosition = 0.0f;
+  {
+    const RecordLock record = lockRecord();
+    parameterTable_.setValue(index, value, *programRecords_);
+    bankPosition = programRecords_->bankPosition;
+    subBankPosition = programRecords_->subBankPosition;
+    presetPosition = programRecords_->presetPosition;
+  }
   if (index == lumo::plugin::BANK_POSITION) {
-    bankIndex_ = indexFromValue(record.bankPosition, bankCountCache_);
+    bankIndex_ = indexFromValue(bankPosition, bankCountCache_);
     subBankCountCache_ = library()->getSubBankCount(bankIndex_);
-    subBankIndex_ = indexFromValue(record.subBankPosition, subBankCountCache_);
+    subBankIndex_ = indexFromValue(subBankPosition, subBankCountCache_);
     presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
-    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
   } else if (index == lumo::plugin::SUB_BANK_POSITION) {
-    subBankIndex_ = indexFromValue(record.subBankPosition, subBankCountCache_);
+    subBankIndex_ = indexFromValue(subBankPosition, subBankCountCache_);
     presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
-    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
   } else if (index == lumo::plugin::PRESET_POSITION) {
-    presetIndex_ = indexFromValue(record.presetPosition, presetCountCache_);
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
   } else {
     return;
   }
@@ -333,7 +347,11 @@ int32_t LumoBrakV::loadPresetText() {
   }
 
   copyLibraryNamesToCurrent();
-  ProgramRecord loaded = *programRecords_;
+  ProgramRecord loaded;
+  {
+    const RecordLock record = lockRecord();
+    loaded = *programRecords_;
+  }
   loaded.setDefaults();
   int32_t loadedFreqEcout = 0;
   if (entry != nullptr) entry->clearAttributes();
@@ -341,13 +359,17 @@ int32_t LumoBrakV::loadPresetText() {
   file->close();
   loaded.upgradeLfoWave();
 
-  *programRecords_ = loaded;
-  freqEcoutValue_ = loadedFreqEcout;
-  // Applying the record re-sends the position parameters, which set the
-  // indices from these values: they must name the wrapped position.
-  storePositionValues();
-  composeProgramName();
-  setProgram(0);
+  {
+    // The file is read; the record changes owner only for its replacement.
+    const RecordRewrite rewrite(*this);
+    *programRecords_ = loaded;
+    freqEcoutValue_ = loadedFreqEcout;
+    // Applying the record re-sends the position parameters, which set the
+    // indices from these values: they must name the wrapped position.
+    storePositionValues();
+    composeProgramName();
+    setProgram(0);
+  }
   updateDisplay();
   return 0;
 }
@@ -366,9 +388,9 @@ int32_t LumoBrakV::savePresetText() {
   auto origin = [&]() -> const PresetRecord* {
     return inAll ? lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_) : nullptr;
   };
-  auto theBank = [&] { return origin() ? origin()->originBank : bankIndex_; };
-  auto theSubBank = [&] { return origin() ? origin()->originSubBank : subBankIndex_; };
-  auto thePreset = [&] { return origin() ? origin()->originPreset : presetIndex_; };
+  auto theBank = [&] { return origin() ? origin()->originBank : bankIndex_.load(); };
+  auto theSubBank = [&] { return origin() ? origin()->originSubBank : subBankIndex_.load(); };
+  auto thePreset = [&] { return origin() ? origin()->originPreset : presetIndex_.load(); };
   auto copyToSaved = [&] {
     std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
     std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
@@ -513,8 +535,16 @@ int32_t LumoBrakV::savePresetText() {
     header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
     header.subBankName = currentSubBankName_;
     header.presetName = currentPresetName_;
+    // The file is written from a copy: the record is not held during the write.
+    ProgramRecord sound;
+    int32_t freqEcout = 0;
+    {
+      const RecordLock record = lockRecord();
+      sound = *programRecords_;
+      freqEcout = freqEcoutValue_;
+    }
     const int32_t written =
-        lumo::presets::writePresetText(*file, parameterTable_, *programRecords_, freqEcoutValue_, header,
+        lumo::presets::writePresetText(*file, parameterTable_, sound, freqEcout, header,
                                        lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
     const int32_t closed = file->close();
     stored = written == 0 && closed == 0;
@@ -551,7 +581,7 @@ int32_t LumoBrakV::saveAsNewBank() {
   const LibraryLock libraryLock;
   newBankPending_ = 1;
   const int32_t saved = savePresetText();
-  if (programRecords_) programRecords_->bankPosition = positionValue(bankIndex_, bankCountCache_);
+  storePositionValue(lumo::plugin::BANK_POSITION);
   return saved;
 }
 
@@ -564,7 +594,7 @@ int32_t LumoBrakV::saveAsNewSubBank(int32_t bank) {
   copyName(savedBankName_, library()->getBankName(bank));
   copyName(currentBankName_, library()->getBankName(bank));
   const int32_t saved = savePresetText();
-  if (programRecords_) programRecords_->subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  storePositionValue(lumo::plugin::SUB_BANK_POSITION);
   return saved;
 }
 
@@ -625,7 +655,7 @@ int32_t LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
   subBankIndex_ = presetIndex_ = 0;
   selectSubBank(0);
   presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
-  if (programRecords_) programRecords_->presetPosition = positionValue(presetIndex_, presetCountCache_);
+  storePositionValue(lumo::plugin::PRESET_POSITION);
   loadPresetText();
   return 0;
 }
@@ -654,7 +684,8 @@ int32_t LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
 int32_t LumoBrakV::exportKind(CCPFileIO* file, int32_t kind) {
   const LibraryLock libraryLock;
   if (file == nullptr || !library()) return 1;
-  int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_ : -1, preset = kind == 2 ? presetIndex_ : -1;
+  int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_.load() : -1,
+          preset = kind == 2 ? presetIndex_.load() : -1;
   // A preset shown in "All" is exported from its real bank.
   const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
   if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {

@@ -12,6 +12,7 @@
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
+using lumo::plugin::RecordLock;
 
 namespace {
 
@@ -53,7 +54,13 @@ void holdValuesToRanges(const ParameterTable& table, ProgramRecord& record) {
 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !programRecords_) return;
-  curProgram = program;
+  // Re-sending the position parameters may load a preset, which reads the
+  // library: its lock comes before the record's. The values reach the
+  // engine through the hand-over queue, or directly inside a rewrite.
+  const lumo::presets::LibraryLock libraryLock;
+  const RecordLock record = lockRecord();
+  // The host may read the number at any time: it is written only when it changes.
+  if (curProgram != program) curProgram = program;
   // A record without the extended LFO wave (older presets) takes it from the
   // older field now, so the sound played is the sound a saved state restores.
   programRecords_->upgradeLfoWave();
@@ -64,16 +71,20 @@ void LumoBrakV::setProgram(VstInt32 program) {
   for (VstInt32 index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
     setParameter(index, getParameter(index));
   repushing_ = 0;
+  // Every value reached the engine directly: nothing handed over is missing.
+  if (mayCallEngineDirectly(this)) catchUpRequested_.store(false, std::memory_order_release);
 }
 
 bool LumoBrakV::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
   if (text == nullptr || index < 0 || index >= numProgramRecords_ || !programRecords_) return false;
+  const RecordLock record = lockRecord();
   programRecords_.get()[index].copyProgramName(text, kVstMaxProgNameLen);
   return true;
 }
 
 bool LumoBrakV::copyProgram(VstInt32 destination) {
   if (destination < 0 || destination >= numProgramRecords_ || !programRecords_) return false;
+  const RecordLock record = lockRecord();
   ProgramRecord* target = programRecords_.get() + destination;
   const ProgramRecord* current = programRecords_.get() + curProgram;
   if (target != current) std::memcpy(target, current, sizeof(ProgramRecord));
@@ -81,10 +92,14 @@ bool LumoBrakV::copyProgram(VstInt32 destination) {
 }
 
 VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
-  if (data == nullptr || !programRecords_) return 0;
+  if (data == nullptr || !programRecords_ || !chunkCopy_) return 0;
   const int mapId = controlManager_.currentMapId();
+  // The host reads the chunk after this returns, while the audio thread may
+  // change the record: it gets a copy that only the next getChunk replaces.
+  const RecordLock record = lockRecord();
   if (mapId >= 0) programRecords_->controlMapId = mapId;
-  *data = programRecords_.get();
+  *chunkCopy_ = *programRecords_;
+  *data = chunkCopy_.get();
   return VstInt32(sizeof(ProgramRecord));
 }
 
@@ -95,10 +110,22 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // already under way lands before the chunk, and one not yet begun finds
   // nothing pending. The host's chunk always wins.
   const lumo::presets::LibraryLock libraryLock;
+  // The control maps' locks are never taken while the record is owned.
+  const ControlMap* defaultMap = controlManager_.defaultConfiguration();
+  int32_t controlMapId = -1;
+  {
+    const RecordRewrite rewrite(*this);
+    controlMapId = restoreChunk(data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
+  }
+  controlManager_.selectConfigurationById(controlMapId);
+  return 0;
+}
+
+int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId) {
   ProgramRecord& record = *programRecords_;
   releaseAllVoices();
   resetProgram();
-  if (const ControlMap* map = controlManager_.defaultConfiguration()) record.controlMapId = map->getId();
+  if (defaultControlMapId >= 0) record.controlMapId = defaultControlMapId;
   // Never more than the host gave, never more than the record holds; a
   // shorter chunk leaves the rest at the defaults.
   const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));
@@ -111,14 +138,16 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   std::memcpy(savedSubBankName_, currentSubBankName_, kNameBufferSize);
   std::memcpy(savedPresetName_, currentPresetName_, kNameBufferSize);
   // The restored state is the sound; a program change still waiting from
-  // MIDI must not replace it when the positions are re-sent.
+  // MIDI (pending, or held back by the audio thread) must not replace it.
   programChangePending_ = 0;
+  chunksSet_.fetch_add(1, std::memory_order_acq_rel);
   setProgram(0);
-  controlManager_.selectConfigurationById(record.controlMapId);
-  return 0;
+  return record.controlMapId;
 }
 
 void LumoBrakV::resetProgram() {
+  if (!programRecords_) return;
+  const RecordLock record = lockRecord();
   freqEcoutValue_ = 0;
-  if (programRecords_) programRecords_->setDefaults();
+  programRecords_->setDefaults();
 }

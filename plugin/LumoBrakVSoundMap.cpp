@@ -7,17 +7,21 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/ProcessWideState.h"
+#include "presets/LibraryLock.h"
 #include "soundmap/SoundMapWindow.h"
 
 BankLibrary* LumoBrakV::soundMapLibrary() const { return lumo::plugin::processWideState().theBankLibrary; }
 
 ISoundMapSupport::ProgramRecord LumoBrakV::getCurrentProgram() {
-  return programRecords_ ? *programRecords_ : getDefaultProgram();
+  if (!programRecords_) return getDefaultProgram();
+  const lumo::plugin::RecordLock owner = lockRecord();
+  return *programRecords_;
 }
 
 void LumoBrakV::setCurrentProgram(const ProgramRecord& record) {
   if (!programRecords_) return;
-  ProcessLockImpl::Scope silence(*this);
+  const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
+  const RecordRewrite rewrite(*this);
   *programRecords_ = record;
   setProgram(curProgram);
 }

@@ -438,10 +438,11 @@ TEST_F(RealTimePath, MotionCurveDataAndArming) {
 }
 
 TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
-  auto cutoffAfter = [this](float value, int programLoads) {
-    for (int i = 0; i < programLoads; ++i) plugin->setProgram(0);  // thousands of messages each
+  auto cutoffAfter = [this](float value, int waveChanges) {
+    // 64 messages each (range and wave of 32 voices): 200 overflow the queue.
+    for (int i = 0; i < waveChanges; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
     plugin->setParameter(CUT_OFF, value);
-    EXPECT_EQ(plugin->engineCatchUpPending(), programLoads > 2);
+    EXPECT_EQ(plugin->engineCatchUpPending(), waveChanges > 0);
     render(1024);
     EXPECT_FALSE(plugin->engineCatchUpPending());
     return plugin->engine().inspectVoice(0).filterCutoff;
@@ -449,9 +450,10 @@ TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   const float low = cutoffAfter(0.2f, 0);
   const float high = cutoffAfter(0.8f, 0);
   ASSERT_NE(low, high);
-  EXPECT_EQ(cutoffAfter(0.2f, 4), low) << "the record's value wins after an overflow";
+  EXPECT_EQ(cutoffAfter(0.2f, 200), low) << "the record's value wins after an overflow";
   EXPECT_EQ(cutoffAfter(0.8f, 0), high);
 }
+
 
 // ---- Programs and chunk ----
 
@@ -460,6 +462,25 @@ std::vector<unsigned char> chunkOf(LumoBrakV& plugin) {
   const VstInt32 size = plugin.getChunk(&data, false);
   const auto* bytes = static_cast<const unsigned char*>(data);
   return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+TEST_F(RealTimePath, AChunkReachesTheEngineWithoutAHandOver) {
+  // A chunk replaces the whole record while no render runs and calls the
+  // engine directly: however many come between two renders, none overflows
+  // the hand-over (thousands of messages each), and the engine has the sound.
+  plugin->setParameter(CUT_OFF, 0.2f);
+  render(1024);
+  const float restoredCutoff = plugin->engine().inspectVoice(0).filterCutoff;
+  const auto saved = chunkOf(*plugin);
+  plugin->setParameter(CUT_OFF, 0.8f);
+  render(1024);
+  for (int i = 0; i < 6; ++i) {
+    auto copy = saved;
+    plugin->setChunk(copy.data(), VstInt32(copy.size()), false);
+  }
+  EXPECT_FALSE(plugin->engineCatchUpPending());
+  render(1024);
+  EXPECT_EQ(plugin->engine().inspectVoice(0).filterCutoff, restoredCutoff);
 }
 
 TEST_F(RealTimePath, ChunkIsTheRecordAndRestoresEveryParameter) {

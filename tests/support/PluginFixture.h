@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct FakeHost {
   static inline std::vector<std::pair<int, float>> automated;
   // Called for every other request (the effect may be null during construction).
   static inline std::function<void(AEffect* effect, VstInt32 opcode)> onOtherCall;
+  // Plug-ins call back from several threads (a preset worker, the audio thread).
+  static inline std::recursive_mutex callbackMutex;
 
   static void reset() {
     versionAnswer = 2400;
@@ -32,6 +35,7 @@ struct FakeHost {
   }
 
   static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    const std::lock_guard<std::recursive_mutex> lock(callbackMutex);
     switch (opcode) {
       case audioMasterVersion: return versionAnswer;
       case audioMasterAutomate: automated.emplace_back(index, opt); return 0;

@@ -1,0 +1,78 @@
+#pragma once
+// MIDI messages the audio thread could not apply when they came, because
+// another thread owned the program record (a preset load, a parameter set
+// from the editor): kept in arrival order and played at the next callback
+// that owns the record. Fixed storage: no allocation, no lock.
+//
+// When more arrive than the list holds, the latest message of each control
+// whose position must survive is still kept (a bend that never returns or a
+// held pedal would stay wrong after the load): the pitch wheel, controllers
+// 1, 4, 11 and 64, the bank selects (0, 32) and the program change. They are
+// played after the list, in that order; other messages beyond it are dropped.
+
+
+namespace lumo::plugin {
+
+class HeldBackMidi {
+ public:
+  struct Message {
+    int kind = 0;  // the status's high nibble
+    int channel = 0;
+    int data1 = 0;
+    int data2 = 0;
+    unsigned chunksSetBefore = 0;  // how many chunks the host had set when it came
+  };
+  static constexpr int kCapacity = 128;
+
+  void hold(const Message& message) {
+    if (count_ < kCapacity) {
+      list_[count_++] = message;
+      return;
+    }
+    const int control = keptControlOf(message);
+    if (control >= 0) kept_[control] = Kept{true, message};
+  }
+
+  bool empty() const { return count_ == 0; }
+
+  // Plays every held message through `play(message)` and forgets them.
+  template <typename Play>
+  void replay(Play&& play) {
+    const int count = count_;
+    count_ = 0;
+    for (int i = 0; i < count; ++i) play(list_[i]);
+    for (Kept& kept : kept_) {
+      if (!kept.held) continue;
+      kept.held = false;
+      play(kept.message);
+    }
+  }
+
+ private:
+  static constexpr int kKeptControls = 8;
+  struct Kept {
+    bool held = false;
+    Message message;
+  };
+
+  static int keptControlOf(const Message& m) {
+    if (m.kind == 0xE0) return 0;
+    if (m.kind == 0xC0) return 7;
+    if (m.kind != 0xB0) return -1;
+    switch (m.data1) {
+      case 1: return 1;
+      case 4: return 2;
+      case 11: return 3;
+      case 64: return 4;
+      case 0: return 5;
+      case 32: return 6;
+      default: return -1;
+    }
+  }
+
+  Message list_[kCapacity];
+  int count_ = 0;
+  Kept kept_[kKeptControls];
+};
+
+}  // namespace lumo::plugin
