@@ -120,20 +120,25 @@ void LumoBrakV::setParameter(VstInt32 index, float value) {
       if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
     return;
   }
-  // A position parameter may load a preset, which reads the library: its
-  // lock comes before the record's.
-  std::optional<lumo::presets::LibraryLock> libraryLock;
-  if (index >= BANK_POSITION && index <= PRESET_POSITION && !onRealTimeThreadOf(this)) libraryLock.emplace();
-  const RecordLock record = lockRecord();
-  if (!record) return;  // the audio thread never writes a record it does not own
   // Host values outside 0..1 (and internal ones outside their range) are held
   // to it before anything is stored, shown, recorded or sent to the engine.
   value = holdToRange(index, value);
-  parameterTable_.setValue(index, value, *programRecords_);
+  {
+    // A position parameter may load a preset, which reads the library: its
+    // lock comes before the record's.
+    std::optional<lumo::presets::LibraryLock> libraryLock;
+    if (index >= BANK_POSITION && index <= PRESET_POSITION && !onRealTimeThreadOf(this)) libraryLock.emplace();
+    const RecordLock record = lockRecord();
+    if (!record) return;  // the audio thread never writes a record it does not own
+    parameterTable_.setValue(index, value, *programRecords_);
+    if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)
+      engine_.recordParameterChange(index, value);
+    convertParameter(index, value);
+  }
+  // Told once the record is free: on the GUI thread the editor shows the
+  // value at once, and what it asks then (the preset's names) takes the
+  // library lock, which must never wait while the record is owned.
   if (ILumoBrakVEdit* edit = getEditorInterface()) edit->setParameter(index, value);
-  if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)
-    engine_.recordParameterChange(index, value);
-  convertParameter(index, value);
 }
 
 void LumoBrakV::setParameterAutomated(VstInt32 index, float value) {
@@ -421,8 +426,10 @@ void LumoBrakV::wireRowInput(int row) {
 
 void LumoBrakV::setModulationMatrixOpen() {
   if (isOn(programRecords_->modulationMatrixOpen)) {
-    for (int index = MODULATION01_OUTPUT; index <= MODULATION08_INPUT; ++index)
-      setParameter(index, getParameter(index));
+    for (int row = 0; row < kMatrixRows; ++row) {
+      wireRowOutput(row);
+      wireRowInput(row);
+    }
     return;
   }
   for (int row = 0; row < kMatrixRows; ++row) {
@@ -477,24 +484,25 @@ void LumoBrakV::takeFinishedRecordings() {
 
 void LumoBrakV::setMotionCurveData(int track, const float* points) {
   if (!programRecords_ || points == nullptr) return;
-  const RecordLock record = lockRecord();
   const int t = std::clamp(track, 0, kMotionTracks - 1);
-  float* curve = programRecords_->curves[t].points;
-  std::memcpy(curve, points, sizeof(float) * MotionCurve::kPointCount);
-  if (t < 2)
-    setParameter(t == 0 ? COURBE1_RECORDER : COURBE2_RECORDER, 1.0f);
-  else
-    engine_.setMotionCurve(t, curve);
+  {
+    const RecordLock record = lockRecord();
+    float* curve = programRecords_->curves[t].points;
+    std::memcpy(curve, points, sizeof(float) * MotionCurve::kPointCount);
+    if (t >= 2) engine_.setMotionCurve(t, curve);
+  }
+  if (t < 2) setParameter(t == 0 ? COURBE1_RECORDER : COURBE2_RECORDER, 1.0f);
 }
 
 void LumoBrakV::armFirstEmptyMotionTrack() {
   if (!programRecords_) return;
-  const RecordLock record = lockRecord();
-  for (int track = 0; track < kMotionTracks; ++track)
-    if (!programRecords_->curveHasData(track)) {
-      setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.75f);
-      return;
-    }
+  int empty = -1;
+  {
+    const RecordLock record = lockRecord();
+    for (int track = 0; track < kMotionTracks && empty < 0; ++track)
+      if (!programRecords_->curveHasData(track)) empty = track;
+  }
+  if (empty >= 0) setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * empty, 0.75f);
 }
 
 // ---- Preset position ----
