@@ -53,20 +53,17 @@ ClipperTaps makeTaps() {
 
 const ClipperTaps kClipperTaps = makeTaps();
 
-// Sixteen samples side by side. Every helper that takes or returns one is
-// inlined into the clone that calls it (always_inline): the clones pass
-// vectors in different registers.
+// Sixteen samples side by side. Vectors never pass by value between
+// functions: the clones pass them in different registers than the baseline
+// (and clang refuses such calls outright), so the helpers take and fill them
+// by reference and are inlined into the clone that calls them (always_inline).
 constexpr int kLanes = 16;
 constexpr int kGroups = CSoftClipper::kChunk / kLanes;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 
-__attribute__((always_inline)) inline Lanes loadLanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+__attribute__((always_inline)) inline void loadLanes(const float* p, Lanes& out) { std::memcpy(&out, p, sizeof out); }
 
-__attribute__((always_inline)) inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+__attribute__((always_inline)) inline void storeLanes(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // The arctangent shaping of a line of values, as CSoftClipper::shape, written
 // without branches so the compiler runs it over many values at once. Every
@@ -115,7 +112,8 @@ void clipChunk(float* samples, int count, float* inputHistory, float* evenHistor
     Lanes a0[kGroups] = {}, a1[kGroups] = {};
     for (int i = 0; i < kHistory; ++i) {
       for (int g = 0; g < kGroups; ++g) {
-        const Lanes x = loadLanes(line + g * kLanes + i);
+        Lanes x;
+        loadLanes(line + g * kLanes + i, x);
         a0[g] += kClipperTaps.phase0[i] * x;
         a1[g] += kClipperTaps.phase1[i] * x;
       }
@@ -130,14 +128,19 @@ void clipChunk(float* samples, int count, float* inputHistory, float* evenHistor
 
   // Decimation: sample n sums the 66 shaped values up to its own pair.
   {
-    Lanes odds[kGroups] = {}, evens[kGroups] = {};
+    Lanes odds[kGroups] = {}, evens[kGroups] = {}, x;
     for (int j = 0; j < kDecimatorPairs; ++j) {
       for (int g = 0; g < kGroups; ++g) {
-        odds[g] += kClipperTaps.oddTaps[j] * loadLanes(odd + kHistory - j + g * kLanes);
-        evens[g] += kClipperTaps.evenTaps[j] * loadLanes(even + kHistory - j + g * kLanes);
+        loadLanes(odd + kHistory - j + g * kLanes, x);
+        odds[g] += kClipperTaps.oddTaps[j] * x;
+        loadLanes(even + kHistory - j + g * kLanes, x);
+        evens[g] += kClipperTaps.evenTaps[j] * x;
       }
     }
-    for (int g = 0; g < kGroups; ++g) storeLanes(y + g * kLanes, odds[g] + evens[g]);
+    for (int g = 0; g < kGroups; ++g) {
+      const Lanes sum = odds[g] + evens[g];
+      storeLanes(y + g * kLanes, sum);
+    }
   }
   for (int n = 0; n < count; ++n) samples[n] = y[n];
 
