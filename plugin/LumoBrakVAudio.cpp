@@ -185,8 +185,9 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   const RecordLock record(recordMutex_, RecordLock::Mode::Try);
   const bool ownsRecord = section.entered() && record;
   if (ownsRecord) catchUpWithPutOffWork();
+  VstEvent* const* slots = eventSlots(*events);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    VstEvent* event = events->events[i];
+    VstEvent* event = slots[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     // Work on a copy: the host's event list is not ours to change.

@@ -283,8 +283,14 @@ struct VstEvent {
 struct VstEvents {
   VstInt32 numEvents;
   VstIntPtr reserved;
-  VstEvent* events[2];         // actually numEvents entries
+  VstEvent* events[2];         // actually numEvents entries: reach them through eventSlots()
 };
+
+// The list's pointers as a plain pointer: indexing the two-entry array past
+// its declared end is undefined, while the memory behind it holds all
+// numEvents entries.
+inline VstEvent** eventSlots(VstEvents& list) { return list.events; }
+inline VstEvent* const* eventSlots(const VstEvents& list) { return list.events; }
 
 enum VstMidiEventFlags : VstInt32 {
   kVstMidiEventIsRealtime = 1 << 0,

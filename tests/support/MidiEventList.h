@@ -24,7 +24,8 @@ class MidiEventList {
     storage_.assign(sizeof(VstEvents) + events_.size() * sizeof(VstEvent*), 0);
     auto* list = reinterpret_cast<VstEvents*>(storage_.data());
     list->numEvents = VstInt32(events_.size());
-    for (size_t i = 0; i < events_.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events_[i]);
+    VstEvent** slots = eventSlots(*list);
+    for (size_t i = 0; i < events_.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events_[i]);
     return list;
   }
 

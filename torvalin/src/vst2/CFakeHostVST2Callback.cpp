@@ -69,9 +69,10 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
 // processed: one packet per MIDI event, as long as its status says.
 void CFakeHostVST2::PostOutputEvents(const VstEvents* events) {
   if (mContext == nullptr || mContext->mMidiOutput == nullptr || events == nullptr || events->numEvents < 1) return;
+  const VstEvent* const* slots = eventSlots(*events);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     AAX_CMidiPacket packet;
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = slots[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const auto status = static_cast<unsigned char>(midi->midiData[0]);
