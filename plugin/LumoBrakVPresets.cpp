@@ -76,10 +76,12 @@ float positionValue(int32_t index, int32_t count) {
   return count > 0 ? float(index) / float(count) : 0.0f;
 }
 
-// Parameters 120-122: the index a normalised position value names.
+// Parameters 120-122: the index a normalised position value names. A value
+// below 0 names the first entry, one above 1 (or no number) the last.
 int32_t indexFromValue(float value, int32_t count) {
-  const float scaled = float(count) * value + 0.5f;
-  int32_t index = std::isfinite(scaled) && scaled < 2147483520.0f ? int32_t(scaled) : count - 1;
+  const float held = std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f);
+  const float scaled = float(count) * held + 0.5f;
+  int32_t index = scaled < 2147483520.0f ? int32_t(scaled) : count - 1;
   index = std::min(index, count - 1);
   return std::max(index, 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +326,24 @@ TEST_F(PresetOperationsTest, PositionParametersMoveWithoutLoading) {
   plugin->applyPresetPosition(122, 7.0f);
   EXPECT_EQ(plugin->currentPresetIndex(), 0);  // limited to the last preset
   EXPECT_EQ(plugin->currentRecord()->volume, before.volume);
+}
+
+TEST_F(PresetOperationsTest, PositionValuesBeyondTheEndsNameTheFirstOrTheLastBank) {
+  buildLibrary();
+  auto plugin = make();
+  const int last = plugin->cachedBankCount() - 1;
+  ASSERT_GT(last, 0);
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    int bank;
+  } cases[] = {{-1.5e16f, 0}, {-infinity, 0}, {-0.25f, 0}, {1e30f, last}, {infinity, last},
+               {std::numeric_limits<float>::quiet_NaN(), last}};
+  for (const auto& c : cases) {
+    plugin->applyPresetPosition(lumo::plugin::BANK_POSITION, 0.5f);
+    plugin->applyPresetPosition(lumo::plugin::BANK_POSITION, c.value);
+    EXPECT_EQ(plugin->currentBankIndex(), c.bank) << c.value;
+  }
 }
 
 TEST_F(PresetOperationsTest, LibraryChangesFromElsewhereRefindThePosition) {
