@@ -16,3 +16,15 @@ if(LUMO_TSAN)
   target_compile_options(lumo_warnings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(lumo_warnings INTERFACE -fsanitize=thread)
 endif()
+
+# The fuzz build (clang only): our own code carries libFuzzer's coverage
+# counters, so the fuzz targets see every branch they reach in the libraries
+# they test, not only in their own drivers. JUCE stays uninstrumented.
+option(LUMO_FUZZ "Build the fuzz targets as libFuzzer binaries over coverage-instrumented code (clang)" OFF)
+if(LUMO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LUMO_FUZZ needs clang (libFuzzer)")
+  endif()
+  target_compile_options(lumo_warnings INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(lumo_warnings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

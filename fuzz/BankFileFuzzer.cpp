@@ -4,28 +4,22 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
-#include "MemoryFileIO.h"
+#include <juce_core/juce_core.h>
+
+#include "QuietDialogs.h"
+#include "presets/CJuceFileIO.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
-#include "presets/RecordingUserDialogs.h"
-
-namespace {
-
-struct QuietDialogs : lumo::presets::RecordingUserDialogs {
-  void showWarning(const juce::String& title, const juce::String& message) override { forget(); }
-  void postWarning(const juce::String& title, const juce::String& message) override { forget(); }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietDialogs dialogs;
-  static const bool installed = (lumo::presets::installUserDialogs(&dialogs), true);
-  (void)installed;
+  lumo::fuzz::QuietDialogs::install();
   static const lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
 
-  lumo::fuzz::MemoryFileIO file(data, size);
+  // Read as the library reads a bank file: through the file layer's buffered stream.
+  lumo::presets::CJuceFileIO file(&settings);
+  if (file.openStream(std::make_unique<juce::MemoryInputStream>(data, size, false)) != 0) std::abort();
   lumo::presets::PresetBank bank(&settings);
   const int32_t result = bank.readBankFile(&file);
   if (result != 0 && bank.subBankCount() != 0) std::abort();  // a failed read hands on nothing

@@ -1,30 +1,22 @@
 #pragma once
-// A read-only file object over bytes in memory, so the fuzz target feeds the
-// bank-file reader without touching the disk. Everything but reading fails.
+// A file object that keeps what is written to it in memory, so the fuzz
+// targets and the seed writer catch what the writers write without touching
+// the disk. Everything but writing fails.
 
-#include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "presets/CCPFileIO.h"
 
 namespace lumo::fuzz {
 
-class MemoryFileIO : public presets::CCPFileIO {
+class MemoryFileWriter : public presets::CCPFileIO {
  public:
-  MemoryFileIO(const uint8_t* data, std::size_t size) : CCPFileIO(nullptr), bytes_(data, data + size) {}
+  MemoryFileWriter() : CCPFileIO(nullptr) {}
 
-  int32_t read(void* buffer, int32_t itemSize, int32_t itemCount) override {
-    if (buffer == nullptr) return presets::fileio::kNoReadStream;
-    if (itemSize < 0 || itemCount < 0) return presets::fileio::kFailed;
-    const std::size_t total = std::size_t(itemSize) * std::size_t(itemCount);
-    const std::size_t available = bytes_.size() - position_;
-    const std::size_t count = std::min(total, available);
-    if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return count < total ? presets::fileio::kEndOfData : itemCount;
-  }
-  bool isEndOfFile() override { return position_ >= bytes_.size(); }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  bool isEndOfFile() override { return true; }
   int32_t getState() override { return presets::fileio::kStateOpen; }
 
   int32_t openWithImportDialog(void*, const char*, const char*) override { return fail(); }
@@ -32,7 +24,13 @@ class MemoryFileIO : public presets::CCPFileIO {
   int32_t openInDataFolder(const char*, const char*) override { return fail(); }
   int32_t open(const char*, const char*) override { return fail(); }
   int32_t close() override { return 0; }
-  int32_t write(const void*, int32_t, int32_t) override { return fail(); }
+  int32_t read(void*, int32_t, int32_t) override { return fail(); }
+  int32_t write(const void* data, int32_t itemSize, int32_t itemCount) override {
+    if (data == nullptr || itemSize < 0 || itemCount < 0) return fail();
+    const auto* first = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), first, first + std::size_t(itemSize) * std::size_t(itemCount));
+    return presets::fileio::kOk;
+  }
   int32_t deleteFile(const char*) override { return fail(); }
   int32_t createFolder(const char*, const char*) override { return fail(); }
   int32_t deleteFolder(const char*) override { return fail(); }
@@ -58,7 +56,6 @@ class MemoryFileIO : public presets::CCPFileIO {
  private:
   static int32_t fail() { return presets::fileio::kFailed; }
   std::vector<uint8_t> bytes_;
-  std::size_t position_ = 0;
 };
 
 }  // namespace lumo::fuzz

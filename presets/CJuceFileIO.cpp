@@ -140,6 +140,12 @@ int32_t CJuceFileIO::openFile(const juce::File& file, const char* mode) {
   if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) return kOpenFailed;
   auto input = std::make_unique<juce::FileInputStream>(file);
   if (!input->openedOk()) return kOpenFailed;
+  return openStream(std::move(input));
+}
+
+int32_t CJuceFileIO::openStream(std::unique_ptr<juce::InputStream> input) {
+  if (input == nullptr) return kOpenFailed;
+  openedForWrite = false;
   readStream = std::make_unique<juce::BufferedInputStream>(input.release(), kReadBufferSize, true);
   state = kStateOpen;
   return kOk;

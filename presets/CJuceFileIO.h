@@ -56,6 +56,9 @@ class CJuceFileIO : public CCPFileIO {
   // Opens a file the file system or a chooser handed us, without re-reading
   // its path as text.
   int32_t openFile(const juce::File& file, const char* mode);
+  // Reads from a stream instead of a file (bytes in memory, say), through
+  // the same buffering and text reading as a file. Null fails.
+  int32_t openStream(std::unique_ptr<juce::InputStream> input);
 
   // The text of the line skipLine() passed over last.
   const std::string& lastSkippedLine() const { return lastLine; }

@@ -44,10 +44,11 @@ if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
 fi
 
 if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
-  # The bank-file reader's libFuzzer target needs clang; only it is built here,
-  # with the address and undefined-behaviour sanitizers watching its runs.
+  # The libFuzzer targets (bank file, text preset, state chunk) need clang;
+  # only they are built here, our code instrumented for their coverage, with
+  # the address and undefined-behaviour sanitizers watching their runs.
   CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
-    -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON >/dev/null
-  cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer
-  ctest --test-dir "$here/build-fuzz" --output-on-failure -L fuzz
+    -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON >/dev/null
+  cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer text_preset_fuzzer state_chunk_fuzzer
+  ctest --test-dir "$here/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
 fi

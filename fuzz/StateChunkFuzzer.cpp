@@ -1,0 +1,91 @@
+// Fuzz target for the state chunk a host restores: any bytes handed to
+// setChunk leave a record of finite values, a state that, saved and restored
+// again, is the same state, and a sound that renders to finite samples. One
+// instance serves every run (as one plug-in slot serves a host); it has its
+// own empty data folder and no editor window, and no MIDI program change
+// ever wakes its preset worker.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "QuietDialogs.h"
+#include "RecordChecks.h"
+#include "plugin/LumoBrakV.h"
+#include "tests/support/MidiEventList.h"
+#include "tests/support/TestDataFolder.h"
+
+namespace {
+
+constexpr int kFrames = 128;  // three engine blocks and a part of one
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+class Instrument {
+ public:
+  Instrument() {
+    lumo::fuzz::QuietDialogs::install();
+    plugin_ = std::make_unique<LumoBrakV>(&hostCallback);
+    if (plugin_->constructionFailed()) std::abort();
+    plugin_->setSampleRate(44100.0f);
+    plugin_->setBlockSize(kFrames);
+    plugin_->resume();
+    render();  // the engine takes what construction handed over
+  }
+
+  LumoBrakV& plugin() { return *plugin_; }
+
+  // One host block with the external input silent; false when a sample is
+  // not a finite number.
+  bool render() {
+    float* inputs[2] = {silence_[0], silence_[1]};
+    float* outputs[2] = {out_[0], out_[1]};
+    plugin_->processReplacing(inputs, outputs, kFrames);
+    for (const auto& channel : out_)
+      for (float sample : channel)
+        if (!std::isfinite(sample)) return false;
+    return true;
+  }
+
+ private:
+  lumo::testing::TestDataFolder data_;  // outlives the plug-in
+  std::unique_ptr<LumoBrakV> plugin_;
+  float silence_[2][kFrames] = {};
+  float out_[2][kFrames] = {};
+};
+
+std::vector<uint8_t> restore(LumoBrakV& plugin, std::vector<uint8_t> chunk) {
+  plugin.setChunk(chunk.data(), VstInt32(chunk.size()), false);
+  void* saved = nullptr;
+  const VstInt32 size = plugin.getChunk(&saved, false);
+  if (saved == nullptr || size != VstInt32(sizeof(lumo::plugin::ProgramRecord))) std::abort();
+  const auto* bytes = static_cast<const uint8_t*>(saved);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Instrument instrument;
+  LumoBrakV& plugin = instrument.plugin();
+
+  const std::vector<uint8_t> saved = restore(plugin, std::vector<uint8_t>(data, data + size));
+  lumo::fuzz::requireFiniteValues(plugin.parameterTable(), *plugin.currentRecord());
+  if (restore(plugin, saved) != saved) std::abort();  // saved and restored, the state is the same
+
+  lumo::testing::MidiEventList notes;
+  notes.add(0, 0x90, 48, 100);
+  notes.add(0, 0x90, 60, 100);
+  notes.add(40, 0x90, 67, 20);
+  notes.add(100, 0x80, 60, 0);
+  plugin.processEvents(notes.get());
+  if (!instrument.render() || !instrument.render()) std::abort();
+  // The next input starts from silence, whatever this one left ringing.
+  plugin.engine().clearState();
+  return 0;
+}
