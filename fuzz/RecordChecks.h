@@ -1,19 +1,24 @@
 #pragma once
 // What every program record handed on by a reader must satisfy, whatever
-// bytes it came from: each value the sound is made of, curve points included,
-// is a finite number. A failed check aborts, which the fuzzer reports.
+// bytes it came from: each value the sound is made of is a finite number
+// inside its parameter's range, and each curve point is finite. A failed
+// check aborts, which the fuzzer reports.
 
 #include <cmath>
 #include <cstdlib>
 
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
+#include "plugin/model/ValueRanges.h"
 
 namespace lumo::fuzz {
 
-inline void requireFiniteValues(const lumo::plugin::ParameterTable& table, const lumo::plugin::ProgramRecord& record) {
-  for (const lumo::plugin::ParameterDescriptor& d : table)
-    if (!d.curveData && !std::isfinite(table.getValue(d.index, record))) std::abort();
+inline void requireSoundValues(const lumo::plugin::ParameterTable& table, const lumo::plugin::ProgramRecord& record) {
+  for (const lumo::plugin::ParameterDescriptor& d : table) {
+    if (d.curveData) continue;
+    const float value = table.getValue(d.index, record);
+    if (!std::isfinite(value) || lumo::plugin::holdToRange(d.index, value) != value) std::abort();
+  }
   for (const lumo::plugin::MotionCurve& curve : record.curves)
     for (float point : curve.points)
       if (!std::isfinite(point)) std::abort();

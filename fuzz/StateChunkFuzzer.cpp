@@ -1,9 +1,9 @@
 // Fuzz target for the state chunk a host restores: any bytes handed to
-// setChunk leave a record of finite values, a state that, saved and restored
-// again, is the same state, and a sound that renders to finite samples. One
-// instance serves every run (as one plug-in slot serves a host); it has its
-// own empty data folder and no editor window, and no MIDI program change
-// ever wakes its preset worker.
+// setChunk leave a record of finite values inside their parameters' ranges,
+// a state that, saved and restored again, is the same state, and a sound
+// that renders to finite samples. One instance serves every run (as one
+// plug-in slot serves a host); it has its own empty data folder and no
+// editor window, and no MIDI program change ever wakes its preset worker.
 
 #include <cmath>
 #include <cstdint>
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LumoBrakV& plugin = instrument.plugin();
 
   const std::vector<uint8_t> saved = restore(plugin, std::vector<uint8_t>(data, data + size));
-  lumo::fuzz::requireFiniteValues(plugin.parameterTable(), *plugin.currentRecord());
+  lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
   if (restore(plugin, saved) != saved) std::abort();  // saved and restored, the state is the same
 
   lumo::testing::MidiEventList notes;

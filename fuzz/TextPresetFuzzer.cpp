@@ -1,7 +1,7 @@
 // Fuzz target for the text preset file reader: any bytes read into a record
-// set to the default sound leave every value a finite number, and what was
-// read survives being written and read again (a preset saved and reopened
-// sounds the same).
+// set to the default sound leave every value a finite number inside its
+// parameter's range, and what was read survives being written and read
+// again (a preset saved and reopened sounds the same).
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +80,7 @@ void requireSameSound(const ReadResult& first, const ReadResult& again) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadResult first;
   readText(data, size, first);
-  lumo::fuzz::requireFiniteValues(table(), first.record);
+  lumo::fuzz::requireSoundValues(table(), first.record);
 
   lumo::fuzz::MemoryFileWriter written;
   if (lumo::presets::writePresetText(written, table(), first.record, first.freqEcout, {"Bank", "Sub", "Preset"},
