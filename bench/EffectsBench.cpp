@@ -33,7 +33,7 @@ void report(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.ite
 // Argument: the chorus type (one, two or three taps per line).
 void BM_Chorus(benchmark::State& state) {
   CChorus chorus;
-  if (chorus.init(ChorusMessage{}) != 0) {
+  if (chorus.init(ChorusMessage{}) != 0 || chorus.allocateLines() != 0) {
     state.SkipWithError("init failed");
     return;
   }
@@ -61,7 +61,7 @@ BENCHMARK(BM_Chorus)->Arg(0)->Arg(1)->Arg(2);
 // crossfade (two reads per side) runs most of the time.
 void BM_StereoDelay(benchmark::State& state) {
   CStereoDelay delay;
-  if (delay.init(44100, kBlock) != 0) {
+  if (delay.init(44100, kBlock) != 0 || delay.allocateLines() != 0) {
     state.SkipWithError("init failed");
     return;
   }

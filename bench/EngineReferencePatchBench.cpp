@@ -176,6 +176,7 @@ void setEffects(CLumo& engine) {
   wet.on = 1;
   wet.amount = 0.3f;
   send(engine, wet, MSG_DELAY);
+  engine.serviceEffectLines();  // the lines arrive with the next block
 }
 
 struct Variant {

@@ -1,6 +1,7 @@
 // What an instance of "Lumo V2.so" costs a host: the resident memory each
-// extra instance adds (soft clip off, as a new instance starts), and the
-// time to open the first and a second instance (load, create, open, empty
+// extra instance adds (its first sound, as a new instance starts, one block
+// rendered), and the start-up time of the first and a second instance: from
+// loading and creating it to its first rendered block of 512 frames (empty
 // library in a throw-away data folder). Reported as counters:
 // resident_kb_per_instance, first_instance_ms, second_instance_ms.
 
@@ -51,10 +52,13 @@ class Environment {
   fs::path root_;
 };
 
+// Loaded, created, opened and one block rendered.
 std::unique_ptr<VstHostedPlugin> openInstance() {
   auto host = std::make_unique<VstHostedPlugin>();
   if (!host->load(LUMO_INSTRUMENT_PLUGIN)) return nullptr;
   host->open();
+  lumo::host::AudioChannels output;
+  host->render(host->settings().blockSize, output);
   return host;
 }
 

@@ -120,6 +120,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // end of each recording pass into the plug-in's own markers.
   for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, programRecords_->curves[track].points);
   engine_.setMarkerArray(motionMarkers_);
+  // The first sound's effects get their lines before the first block.
+  engine_.serviceEffectLines();
 }
 
 LumoBrakV::~LumoBrakV() {

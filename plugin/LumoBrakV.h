@@ -512,7 +512,8 @@ class LumoBrakV : public AudioEffectX,
   bool catchingUp_ = false;
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
-  lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); }};
+  lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); },
+                                                  [this] { engine_.serviceEffectLines(); }};
 
   // The formant points as the editor last read them, to tell it what changed.
   struct FormantShown {

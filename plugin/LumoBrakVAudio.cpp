@@ -508,5 +508,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // Entries whose frame lies beyond this block are dropped.
   queueCount_ = 0;
   if (record) takeFinishedRecordings();
+  // An effect switched on from this thread waits for its lines, or a
+  // switched-off one left memory to free: the worker does either.
+  if (engine_.effectLinesNeedService()) presetWorker_.requestService();
   inProcess_ = 0;
 }

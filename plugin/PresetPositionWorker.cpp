@@ -8,10 +8,11 @@ namespace lumo::plugin {
 namespace {
 constexpr int kFirstIndex = 120;
 constexpr int kIndexCount = 3;
+constexpr uint32_t kServiceBit = 1u << kIndexCount;
 }  // namespace
 
-PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform)
-    : perform_(std::move(perform)) {
+PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service)
+    : perform_(std::move(perform)), service_(std::move(service)) {
   sem_init(&wake_, 0, 0);
 }
 
@@ -45,6 +46,13 @@ void PresetPositionWorker::request(int index) {
   sem_post(&wake_);
 }
 
+void PresetPositionWorker::requestService() {
+  if (!service_ || stopping_.load(std::memory_order_relaxed)) return;
+  if (pending_.load(std::memory_order_relaxed) & kServiceBit) return;
+  busy_.store(true, std::memory_order_release);
+  if ((pending_.fetch_or(kServiceBit, std::memory_order_acq_rel) & kServiceBit) == 0) sem_post(&wake_);
+}
+
 bool PresetPositionWorker::idle() const {
   return pending_.load(std::memory_order_acquire) == 0 && !busy_.load(std::memory_order_acquire);
 }
@@ -69,6 +77,7 @@ void PresetPositionWorker::run() {
     const uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
     for (int bit = 0; bit < kIndexCount && !stopping_; ++bit)
       if (bits & (1u << bit)) perform_(kFirstIndex + bit);
+    if ((bits & kServiceBit) && !stopping_) service_();
     if (pending_.load(std::memory_order_acquire) == 0) busy_.store(false, std::memory_order_release);
   }
 }

@@ -3,7 +3,9 @@
 // audio thread to a thread of their own: the audio thread only records which
 // position parameters changed and posts a semaphore (no lock, no allocation,
 // no I/O); the worker then performs the load, whose engine messages take
-// effect at the next engine block.
+// effect at the next engine block. The same thread allocates and frees
+// memory the engine asks for while the audio thread runs (the lines of an
+// effect switched on by automation).
 
 #include <semaphore.h>
 
@@ -16,8 +18,9 @@ namespace lumo::plugin {
 
 class PresetPositionWorker {
  public:
-  // `perform` is called on the worker thread with 120, 121 or 122.
-  explicit PresetPositionWorker(std::function<void(int index)> perform);
+  // `perform` is called on the worker thread with 120, 121 or 122;
+  // `service` after each requestService.
+  explicit PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service = {});
   ~PresetPositionWorker();
   PresetPositionWorker(const PresetPositionWorker&) = delete;
   PresetPositionWorker& operator=(const PresetPositionWorker&) = delete;
@@ -29,6 +32,9 @@ class PresetPositionWorker {
 
   // Real-time safe: records the parameter (120-122) and wakes the worker.
   void request(int index);
+  // Real-time safe: asks for one call of `service`; a request while one is
+  // pending wakes no one.
+  void requestService();
 
   // True when nothing is pending or being performed.
   bool idle() const;
@@ -39,9 +45,10 @@ class PresetPositionWorker {
   void run();
 
   std::function<void(int)> perform_;
+  std::function<void()> service_;
   sem_t wake_{};
   std::thread thread_;
-  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i
+  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i; bit 3 = service
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
   bool started_ = false;

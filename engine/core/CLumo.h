@@ -13,6 +13,8 @@
 //   may be inside the engine: postMessage, postConnectModulation and
 //   postDisconnectModulation. They are handed over lock-free and applied at
 //   the start of the next 44-sample block, in the order posted.
+//   serviceEffectLines (any such thread) allocates and frees the memory of
+//   the chorus's and the delay's lines, which exist only while switched on.
 //   A caller that knows the render thread is not inside the engine (before
 //   the host starts processing, or while the plug-in's process lock keeps the
 //   audio callback out of the engine) may call handleMessage and the
@@ -21,12 +23,14 @@
 //   without locking and accept a stale value.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "engine/core/AKMessageQueue.h"
 #include "engine/core/Arpeggiator.h"
+#include "engine/core/EffectLineMemory.h"
 #include "engine/core/EngineMessage.h"
 #include "engine/core/EngineUnits.h"
 #include "engine/core/EngineVoice.h"
@@ -93,6 +97,22 @@ class CLumo : public IAutomationRecorderEvent {
   // Applies every request posted so far, in order (render thread only, e.g.
   // before it re-sends state of its own that must land after them).
   void applyPostedRequests() { drainPostedRequests(); }
+  // ---- Line memory of the chorus and the stereo delay (CLumoEffectLines.cpp) ----
+  // The lines exist only while their effect is switched on (the delay: and
+  // its wet level is above 0, or still gliding to 0). postMessage
+  // gives an effect its memory ahead of the message that switches it on;
+  // switched on any other way (a direct handleMessage), the effect runs with
+  // silent lines until a non-render thread calls serviceEffectLines, which
+  // hands memory to every switched-on effect without it (taken at the next
+  // block) and frees the memory of switched-off effects.
+  void serviceEffectLines();
+  // Any thread: true while serviceEffectLines has work to do. The plug-in
+  // asks after its audio callbacks and wakes a thread of its own.
+  bool effectLinesNeedService() const { return lineMemory_.needsProvider(); }
+  // Inspection: bytes of line memory the engine owns (non-render thread),
+  // and whether an effect (LinedEffect) holds its lines (render thread).
+  std::size_t effectLineBytes();
+  bool effectHasLines(int effect) const;
   // Number of 44-sample blocks rendered since init.
   int64_t renderedBlockCount() const { return renderedBlocks_; }
 
@@ -221,12 +241,13 @@ class CLumo : public IAutomationRecorderEvent {
 
   // A request handed from another thread to the render thread.
   struct PostedRequest {
-    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT };
+    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT, LINES };
     Kind kind;
     int32_t type;  // message type, or the source of a connection change
     int32_t destination;
     int32_t voice;
     EngineMessage message;
+    lumo::engine::LineHandOver lines{};  // LINES: an effect's line memory
   };
 
   // Block loop (CLumoBlockLoop.cpp).
@@ -259,6 +280,11 @@ class CLumo : public IAutomationRecorderEvent {
   void setKeyboardMode(int mode, int legato);
   void setArpeggiator(EngineMessage& m);
   void stepArpeggiator();  // CLumoArpeggiator.cpp
+
+  // Line memory (CLumoEffectLines.cpp): providers under postMutex_, the rest on the render thread.
+  void provideEffectLines(int switchedOn);
+  void receiveEffectLines(const lumo::engine::LineHandOver& handOver);
+  void settleEffectLines();
 
   // Motion tracks at the block boundary (CLumoMotionFormant.cpp).
   void offerParameterChangesToTracks();
@@ -386,6 +412,7 @@ class CLumo : public IAutomationRecorderEvent {
   std::unique_ptr<AKMessageQueue> editorQueue_;
   std::unique_ptr<SpscQueue<PostedRequest>> posted_;
   std::mutex postMutex_;  // serialises producers only; the render thread never takes it
+  lumo::engine::EffectLineMemory lineMemory_;
   float* markers_ = nullptr;
   int64_t renderedBlocks_ = 0;
   MotionFormantSettings motionFormant_;

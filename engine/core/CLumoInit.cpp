@@ -217,6 +217,11 @@ void CLumo::freeBuffers() {
   ready_ = false;
   for (auto& gate : publishedGates_) gate.store(0, std::memory_order_relaxed);
   freeUnitBuffers();
+  // The effects let their lines go with their buffers; a provider frees them.
+  for (int effect : {kLinedChorus, kLinedDelay}) {
+    lineMemory_.dropped(effect);
+    lineMemory_.setWanted(effect, false);
+  }
   semitoneTable_.reset();
   tangentTable_.reset();
   sineTable_.reset();

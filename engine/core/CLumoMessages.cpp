@@ -24,6 +24,12 @@ constexpr double kMaxVoiceDetune = 1.1;
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
   std::lock_guard<std::mutex> lock(postMutex_);
+  // An effect switched on (the delay: with a wet level above 0) gets its
+  // line memory ahead of the message.
+  int switchedOn = -1;
+  if (type == MSG_CHORUS && message.on != 0) switchedOn = kLinedChorus;
+  if (type == MSG_DELAY && message.on != 0 && message.amount > 0.0f) switchedOn = kLinedDelay;
+  provideEffectLines(switchedOn);
   return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, message});
 }
 
@@ -50,8 +56,12 @@ void CLumo::drainPostedRequests() {
       case PostedRequest::DISCONNECT:
         disconnectModulation(request.destination, request.type, request.voice);
         break;
+      case PostedRequest::LINES:
+        receiveEffectLines(request.lines);
+        break;
     }
   }
+  settleEffectLines();
 }
 
 void CLumo::allNotesOff() {
@@ -212,10 +222,12 @@ struct EngineMessageHandlers {
   static void chorus(CLumo& e, EngineMessage& m, int32_t type) {
     e.forwardToUnits(m, type);  // sees the previous on state in chorusOn_
     e.chorusOn_ = m.on;
+    e.settleEffectLines();
   }
   static void delay(CLumo& e, EngineMessage& m, int32_t type) {
     e.forwardToUnits(m, type);  // sees the previous on state in delayOn_
     e.delayOn_ = m.on;
+    e.settleEffectLines();
   }
   static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }
 

@@ -5,22 +5,46 @@
 
 #include "engine/dsp/Allocation.h"
 
-int CDelayLine::init(float sampleRate, float longestMs) {
-  freeBuffer();
+int32_t CDelayLine::lengthFor(float longestMs) {
   // At least three samples, the reach of a smoothed read.
   const double wanted = std::isfinite(longestMs) ? double(longestMs) * kSamplesPerMsSized : 0.0;
-  length_ = static_cast<int32_t>(std::clamp(wanted, 3.0, 1.0e7));
-  buffer_ = lumo::engine::allocateArray<float>(2 * std::size_t(length_));
-  if (!buffer_) {
-    length_ = 0;
-    return 1;
-  }
+  return static_cast<int32_t>(std::clamp(wanted, 3.0, 1.0e7));
+}
+
+void CDelayLine::size(float sampleRate, float longestMs) {
+  freeBuffer();
+  length_ = lengthFor(longestMs);
   setSampleRate(sampleRate);
   mode_ = kReadSmoothed;
+  restart();
+}
+
+int CDelayLine::init(float sampleRate, float longestMs) {
+  size(sampleRate, longestMs);
+  own_ = lumo::engine::allocateArray<float>(memoryLength());
+  if (!own_) return 1;
+  buffer_ = own_.get();
+  return 0;
+}
+
+bool CDelayLine::attach(float* memory, std::size_t floats) {
+  if (memory == nullptr || length_ <= 0 || floats < memoryLength()) return false;
+  own_.reset();
+  buffer_ = memory;
+  restart();
+  return true;
+}
+
+void CDelayLine::detach() {
+  buffer_ = nullptr;
+  own_.reset();
+  restart();
+}
+
+void CDelayLine::restart() {
   next_ = newest_ = length_;
   mirror_ = 0;
   written_ = 0;
-  return 0;
 }
 
 void CDelayLine::setSampleRate(float sampleRate) {
@@ -28,7 +52,7 @@ void CDelayLine::setSampleRate(float sampleRate) {
 }
 
 void CDelayLine::freeBuffer() {
-  buffer_.reset();
+  detach();
   length_ = newest_ = next_ = mirror_ = written_ = 0;
 }
 

@@ -10,7 +10,13 @@
 // clear() forgets the content at once instead of zeroing megabytes of buffer
 // on the audio thread: the line counts the samples written since, and a read
 // reaching further back reads silence.
+//
+// The memory is either the line's own (init) or lent to it (size, then
+// attach): the engine allocates the lines of its effects on another thread
+// only while the effect is switched on. A line without memory reads silence
+// and drops what is written, as an empty line that forgets at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,14 +30,27 @@ class CDelayLine {
   CDelayLine(const CDelayLine&) = delete;
   CDelayLine& operator=(const CDelayLine&) = delete;
 
-  // Sizes and zeroes the buffer for `longestMs` (read mode kReadSmoothed).
+  // Floats of memory a line for `longestMs` takes (both mirrored halves).
+  static std::size_t memoryLengthFor(float longestMs) { return 2 * std::size_t(lengthFor(longestMs)); }
+
+  // Sizes the line for `longestMs` (read mode kReadSmoothed) without memory.
+  void size(float sampleRate, float longestMs);
+  // Sizes the line and gives it zeroed memory of its own.
   // 0, or 1 when the buffer cannot be allocated.
   [[nodiscard]] int init(float sampleRate, float longestMs);
+  // Lends the line memory of at least memoryLength() floats (no allocation:
+  // the render thread may call it); the line starts empty. False, and
+  // nothing lent, when the memory is too short. The lender frees it after
+  // detach().
+  bool attach(float* memory, std::size_t floats);
+  // Gives lent memory back (or frees the line's own); the line reads silence.
+  void detach();
   void setSampleRate(float sampleRate);
   void setReadMode(int32_t mode) { mode_ = mode == kReadWhole ? kReadWhole : kReadSmoothed; }
   int32_t readMode() const { return mode_; }
 
   void write(float x) {
+    if (buffer_ == nullptr) return;
     buffer_[next_] = x;
     buffer_[mirror_] = x;
     newest_ = next_;
@@ -53,17 +72,22 @@ class CDelayLine {
 
   // Forgets every sample written so far (reads give silence until refilled).
   void clear() { written_ = 0; }
+  // Detaches the memory and forgets the size.
   void freeBuffer();
 
   bool allocated() const { return buffer_ != nullptr; }
   int32_t length() const { return length_; }
+  std::size_t memoryLength() const { return 2 * std::size_t(length_); }
   // The longest delay a read reaches, in samples at the current rate.
   int32_t longestReadableDelay() const { return mode_ == kReadWhole ? length_ - 1 : length_ - 3; }
 
  private:
+  static int32_t lengthFor(float longestMs);
   float sampleAgo(int32_t n) const { return n < written_ ? buffer_[newest_ - n] : 0.0f; }
+  void restart();
 
-  std::unique_ptr<float[]> buffer_;  // 2 x length_
+  std::unique_ptr<float[]> own_;  // memory of the line's own (init), else null
+  float* buffer_ = nullptr;       // 2 x length_, own or lent; null: no memory
   int32_t length_ = 0;
   int32_t newest_ = 0;
   int32_t next_ = 0;    // runs from length_ to 2 x length_ - 1

@@ -20,7 +20,10 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int kBlock = 44;
 
 struct ChorusRig {
-  ChorusRig() { EXPECT_EQ(chorus.init(ChorusMessage{}), 0); }
+  ChorusRig() {
+    EXPECT_EQ(chorus.init(ChorusMessage{}), 0);
+    EXPECT_EQ(chorus.allocateLines(), 0);
+  }
   void set(int type, float depth, float mix, float rate = 0.5f, float spreadDepth = 0.25f, float delayMs = 20.0f) {
     ChorusMessage m;
     m.type = type;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -25,6 +26,7 @@ class EffectsInEngine : public EngineFixture {
     m.shape = type;
     m.mix = mix;
     send(m, MSG_CHORUS);
+    engine->serviceEffectLines();  // the lines arrive with the next block
   }
   void delay(int on, float wet, float timeMs = 100.0f, float feedback = 0.5f) {
     for (int32_t type : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
@@ -39,6 +41,7 @@ class EffectsInEngine : public EngineFixture {
     m.on = on;
     m.amount = wet;
     send(m, MSG_DELAY);
+    engine->serviceEffectLines();
   }
   // Renders blocks into both channels.
   void render(int blocks, std::vector<float>& left, std::vector<float>& right) {
@@ -125,6 +128,137 @@ TEST_F(EffectsInEngine, DelayRepeatsAShortBurstAtItsTime) {
   const double second = energyAt(2 * period - 44);
   EXPECT_GT(first, 1e-4);
   EXPECT_NEAR(second / first, 0.25, 0.01) << "feedback 0.5: a quarter of the energy";
+}
+
+// The lines exist only while their effect is on: a posted switch brings them
+// ahead of its message, a switch applied directly (as from the audio thread)
+// leaves the effect waiting until a provider runs, and a switched-off
+// effect's memory is freed by the next provider.
+TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
+  struct Case {
+    int effect;
+    int32_t type;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{kLinedChorus, MSG_CHORUS, CChorus::lineMemoryLength() * sizeof(float)},
+                        {kLinedDelay, MSG_DELAY, CStereoDelay::lineMemoryLength() * sizeof(float)}};
+  std::vector<float> left, right;
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(engine->effectLineBytes(), 0u) << "nothing while switched off";
+    EngineMessage m;
+    m.on = 1;
+    m.amount = 0.5f;
+    m.mix = 0.5f;
+    ASSERT_TRUE(engine->postMessage(m, c.type));
+    EXPECT_EQ(engine->effectLineBytes(), c.bytes) << "allocated by the posting thread";
+    render(1, left, right);
+    EXPECT_TRUE(engine->effectHasLines(c.effect));
+    EXPECT_FALSE(engine->effectLinesNeedService());
+
+    m.on = 0;
+    ASSERT_TRUE(engine->postMessage(m, c.type));
+    render(1, left, right);
+    EXPECT_FALSE(engine->effectHasLines(c.effect));
+    EXPECT_TRUE(engine->effectLinesNeedService()) << "memory waits to be freed";
+    EXPECT_EQ(engine->effectLineBytes(), c.bytes);
+    engine->serviceEffectLines();
+    EXPECT_EQ(engine->effectLineBytes(), 0u);
+    EXPECT_FALSE(engine->effectLinesNeedService());
+
+    m.on = 1;
+    send(m, c.type);
+    render(3, left, right);
+    EXPECT_FALSE(engine->effectHasLines(c.effect));
+    EXPECT_TRUE(engine->effectLinesNeedService()) << "an effect waits for its lines";
+    engine->serviceEffectLines();
+    render(1, left, right);
+    EXPECT_TRUE(engine->effectHasLines(c.effect));
+    EXPECT_EQ(engine->effectLineBytes(), c.bytes);
+  }
+
+  // The delay on at wet level 0 (a new sound's default) is not heard: no lines.
+  SetUp();
+  EngineMessage wet;
+  wet.on = 1;
+  wet.amount = 0.0f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
+  EXPECT_EQ(engine->effectLineBytes(), 0u);
+  wet.amount = 0.3f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_TRUE(engine->effectHasLines(kLinedDelay));
+  wet.amount = 0.0f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_TRUE(engine->effectHasLines(kLinedDelay)) << "heard while the level glides down";
+  render(50, left, right);
+  EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
+  engine->serviceEffectLines();
+  EXPECT_EQ(engine->effectLineBytes(), 0u);
+}
+
+// Until its lines arrive, an effect sounds as with empty lines that forget
+// at once: the delay's echo of those blocks is missing and nothing else
+// changes; the chorus's wet part (which sets left and right apart) is silent.
+TEST_F(EffectsInEngine, AnEffectWaitingForItsLinesSoundsAsWithEmptyLines) {
+  constexpr int kWaiting = 30;  // blocks before the lines arrive
+  auto delayed = [&](bool late, std::vector<float>& left, std::vector<float>& right) {
+    SetUp();
+    setTestTone(true);
+    for (int32_t type : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
+      EngineMessage side;
+      side.timeMs = 100.0f;
+      side.level = 0.0f;  // one echo
+      send(side, type);
+    }
+    EngineMessage m;
+    m.on = 1;
+    m.amount = 0.5f;
+    if (late) {
+      send(m, MSG_DELAY);
+      render(kWaiting, left, right);
+      engine->serviceEffectLines();
+    } else {
+      ASSERT_TRUE(engine->postMessage(m, MSG_DELAY));
+    }
+    render(400, left, right);
+  };
+  std::vector<float> aheadLeft, aheadRight, waitLeft, waitRight, lateLeft, lateRight;
+  delayed(false, aheadLeft, aheadRight);
+  delayed(true, lateLeft, lateRight);
+  // The late run's vectors start when its lines arrive: sample i lies at
+  // i + shift since the delay was switched on, in both runs.
+  const std::size_t shift = std::size_t(44 * kWaiting);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + shift < aheadLeft.size(); ++i) {
+    const std::size_t t = i + shift;
+    const bool echoOfWaiting = t >= 4400 && t < 4420 + shift;  // 100 ms later
+    if (!echoOfWaiting) {
+      ASSERT_EQ(lateLeft[i], aheadLeft[t]) << t;
+      ASSERT_EQ(lateRight[i], aheadRight[t]) << t;
+    } else if (lateLeft[i] != aheadLeft[t]) {
+      ++differing;
+    }
+  }
+  EXPECT_GT(differing, shift * 9 / 10) << "the echo of the waiting blocks is missing";
+
+  SetUp();
+  setTestTone(true);
+  EngineMessage m;
+  m.on = 1;
+  m.amount = 0.8f;
+  m.rate = 1.0f;
+  m.shape = 2;
+  m.mix = 0.5f;
+  send(m, MSG_CHORUS);
+  render(kWaiting, waitLeft, waitRight);
+  EXPECT_EQ(waitLeft, waitRight) << "no wet signal while waiting";
+  engine->serviceEffectLines();
+  render(400, lateLeft, lateRight);
+  EXPECT_NE(lateLeft, lateRight) << "the lines read apart once they arrived";
 }
 
 TEST_F(EffectsInEngine, FormantAccessorsReadTheFilter) {

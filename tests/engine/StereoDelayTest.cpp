@@ -25,6 +25,7 @@ constexpr int kBlock = 44;
 struct DelayRig {
   explicit DelayRig(float sampleRate = 44100.0f) {
     EXPECT_EQ(delay.init(44100, kBlock), 0);
+    EXPECT_EQ(delay.allocateLines(), 0);
     delay.setSampleRate(sampleRate);
   }
   void side(int id, float timeMs, float feedback, int syncOn = 0, float tempo = 120.0f, float ratio = 1.0f) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ParameterTable.h"
@@ -454,6 +455,38 @@ TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   EXPECT_EQ(cutoffAfter(0.8f, 0), high);
 }
 
+// An effect switched on from the audio thread (automation) cannot allocate
+// its lines there: the callback wakes the worker, which hands them over for
+// a later block; switched off, the worker frees them again.
+TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
+  struct Case {
+    int parameter;
+    int effect;
+  };
+  for (const Case& c : {Case{ON_CHORUS, lumo::engine::kLinedChorus}, Case{ON_DELAI, lumo::engine::kLinedDelay}}) {
+    plugin->setParameter(c.parameter, 0.0f);
+    plugin->setParameter(DRY_WET_DELAI, 0.5f);
+    render(512);
+    ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+    ASSERT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
+    const std::size_t otherEffects = plugin->engine().effectLineBytes();
+    const auto switchInCallback = [&](float on) {
+      const EngineThreadScope audioThread(plugin.get(), true);
+      plugin->setParameter(c.parameter, on);
+    };
+    switchInCallback(1.0f);
+    render(512);
+    EXPECT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
+    ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+    render(512);
+    EXPECT_TRUE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
+    switchInCallback(0.0f);
+    render(512);
+    ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+    EXPECT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
+    EXPECT_EQ(plugin->engine().effectLineBytes(), otherEffects) << c.parameter << ": freed by the worker";
+  }
+}
 
 // ---- Programs and chunk ----
 

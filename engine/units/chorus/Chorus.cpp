@@ -22,10 +22,8 @@ float held(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; 
 int CChorus::init(const ChorusMessage& setup) {
   const float fs = (std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0f) ? setup.sampleRate : 44100.0f;
   const float* sine = setup.sineCount >= CChorusLfo::kTableSize ? setup.sineTable : nullptr;
-  if (left_.init(fs, kLineMs) != 0 || right_.init(fs, kLineMs) != 0) {
-    freeBuffers();
-    return 1;
-  }
+  left_.size(fs, kLineMs);
+  right_.size(fs, kLineMs);
   left_.setReadMode(CDelayLine::kReadSmoothed);
   right_.setReadMode(CDelayLine::kReadSmoothed);
   for (CChorusLfo& lfo : lfo_) {
@@ -47,8 +45,31 @@ int CChorus::init(const ChorusMessage& setup) {
   return 0;
 }
 
+int CChorus::allocateLines() {
+  for (CDelayLine* line : {&left_, &right_}) {
+    if (line->init(sampleRate_, kLineMs) != 0) {
+      detachLines();
+      return 1;
+    }
+    line->setReadMode(CDelayLine::kReadSmoothed);
+  }
+  return 0;
+}
+
+bool CChorus::attachLines(float* memory, std::size_t floats) {
+  const std::size_t half = CDelayLine::memoryLengthFor(kLineMs);
+  if (memory == nullptr || floats < 2 * half) return false;
+  return left_.attach(memory, half) && right_.attach(memory + half, half);
+}
+
+void CChorus::detachLines() {
+  left_.detach();
+  right_.detach();
+}
+
 void CChorus::setSampleRate(float sampleRate) {
   if (!(std::isfinite(sampleRate) && sampleRate > 0.0f)) return;
+  sampleRate_ = sampleRate;
   smoothing_ = smoothingCoefficient(kSmoothingMs, sampleRate);
   left_.setSampleRate(sampleRate);
   right_.setSampleRate(sampleRate);
@@ -71,7 +92,6 @@ int CChorus::setParam(const ChorusMessage& m, int id) {
 }
 
 void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
-  if (!left_.allocated() || !right_.allocated()) return;
   const float c = smoothing_;
   for (int i = 0; i < count; ++i) {
     wet_ -= (wet_ - wetTarget_) * c;

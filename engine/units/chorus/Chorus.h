@@ -4,7 +4,13 @@
 // exponentially around a base delay, driven by three slow oscillators, while
 // a fourth, very slow one shifts the left and right lines apart. The wet
 // signal (the inverted, smoothed sum of the taps) is mixed with the dry bus.
+//
+// init sizes the two lines without memory: allocateLines gives them memory
+// of their own, attachLines lends them one block allocated elsewhere (the
+// engine's, only while the chorus is switched on). Without memory the chorus
+// runs as with empty lines that forget at once: its wet part is silent.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/dsp/DelayLine.h"
@@ -18,8 +24,19 @@ class CChorus {
   static constexpr float kMaxBaseDelayMs = 200.0f;  // taps reach at most 4 x base + the spread
   static constexpr float kSmoothingMs = 4.0f;
 
-  // 0, or 1 when a buffer cannot be allocated (what was allocated is freed).
+  // Sizes both lines, without memory, and builds the oscillators' tables:
+  // 0, or 1 when a table cannot be allocated (what was allocated is freed).
   [[nodiscard]] int init(const ChorusMessage& setup);
+  // Memory of their own for both lines: 0, or 1 when it cannot be allocated.
+  [[nodiscard]] int allocateLines();
+  // Floats of one block holding both lines.
+  static std::size_t lineMemoryLength() { return 2 * CDelayLine::memoryLengthFor(kLineMs); }
+  // Lends both lines one block of lineMemoryLength() floats (no allocation);
+  // they start empty. False, and nothing lent, when the block is too short.
+  bool attachLines(float* memory, std::size_t floats);
+  // Gives lent memory back (the lender frees it); the lines read silence.
+  void detachLines();
+  bool hasLines() const { return left_.allocated() && right_.allocated(); }
   void setSampleRate(float sampleRate);
   // kMsgSettings: type, rate, depth, spread, base delay and mix, each held to
   // its range; other ids are ignored. Returns 0.
@@ -43,6 +60,7 @@ class CChorus {
   const CChorusLfo& oscillator(int n) const { return lfo_[n < 0 ? 0 : n > 3 ? 3 : n]; }
 
  private:
+  float sampleRate_ = 44100.0f;
   float smoothing_ = 0.0f;  // per sample, 4 ms
   float wet_ = 0.5f, wetTarget_ = 0.5f;
   float dry_ = 0.5f, dryTarget_ = 0.5f;

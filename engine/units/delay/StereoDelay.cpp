@@ -19,10 +19,7 @@ float held(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; 
 int CStereoDelay::init(int32_t sampleRate, int32_t) {
   const float fs = sampleRate > 0 ? float(sampleRate) : 44100.0f;
   for (Side& side : sides_) {
-    if (side.line.init(fs, kLongestMs) != 0) {
-      freeBuffers();
-      return 1;
-    }
+    side.line.size(fs, kLongestMs);
     side.line.setReadMode(CDelayLine::kReadWhole);
     side.feedback = side.feedbackTarget = 0.0f;
     side.time = side.timeTarget = 1000.0f;
@@ -33,8 +30,31 @@ int CStereoDelay::init(int32_t sampleRate, int32_t) {
   return 0;
 }
 
+int CStereoDelay::allocateLines() {
+  for (Side& side : sides_) {
+    const int32_t mode = side.line.readMode();
+    if (side.line.init(sampleRate_, kLongestMs) != 0) {
+      detachLines();
+      return 1;
+    }
+    side.line.setReadMode(mode);
+  }
+  return 0;
+}
+
+bool CStereoDelay::attachLines(float* memory, std::size_t floats) {
+  const std::size_t half = CDelayLine::memoryLengthFor(kLongestMs);
+  if (memory == nullptr || floats < 2 * half) return false;
+  return sides_[0].line.attach(memory, half) && sides_[1].line.attach(memory + half, half);
+}
+
+void CStereoDelay::detachLines() {
+  for (Side& side : sides_) side.line.detach();
+}
+
 void CStereoDelay::setSampleRate(float sampleRate) {
   if (!(std::isfinite(sampleRate) && sampleRate > 0.0f)) return;
+  sampleRate_ = sampleRate;
   smoothing_ = 1.0f - std::exp(-1.0f / (kSmoothingMs * 0.001f * sampleRate));
   for (Side& side : sides_) side.line.setSampleRate(sampleRate);
 }
@@ -68,7 +88,6 @@ bool CStereoDelay::moving() const {
 }
 
 void CStereoDelay::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
-  if (!sides_[0].line.allocated() || !sides_[1].line.allocated()) return;
   if (moving())
     renderMoving(inLeft, inRight, outLeft, outRight, count);
   else

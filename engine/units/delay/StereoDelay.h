@@ -3,7 +3,13 @@
 // and right, each with its own time (free in milliseconds or a ratio of the
 // beat) and feedback, and one wet level. A time change fades from the old
 // read position to the new one over about 14 ms, so it never clicks.
+//
+// init sizes the two lines without memory: allocateLines gives them memory
+// of their own, attachLines lends them one block allocated elsewhere (the
+// engine's, only while the delay is switched on). Without memory the delay
+// runs as with empty lines that forget at once: its wet part is silent.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/dsp/DelayLine.h"
@@ -18,8 +24,18 @@ class CStereoDelay {
   static constexpr float kMaxFeedback = 0.99f;
   static constexpr float kSmoothingMs = 3.0f;
 
-  // 0, or 1 when a line cannot be allocated (what was allocated is freed).
+  // Sizes both lines, without memory. Returns 0.
   [[nodiscard]] int init(int32_t sampleRate, int32_t blockLength);
+  // Memory of their own for both lines: 0, or 1 when it cannot be allocated.
+  [[nodiscard]] int allocateLines();
+  // Floats of one block holding both lines.
+  static std::size_t lineMemoryLength() { return 2 * CDelayLine::memoryLengthFor(kLongestMs); }
+  // Lends both lines one block of lineMemoryLength() floats (no allocation);
+  // they start empty. False, and nothing lent, when the block is too short.
+  bool attachLines(float* memory, std::size_t floats);
+  // Gives lent memory back (the lender frees it); the lines read silence.
+  void detachLines();
+  bool hasLines() const { return sides_[0].line.allocated() && sides_[1].line.allocated(); }
   void setSampleRate(float sampleRate);
   // kMsgLeft / kMsgRight: that side's feedback (0..0.99) and time (0..5000 ms,
   // from the tempo when synchronised); kMsgWet: the wet level (0..1).
@@ -39,6 +55,8 @@ class CStereoDelay {
   float currentTime(int side) const { return sides_[side & 1].time; }
   float feedbackTarget(int side) const { return sides_[side & 1].feedbackTarget; }
   float wetTarget() const { return wetTarget_; }
+  // The wet level is 0 and has glided there: the lines are not heard.
+  bool wetSilent() const { return wetTarget_ == 0.0f && wet_ == 0.0f; }
   bool fading() const { return fade_ != 1.0f; }
 
  private:
@@ -52,6 +70,7 @@ class CStereoDelay {
   void renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   void renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
+  float sampleRate_ = 44100.0f;
   float smoothing_ = 0.0f;  // per sample, 3 ms
   float wet_ = 1.0f, wetTarget_ = 1.0f;
   float fade_ = 1.0f;  // crossfade from the current to the target time; 1 when none runs

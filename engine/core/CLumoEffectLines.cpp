@@ -1,0 +1,74 @@
+// The line memory of the chorus and the stereo delay between the threads:
+// providers (any thread but the render thread, under the post lock) allocate
+// and free it; the render thread lends it to the effect while the effect is
+// switched on and drops it when it is switched off. EffectLineMemory.h tells
+// who owns what when.
+
+#include <mutex>
+
+#include "engine/core/CLumo.h"
+
+using namespace lumo::engine;
+
+namespace {
+
+std::size_t lineFloats(int effect) {
+  return effect == kLinedDelay ? CStereoDelay::lineMemoryLength() : CChorus::lineMemoryLength();
+}
+
+}  // namespace
+
+void CLumo::serviceEffectLines() {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  provideEffectLines(-1);
+}
+
+void CLumo::provideEffectLines(int switchedOn) {
+  lineMemory_.freeDropped();
+  for (int effect : {kLinedChorus, kLinedDelay}) {
+    if (effect != switchedOn && !lineMemory_.wanted(effect)) continue;
+    LineHandOver handOver;
+    if (!lineMemory_.provide(effect, lineFloats(effect), handOver)) continue;
+    PostedRequest request{};
+    request.kind = PostedRequest::LINES;
+    request.lines = handOver;
+    if (!posted_->push(request)) lineMemory_.withdraw(handOver);
+  }
+}
+
+std::size_t CLumo::effectLineBytes() {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return lineMemory_.ownedBytes();
+}
+
+bool CLumo::effectHasLines(int effect) const {
+  return effect == kLinedDelay ? units_.delay.hasLines() : units_.chorus.hasLines();
+}
+
+void CLumo::receiveEffectLines(const LineHandOver& handOver) {
+  bool held = false;
+  if (handOver.effect == kLinedDelay)
+    held = !units_.delay.hasLines() && units_.delay.attachLines(handOver.memory, handOver.floats);
+  else
+    held = !units_.chorus.hasLines() && units_.chorus.attachLines(handOver.memory, handOver.floats);
+  lineMemory_.received(handOver, held);
+}
+
+// An effect switched off lets its lines go; one switched on without lines
+// asks for them. The delay at wet level 0 is not heard (a sound can keep it
+// on at 0): its lines go once the level has glided there and come back,
+// empty, when the level rises.
+void CLumo::settleEffectLines() {
+  const bool chorusOn = chorusOn_ != 0;
+  if (!chorusOn && units_.chorus.hasLines()) {
+    units_.chorus.detachLines();
+    lineMemory_.dropped(kLinedChorus);
+  }
+  lineMemory_.setWanted(kLinedChorus, chorusOn && !units_.chorus.hasLines());
+  const bool delayOn = delayOn_ != 0;
+  if ((!delayOn || units_.delay.wetSilent()) && units_.delay.hasLines()) {
+    units_.delay.detachLines();
+    lineMemory_.dropped(kLinedDelay);
+  }
+  lineMemory_.setWanted(kLinedDelay, delayOn && units_.delay.wetTarget() > 0.0f && !units_.delay.hasLines());
+}

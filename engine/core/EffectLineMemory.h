@@ -1,0 +1,78 @@
+#pragma once
+// The delay memory of the master-bus effects with lines (the chorus, 1.5 MB,
+// and the stereo delay, 7.7 MB) exists only while the effect is switched on.
+//
+// A thread other than the render thread allocates it, zeroed, so that every
+// page is mapped before the render thread writes to it, and hands it over
+// through the engine's request queue; the render thread lends it to the
+// effect. When the effect is switched off the render thread only drops it
+// and says so; the next thread that provides memory frees it. This side
+// keeps ownership throughout, so nothing is freed while the render thread
+// may still reach it, and an effect never holds more than one block.
+//
+// Provider calls run on any thread but the render thread, one at a time
+// (the engine serialises them with its post lock); render calls run on the
+// render thread, or at set-up while no render runs.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace lumo::engine {
+
+enum LinedEffect : int32_t { kLinedChorus = 0, kLinedDelay = 1, kLinedEffectCount = 2 };
+
+// What the render thread receives for an effect.
+struct LineHandOver {
+  int32_t effect = 0;
+  int32_t generation = 0;  // counts the blocks this effect was given, from 1
+  float* memory = nullptr;
+  std::size_t floats = 0;
+};
+
+class EffectLineMemory {
+ public:
+  // ---- Provider side ----
+  // Frees every block the render thread took and no longer holds.
+  void freeDropped();
+  // A block for `effect` when it has none out (given and still held, or on
+  // its way): true with the hand-over to post. False when one is out or the
+  // memory is not there.
+  bool provide(int effect, std::size_t floats, LineHandOver& handOver);
+  // The hand-over could not be posted: frees its block.
+  void withdraw(const LineHandOver& handOver);
+  // True when the render thread wants a block for the effect.
+  bool wanted(int effect) const { return wanted_[index(effect)].load(std::memory_order_acquire); }
+  // Resident bytes of the blocks this side owns (given, on their way or dropped).
+  std::size_t ownedBytes() const;
+
+  // ---- Render side ----
+  // A hand-over arrived; `held` when the effect took its block.
+  void received(const LineHandOver& handOver, bool held);
+  // The effect let its block go (it reads silence now).
+  void dropped(int effect);
+  // The effect is switched on and has no block: a provider should give one.
+  void setWanted(int effect, bool wanted) { wanted_[index(effect)].store(wanted, std::memory_order_release); }
+  // Any effect waiting for a block, or a dropped block waiting to be freed.
+  bool needsProvider() const;
+
+ private:
+  static int index(int effect) { return effect == kLinedDelay ? 1 : 0; }
+
+  struct Block {
+    std::unique_ptr<float[]> memory;
+    std::size_t floats = 0;
+    int32_t generation = 0;
+  };
+  Block blocks_[kLinedEffectCount];  // provider side: the block out for each effect
+  int32_t generations_[kLinedEffectCount] = {};
+  // Render side, read by providers: the generation the effect received last
+  // and the one it holds (0: none).
+  std::atomic<int32_t> received_[kLinedEffectCount] = {};
+  std::atomic<int32_t> held_[kLinedEffectCount] = {};
+  std::atomic<bool> wanted_[kLinedEffectCount] = {};
+  std::atomic<bool> toFree_{false};  // a block was dropped or refused since the last freeDropped
+};
+
+}  // namespace lumo::engine
