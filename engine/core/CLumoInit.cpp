@@ -23,7 +23,8 @@ float smoothingCoefficient(float timeMs, float sampleRateKHz) {
 
 CLumo::CLumo()
     : editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
-      posted_(new SpscQueue<PostedRequest>(kPostedCapacity)) {
+      // Filled by other threads only: its pages are mapped as far as bursts reach.
+      posted_(new SpscQueue<PostedRequest>(kPostedCapacity, SpscQueue<PostedRequest>::Pages::MappedOnFirstWrite)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
   for (int k = 0; k < kMotionTracks; ++k) units_.motionTracks[k] = std::make_unique<CMotionRecorderTrack>(k, this);
