@@ -346,10 +346,12 @@ class LumoBrakV : public AudioEffectX,
   class RecordRewrite {
    public:
     explicit RecordRewrite(LumoBrakV& plugin);
+    ~RecordRewrite();
     RecordRewrite(const RecordRewrite&) = delete;
     RecordRewrite& operator=(const RecordRewrite&) = delete;
 
    private:
+    LumoBrakV& plugin_;
     lumo::plugin::RecordLock record_;
     ProcessLockImpl::Scope silence_;
     lumo::plugin::EngineThreadScope direct_;

@@ -96,9 +96,21 @@ RecordLock LumoBrakV::lockRecord() const {
 }
 
 LumoBrakV::RecordRewrite::RecordRewrite(LumoBrakV& plugin)
-    : record_(plugin.lockRecord()), silence_(plugin), direct_(&plugin, onRealTimeThreadOf(&plugin)) {
+    : plugin_(plugin), record_(plugin.lockRecord()), silence_(plugin), direct_(&plugin, onRealTimeThreadOf(&plugin)) {
   // What other threads handed over before lands first, in order.
   plugin.engine_.applyPostedRequests();
+}
+
+LumoBrakV::RecordRewrite::~RecordRewrite() {
+  // An effect the new record switches on needs its lines before the next
+  // render: off the audio thread they are made here and land at once; on it
+  // the worker makes them.
+  if (onRealTimeThreadOf(&plugin_)) {
+    plugin_.presetWorker_.requestService();
+    return;
+  }
+  plugin_.engine_.serviceEffectLines();
+  plugin_.engine_.applyPostedRequests();
 }
 
 void LumoBrakV::sendToEngine(EngineMessage& message, int32_t type) {
