@@ -116,10 +116,11 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   midiChannelFilter_ = 15;
   parameterTable_.build();
   loadFirstPresets();
-  // The motion tracks read and write the record's curves in place, and the
-  // end of each recording pass into the plug-in's own markers.
-  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, programRecords_->curves[track].points);
-  engine_.setMarkerArray(motionMarkers_);
+  // The motion tracks record into and play from the audio thread's copy of
+  // the curves; a finished pass reaches the record's markers through
+  // takeFinishedRecordings, on the audio thread that owns the record.
+  motionCurves_.start(*programRecords_);
+  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, motionCurves_.tracksCurve(track));
   // The first sound's effects get their lines before the first block.
   engine_.serviceEffectLines();
 }
@@ -132,7 +133,6 @@ LumoBrakV::~LumoBrakV() {
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
   for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, nullptr);
-  engine_.setMarkerArray(nullptr);
   programRecords_.reset();
   engine_.freeBuffers();
 

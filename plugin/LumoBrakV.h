@@ -16,6 +16,7 @@
 #include "plugin/EngineThread.h"
 #include "plugin/HeldBackMidi.h"
 #include "plugin/MidiNRPNListener.h"
+#include "plugin/MotionCurveCopies.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
 #include "plugin/RecordLock.h"
@@ -122,6 +123,7 @@ class LumoBrakV : public AudioEffectX,
   void sendVoiceDetune();
   // The editor's curve editor hands 384 points for track 0-3.
   void setMotionCurveData(int track, const float* points) override;
+  void storeMotionCurve(int track, const float* points) override;
   void armFirstEmptyMotionTrack() override;
   // Display text of a parameter of the current program (the editor's thread).
   const char* formatParameterValue(int index) override;
@@ -268,10 +270,10 @@ class LumoBrakV : public AudioEffectX,
   IControlManager& controlManager() override { return controlManager_; }
   int32_t getMotionQuantize(int track) override;
   const float* getMotionPlayHistory(int track) override;
-  float* getMotionCurveData(int track) override;
+  const float* getMotionCurveData(int track) override;
   int32_t getMotionCurveLength() override;
   int32_t getMotionRecordState(int track) override;
-  float* getMotionMarkers() override { return motionMarkers_; }
+  const float* getMotionMarkers() override;
   int32_t takeMidiActivity() override;
   bool takeEngineMessage(int32_t message[4]) override;
   int32_t getVoiceGate(int voice) override;
@@ -391,6 +393,8 @@ class LumoBrakV : public AudioEffectX,
   void resendTempoIfPending();
   // Tells the editor the four curves anew (a release ends a recording pass).
   void refreshCurves();
+  // Audio thread, owning the record: the record's curves and the tracks' meet.
+  void meetMotionCurves();
   void catchUpWithRecord();
   void performPresetPosition(int index);
 
@@ -495,6 +499,21 @@ class LumoBrakV : public AudioEffectX,
   // plug-in owns them, so neither the engine nor setParameter ever writes
   // into memory an editor could free; the editor reads them here.
   float motionMarkers_[2 * kMotionTracks] = {-1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  // The engine's tracks record into and play from the audio thread's copy
+  // of the curves; it meets the record's while the audio thread owns it.
+  lumo::plugin::MotionCurveCopies motionCurves_;
+  // The voices' play positions as the audio thread last copied them, under
+  // the record lock.
+  static constexpr int kPlayHistorySize = lumo::engine::kMaxVoices * CMotionRecorderTrack::kHistoryEntries;
+  float shownPlayHistory_[kMotionTracks][kPlayHistorySize] = {};
+  // What the editor's thread last copied out under the record lock: the
+  // pointers the motion services hand it point here.
+  struct EditorMotionCopy {
+    float curves[kMotionTracks][lumo::plugin::MotionCurve::kPointCount] = {};
+    float markers[2 * kMotionTracks] = {};
+    float playHistory[kMotionTracks][kPlayHistorySize] = {};
+  };
+  std::unique_ptr<EditorMotionCopy> editorMotion_ = std::make_unique<EditorMotionCopy>();
 
   // Modulation routing: the engine connections made for the matrix rows and
   // motion tracks (-1 = none), so each change can undo the previous one.

@@ -313,6 +313,10 @@ void LumoBrakV::resendTempoIfPending() {
   resendTempoParameters();
 }
 
+void LumoBrakV::meetMotionCurves() {
+  if (programRecords_) motionCurves_.meet(*programRecords_);
+}
+
 void LumoBrakV::refreshCurves() {
   setParameter(COURBE1_RECORDER, 1.0f);
   setParameter(COURBE2_RECORDER, 1.0f);
@@ -477,6 +481,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (record) {
     if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
     catchUpWithPutOffWork();
+    // Curves set by other threads reach the tracks before they play.
+    meetMotionCurves();
   }
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
@@ -519,7 +525,13 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   }
   // Entries whose frame lies beyond this block are dropped.
   queueCount_ = 0;
-  if (record) takeFinishedRecordings();
+  if (record) {
+    // What the tracks recorded and the play positions, for the record and the editor.
+    meetMotionCurves();
+    for (int track = 0; track < kMotionTracks; ++track)
+      std::memcpy(shownPlayHistory_[track], engine_.getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
+    takeFinishedRecordings();
+  }
   // An effect switched on from this thread waits for its lines, or a
   // switched-off one left memory to free: the worker does either.
   if (engine_.effectLinesNeedService()) presetWorker_.requestService();

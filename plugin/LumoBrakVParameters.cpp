@@ -485,13 +485,18 @@ void LumoBrakV::takeFinishedRecordings() {
 void LumoBrakV::setMotionCurveData(int track, const float* points) {
   if (!programRecords_ || points == nullptr) return;
   const int t = std::clamp(track, 0, kMotionTracks - 1);
-  {
-    const RecordLock record = lockRecord();
-    float* curve = programRecords_->curves[t].points;
-    std::memcpy(curve, points, sizeof(float) * MotionCurve::kPointCount);
-    if (t >= 2) engine_.setMotionCurve(t, curve);
-  }
+  storeMotionCurve(t, points);
   if (t < 2) setParameter(t == 0 ? COURBE1_RECORDER : COURBE2_RECORDER, 1.0f);
+}
+
+void LumoBrakV::storeMotionCurve(int track, const float* points) {
+  if (!programRecords_ || points == nullptr) return;
+  const int t = std::clamp(track, 0, kMotionTracks - 1);
+  // Into the record only: the audio thread hands it to the tracks when it
+  // next owns the record (MotionCurveCopies.h).
+  const RecordLock record = lockRecord();
+  if (!record) return;
+  std::memcpy(programRecords_->curves[t].points, points, sizeof(float) * MotionCurve::kPointCount);
 }
 
 void LumoBrakV::armFirstEmptyMotionTrack() {

@@ -1,11 +1,13 @@
 // What the plug-in offers its editor beyond the parameters: the MIDI-learn
 // forwarders, host detection, the motion recorder's and the formant grid's
 // data, the meters and the editor state the plug-in keeps while the window
-// is closed. All of it runs on the GUI thread and never blocks on the audio
-// thread. The motion recorder's and the formant filter's state come from
-// the engine.
+// is closed. All of it runs on the GUI thread and, but for the motion
+// recorder's copies, never blocks on the audio thread; those wait for the
+// program record (the audio thread holds it for one callback at most). The
+// formant filter's state comes from the engine.
 
 #include <algorithm>
+#include <cstring>
 
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
@@ -89,10 +91,27 @@ bool LumoBrakV::isHostOfFamily(HostFamily family) {
 
 int32_t LumoBrakV::getMotionQuantize(int track) { return engine_.getMotionQuantize(track); }
 
-const float* LumoBrakV::getMotionPlayHistory(int track) { return engine_.getMotionPlayHistory(track); }
+// The editor's copies are taken under the record lock: the audio thread
+// writes what they copy only while it owns the record.
+const float* LumoBrakV::getMotionPlayHistory(int track) {
+  const int t = trackOf(track);
+  float* copy = editorMotion_->playHistory[t];
+  if (const RecordLock record = lockRecord()) std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
+  return copy;
+}
 
-float* LumoBrakV::getMotionCurveData(int track) {
-  return programRecords_ ? programRecords_->curves[trackOf(track)].points : nullptr;
+const float* LumoBrakV::getMotionCurveData(int track) {
+  if (!programRecords_) return nullptr;
+  const int t = trackOf(track);
+  float* copy = editorMotion_->curves[t];
+  if (const RecordLock record = lockRecord()) std::memcpy(copy, programRecords_->curves[t].points, sizeof(editorMotion_->curves[t]));
+  return copy;
+}
+
+const float* LumoBrakV::getMotionMarkers() {
+  float* copy = editorMotion_->markers;
+  if (const RecordLock record = lockRecord()) std::memcpy(copy, motionMarkers_, sizeof(motionMarkers_));
+  return copy;
 }
 
 int32_t LumoBrakV::getMotionCurveLength() { return MotionCurve::kPointCount; }

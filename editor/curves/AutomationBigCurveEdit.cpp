@@ -55,8 +55,27 @@ void AutomationBigCurveEdit::dimTrailColor(CColor& color) {
     if (*channel > 14) *channel = static_cast<std::uint8_t>(*channel - 15);
 }
 
-float* AutomationBigCurveEdit::curve() const {
+const float* AutomationBigCurveEdit::curve() const {
+  if (editing_) return working_.data();
   return services_ != nullptr ? services_->getMotionCurveData(currentTrack()) : nullptr;
+}
+
+float* AutomationBigCurveEdit::editedCurve() {
+  if (!editing_) {
+    const float* sound = services_ != nullptr ? services_->getMotionCurveData(currentTrack()) : nullptr;
+    if (sound == nullptr) return nullptr;
+    std::copy(sound, sound + curves::kPoints, working_.begin());
+    editing_ = true;
+    edited_ = false;
+    editedTrack_ = currentTrack();
+  }
+  return working_.data();
+}
+
+void AutomationBigCurveEdit::storeEditedCurve() {
+  if (editing_ && edited_ && services_ != nullptr) services_->storeMotionCurve(editedTrack_, working_.data());
+  editing_ = false;
+  edited_ = false;
 }
 
 void AutomationBigCurveEdit::followSelectedTrack() {
@@ -127,6 +146,9 @@ bool AutomationBigCurveEdit::onPaneMouseDown(float x, float y, int buttons) {
       start = std::min(x, stop);
     }
   }
+  // A stroke edits a copy of the sound's curve, stored at the release.
+  storeEditedCurve();
+  editedCurve();
   lastX_ = pressX_ = x;
   lastY_ = pressY_ = y;
   return true;
@@ -148,12 +170,13 @@ bool AutomationBigCurveEdit::onPaneMouseDrag(float x, float y, int buttons) {
   segmentRightY_ = pressLeft ? y : pressY_;
   const int l = segmentLow();
   const int h = segmentHigh();
-  float* points = curve();
+  float* points = editedCurve();
   switch (getTool()) {
     case kFreeDrawing:
       segmentLeftX_ = segmentRightX_ = 0.0f;
       if (points != nullptr && lastX_ != x) {
-        // Straight into the sound's curve, from the last pointer position.
+        // Into the stroke's curve, from the last pointer position.
+        edited_ = true;
         const bool fromLast = lastX_ < x;
         const float ax = fromLast ? lastX_ : x, ay = fromLast ? lastY_ : y;
         const float bx = fromLast ? x : lastX_, by = fromLast ? y : lastY_;
@@ -204,8 +227,9 @@ bool AutomationBigCurveEdit::onPaneMouseDrag(float x, float y, int buttons) {
 }
 
 void AutomationBigCurveEdit::eraseBetween(float x, float y) {
-  float* points = curve();
+  float* points = editedCurve();
   if (points == nullptr || x == lastX_) return;
+  edited_ = true;
   const int from = curves::indexOf(std::min(x, lastX_));
   const int to = std::min(curves::indexOf(std::max(x, lastX_)) + 1, curves::kLastPoint);
   std::fill(points + from, points + to + 1, 0.0f);
@@ -219,11 +243,13 @@ bool AutomationBigCurveEdit::onPaneMouseUp(float x, float y, int buttons) {
   releaseX_ = x;
   releaseY_ = y;
   // The tool's result becomes the sound's curve: points l .. h - 1.
-  if (float* points = curve()) {
+  if (float* points = editedCurve()) {
     const int l = segmentLow();
     const int h = segmentHigh();
     for (int i = l; i < h; ++i) points[i] = std::clamp(preview_[static_cast<std::size_t>(i)], -1.0f, 1.0f);
+    if (l < h) edited_ = true;
   }
+  storeEditedCurve();
   if (getTool() == kParableBending) steepness_ = 1.0f;
   if (grabbedMarker_ != -1 && instrument_ != nullptr) {
     // The marker as shown (on the quantisation's grid) is the one the sound keeps.

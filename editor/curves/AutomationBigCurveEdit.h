@@ -5,13 +5,14 @@
 // with the parts outside the loop shaded, and edits the curve with seven
 // tools and by dragging the loop markers.
 //
-// The curve is the sound's own: the editor writes into the current
-// program's curve, so the engine plays an edit at once and the sound keeps
-// it. Every release writes the tool's result into the curve and announces
-// it through the track's recorder id; a marker drag ends by setting the
-// track's start or stop parameter. The loop markers are read from the
-// plug-in, which owns them; the editor never hands it memory of its own.
-// GUI thread only.
+// The curve is the sound's own, but the audio thread records into it and
+// plays it, so the editor draws a copy the plug-in hands out and a stroke
+// edits a copy of its own: every release stores the stroke's result as the
+// current program's curve (the engine plays it from the next audio block,
+// the sound keeps it) and announces it through the track's recorder id; a
+// marker drag ends by setting the track's start or stop parameter. The loop
+// markers are read from the plug-in, which owns them; the editor never hands
+// it memory of its own. GUI thread only.
 
 #include <array>
 #include <cstdint>
@@ -61,7 +62,13 @@ class AutomationBigCurveEdit : public LumoACurvePane, public AParameterReceptor 
   static void dimTrailColor(CColor& color);
 
  private:
-  float* curve() const;
+  // The curve shown: the stroke's copy while one is drawn, else the sound's.
+  const float* curve() const;
+  // The stroke's copy of the current track's curve, taken from the sound at
+  // its first use; null without a plug-in.
+  float* editedCurve();
+  // The stroke's copy becomes the sound's curve when the stroke changed it.
+  void storeEditedCurve();
   void followSelectedTrack();
   // The current track's markers from the plug-in (unless one is being
   // dragged), snapped to the track's quantisation.
@@ -93,5 +100,11 @@ class AutomationBigCurveEdit : public LumoACurvePane, public AParameterReceptor 
   float pressX_ = 0.0f;
   float pressY_ = 0.0f;
   int grabbedMarker_ = -1;
+  // The curve as the current stroke edits it: the audio thread records into
+  // the sound's curve meanwhile, so the editor never writes it in place.
+  std::array<float, lumo::editor::curves::kPoints> working_{};
+  bool editing_ = false;
+  bool edited_ = false;
+  int editedTrack_ = 0;
   CBitmap* shade_ = nullptr;
 };

@@ -114,22 +114,32 @@ class ILumoBrakVServices : public VstInstInterface {
   // ---- Motion recorder ----
   // Quantisation steps of track 0-2 (any other number: track 3); 0 = off.
   virtual int32_t getMotionQuantize(int track) = 0;
+  // The audio thread records into the curves and plays them while the
+  // editor draws them, so the editor never shares them in place: the three
+  // readers below copy out what the sound holds at the call (waiting for the
+  // program record, never from the audio thread) into copies the plug-in
+  // keeps for the editor's thread, valid as long as the plug-in lives and
+  // rewritten by the next call of the same reader.
+  //
   // 32 rows (one per voice) of the voice's last 10 play positions on the
   // track's curve, newest first; all 0 in the row of a voice not sounding.
   virtual const float* getMotionPlayHistory(int track) = 0;
   // The 384 points of track 0-2's curve in the current program (any other
-  // number: track 3); writes through it reach the sound at once.
-  virtual float* getMotionCurveData(int track) = 0;
+  // number: track 3).
+  virtual const float* getMotionCurveData(int track) = 0;
   virtual int32_t getMotionCurveLength() = 0;  // 384
   // 0 off, 1 armed, 2 recording.
   virtual int32_t getMotionRecordState(int track) = 0;
-  // The curve editor hands 384 points for track 0-3.
+  // The curve editor hands 384 points for track 0-3; tracks 0 and 1 then
+  // announce their curve (their recorder parameter is set to 1).
   virtual void setMotionCurveData(int track, const float* points) = 0;
+  // The 384 points become track 0-3's curve, announced to no one: the curve
+  // editor announces its change itself at the release.
+  virtual void storeMotionCurve(int track, const float* points) = 0;
   virtual void armFirstEmptyMotionTrack() = 0;
-  // The eight markers (start markers of tracks 0-3, then stop markers),
-  // owned by the plug-in and valid as long as it lives; a recording pass
-  // that ends moves its track's stop marker.
-  virtual float* getMotionMarkers() = 0;
+  // The eight markers (start markers of tracks 0-3, then stop markers); a
+  // recording pass that ends moves its track's stop marker.
+  virtual const float* getMotionMarkers() = 0;
 
   // ---- Meters and the formant grid (all on the GUI thread, none blocking) ----
   // 1 once after any MIDI event was handled, then 0 until the next one.

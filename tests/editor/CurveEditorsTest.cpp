@@ -126,9 +126,11 @@ class CurveEditorTest : public EditorTest {
     gui()->registerReceptor(187, &notices);
   }
 
-  float* curve(int track = 0) { return plugin->getMotionCurveData(track); }
+  // The sound's curve as the plug-in hands it out.
+  const float* curve(int track = 0) { return plugin->getMotionCurveData(track); }
   void fillCurve(int track, float value) {
-    for (int i = 0; i < c::kPoints; ++i) curve(track)[i] = value;
+    const std::vector<float> points(c::kPoints, value);
+    plugin->storeMotionCurve(track, points.data());
   }
   // The model point of an editor pixel.
   static float modelX(int px) { return -1.0f + 2.0f * static_cast<float>(px) / kWidth; }
@@ -272,7 +274,9 @@ TEST_F(CurveEditorTest, ADraggedStartMarkerStopsShortOfTheStopAndItsTrackKeepsIt
 }
 
 TEST_F(CurveEditorTest, QuantisationShowsStepsAndSnapsTheMarkers) {
-  for (int i = 0; i < c::kPoints; ++i) curve()[i] = static_cast<float>(i) / 383.0f;
+  std::vector<float> ramp(c::kPoints);
+  for (int i = 0; i < c::kPoints; ++i) ramp[static_cast<std::size_t>(i)] = static_cast<float>(i) / 383.0f;
+  plugin->storeMotionCurve(0, ramp.data());
   plugin->setParameter(189, -0.47f);
   plugin->setParameter(194, 5.0f);  // "/4": 4 divisions, 12 points a step
   plugin->setParameter(187, 1.0f);

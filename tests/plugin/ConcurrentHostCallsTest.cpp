@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -225,6 +227,82 @@ TEST_F(ConcurrentHostCalls, TwoInstancesCreatedOnTwoThreads) {
   together([&] { second.reset(); }, [&] { first.reset(); });
   EXPECT_EQ(lumo::plugin::processWideState().theBankLibrary, nullptr) << "the last instance took the library";
   EXPECT_EQ(lumo::presets::thePreferences, nullptr);
+}
+
+// The motion recorder while the editor draws: the audio thread holds a key,
+// recording into track 0 the first parameter moved (the pitch wheel it plays
+// or the cutoff knob) and playing track 1, while the editor's thread moves
+// the knob and the loop markers, copies out the
+// curves, the markers and the play positions as its views draw them, and
+// stores new curves into track 1. Afterwards the record, the editor's copies
+// and the tracks agree.
+TEST_F(ConcurrentHostCalls, RecordingAndPlayingWhileTheEditorReadsAndStoresTheCurves) {
+  constexpr int kPoints = MotionCurve::kPointCount;
+  constexpr int kVoiceHistory = 32 * 10;
+  plugin->setParameter(ON_MOTION_RECORDER, 1.0f);
+  plugin->setParameter(COURBE1_RECORD_ARM, 0.75f);
+  plugin->setParameter(COURBE2_DEST, 3.0f);  // track 1 moves a voice setting
+  render(*plugin);
+  std::vector<float> stored(kPoints, 0.0f);
+  std::atomic<bool> audioDone{false};
+  int rounds = 0;
+  float drawn = 0.0f;  // what the editor's reads add up to, so none is left out
+  together(
+      [&] {
+        play(*plugin, {{0x90, 48, 100}});
+        for (int block = 0; block < 700; ++block) {
+          play(*plugin, {{0xE0, 0, static_cast<unsigned char>(block % 128)}});
+          render(*plugin);
+        }
+        play(*plugin, {{0x80, 48, 0}});
+        render(*plugin);
+        audioDone = true;
+      },
+      [&] {
+        while (!audioDone || rounds < 50) {
+          ++rounds;
+          plugin->setParameter(CUT_OFF, float(rounds % 100) / 100.0f);
+          plugin->setParameter(COURBE2_START, rounds % 2 ? -0.5f : -1.0f);
+          for (int track = 0; track < 4; ++track) {
+            const float* curve = plugin->getMotionCurveData(track);
+            const float* history = plugin->getMotionPlayHistory(track);
+            for (int i = 0; i < kPoints; ++i) drawn += curve[i];
+            for (int i = 0; i < kVoiceHistory; ++i) drawn += history[i];
+          }
+          const float* markers = plugin->getMotionMarkers();
+          for (int i = 0; i < 8; ++i) drawn += markers[i];
+          if (rounds % 4 == 0) {
+            std::fill(stored.begin(), stored.end(), float(rounds % 7) / 10.0f - 0.3f);
+            plugin->storeMotionCurve(1, stored.data());
+          }
+        }
+      });
+  settle();
+  EXPECT_TRUE(std::isfinite(drawn));
+
+  // Track 0 recorded and went back to playing at the release.
+  const ProgramRecord& record = *plugin->currentRecord();
+  EXPECT_EQ(plugin->getMotionRecordState(0), 0);
+  EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.0f);
+  EXPECT_TRUE(record.curveHasData(0));
+  for (int i = 0; i < kPoints; ++i) ASSERT_LE(std::fabs(record.curves[0].points[i]), 0.5f) << i;
+  EXPECT_GT(record.curves[0].stopMarker, -1.0f);
+  EXPECT_LT(record.curves[0].stopMarker, 0.0f) << "a pass of about a second ends early in the curve";
+  EXPECT_EQ(plugin->getMotionMarkers()[4], record.curves[0].stopMarker);
+  // Track 1 holds the editor's last curve; the editor's copies are the record's.
+  for (int track = 0; track < 4; ++track) {
+    const float* copy = plugin->getMotionCurveData(track);
+    for (int i = 0; i < kPoints; ++i) ASSERT_EQ(copy[i], record.curves[track].points[i]) << track << " " << i;
+  }
+  for (int i = 0; i < kPoints; ++i) ASSERT_EQ(record.curves[1].points[i], stored[static_cast<std::size_t>(i)]) << i;
+  // ... and track 1 plays it: the new key's voice reads the stored value.
+  play(*plugin, {{0x90, 60, 100}});
+  render(*plugin);
+  render(*plugin);
+  int playing = 0;
+  for (int voice = 0; voice < 32; ++voice)
+    if (std::fabs(plugin->engine().motionTrack(1).output(voice) - stored[0] * record.curves[1].amount) < 1e-6f) ++playing;
+  EXPECT_GE(playing, 1) << "no voice reads the stored curve";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
@@ -88,8 +90,18 @@ TEST_F(EditorServices, HostFamiliesAndTheEditorsState) {
 TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
   ILumoBrakVServices& services = *plugin;
   EXPECT_EQ(services.getMotionCurveLength(), 384);
-  EXPECT_EQ(services.getMotionCurveData(7), plugin->currentRecord()->curves[3].points) << "any other number: track 3";
-  EXPECT_EQ(services.getMotionCurveData(1), plugin->currentRecord()->curves[1].points);
+  // Copies of the program's curves, never the record's own memory.
+  for (int track : {1, 3}) {
+    const std::vector<float> points(384, 0.125f * float(track + 1));
+    services.storeMotionCurve(track, points.data());
+  }
+  for (const auto& [asked, track] : {std::pair{7, 3}, std::pair{1, 1}, std::pair{-1, 3}, std::pair{0, 0}}) {
+    const float* copy = services.getMotionCurveData(asked);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, plugin->currentRecord()->curves[track].points);
+    for (int i = 0; i < 384; ++i)
+      ASSERT_EQ(copy[i], plugin->currentRecord()->curves[track].points[i]) << "asked " << asked << ", point " << i;
+  }
   plugin->setParameter(COURBE4_QUANT, 3.0f);  // the third choice: 8 steps
   EXPECT_EQ(services.getMotionQuantize(-1), 8);
   EXPECT_EQ(services.getMotionQuantize(0), 0);
@@ -104,7 +116,7 @@ TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
   ASSERT_NE(markers, nullptr);
   EXPECT_EQ(services.getMotionMarkers(), markers);
   plugin->setParameter(COURBE2_STOP, 0.25f);
-  EXPECT_FLOAT_EQ(markers[5], 0.25f);
+  EXPECT_FLOAT_EQ(services.getMotionMarkers()[5], 0.25f);
 
   float fx = 0.0f, fy = 0.0f;
   plugin->setParameter(FORMANT_A_X, 0.25f);

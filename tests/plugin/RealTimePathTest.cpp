@@ -365,11 +365,11 @@ TEST_F(RealTimePath, ExternalInputIsContinuousWithLongHostBlocks) {
 }
 
 TEST_F(RealTimePath, MotionTrackSettings) {
-  // The plug-in owns the markers; the editor reads them.
-  const float* markers = plugin->getMotionMarkers();
-  ASSERT_NE(markers, nullptr);
+  // The plug-in owns the markers; the editor reads a copy of them.
   plugin->setParameter(COURBE2_START, 1.5f);
   plugin->setParameter(COURBE3_STOP, -4.0f);
+  const float* markers = plugin->getMotionMarkers();
+  ASSERT_NE(markers, nullptr);
   EXPECT_FLOAT_EQ(markers[1], 1.0f);
   EXPECT_FLOAT_EQ(markers[6], -1.0f);
   const auto& settings = plugin->engine().motionFormantSettings();
