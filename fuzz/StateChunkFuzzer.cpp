@@ -1,12 +1,14 @@
 // Fuzz target for the state chunk a host restores: any bytes handed to
 // setChunk leave a record of finite values inside their parameters' ranges,
 // a state that, saved and restored again, is the same state, and a sound
-// that renders to finite samples. One instance serves every run (as one
+// that renders to finite samples below the output-level bound (a level
+// runaway is a fault even when every value is in range). One instance serves every run (as one
 // plug-in slot serves a host); it has its own empty data folder and no
 // editor window, and no MIDI program change ever wakes its preset worker.
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr int kFrames = 128;  // three engine blocks and a part of one
+constexpr int kBlocks = 8;    // about 23 ms, long enough for a runaway to show
+// The output-level tests' bound: the loudest legal chord stays well below it.
+constexpr float kPeakBound = 4.0f;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
@@ -41,14 +46,17 @@ class Instrument {
   LumoBrakV& plugin() { return *plugin_; }
 
   // One host block with the external input silent; false when a sample is
-  // not a finite number.
+  // not a finite number or reaches the peak bound.
   bool render() {
     float* inputs[2] = {silence_[0], silence_[1]};
     float* outputs[2] = {out_[0], out_[1]};
     plugin_->processReplacing(inputs, outputs, kFrames);
     for (const auto& channel : out_)
       for (float sample : channel)
-        if (!std::isfinite(sample)) return false;
+        if (!(std::fabs(sample) < kPeakBound)) {
+          std::fprintf(stderr, "state chunk fuzzer: output sample %g (bound %g)\n", double(sample), double(kPeakBound));
+          return false;
+        }
     return true;
   }
 
@@ -84,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   notes.add(40, 0x90, 67, 20);
   notes.add(100, 0x80, 60, 0);
   plugin.processEvents(notes.get());
-  if (!instrument.render() || !instrument.render()) std::abort();
+  for (int block = 0; block < kBlocks; ++block)
+    if (!instrument.render()) std::abort();
   // The next input starts from silence, whatever this one left ringing.
   plugin.engine().clearState();
   return 0;
