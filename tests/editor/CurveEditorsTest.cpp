@@ -91,14 +91,6 @@ TEST(MotionCurveRules, NoiseStartsWithoutJitterAndStaysWithinAFifthOfItsAmplitud
 
 // ---- the large editor in the editor ----
 
-void writePng(const juce::Image& picture, const char* name) {
-  const juce::File png = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-  png.deleteFile();
-  juce::FileOutputStream out(png);
-  ASSERT_TRUE(out.openedOk());
-  juce::PNGImageFormat().writeImageToStream(picture, out);
-}
-
 // Counts what the editor's widgets hear under an id.
 struct Notices : AParameterReceptor {
   std::map<int, std::vector<float>> heard;

@@ -128,14 +128,6 @@ class PanelsTest : public EditorTest {
     }
     EXPECT_EQ(checked, static_cast<int>(tables::kClosedPanel.size()) - 1);
   }
-
-  static void writePng(const juce::Image& picture, const char* name) {
-    const juce::File png = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-    png.deleteFile();
-    juce::FileOutputStream out(png);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat().writeImageToStream(picture, out);
-  }
 };
 
 TEST_F(PanelsTest, EveryControlOfTheClosedPageAndTheKeyboardPanelStandsAtItsPlaceBoundToItsParameter) {

@@ -8,12 +8,12 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ProgramRecord.h"
+#include "tests/plugin/HostedSound.h"
 #include "tests/support/SignalMeasures.h"
 #include "tests/support/TestDataFolder.h"
 #include "tools/testhost/VstHostedPlugin.h"
@@ -29,17 +29,10 @@ constexpr double kSampleRate = 44100.0;
 constexpr double kBlockSeconds = 44.0 / kSampleRate;
 constexpr float kCutoffChoice = 11.0f;  // a route's destination: the filter cutoff
 
-// One saw (VCO1) through a half-open filter without its envelope, no effects.
+// The shared saw sound, every voice at the same place in the stereo field.
 void sawSound(ProgramRecord& r) {
-  r.osc2On = r.osc3On = r.noiseOn = 0.0f;
-  r.osc1Wave = 0.5f;  // saw
-  r.cutoff = 0.45f;
-  r.emphasis = 0.2f;
-  r.contourAmount = 0.0f;
-  r.ampAttack = 0.0f;
-  r.ampSustain = 1.0f;
+  lumo::testing::sawSound(r);
   r.voiceDetune = 0.0f;
-  r.delayOn = r.chorusOn = r.formantFilterOn = 0.0f;
 }
 
 struct Session {
@@ -52,20 +45,9 @@ struct Session {
     host.open();
     ProgramRecord record = current();
     edit(record);
-    restore(record);
+    lumo::testing::restoreSound(host, record);
   }
-  ProgramRecord current() {
-    std::vector<std::uint8_t> chunk = host.getChunk();
-    ProgramRecord record;
-    EXPECT_EQ(chunk.size(), sizeof record);
-    std::memcpy(&record, chunk.data(), sizeof record);
-    return record;
-  }
-  void restore(const ProgramRecord& record) {
-    std::vector<std::uint8_t> chunk(sizeof record);
-    std::memcpy(chunk.data(), &record, sizeof record);
-    EXPECT_EQ(host.setChunk(chunk), 0);
-  }
+  ProgramRecord current() { return lumo::testing::currentSound(host); }
 };
 
 // ---- Arpeggiator ----

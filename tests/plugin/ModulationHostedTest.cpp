@@ -9,11 +9,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "plugin/model/ProgramRecord.h"
+#include "tests/plugin/HostedSound.h"
 #include "tests/support/SignalMeasures.h"
 #include "tests/support/TestDataFolder.h"
 #include "tools/testhost/AudioStats.h"
@@ -41,17 +41,9 @@ constexpr float kRateTwoHertz = 0.4666667f;  // between 1 Hz (0.4) and 4 Hz (0.6
 constexpr float kOneCyclePerBeat = 0.5f;     // tempo ratio 1
 constexpr float kTwoCyclesPerBeat = 0.62f;   // tempo ratio 2
 
-// One saw (VCO1) through a half-open filter without its envelope, notes held
-// at a steady level, no effects.
+// The shared saw sound with a sine LFO and the matrix open.
 void sawSound(ProgramRecord& r) {
-  r.osc2On = r.osc3On = r.noiseOn = 0.0f;
-  r.osc1Wave = 0.5f;  // saw
-  r.cutoff = 0.45f;
-  r.emphasis = 0.2f;
-  r.contourAmount = 0.0f;
-  r.ampAttack = 0.0f;
-  r.ampSustain = 1.0f;
-  r.delayOn = r.chorusOn = r.formantFilterOn = 0.0f;
+  lumo::testing::sawSound(r);
   r.lfoWaveExt = 0.0f;  // sine
   r.modulationMatrixOpen = 1.0f;
 }
@@ -67,13 +59,9 @@ class HostedModulation : public ::testing::Test {
     VstHostedPlugin host(settings);
     EXPECT_TRUE(host.load(LUMO_INSTRUMENT_PLUGIN)) << host.error();
     host.open();
-    std::vector<std::uint8_t> chunk = host.getChunk();
-    EXPECT_EQ(chunk.size(), sizeof(ProgramRecord));
-    ProgramRecord record;
-    std::memcpy(&record, chunk.data(), sizeof record);
+    ProgramRecord record = lumo::testing::currentSound(host);
     edit(record);
-    std::memcpy(chunk.data(), &record, sizeof record);
-    EXPECT_EQ(host.setChunk(chunk), 0);
+    lumo::testing::restoreSound(host, record);
     host.scheduleMidi(0, 0x90, 48, std::uint8_t(velocity));
     AudioChannels out;
     host.render(std::int64_t(seconds * kSampleRate), out);

@@ -1,8 +1,8 @@
 #pragma once
 // The plug-in built in-process with its editor open headless, as a host
-// opens it with no window: a fresh data folder and a scratch home for JUCE,
-// a clock the test moves, scripted message boxes, and gestures in editor
-// coordinates that travel the whole way (toolkit frame, widget frame, tree).
+// opens it with no window, on a fresh data folder (HeadlessEditorFixture.h),
+// and gestures in main-panel coordinates that travel the whole way (toolkit
+// frame, widget frame, tree).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "editor/LumoBrakVInterface.h"
 #include "editor/panels/LumoBrakVpanel.h"
 #include "platform/gui/CFrame.h"
-#include "platform/gui/ScriptedGuiPresenter.h"
+#include "tests/editor/support/HeadlessEditorFixture.h"
 #include "tests/support/PluginFixture.h"
 #include "widgets/AFrame.h"
 
@@ -30,31 +30,14 @@ struct ModifiedMarks : LumoBrakVPresetModifListener {
   void presetUnmodified() override { ++cleared; }
 };
 
-class EditorTest : public lumo::testing::PluginTest {
+class EditorTest : public HeadlessEditorTest<lumo::testing::PluginTest> {
  protected:
   // The main panel's top in editor coordinates (under the tool bar).
   static constexpr int kPanelTop = 31;
 
-  EditorTest() : presenting(script) {
-    ::setenv("LUMO_DATA_DIR", data.path().c_str(), 1);
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-    plugin = make();
-    edit = dynamic_cast<LumoBrakVEdit*>(plugin->getEditorInterface());
-  }
-  ~EditorTest() override {
-    if (edit != nullptr && edit->isOpen()) edit->close();
-    plugin.reset();
-  }
+  EditorTest() { makePlugin(); }
 
-  void openEditor() {
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(edit->open(nullptr));
-    edit->getFrame()->setClock([this] { return clock; });
-  }
-  void idle() { edit->idle(); }
-  void advance(std::int64_t ms) { clock += ms; }
+  void openEditor() { openFrame(); }
 
   LumoBrakVpanel* mainPanel() const { return edit->mainPanel(); }
   LumoBrakVGuiInterface* gui() const { return edit->guiInterface(); }
@@ -93,12 +76,6 @@ class EditorTest : public lumo::testing::PluginTest {
     return edit->getFrame()->render();
   }
 
-  lumo::testing::TestDataFolder home;
-  lumo::gui::ScriptedGuiPresenter script;
-  lumo::gui::ScopedPresenter presenting;
-  std::int64_t clock = 5'000'000;
-  std::unique_ptr<LumoBrakV> plugin;
-  LumoBrakVEdit* edit = nullptr;
 };
 
 }  // namespace lumo::editor::test

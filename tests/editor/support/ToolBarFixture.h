@@ -19,19 +19,15 @@
 #include "editor/LumoBrakVInterface.h"
 #include "editor/toolbar/LumoBrakVBar.h"
 #include "platform/gui/CFrame.h"
-#include "platform/gui/ScriptedGuiPresenter.h"
+#include "tests/editor/support/HeadlessEditorFixture.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/LibraryTree.h"
 
 namespace lumo::editor::test {
 
-class ToolBarTest : public lumo::testing::PresetLibraryPluginTest {
+class ToolBarTest : public HeadlessEditorTest<lumo::testing::PresetLibraryPluginTest> {
  protected:
-  ToolBarTest() : presenting(script) {
-    ::setenv("LUMO_DATA_DIR", data.path().c_str(), 1);
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+  ToolBarTest() {
     tree.addBank(0, "Keys", true);
     tree.addSubBank(0, 0, "Bass");
     tree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
@@ -45,24 +41,17 @@ class ToolBarTest : public lumo::testing::PresetLibraryPluginTest {
     tree.addBank(2, "Mine");
     tree.addSubBank(2, 0, "Main");
     tree.addPreset(2, 0, 0, "One", "VOLUME 0.7\n");
-    plugin = make();
-    edit = dynamic_cast<LumoBrakVEdit*>(plugin->getEditorInterface());
-  }
-  ~ToolBarTest() override {
-    if (edit != nullptr && edit->isOpen()) edit->close();
-    plugin.reset();
+    makePlugin();
   }
 
   // Opens the editor on Pads / Lead / Glass.
   void openEditor() {
     ASSERT_NE(edit, nullptr);
     select("Pads", "Lead", "Glass");
-    ASSERT_TRUE(edit->open(nullptr));
-    edit->getFrame()->setClock([this] { return clock; });
+    openFrame();
     idle();
     script.forget();
   }
-  void idle() { edit->idle(); }
   // Selects and loads a preset by its names (indices change as the library sorts its lists).
   void select(const std::string& bank, const std::string& subBank, const std::string& preset) {
     for (int b = 0; b < plugin->bankCount(); ++b)
@@ -78,7 +67,6 @@ class ToolBarTest : public lumo::testing::PresetLibraryPluginTest {
           }
     FAIL() << "no preset " << bank << "/" << subBank << "/" << preset;
   }
-  void advance(std::int64_t ms) { clock += ms; }
   LumoBrakVBar* bar() const { return edit->toolBar(); }
   LumoBrakVInterface* instrument() const { return edit->instrumentInterface(); }
 
@@ -134,22 +122,6 @@ class ToolBarTest : public lumo::testing::PresetLibraryPluginTest {
   juce::File saveFolder() const { return data.file("save"); }
   lumo::testing::TreeContents disk() const { return lumo::testing::treeContents(saveFolder(), saveFolder()); }
   std::string currentNames() const { return current(*plugin); }
-
-  // Writes the picture as a PNG in the test's working folder (for a person to look at).
-  static void writePng(const juce::Image& picture, const char* name) {
-    const juce::File png = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-    png.deleteFile();
-    juce::FileOutputStream out(png);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat().writeImageToStream(picture, out);
-  }
-
-  lumo::testing::TestDataFolder home;
-  lumo::gui::ScriptedGuiPresenter script;
-  lumo::gui::ScopedPresenter presenting;
-  std::int64_t clock = 5'000'000;
-  std::unique_ptr<LumoBrakV> plugin;
-  LumoBrakVEdit* edit = nullptr;
 };
 
 }  // namespace lumo::editor::test
