@@ -1,8 +1,8 @@
 // Fuzz target for the state chunk a host restores: any bytes handed to
 // setChunk leave a record of finite values inside their parameters' ranges,
 // a state that, saved and restored again, is the same state, and a sound
-// that renders to finite samples below the output-level bound (a level
-// runaway is a fault even when every value is in range). One instance serves every run (as one
+// that renders to finite samples below a level bound (a level runaway is a
+// fault even when every value is in range). One instance serves every run (as one
 // plug-in slot serves a host); it has its own empty data folder and no
 // editor window, and no MIDI program change ever wakes its preset worker.
 
@@ -24,8 +24,12 @@ namespace {
 
 constexpr int kFrames = 128;  // three engine blocks and a part of one
 constexpr int kBlocks = 8;    // about 23 ms, long enough for a runaway to show
-// The output-level tests' bound: the loudest legal chord stays well below it.
-constexpr float kPeakBound = 4.0f;
+// A level runaway reaches peaks of thousands and more. Legal sounds with
+// every level, the volume, the resonances and the matrix at their loudest
+// reach peaks of 5 to 6 here (three notes; the fuzzer found such sounds at
+// a bound of 4, none owing to one setting alone), so the bound is 16:
+// 24 dB above full scale, well above them and far below any runaway.
+constexpr float kPeakBound = 16.0f;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
