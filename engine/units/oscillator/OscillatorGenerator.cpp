@@ -152,35 +152,57 @@ bool COscillatorBank::runsPlainly(const Voice& v) const {
 }
 
 void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
-  const int32_t os = step_->oversampling;
+  v.deferredSync = false;
   const double theta = v.high ? v.thetaHigh : v.thetaLow;
   const double increment = v.increment;
-  double ramp = v.ramp;
-  int32_t tick = v.tick;
+  const int32_t os = step_->oversampling;
   float* saw = v.needSaw ? v.saw : nullptr;
   float* pulse = v.needPulse ? v.pulse : nullptr;
   const float level = v.level;
   int32_t* ticks = v.ticks;
-  int marker = v.marker;
-  v.deferredSync = false;
-  while (k < kBlockLength) {
-    const double next = ramp - increment;
-    if (next <= theta) break;
-    ramp = next;
-    tick += os;
-    if (saw != nullptr) saw[c] += static_cast<float>(ramp);
-    if (pulse != nullptr) pulse[c] += level;
-    ticks[c] = tick;
-    if (marker == c) marker = -1;
+  // The ramp is the one serial chain: its values up to the threshold are
+  // taken first, then written to the rings in whole spans. (A rewind can
+  // leave k below 0, so a block may hold more than kBlockLength samples.)
+  constexpr int kChunk = kBlockLength;
+  double ramps[kChunk];
+  double ramp = v.ramp;
+  bool reached = false;
+  while (k < kBlockLength && !reached) {
+    const int room = std::min(kBlockLength - k, kChunk);
+    int n = 0;
+    while (n < room) {
+      const double next = ramp - increment;
+      if (next <= theta) {
+        reached = true;
+        break;
+      }
+      ramp = next;
+      ramps[n++] = ramp;
+    }
+    if (n == 0) break;
+    const int32_t tick = v.tick;
+    const int start = c;
+    for (int done = 0; done < n;) {
+      const int at = (start + done) & kRingMask;
+      const int span = std::min(n - done, kRingSize - at);
+      if (saw != nullptr) {
+        for (int i = 0; i < span; ++i) saw[at + i] += static_cast<float>(ramps[done + i]);
+      }
+      if (pulse != nullptr) {
+        for (int i = 0; i < span; ++i) pulse[at + i] += level;
+      }
+      for (int i = 0; i < span; ++i) ticks[at + i] = tick + os * (done + i + 1);
+      done += span;
+    }
+    if (v.marker >= 0 && ((v.marker - start) & kRingMask) < n) v.marker = -1;
     v.keepSlopeHistory = false;
-    ++k;
-    prev = c;
-    c = (c + 1) & kRingMask;
-    h = (h + 1) & kRingMask;
+    v.tick = tick + os * n;
+    k += n;
+    c = (start + n) & kRingMask;
+    prev = (c - 1) & kRingMask;
+    h = (h + n) & kRingMask;
   }
   v.ramp = ramp;
-  v.tick = tick;
-  v.marker = marker;
 }
 
 bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h) {

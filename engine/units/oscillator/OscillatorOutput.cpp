@@ -10,6 +10,23 @@
 using lumo::engine::kBlockLength;
 using namespace lumo::engine::osc;
 
+namespace {
+
+// Calls body(ringIndex, blockIndex, length) for the one or two stretches of
+// the ring that kBlockLength samples from first cover, so the loops inside
+// run over plain arrays.
+template <typename Body>
+void forRingSpans(int first, Body body) {
+  for (int done = 0; done < kBlockLength;) {
+    const int at = (first + done) & kRingMask;
+    const int span = std::min(kBlockLength - done, kRingSize - at);
+    body(at, done, span);
+    done += span;
+  }
+}
+
+}  // namespace
+
 void COscillatorBank::writeVoiceOutput(Voice& v) {
   const int p = readPosition_;
   float* out = v.audioPort.samples;
@@ -40,18 +57,17 @@ void COscillatorBank::writeVoiceOutput(Voice& v) {
   if (v.syncUsers > 0) {
     int32_t* events = v.syncPort.events;
     std::copy_n(events + kBlockLength - historyLength_, historyLength_, events - historyLength_);
-    for (int i = 0; i < kBlockLength; ++i) events[i] = v.ticks[(p + i) & kRingMask];
+    forRingSpans(p, [&](int at, int i, int span) { std::copy_n(v.ticks + at, span, events + i); });
     v.syncPort.frequency = v.frequency;
     v.syncPort.period = v.period;
   }
 
   if (clearPulseRings) {
     v.pulseWasOn = true;
-    for (int i = 0; i < kBlockLength; ++i) {
-      const int at = (p - latency_ + i) & kRingMask;
-      v.pulse[at] = 0.0f;
-      v.centred[at] = 0.0f;
-    }
+    forRingSpans(p - latency_, [&](int at, int, int span) {
+      std::fill_n(v.pulse + at, span, 0.0f);
+      std::fill_n(v.centred + at, span, 0.0f);
+    });
   } else if (v.pulseWasOn) {
     v.pulseWasOn = false;
     // Pulse and triangle just went quiet: what they left ahead of the reader
@@ -73,9 +89,13 @@ void COscillatorBank::writeWave(Voice& v, int waveform, const float* ring, float
     if (target == 0.0f) {
       if (!add) std::fill_n(out, kBlockLength, 0.0f);
     } else if (add) {
-      for (int i = 0; i < kBlockLength; ++i) out[i] += sign * ring[(p + i) & kRingMask];
+      forRingSpans(p, [&](int at, int i, int span) {
+        for (int j = 0; j < span; ++j) out[i + j] += sign * ring[at + j];
+      });
     } else {
-      for (int i = 0; i < kBlockLength; ++i) out[i] = sign * ring[(p + i) & kRingMask];
+      forRingSpans(p, [&](int at, int i, int span) {
+        for (int j = 0; j < span; ++j) out[i + j] = sign * ring[at + j];
+      });
     }
   } else {
     for (int i = 0; i < kBlockLength; ++i) {
@@ -87,7 +107,7 @@ void COscillatorBank::writeWave(Voice& v, int waveform, const float* ring, float
     v.gain[waveform] = gain;
   }
   if (zeroSawBehind) {
-    for (int i = 0; i < kBlockLength; ++i) v.saw[(p - latency_ + i) & kRingMask] = 0.0f;
+    forRingSpans(p - latency_, [&](int at, int, int span) { std::fill_n(v.saw + at, span, 0.0f); });
   }
 }
 
