@@ -1,5 +1,6 @@
 // Envelope generator cost in ns per voice-sample: 32 voices cycling through
 // attack, decay, sustain and release, with a sustain modulation input wired.
+// Argument 1: steady stretches filled; 0: every sample stepped (as before).
 #include <benchmark/benchmark.h>
 
 #include "engine/units/envelope/EnvelopeGenerator.h"
@@ -17,6 +18,7 @@ void BM_EnvelopeGenerator32Voices(benchmark::State& state) {
     state.SkipWithError("init failed");
     return;
   }
+  env.allowSteadyFill(state.range(0) != 0);
   GateRecord gates[kVoices];
   SignalPort gatePorts[kVoices];
   float modSamples[kN + lumo::engine::kHistoryLength] = {};
@@ -57,6 +59,6 @@ void BM_EnvelopeGenerator32Voices(benchmark::State& state) {
       static_cast<double>(kVoices * kN),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_EnvelopeGenerator32Voices);
+BENCHMARK(BM_EnvelopeGenerator32Voices)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -386,6 +388,77 @@ TEST_F(EnvelopeFixture, ExtremeSettingsAndInputsStayFinite) {
       for (float x : trace) ASSERT_TRUE(std::isfinite(x)) << a << " " << d << " " << s;
       ++round;
     }
+  }
+}
+
+// A steady contour is filled instead of stepped: the output must stay the
+// same bit for bit as the generator that steps every sample.
+struct SteadyCase {
+  const char* name;
+  float attack, decay, sustain, release;
+  int releaseMode;
+  int gateOffAt;      // block of the gate's fall, -1 never
+  int retriggerAt;    // block of a new gate, -1 never
+  int pedalFrom, pedalTo;  // blocks with the sustain pedal down
+  float sustainWiggle;     // sustain input, changed every 7 blocks
+};
+
+TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEverySampleBitForBit) {
+  const SteadyCase cases[] = {
+      {"decay to sustain, release to finished", 1.0f, 20.0f, 0.5f, 1.0f, 1, 60, -1, -1, -1, 0.0f},
+      {"full sustain", 2.0f, 50.0f, 1.0f, 1.0f, 0, 80, -1, -1, -1, 0.0f},
+      {"zero sustain", 0.0f, 5.0f, 0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
+      {"hold flag", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f},
+      {"pedal", 1.0f, 5.0f, 0.4f, 1.0f, 1, 30, -1, 10, 50, 0.0f},
+      {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},
+      {"moving sustain", 1.0f, 8.0f, 0.3f, 1.0f, 1, 90, -1, -1, -1, 0.5f},
+  };
+  for (const SteadyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env envs[2];
+    GateRecord gates[2];
+    SignalPort gatePorts[2], sustainPorts[2];
+    float sustainInputs[2][kN + kH] = {};
+    SignalPort* outputs[2] = {};
+    for (int n = 0; n < 2; ++n) {
+      EnvelopeMessage setup;
+      setup.envelopeNumber = 2;
+      ASSERT_EQ(envs[n].init(setup, Env::kMsgVoiceCount, 44100), 0);
+      envs[n].setSampleRate(44100.0f);
+      envs[n].allowSteadyFill(n == 0);
+      envs[n].setReleaseMode(c.releaseMode);
+      gatePorts[n].kind = PORT_KIND_GATE;
+      gatePorts[n].events = reinterpret_cast<int32_t*>(&gates[n]);
+      envs[n].connectGate(Env::kInputGate, &gatePorts[n], 0);
+      sustainPorts[n].samples = sustainInputs[n] + kH;
+      if (c.sustainWiggle != 0.0f) {
+        ASSERT_EQ(envs[n].connectInput(Env::kInputSustain, &sustainPorts[n], 0, 14), 0);
+      }
+      outputs[n] = envs[n].getOutputPort(0);
+      EnvelopeMessage m;
+      m.attack = c.attack;
+      m.decay = c.decay;
+      m.sustain = c.sustain;
+      m.release = c.release;
+      envs[n].setParam(m, Env::kMsgSettings);
+      gates[n].gate = 1;
+    }
+    int constantBlocks = 0;
+    for (int block = 0; block < 160; ++block) {
+      for (int n = 0; n < 2; ++n) {
+        if (block == c.gateOffAt) gates[n].gate = 0;
+        if (block == c.retriggerAt) gates[n].gate = 1;
+        envs[n].setSustainPedal(block >= c.pedalFrom && block < c.pedalTo ? 1 : 0);
+        sustainInputs[n][kH] = (block / 7) % 2 == 1 ? c.sustainWiggle : 0.0f;
+        envs[n].render();
+        gates[n].trigger = 0;
+      }
+      ASSERT_EQ(std::memcmp(outputs[0]->samples - kH, outputs[1]->samples - kH, sizeof(float) * (kN + kH)), 0)
+          << "block " << block;
+      ASSERT_EQ(envs[0].getStage(0), envs[1].getStage(0)) << "block " << block;
+      if (std::count(outputs[0]->samples, outputs[0]->samples + kN, outputs[0]->samples[0]) == kN) ++constantBlocks;
+    }
+    EXPECT_GT(constantBlocks, 10);  // the steady stretches were there to be filled
   }
 }
 

@@ -391,8 +391,9 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
       break;
   }
 
-  float* out = voice.output.samples;
-  for (int i = 0; i < blockLength_; ++i) {
+  // One sample of the contour: the step toward the aim, then the end of the
+  // segment where it is reached.
+  auto step = [&] {
     e += (aim - e) * coeff;
     switch (phase) {
       case Phase::Attack:
@@ -419,7 +420,24 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
         }
         break;
     }
-    out[i] = static_cast<float>(e);
+  };
+
+  float* out = voice.output.samples;
+  for (int i = 0; i < blockLength_;) {
+    step();
+    out[i++] = static_cast<float>(e);
+    if (coeff != 0.0 || !steadyFillAllowed_ || i == blockLength_) continue;
+    // Without a step the contour may stand still: a sample that leaves value,
+    // step and segment as they were (a held sustain, a finished release) is
+    // repeated by every sample after it.
+    const double before = e;
+    const Phase phaseBefore = phase;
+    step();
+    out[i++] = static_cast<float>(e);
+    if (coeff == 0.0 && phase == phaseBefore && std::memcmp(&e, &before, sizeof e) == 0) {
+      std::fill(out + i, out + blockLength_, out[i - 1]);
+      break;
+    }
   }
   voice.e = e;
 }

@@ -84,6 +84,10 @@ class CEnvelopeGenerator {
   void render();
   void freeBuffers();
 
+  // Off: a steady contour (held sustain, finished release) is still stepped
+  // sample by sample (the reference the shortcut is checked against).
+  void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
+
   int voiceCount() const { return voiceCount_; }
   int blockLength() const { return blockLength_; }
   int historyLength() const { return historyLength_; }
@@ -144,6 +148,7 @@ class CEnvelopeGenerator {
   int releaseMode_ = 1;
   int sustainPedal_ = 0;
   bool inUse_ = false;
+  bool steadyFillAllowed_ = true;
   bool needsClear_ = false;
   int outputUsers_ = 0;
 
