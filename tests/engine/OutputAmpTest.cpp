@@ -284,3 +284,57 @@ TEST(OutputAmp, UnreadLowPassAndSettledSmootherLeaveTheVoiceOutputBitForBit) {
   lean.amp.render();
   EXPECT_NE(low->samples[kBlock - 1], 0.0f);
 }
+
+TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
+  struct Case {
+    const char* name;
+    int softClip;
+    bool active[4];
+    int withoutInput;  // voice whose audio input is taken away, or -1
+    bool lowPassRead;
+  };
+  const Case cases[] = {
+      {"four voices", 0, {true, true, true, true}, -1, false},
+      {"three voices, low-passed copy read", 0, {true, false, true, true}, -1, true},
+      {"soft clip", 1, {true, true, true, true}, -1, true},
+      {"a voice without input", 0, {true, true, true, true}, 2, false},
+      {"lone voice", 1, {false, false, true, false}, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Amp alone, sideBySide;
+    alone.amp.allowVoiceLanes(false);
+    for (Amp* a : {&alone, &sideBySide}) {
+      a->setSoftClip(c.softClip);
+      for (int v = 0; v < 4; ++v) {
+        a->setState(v, c.active[v] ? VOICE_ACTIVE : VOICE_IDLE);
+        if (!c.lowPassRead) a->amp.releaseOutputPort(COutputAmp::kOutputLowPass, v);
+      }
+      if (c.withoutInput >= 0) a->amp.disconnectAudioInput(COutputAmp::kInputAudio, c.withoutInput);
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
+    for (int b = 0; b < 200; ++b) {
+      for (int v = 0; v < 4; ++v) {
+        for (int i = 0; i < kBlock; ++i) {
+          float x = noise(random) * (1.0f + v) + 0.3f;
+          if (b == 50 && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
+          alone.audio[v].samples()[i] = sideBySide.audio[v].samples()[i] = x;
+          alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = 0.2f * v + 0.001f * i;
+        }
+      }
+      alone.amp.render();
+      sideBySide.amp.render();
+      for (int v = 0; v < 4; ++v) {
+        ASSERT_EQ(std::memcmp(alone.out[v]->samples - kHistory, sideBySide.out[v]->samples - kHistory,
+                              sizeof(float) * (kBlock + kHistory)),
+                  0)
+            << "block " << b << ", voice " << v;
+        if (c.lowPassRead) {
+          ASSERT_EQ(std::memcmp(alone.low[v]->samples, sideBySide.low[v]->samples, sizeof(float) * kBlock), 0)
+              << "low-passed copy, block " << b << ", voice " << v;
+        }
+      }
+    }
+  }
+}

@@ -56,7 +56,7 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
   const int length = blockLength_ + historyLength_;
 
   buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * length);
-  gainCurve_ = lumo::engine::allocateArray<float>(length);
+  gainCurve_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kLanes) * length);
   if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate)) != 0) {
     freeBuffers();
     return 1;
@@ -248,18 +248,27 @@ void COutputAmp::render() {
   gain_ -= (gain_ - volumeTarget_) * gainCoefficient_;
   if (gain_ < kGainFloor) gain_ = 0.0f;
 
+  // Active voices go through in groups of kLanes side by side: their DC
+  // blockers are separate chains that the processor can run together.
+  const int lanes = voiceLanes_ ? kLanes : 1;
+  int group[kLanes];
+  int count = 0;
   for (int v = 0; v < voiceCount_; ++v) {
     if (voices_[v].state == VOICE_ACTIVE) {
-      renderVoice(v);
+      group[count++] = v;
+      if (count == lanes) {
+        renderVoices(group, count);
+        count = 0;
+      }
     } else if (voices_[v].dc != 0.0) {
       silenceVoice(v);
     }
   }
+  if (count > 0) renderVoices(group, count);
 }
 
-void COutputAmp::buildGainCurve(int voice) {
+void COutputAmp::buildGainCurve(int voice, float* curve) {
   const int n = blockLength_;
-  float* curve = gainCurve_.get();
   const VoiceInputs& in = inputs_[voice];
 
   if (in.envelope != nullptr && in.envelope->samples != nullptr) {
@@ -302,56 +311,82 @@ void COutputAmp::buildGainCurve(int voice) {
   voices_[voice].modulation = flushed(m);
 }
 
-void COutputAmp::renderVoice(int voice) {
+// The DC blocker and gain of `Lanes` voices, sample by sample, each voice
+// with the same arithmetic as alone.
+template <int Lanes>
+void COutputAmp::blockDc(const Lane* lanes, double g) {
+  const double a = dcCoefficient_;
+  double d[Lanes];
+  for (int l = 0; l < Lanes; ++l) d[l] = voices_[lanes[l].voice].dc;
+  for (int i = 0; i < blockLength_; ++i) {
+    for (int l = 0; l < Lanes; ++l) {
+      // Selects rather than branches: a bad input sample counts as silence,
+      // and min/max hold the sample to the float range as the clamp does.
+      const float in = lanes[l].in[i];
+      const double x = std::fabs(in) <= FLT_MAX ? in : 0.0;
+      d[l] = x * (1.0 - a) + d[l] * a;
+      const double y = (x - d[l]) * lanes[l].curve[i] * g;
+      lanes[l].out[i] = static_cast<float>(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
+    }
+  }
+  for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
+}
+
+void COutputAmp::renderVoices(const int* group, int count) {
   const int n = blockLength_;
   const int h = historyLength_;
-  float* out = buffer(0, voice);
-  float* low = buffer(1, voice);
-  buildGainCurve(voice);
-  const bool lowPassRead = lowPassUsers_[voice] > 0;
-  std::memmove(out, out + n, sizeof(float) * h);
-  if (lowPassRead) std::memmove(low, low + n, sizeof(float) * h);
-  out += h;
-  low += h;
-
-  VoiceState& s = voices_[voice];
-  const SignalPort* input = inputs_[voice].audio;
-  if (input == nullptr || input->samples == nullptr) {
-    // Both blocks: the low-passed copy of silence is silence, not the last block again.
-    std::fill_n(out, n, 0.0f);
-    std::fill_n(low, n, 0.0f);
-    if (softClip_ != 0) clipper_.resetVoice(voice);
-    s.dc = s.lastOutput = s.lastLowPass = 0.0;
-    return;
+  Lane lanes[kLanes];
+  int used = 0;
+  for (int k = 0; k < count; ++k) {
+    const int voice = group[k];
+    float* out = buffer(0, voice);
+    float* low = buffer(1, voice);
+    float* curve = gainCurve_.get() + static_cast<size_t>(k) * (n + h);
+    buildGainCurve(voice, curve);
+    std::memmove(out, out + n, sizeof(float) * h);
+    if (lowPassUsers_[voice] > 0) std::memmove(low, low + n, sizeof(float) * h);
+    const SignalPort* input = inputs_[voice].audio;
+    if (input == nullptr || input->samples == nullptr) {
+      // Both blocks: the low-passed copy of silence is silence, not the last block again.
+      std::fill_n(out + h, n, 0.0f);
+      std::fill_n(low + h, n, 0.0f);
+      if (softClip_ != 0) clipper_.resetVoice(voice);
+      VoiceState& s = voices_[voice];
+      s.dc = s.lastOutput = s.lastLowPass = 0.0;
+      continue;
+    }
+    lanes[used++] = Lane{voice, input->samples, curve, out + h};
   }
 
-  const float* in = input->samples;
-  const float* curve = gainCurve_.get();
-  const double a = dcCoefficient_;
   // The clipper's headroom is a power of two, so folding it into the gain
   // changes no rounding.
   const double g = softClip_ != 0 ? gain_ * kClipHeadroom : gain_;
-  double d = s.dc;
-  for (int i = 0; i < n; ++i) {
-    double x = in[i];
-    if (!std::isfinite(x)) x = 0.0;
-    d = x * (1.0 - a) + d * a;
-    out[i] = toSample((x - d) * curve[i] * g);
-  }
-  if (softClip_ != 0) {
-    clipper_.process(out, n, voice);
-    for (int i = 0; i < n; ++i) out[i] *= 4.0f;
+  switch (used) {
+    case 4: blockDc<4>(lanes, g); break;
+    case 3: blockDc<3>(lanes, g); break;
+    case 2: blockDc<2>(lanes, g); break;
+    case 1: blockDc<1>(lanes, g); break;
+    default: break;
   }
 
-  s.dc = flushed(d);
-  if (!lowPassRead) {
-    s.lastOutput = flushed(static_cast<double>(out[n - 1]));
-  } else {
-    renderLowPass(s, out, low);
-  }
-  if (std::fabs(out[0]) < kFlush) {
-    for (int i = 0; i < n; ++i)
-      if (std::fabs(out[i]) < kFlush) out[i] = 0.0f;
+  for (int k = 0; k < used; ++k) {
+    const int voice = lanes[k].voice;
+    float* out = lanes[k].out;
+    VoiceState& s = voices_[voice];
+    if (softClip_ != 0) {
+      clipper_.process(out, n, voice);
+      for (int i = 0; i < n; ++i) out[i] *= 4.0f;
+    }
+    s.dc = flushed(s.dc);
+    if (lowPassUsers_[voice] <= 0) {
+      s.lastOutput = flushed(static_cast<double>(out[n - 1]));
+    } else {
+      renderLowPass(s, out, buffer(1, voice) + h);
+    }
+    if (std::fabs(out[0]) < kFlush) {
+      for (int i = 0; i < n; ++i)
+        if (std::fabs(out[i]) < kFlush) out[i] = 0.0f;
+    }
   }
 }
 

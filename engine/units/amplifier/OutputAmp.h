@@ -74,6 +74,9 @@ class COutputAmp {
   // Off: the modulation smoother steps every sample even once settled (the
   // reference the settled shortcut is checked against).
   void allowSettledShortcut(bool allowed) { settledShortcut_ = allowed; }
+  // Off: every voice is rendered alone (the reference the voices rendered
+  // side by side are checked against).
+  void allowVoiceLanes(bool allowed) { voiceLanes_ = allowed; }
 
  private:
   struct VoiceInputs {
@@ -95,8 +98,17 @@ class COutputAmp {
   }
   void zeroVoice(int voice);
   void silenceVoice(int voice);
-  void buildGainCurve(int voice);
-  void renderVoice(int voice);
+  static constexpr int kLanes = 4;  // voices rendered side by side
+  struct Lane {
+    int voice;
+    const float* in;
+    const float* curve;
+    float* out;
+  };
+  void buildGainCurve(int voice, float* curve);
+  void renderVoices(const int* group, int count);
+  template <int Lanes>
+  void blockDc(const Lane* lanes, double g);
   void renderLowPass(VoiceState& s, const float* out, float* low) const;
   void updateUse();
 
@@ -117,12 +129,13 @@ class COutputAmp {
   bool inUse_ = false;
   bool needsClear_ = false;
   bool settledShortcut_ = true;
+  bool voiceLanes_ = true;
   int wiredInputs_ = 0;
   int outputUsers_ = 0;
   int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read
 
   std::unique_ptr<float[]> buffers_;    // per voice: port 2, port 3
-  std::unique_ptr<float[]> gainCurve_;  // H + N floats
+  std::unique_ptr<float[]> gainCurve_;  // H + N floats per lane
   CSoftClipper clipper_;
   VoiceState voices_[lumo::engine::kMaxVoices];
   VoiceInputs inputs_[lumo::engine::kMaxVoices];
