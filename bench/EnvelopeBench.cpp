@@ -1,6 +1,7 @@
 // Envelope generator cost in ns per voice-sample: 32 voices cycling through
 // attack, decay, sustain and release, with a sustain modulation input wired.
-// Argument 1: steady stretches filled; 0: every sample stepped (as before).
+// Argument 1: steady stretches filled and moving voices stepped side by side;
+// 0: every voice stepped alone, every sample (as before).
 #include <benchmark/benchmark.h>
 
 #include "engine/units/envelope/EnvelopeGenerator.h"
@@ -19,6 +20,7 @@ void BM_EnvelopeGenerator32Voices(benchmark::State& state) {
     return;
   }
   env.allowSteadyFill(state.range(0) != 0);
+  env.allowVoiceLanes(state.range(0) != 0);
   GateRecord gates[kVoices];
   SignalPort gatePorts[kVoices];
   float modSamples[kN + lumo::engine::kHistoryLength] = {};

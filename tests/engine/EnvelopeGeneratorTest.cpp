@@ -391,8 +391,10 @@ TEST_F(EnvelopeFixture, ExtremeSettingsAndInputsStayFinite) {
   }
 }
 
-// A steady contour is filled instead of stepped: the output must stay the
-// same bit for bit as the generator that steps every sample.
+// A steady contour is filled instead of stepped, and moving contours of
+// several voices are stepped side by side: the output must stay the same bit
+// for bit as a generator that steps every voice alone, every sample. Each
+// case plays six voices whose times differ, so they move in and out of step.
 struct SteadyCase {
   const char* name;
   float attack, decay, sustain, release;
@@ -403,7 +405,8 @@ struct SteadyCase {
   float sustainWiggle;     // sustain input, changed every 7 blocks
 };
 
-TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEverySampleBitForBit) {
+TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
+  constexpr int kVoices = 6;
   const SteadyCase cases[] = {
       {"decay to sustain, release to finished", 1.0f, 20.0f, 0.5f, 1.0f, 1, 60, -1, -1, -1, 0.0f},
       {"full sustain", 2.0f, 50.0f, 1.0f, 1.0f, 0, 80, -1, -1, -1, 0.0f},
@@ -416,47 +419,56 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEverySampleBitForBit) {
   for (const SteadyCase& c : cases) {
     SCOPED_TRACE(c.name);
     Env envs[2];
-    GateRecord gates[2];
-    SignalPort gatePorts[2], sustainPorts[2];
+    GateRecord gates[2][kVoices];
+    SignalPort gatePorts[2][kVoices], sustainPorts[2];
     float sustainInputs[2][kN + kH] = {};
-    SignalPort* outputs[2] = {};
+    SignalPort* outputs[2][kVoices] = {};
     for (int n = 0; n < 2; ++n) {
       EnvelopeMessage setup;
       setup.envelopeNumber = 2;
       ASSERT_EQ(envs[n].init(setup, Env::kMsgVoiceCount, 44100), 0);
       envs[n].setSampleRate(44100.0f);
       envs[n].allowSteadyFill(n == 0);
+      envs[n].allowVoiceLanes(n == 0);
       envs[n].setReleaseMode(c.releaseMode);
-      gatePorts[n].kind = PORT_KIND_GATE;
-      gatePorts[n].events = reinterpret_cast<int32_t*>(&gates[n]);
-      envs[n].connectGate(Env::kInputGate, &gatePorts[n], 0);
       sustainPorts[n].samples = sustainInputs[n] + kH;
-      if (c.sustainWiggle != 0.0f) {
-        ASSERT_EQ(envs[n].connectInput(Env::kInputSustain, &sustainPorts[n], 0, 14), 0);
+      for (int v = 0; v < kVoices; ++v) {
+        gatePorts[n][v].kind = PORT_KIND_GATE;
+        gatePorts[n][v].events = reinterpret_cast<int32_t*>(&gates[n][v]);
+        envs[n].connectGate(Env::kInputGate, &gatePorts[n][v], v);
+        if (c.sustainWiggle != 0.0f) {
+          ASSERT_EQ(envs[n].connectInput(Env::kInputSustain, &sustainPorts[n], v, 14), 0);
+        }
+        outputs[n][v] = envs[n].getOutputPort(v);
+        EnvelopeMessage m;
+        m.voice = v;
+        m.attack = c.attack * (1.0f + 0.4f * v);
+        m.decay = c.decay * (1.0f + 0.3f * v);
+        m.sustain = c.sustain;
+        m.release = c.release;
+        envs[n].setParam(m, Env::kMsgSettings);
+        gates[n][v].gate = 1;
       }
-      outputs[n] = envs[n].getOutputPort(0);
-      EnvelopeMessage m;
-      m.attack = c.attack;
-      m.decay = c.decay;
-      m.sustain = c.sustain;
-      m.release = c.release;
-      envs[n].setParam(m, Env::kMsgSettings);
-      gates[n].gate = 1;
     }
     int constantBlocks = 0;
     for (int block = 0; block < 160; ++block) {
       for (int n = 0; n < 2; ++n) {
-        if (block == c.gateOffAt) gates[n].gate = 0;
-        if (block == c.retriggerAt) gates[n].gate = 1;
+        for (int v = 0; v < kVoices; ++v) {
+          if (block == c.gateOffAt + v) gates[n][v].gate = 0;
+          if (block == c.retriggerAt + v) gates[n][v].gate = 1;
+        }
         envs[n].setSustainPedal(block >= c.pedalFrom && block < c.pedalTo ? 1 : 0);
         sustainInputs[n][kH] = (block / 7) % 2 == 1 ? c.sustainWiggle : 0.0f;
         envs[n].render();
-        gates[n].trigger = 0;
+        for (GateRecord& gate : gates[n]) gate.trigger = 0;
       }
-      ASSERT_EQ(std::memcmp(outputs[0]->samples - kH, outputs[1]->samples - kH, sizeof(float) * (kN + kH)), 0)
-          << "block " << block;
-      ASSERT_EQ(envs[0].getStage(0), envs[1].getStage(0)) << "block " << block;
-      if (std::count(outputs[0]->samples, outputs[0]->samples + kN, outputs[0]->samples[0]) == kN) ++constantBlocks;
+      for (int v = 0; v < kVoices; ++v) {
+        const float* filled = outputs[0][v]->samples;
+        ASSERT_EQ(std::memcmp(filled - kH, outputs[1][v]->samples - kH, sizeof(float) * (kN + kH)), 0)
+            << "block " << block << ", voice " << v;
+        ASSERT_EQ(envs[0].getStage(v), envs[1].getStage(v)) << "block " << block << ", voice " << v;
+        if (std::count(filled, filled + kN, filled[0]) == kN) ++constantBlocks;
+      }
     }
     EXPECT_GT(constantBlocks, 10);  // the steady stretches were there to be filled
   }

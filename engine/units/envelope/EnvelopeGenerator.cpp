@@ -243,7 +243,23 @@ void CEnvelopeGenerator::render() {
       break;
     }
   }
-  for (int v = 0; v < bound; ++v) renderVoice(voices_[v]);
+  // A contour that starts the block without a step may stand still and is
+  // filled alone; moving ones go kLanes side by side.
+  Contour group[kLanes];
+  int count = 0;
+  for (int v = 0; v < bound; ++v) {
+    Contour& c = group[count];
+    if (!beginContour(voices_[v], c)) continue;
+    if (c.coeff == 0.0 || !voiceLanesAllowed_) {
+      runAlone(c);
+      continue;
+    }
+    if (++count == kLanes) {
+      runGroup(group, count);
+      count = 0;
+    }
+  }
+  runGroup(group, count);
 }
 
 namespace {
@@ -320,12 +336,11 @@ void CEnvelopeGenerator::fillBuffer(Voice& voice, float value) const {
   }
 }
 
-void CEnvelopeGenerator::renderVoice(Voice& voice) {
+bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
   readGate(voice);
   computeCoefficientsInUse(voice);
 
   const double restLevel = static_cast<double>(voice.floor) * voice.level;
-  enum class Phase { Attack, Decay, Release };
   Phase phase;
   switch (voice.stage) {
     case kStageIdle:
@@ -334,7 +349,7 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
         voice.e = restLevel;
         fillBuffer(voice, static_cast<float>(restLevel));
       }
-      return;
+      return false;
     case kStageStart:
       voice.written = true;
       voice.stage = kStageAttack;
@@ -343,7 +358,7 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
         shiftHistory(voice);
         std::fill(voice.output.samples, voice.output.samples + blockLength_,
                   static_cast<float>(restLevel));
-        return;
+        return false;
       }
       phase = Phase::Attack;
       break;
@@ -359,7 +374,7 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
       break;
     default:  // finished: the output keeps its last block until the engine resets the voice
       voice.written = true;
-      return;
+      return false;
   }
   voice.written = true;
 
@@ -368,76 +383,105 @@ void CEnvelopeGenerator::renderVoice(Voice& voice) {
   if (phase != Phase::Attack && std::fabs(e) < 1e-38) e = 0.0;
 
   const double level = voice.level;
-  const double threshold = endThreshold_;
-  const double sustainGoal = level * voice.sustain;
-  const double decayAim = sustainGoal - voice.peakFactor * undershoot_;
-  const double peak = level * voice.peakFactor;
-  const bool holdAtSustain = voice.hold || sustainPedal_ != 0;
-
-  double aim = 0.0;
-  double coeff = 0.0;
+  c.voice = &voice;
+  c.out = voice.output.samples;
+  c.e = e;
+  c.phase = phase;
+  c.threshold = endThreshold_;
+  c.sustainGoal = level * voice.sustain;
+  c.decayAim = c.sustainGoal - voice.peakFactor * undershoot_;
+  c.decayCoeff = voice.decayCoeff;
+  c.peak = level * voice.peakFactor;
+  c.restLevel = restLevel;
+  c.holdAtSustain = voice.hold || sustainPedal_ != 0;
   switch (phase) {
     case Phase::Attack:
-      aim = peak * overshoot_;
-      coeff = voice.attackCoeff;
+      c.aim = c.peak * overshoot_;
+      c.coeff = voice.attackCoeff;
       break;
     case Phase::Decay:
-      aim = decayAim;
-      coeff = voice.decayCoeff;
+      c.aim = c.decayAim;
+      c.coeff = voice.decayCoeff;
       break;
     case Phase::Release:
-      aim = restLevel - voice.peakFactor * undershoot_;
-      coeff = voice.releaseCoeff;
+      c.aim = restLevel - voice.peakFactor * undershoot_;
+      c.coeff = voice.releaseCoeff;
       break;
   }
+  return true;
+}
 
-  // One sample of the contour: the step toward the aim, then the end of the
-  // segment where it is reached.
-  auto step = [&] {
-    e += (aim - e) * coeff;
-    switch (phase) {
-      case Phase::Attack:
-        if (e > peak - threshold) {
-          e = peak;
-          voice.stage = kStageDecay;
-          phase = Phase::Decay;
-          aim = decayAim;
-          coeff = voice.decayCoeff;
-        }
-        break;
-      case Phase::Decay:
-        if (e < sustainGoal + threshold) {
-          coeff = 0.0;
-          voice.stage = holdAtSustain ? kStageRelease : kStageSustain;
-          e = sustainGoal;
-        }
-        break;
-      case Phase::Release:
-        if (e < restLevel + threshold) {
-          coeff = 0.0;
-          voice.stage = kStageFinished;
-          e = restLevel;
-        }
-        break;
-    }
-  };
+// One sample of the contour: the step toward the aim, then the end of the
+// segment where it is reached.
+inline void CEnvelopeGenerator::step(Contour& c) {
+  c.e += (c.aim - c.e) * c.coeff;
+  switch (c.phase) {
+    case Phase::Attack:
+      if (c.e > c.peak - c.threshold) {
+        c.e = c.peak;
+        c.voice->stage = kStageDecay;
+        c.phase = Phase::Decay;
+        c.aim = c.decayAim;
+        c.coeff = c.decayCoeff;
+      }
+      break;
+    case Phase::Decay:
+      if (c.e < c.sustainGoal + c.threshold) {
+        c.coeff = 0.0;
+        c.voice->stage = c.holdAtSustain ? kStageRelease : kStageSustain;
+        c.e = c.sustainGoal;
+      }
+      break;
+    case Phase::Release:
+      if (c.e < c.restLevel + c.threshold) {
+        c.coeff = 0.0;
+        c.voice->stage = kStageFinished;
+        c.e = c.restLevel;
+      }
+      break;
+  }
+}
 
-  float* out = voice.output.samples;
+void CEnvelopeGenerator::runAlone(Contour& c) const {
+  float* out = c.out;
   for (int i = 0; i < blockLength_;) {
-    step();
-    out[i++] = static_cast<float>(e);
-    if (coeff != 0.0 || !steadyFillAllowed_ || i == blockLength_) continue;
+    step(c);
+    out[i++] = static_cast<float>(c.e);
+    if (c.coeff != 0.0 || !steadyFillAllowed_ || i == blockLength_) continue;
     // Without a step the contour may stand still: a sample that leaves value,
     // step and segment as they were (a held sustain, a finished release) is
     // repeated by every sample after it.
-    const double before = e;
-    const Phase phaseBefore = phase;
-    step();
-    out[i++] = static_cast<float>(e);
-    if (coeff == 0.0 && phase == phaseBefore && std::memcmp(&e, &before, sizeof e) == 0) {
+    const double before = c.e;
+    const Phase phaseBefore = c.phase;
+    step(c);
+    out[i++] = static_cast<float>(c.e);
+    if (c.coeff == 0.0 && c.phase == phaseBefore && std::memcmp(&c.e, &before, sizeof before) == 0) {
       std::fill(out + i, out + blockLength_, out[i - 1]);
       break;
     }
   }
-  voice.e = e;
+  c.voice->e = c.e;
+}
+
+// Moving contours of several voices, sample by sample: separate chains the
+// processor runs together, each with the arithmetic it has alone.
+template <int Lanes>
+void CEnvelopeGenerator::runSideBySide(Contour* lanes) const {
+  for (int i = 0; i < blockLength_; ++i) {
+    for (int l = 0; l < Lanes; ++l) {
+      step(lanes[l]);
+      lanes[l].out[i] = static_cast<float>(lanes[l].e);
+    }
+  }
+  for (int l = 0; l < Lanes; ++l) lanes[l].voice->e = lanes[l].e;
+}
+
+void CEnvelopeGenerator::runGroup(Contour* lanes, int count) const {
+  switch (count) {
+    case 4: runSideBySide<4>(lanes); break;
+    case 3: runSideBySide<3>(lanes); break;
+    case 2: runSideBySide<2>(lanes); break;
+    case 1: runAlone(lanes[0]); break;
+    default: break;
+  }
 }

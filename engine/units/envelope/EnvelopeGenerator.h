@@ -87,6 +87,9 @@ class CEnvelopeGenerator {
   // Off: a steady contour (held sustain, finished release) is still stepped
   // sample by sample (the reference the shortcut is checked against).
   void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
+  // Off: every voice's contour is stepped alone (the reference the voices
+  // stepped side by side are checked against).
+  void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
 
   int voiceCount() const { return voiceCount_; }
   int blockLength() const { return blockLength_; }
@@ -130,7 +133,24 @@ class CEnvelopeGenerator {
   void computeBaseCoefficients(Voice& voice) const;
   void computeCoefficientsInUse(Voice& voice) const;
   void readGate(Voice& voice) const;
-  void renderVoice(Voice& voice);
+  enum class Phase { Attack, Decay, Release };
+  // One voice's contour through one block.
+  struct Contour {
+    Voice* voice = nullptr;
+    float* out = nullptr;
+    double e = 0.0, aim = 0.0, coeff = 0.0;
+    Phase phase = Phase::Attack;
+    double threshold = 0.0, sustainGoal = 0.0, decayAim = 0.0, decayCoeff = 0.0, peak = 0.0, restLevel = 0.0;
+    bool holdAtSustain = false;
+  };
+  static constexpr int kLanes = 4;  // moving contours stepped side by side
+  // Reads the gate and the inputs; false when the block needs no stepping.
+  bool beginContour(Voice& voice, Contour& c);
+  static void step(Contour& c);
+  void runAlone(Contour& c) const;
+  template <int Lanes>
+  void runSideBySide(Contour* lanes) const;
+  void runGroup(Contour* lanes, int count) const;
   void shiftHistory(Voice& voice) const;
   void fillBuffer(Voice& voice, float value) const;
   void clearAllOutputs();
@@ -149,6 +169,7 @@ class CEnvelopeGenerator {
   int sustainPedal_ = 0;
   bool inUse_ = false;
   bool steadyFillAllowed_ = true;
+  bool voiceLanesAllowed_ = true;
   bool needsClear_ = false;
   int outputUsers_ = 0;
 
