@@ -338,6 +338,12 @@ void CEnvelopeGenerator::fillBuffer(Voice& voice, float value) const {
 
 bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
   readGate(voice);
+  // A voice at rest that has been cleared, or a finished one, uses no
+  // coefficient this block.
+  if ((voice.stage == kStageIdle && !voice.written) || voice.stage == kStageFinished) {
+    voice.written = voice.stage == kStageFinished;
+    return false;
+  }
   computeCoefficientsInUse(voice);
 
   const double restLevel = static_cast<double>(voice.floor) * voice.level;

@@ -135,13 +135,15 @@ class CEnvelopeGenerator {
   void readGate(Voice& voice) const;
   enum class Phase { Attack, Decay, Release };
   // One voice's contour through one block.
+  // Every field is set by beginContour (no initialisers: the render loop
+  // keeps a group of them on the stack each block).
   struct Contour {
-    Voice* voice = nullptr;
-    float* out = nullptr;
-    double e = 0.0, aim = 0.0, coeff = 0.0;
-    Phase phase = Phase::Attack;
-    double threshold = 0.0, sustainGoal = 0.0, decayAim = 0.0, decayCoeff = 0.0, peak = 0.0, restLevel = 0.0;
-    bool holdAtSustain = false;
+    Voice* voice;
+    float* out;
+    double e, aim, coeff;
+    Phase phase;
+    double threshold, sustainGoal, decayAim, decayCoeff, peak, restLevel;
+    bool holdAtSustain;
   };
   static constexpr int kLanes = 4;  // moving contours stepped side by side
   // Reads the gate and the inputs; false when the block needs no stepping.

@@ -300,12 +300,14 @@ void CSourceMixer::renderChannel(int c) {
       // An idle voice is cleared once; its level jumps to the target so the
       // next note starts without a fade.
       lane.level = lane.targetLevel;
-      if (lane.output.samples[1] != 0.0f) {
+      if (!lane.idleChecked && lane.output.samples[1] != 0.0f) {
         if (clip) channel.clipper.resetVoice(v);
         clearLane(lane);
       }
+      lane.idleChecked = true;
       continue;
     }
+    lane.idleChecked = false;
     shiftHistory(lane);
     float* out = lane.output.samples;
     if (lane.input == nullptr || lane.input->samples == nullptr || lane.targetLevel == 0.0f) {

@@ -89,6 +89,9 @@ class CSourceMixer {
     float targetLevel = 0.0f;
     float level = 0.0f;
     float* buffer = nullptr;  // history + block
+    // Idle and already checked: nothing writes an idle lane, so its buffer
+    // is not read again (at 32 voices those reads miss the cache).
+    bool idleChecked = false;
     SignalPort output;
   };
   struct Channel {
