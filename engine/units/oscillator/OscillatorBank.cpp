@@ -20,8 +20,10 @@ using namespace lumo::engine::osc;
 
 namespace {
 
-constexpr int kFloatRings = 6;  // A, B, C, Dt, period and width histories
-constexpr int kIntRings = 3;    // E, tick and high-tick histories
+constexpr int kFloatRings = 4;      // A, B, C, Dt
+constexpr int kFloatHistories = 2;  // period and width
+constexpr int kIntRings = 1;        // E
+constexpr int kIntHistories = 2;    // tick and high tick
 constexpr int kSineSize = 8192;
 
 // Smoothing per sample toward a target with time constant ms.
@@ -67,6 +69,8 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   latency_ = 2 * kBlockLength;
   static_assert(kBlockLength + 2 * kBlockLength <= kRingSize, "the ring holds a block and the run-ahead");
   static_assert(BandLimitedStep::kMaxDelay + 1 == lumo::engine::kHistoryLength, "history = D + 1");
+  static_assert(2 * BandLimitedStep::kMaxDelay + BandLimitedStep::kMaxDelay + 1 < kHistorySize,
+                "the slope history reaches back past a rewind");
 
   const int portLength = historyLength_ + kBlockLength;
   // A failed allocation leaves the bank empty and fails its init.
@@ -100,8 +104,10 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
   pitch_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength));
   voices_ = lumo::engine::allocateArray<Voice>(static_cast<size_t>(maxVoices_));
-  const size_t floatsPerVoice = kFloatRings * kRingSize + portLength;
-  const size_t intsPerVoice = kIntRings * kRingSize + portLength;
+  const size_t floatRings = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
+  const size_t intRings = kIntRings * kRingSize + kIntHistories * kHistorySize;
+  const size_t floatsPerVoice = floatRings + portLength;
+  const size_t intsPerVoice = intRings + portLength;
   floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * maxVoices_);
   intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * maxVoices_);
   if (!pitch_ || !voices_ || !floatStore_ || !intStore_) return failInit();
@@ -115,21 +121,21 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     v.centred = f + 2 * kRingSize;
     v.triangle = f + 3 * kRingSize;
     v.periodHistory = f + 4 * kRingSize;
-    v.widthHistory = f + 5 * kRingSize;
+    v.widthHistory = v.periodHistory + kHistorySize;
     v.ticks = n;
     v.tickHistory = n + kRingSize;
-    v.highTickHistory = n + 2 * kRingSize;
+    v.highTickHistory = v.tickHistory + kHistorySize;
 
     SignalPort& audio = v.audioPort;
     audio = SignalPort{};
-    audio.samples = f + kFloatRings * kRingSize + historyLength_;
+    audio.samples = f + floatRings + historyLength_;
     audio.historyLength = historyLength_;
     audio.blockLength = kBlockLength;
     audio.kind = PORT_KIND_SIGNAL;
 
     SignalPort& sync = v.syncPort;
     sync = SignalPort{};
-    sync.events = n + kIntRings * kRingSize + historyLength_;
+    sync.events = n + intRings + historyLength_;
     sync.historyLength = historyLength_;
     sync.blockLength = kBlockLength;
     sync.kind = PORT_KIND_SYNC;
@@ -411,10 +417,10 @@ void COscillatorBank::clearVoice(Voice& v) {
   std::fill_n(v.pulse, kRingSize, 0.0f);
   std::fill_n(v.centred, kRingSize, 0.0f);
   std::fill_n(v.triangle, kRingSize, 0.0f);
-  std::fill_n(v.periodHistory, kRingSize, 1.0f);
-  std::fill_n(v.widthHistory, kRingSize, 0.5f);
-  std::fill_n(v.tickHistory, kRingSize, 0);
-  std::fill_n(v.highTickHistory, kRingSize, 0);
+  std::fill_n(v.periodHistory, kHistorySize, 1.0f);
+  std::fill_n(v.widthHistory, kHistorySize, 0.5f);
+  std::fill_n(v.tickHistory, kHistorySize, 0);
+  std::fill_n(v.highTickHistory, kHistorySize, 0);
   std::fill_n(v.ticks, kRingSize, kNoTick);
   v.historyPosition = 0;
   v.width = 0.0f;

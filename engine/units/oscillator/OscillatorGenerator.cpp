@@ -134,7 +134,7 @@ void COscillatorBank::generateBlock(Voice& v) {
       v.tickHistory[h] = v.tick;
       v.highTickHistory[h] = v.highTicks;
     }
-    h = (h + 1) & kRingMask;
+    h = (h + 1) & kHistoryMask;
     v.keepSlopeHistory = false;
   }
   v.writePosition = c;
@@ -200,7 +200,7 @@ void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
     k += n;
     c = (start + n) & kRingMask;
     prev = (c - 1) & kRingMask;
-    h = (h + n) & kRingMask;
+    h = (h + n) & kHistoryMask;
   }
   v.ramp = ramp;
 }
@@ -366,7 +366,7 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
     if (v.needPulse) v.pulse[c] -= v.level;
     if (v.needTriangle) v.centred[c] -= v.centredLevel;
     --k;
-    h = (h - 1) & kRingMask;
+    h = (h - 1) & kHistoryMask;
   }
 
   // The first sample given back lies before the edge and keeps the period
@@ -433,7 +433,7 @@ void COscillatorBank::triangleStep(Voice& v, int c, int h, int& q, float sawMix)
     q = (q + 1) & kRingMask;
     return;
   }
-  const int j = (h - 2 * delay) & kRingMask;
+  const int j = (h - 2 * delay) & kHistoryMask;
   const double fs = sampleRate_;
   if (v.triangleCountdown == 1) {
     v.triangleCountdown = 0;

@@ -12,13 +12,17 @@ namespace lumo::engine::osc {
 
 constexpr int kRingSize = 256;  // R: holds the block being read plus two blocks ahead
 constexpr int kRingMask = kRingSize - 1;
+// The triangle reads its slope history at most twice the step delay (8) back,
+// after an edge has rewound up to the delay + 1 samples: 32 entries hold that.
+constexpr int kHistorySize = 32;
+constexpr int kHistoryMask = kHistorySize - 1;
 constexpr int kInputSlots = 6;
 
 enum class PendingEvent : uint8_t { None, Natural, Sync };
 enum Waveform : int { kPulse = 0, kSaw = 1, kTriangle = 2, kWaveformCount = 3 };
 
 struct OscillatorVoice {
-  // Rings of kRingSize entries (owned by the bank).
+  // Rings of kRingSize entries, the histories of kHistorySize (owned by the bank).
   float* saw = nullptr;        // A: accumulated ramp plus saw steps
   float* pulse = nullptr;      // B: accumulated pulse level plus steps
   float* centred = nullptr;    // C: zero-mean pulse feeding the triangle
