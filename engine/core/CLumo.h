@@ -332,9 +332,9 @@ class CLumo : public IAutomationRecorderEvent {
   float inverseSampleRate_ = 1.0f / 44100.0f;
 
   // Tables built by init.
-  std::unique_ptr<float[]> semitoneTable_;  // engine/dsp/SemitoneTable.h
-  std::unique_ptr<float[]> tangentTable_;
-  std::unique_ptr<float[]> sineTable_;
+  // Shared by every engine of the process, read only (engine/core/EngineTables.h).
+  const float* semitoneTable_ = nullptr;  // engine/dsp/SemitoneTable.h
+  const float* sineTable_ = nullptr;
   float semitoneTableB_[120] = {};
   float velocityTable_[128] = {};
 

@@ -275,7 +275,7 @@ float CLumo::glideVoice(EngineVoice& voice, int /*v*/) {
 
 void CLumo::addTestTone(float* left, float* right) {
   const double step = double(kSineTableSize) * kTestToneHz / sampleRate_;
-  const float* sine = sineTable_.get();
+  const float* sine = sineTable_;
   for (int i = 0; i < blockLength_; ++i) {
     const int index = static_cast<int>(testTonePhase_);
     const float frac = static_cast<float>(testTonePhase_ - index);

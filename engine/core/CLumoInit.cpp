@@ -47,20 +47,15 @@ int CLumo::init(const EngineMessage& setup) {
   historyLength_ = kHistoryLength;
 
   // Tables the units read.
-  semitoneTable_ = allocateArray<float>(kSemitoneTableSize);
-  tangentTable_ = allocateArray<float>(kTangentTableSize);
-  sineTable_ = allocateArray<float>(kSineTableSize + 1);
+  semitoneTable_ = sharedSemitoneTable();
+  sineTable_ = sharedSineTable();
   inputFifo_ = allocateArray<float>(kInputFifoLength);
   outputFifo_[0] = allocateArray<float>(kOutputFifoLength);
   outputFifo_[1] = allocateArray<float>(kOutputFifoLength);
-  if (!semitoneTable_ || !tangentTable_ || !sineTable_ || !inputFifo_ || !outputFifo_[0] ||
-      !outputFifo_[1] || !allocateSignalBuffers()) {
+  if (!inputFifo_ || !outputFifo_[0] || !outputFifo_[1] || !allocateSignalBuffers()) {
     freeBuffers();
     return 1;
   }
-  buildSemitoneTable(semitoneTable_.get());
-  buildTangentTable(tangentTable_.get());
-  buildSineTable(sineTable_.get());
   buildSemitoneTableB(semitoneTableB_);
   buildVelocityTable(velocityTable_);
   noteTable();  // builds the constant note table before any render
@@ -223,9 +218,8 @@ void CLumo::freeBuffers() {
     lineMemory_.dropped(effect);
     lineMemory_.setWanted(effect, false);
   }
-  semitoneTable_.reset();
-  tangentTable_.reset();
-  sineTable_.reset();
+  semitoneTable_ = nullptr;
+  sineTable_ = nullptr;
   inputFifo_.reset();
   outputFifo_[0].reset();
   outputFifo_[1].reset();

@@ -63,6 +63,26 @@ void buildSineTable(float* table) {
   table[kSineTableSize] = table[0];
 }
 
+namespace {
+// Static storage: built by the first engine's init, nothing to allocate.
+struct SharedTables {
+  float sine[kSineTableSize + 1];
+  float semitone[kSemitoneTableSize];
+  SharedTables() {
+    buildSineTable(sine);
+    buildSemitoneTable(semitone);
+  }
+};
+
+const SharedTables& sharedTables() {
+  static const SharedTables tables;
+  return tables;
+}
+}  // namespace
+
+const float* sharedSineTable() { return sharedTables().sine; }
+const float* sharedSemitoneTable() { return sharedTables().semitone; }
+
 void buildSemitoneTableB(float* table) {
   for (int k = 0; k < kSemitoneTableBSize; ++k)
     table[k] = static_cast<float>(semitonePower(k - kSemitoneTableBOffset));

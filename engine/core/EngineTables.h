@@ -1,7 +1,8 @@
 #pragma once
 // Lookup tables of the engine: the constant note and wheel-response tables,
-// and the builders of the tables that CLumo::init allocates and the units read
-// (the semitone table the units read is engine/dsp/SemitoneTable.h).
+// the read-only sine and semitone tables every engine of the process shares
+// and hands to its units (the semitone table is engine/dsp/SemitoneTable.h),
+// and the builders of the tables.
 
 namespace lumo::engine {
 
@@ -24,6 +25,11 @@ float noteFrequencyAt(float fractionalNote);
 // The modulation wheel's response curve: 0 below 0, 1 from 1 on, linear
 // between the 11 points of the curve in between.
 float wheelResponse(float x);
+
+// Built once per process on first use (call outside the audio thread), then
+// only read: kSineTableSize + 1 and kSemitoneTableSize entries.
+const float* sharedSineTable();
+const float* sharedSemitoneTable();
 
 void buildTangentTable(float* table);    // kTangentTableSize entries
 void buildSineTable(float* table);       // kSineTableSize + 1 entries

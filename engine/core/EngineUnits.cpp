@@ -236,7 +236,7 @@ EngineUnitEntry EngineUnitCatalogue::lfo() {
     m.voiceCount = kMaxVoices;
     m.blockLength = e.blockLength_;
     m.historyLength = e.historyLength_;
-    m.sineTable = e.sineTable_.get();
+    m.sineTable = e.sineTable_;
     m.sineCount = kSineTableSize;
     return e.units_.lfo.init(m, CLfo::kSetupFromMessage, 44100) != 0 ? 1 : 0;
   };
@@ -306,9 +306,9 @@ EngineUnitEntry EngineUnitCatalogue::oscillators() {
     OscillatorMessage& m = e.units_.oscillatorMessage;
     m = OscillatorMessage{};
     m.voiceCount = kMaxVoices;
-    m.sineTable = e.sineTable_.get();
+    m.sineTable = e.sineTable_;
     m.sineCount = kSineTableSize;
-    m.semitoneTable = e.semitoneTable_.get();
+    m.semitoneTable = e.semitoneTable_;
     m.semitoneCount = kSemitoneTableSize;
     for (int n = 0; n < 3; ++n) {
       m.vco3Mode = n == 2 ? 1 : 0;
@@ -547,7 +547,7 @@ EngineUnitEntry EngineUnitCatalogue::filter() {
     m.voiceCount = kMaxVoices;
     m.blockLength = e.blockLength_;
     m.historyLength = e.historyLength_;
-    m.semitoneTable = e.semitoneTable_.get();
+    m.semitoneTable = e.semitoneTable_;
     m.semitoneCount = kSemitoneTableSize;
     return e.units_.filter.init(m, 44100) != 0 ? 1 : 0;
   };
@@ -704,7 +704,7 @@ EngineUnitEntry EngineUnitCatalogue::chorus() {
     ChorusMessage& m = e.units_.chorusMessage;
     m = ChorusMessage{};
     m.blockLength = e.blockLength_;
-    m.sineTable = e.sineTable_.get();
+    m.sineTable = e.sineTable_;
     m.sineCount = kSineTableSize;
     return e.units_.chorus.init(m) != 0 ? 1 : 0;
   };

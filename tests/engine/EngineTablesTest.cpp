@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/EngineTables.h"
@@ -51,6 +52,16 @@ TEST(EngineTables, BuiltTablesHoldTheirDefiningValues) {
   EXPECT_FLOAT_EQ(tangent[4096], 1.0f);
   EXPECT_FLOAT_EQ(velocity[127], 1.0f);
   EXPECT_TRUE(std::isfinite(tangent[8191]));
+}
+
+TEST(EngineTables, SharedTablesAreBuiltOnceWithTheBuildersValues) {
+  std::vector<float> semitone(kSemitoneTableSize), sine(kSineTableSize + 1);
+  buildSemitoneTable(semitone.data());
+  buildSineTable(sine.data());
+  EXPECT_EQ(sharedSineTable(), sharedSineTable());
+  EXPECT_EQ(sharedSemitoneTable(), sharedSemitoneTable());
+  EXPECT_EQ(std::memcmp(sharedSineTable(), sine.data(), sine.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(sharedSemitoneTable(), semitone.data(), semitone.size() * sizeof(float)), 0);
 }
 
 TEST(ModulationIds, SlotCountsByDestination) {
