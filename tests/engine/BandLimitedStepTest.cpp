@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "engine/units/oscillator/BandLimitedStep.h"
+#include "engine/units/oscillator/BandLimitedStepDesign.h"
 
 namespace {
 
@@ -36,6 +39,16 @@ TEST(BandLimitedStep, TablesHaveTheirSizesAndShape) {
     EXPECT_GT(s.values[s.centre + s.oversampling], 1.0f);
   }
   EXPECT_EQ(&BandLimitedStep::forSampleRate(22050), &BandLimitedStep::forSampleRate(44100));
+}
+
+// The tables are written by the build; they must be what the design gives.
+TEST(BandLimitedStep, WrittenTablesAreTheDesignsBitForBit) {
+  using namespace lumo::engine::step;
+  for (int k = 0; k < kClasses; ++k) {
+    const std::vector<float> built = buildStep(kDesigns[k]);
+    ASSERT_EQ(kWrittenStepPoints[k], static_cast<int32_t>(built.size())) << k;
+    EXPECT_EQ(std::memcmp(kWrittenSteps[k], built.data(), built.size() * sizeof(float)), 0) << k;
+  }
 }
 
 }  // namespace

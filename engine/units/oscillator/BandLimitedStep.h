@@ -18,7 +18,8 @@ struct BandLimitedStep {
 
   // The table for a sample rate: up to 44100 Hz, up to 48000 Hz, above.
   static const BandLimitedStep& forSampleRate(double sampleRate);
-  // Builds all three tables (on first use only); call outside the audio thread.
+  // Maps the pages of all three tables (written at build time) once per
+  // process, so that a render never touches one first; call outside the audio thread.
   static void prepareAll();
   // The largest delay of all tables: the history every signal buffer keeps is this + 1.
   static constexpr int32_t kMaxDelay = 8;
