@@ -81,16 +81,18 @@ __attribute__((always_inline)) inline void shapeLine(const float* u, float* out,
   }
 }
 
-// Up to kChunk samples of one voice. The block follows its history in one
-// line, so each filter is a sum of shifted lines times one coefficient: the
-// compiler runs it over many samples at once. Clones for AVX-512, for AVX2
-// and for the baseline; the loader picks one.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void clipChunk(float* samples, int count, float* inputHistory, float* evenHistory, float* oddHistory,
-               const float* table) {
-  alignas(64) float line[kHistory + kChunk + kHistory];  // inputs, oldest first
-  alignas(64) float u0[kChunk], u1[kChunk], y[kChunk];
-  alignas(64) float even[kHistory + kChunk], odd[kHistory + kChunk];
+// Up to kChunk samples of one voice, in `Groups` groups of sixteen (the
+// fewest that hold them). The block follows its history in one line, so each
+// filter is a sum of shifted lines times one coefficient: the compiler runs
+// it over many samples at once. Every sample's sums run in the same order
+// whatever the number of groups, so the result does not depend on it.
+template <int Groups>
+__attribute__((always_inline)) inline void clipGroups(float* samples, int count, float* inputHistory,
+                                                      float* evenHistory, float* oddHistory, const float* table) {
+  constexpr int kSpan = Groups * kLanes;  // samples filtered, count of them used
+  alignas(64) float line[kHistory + kSpan + kHistory];  // inputs, oldest first
+  alignas(64) float u0[kSpan], u1[kSpan], y[kSpan];
+  alignas(64) float even[kHistory + kSpan], odd[kHistory + kSpan];
   for (int i = 0; i < kHistory; ++i) {
     line[i] = inputHistory[i];
     even[i] = evenHistory[i];
@@ -103,22 +105,22 @@ void clipChunk(float* samples, int count, float* inputHistory, float* evenHistor
     line[kHistory + n] = q > kInputLimit ? kInputLimit : q;
   }
   // Samples past the block are computed too and never used; they read zeros.
-  for (int n = kHistory + count; n < kHistory + kChunk + kHistory; ++n) line[n] = 0.0f;
-  for (int n = kHistory + count; n < kHistory + kChunk; ++n) even[n] = odd[n] = 0.0f;
+  for (int n = kHistory + count; n < kHistory + kSpan + kHistory; ++n) line[n] = 0.0f;
+  for (int n = kHistory + count; n < kHistory + kSpan; ++n) even[n] = odd[n] = 0.0f;
 
-  // Interpolation: sample n reads the 32 inputs before it. All four groups
-  // of sixteen samples at once: eight independent sums keep the adder busy.
+  // Interpolation: sample n reads the 32 inputs before it. All groups of
+  // sixteen samples at once: independent sums keep the adder busy.
   {
-    Lanes a0[kGroups] = {}, a1[kGroups] = {};
+    Lanes a0[Groups] = {}, a1[Groups] = {};
     for (int i = 0; i < kHistory; ++i) {
-      for (int g = 0; g < kGroups; ++g) {
+      for (int g = 0; g < Groups; ++g) {
         Lanes x;
         loadLanes(line + g * kLanes + i, x);
         a0[g] += kClipperTaps.phase0[i] * x;
         a1[g] += kClipperTaps.phase1[i] * x;
       }
     }
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < Groups; ++g) {
       storeLanes(u0 + g * kLanes, a0[g]);
       storeLanes(u1 + g * kLanes, a1[g]);
     }
@@ -128,16 +130,16 @@ void clipChunk(float* samples, int count, float* inputHistory, float* evenHistor
 
   // Decimation: sample n sums the 66 shaped values up to its own pair.
   {
-    Lanes odds[kGroups] = {}, evens[kGroups] = {}, x;
+    Lanes odds[Groups] = {}, evens[Groups] = {}, x;
     for (int j = 0; j < kDecimatorPairs; ++j) {
-      for (int g = 0; g < kGroups; ++g) {
+      for (int g = 0; g < Groups; ++g) {
         loadLanes(odd + kHistory - j + g * kLanes, x);
         odds[g] += kClipperTaps.oddTaps[j] * x;
         loadLanes(even + kHistory - j + g * kLanes, x);
         evens[g] += kClipperTaps.evenTaps[j] * x;
       }
     }
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < Groups; ++g) {
       const Lanes sum = odds[g] + evens[g];
       storeLanes(y + g * kLanes, sum);
     }
@@ -148,6 +150,20 @@ void clipChunk(float* samples, int count, float* inputHistory, float* evenHistor
     inputHistory[i] = line[count + i];
     evenHistory[i] = even[count + i];
     oddHistory[i] = odd[count + i];
+  }
+}
+
+// Clones for AVX-512, for AVX2 and for the baseline; the loader picks one.
+// `groups` (1..kGroups) may exceed what `count` needs: the plain path filters
+// every chunk as four groups.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void clipChunk(float* samples, int count, int groups, float* inputHistory, float* evenHistory, float* oddHistory,
+               const float* table) {
+  switch (groups) {
+    case 1: clipGroups<1>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
+    case 2: clipGroups<2>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
+    case 3: clipGroups<3>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
+    default: clipGroups<kGroups>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
   }
 }
 
@@ -203,8 +219,11 @@ void CSoftClipper::resetVoice(int voice) {
 void CSoftClipper::process(float* samples, int count, int voice) {
   if (!history_ || voice < 0 || voice >= kMaxVoices || count <= 0) return;
   VoiceHistory& h = history_[voice];
-  for (int first = 0; first < count; first += kChunk)
-    clipChunk(samples + first, std::min(kChunk, count - first), h.input, h.even, h.odd, tableData_);
+  for (int first = 0; first < count; first += kChunk) {
+    const int length = std::min(kChunk, count - first);
+    const int groups = fewestGroups_ ? (length + kLanes - 1) / kLanes : kGroups;
+    clipChunk(samples + first, length, groups, h.input, h.even, h.odd, tableData_);
+  }
 }
 
 void CSoftClipper::freeBuffers() {

@@ -42,6 +42,11 @@ class CSoftClipper {
   void process(float* samples, int count, int voice);
   void freeBuffers();
 
+  // A chunk is filtered in the fewest groups of sixteen samples that hold it
+  // (a 44-sample block in three); off, every chunk runs as four groups, as a
+  // full chunk does. The samples are the same either way.
+  void setFewestGroups(bool on) { fewestGroups_ = on; }
+
   // Arctangent shaping of one interpolated value through the table.
   static float shape(const float* table, double u) {
     // From +10 on the guard entry atan(10) holds, mirroring atan(-10) below -10.
@@ -68,6 +73,7 @@ class CSoftClipper {
   };
 
   float sampleRate_ = 0.0f;
+  bool fewestGroups_ = true;
   std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;
   std::unique_ptr<VoiceHistory[]> history_;  // one per voice

@@ -99,6 +99,28 @@ TEST(SoftClipperProcess, BlockFiltersInFloatStayWithinTheirBoundOfThePlainClippe
   }
 }
 
+TEST(SoftClipperProcess, FewestGroupsGiveTheSamplesOfFullChunksBitForBit) {
+  // Calls of every length class: one group, a 44-sample block (three), a
+  // part group, a whole chunk, and more than a chunk (split).
+  const int chunks[] = {1, 7, 16, 17, 44, 50, 64, 100, 130};
+  CSoftClipper fewest, full;
+  ASSERT_EQ(fewest.init(44100.0f), 0);
+  ASSERT_EQ(full.init(44100.0f), 0);
+  full.setFewestGroups(false);
+  for (int chunk : chunks) {
+    SCOPED_TRACE(chunk);
+    Sine sine{700.0, 3.0};
+    std::vector<float> a(static_cast<size_t>(chunk)), b(a.size());
+    for (int done = 0; done < 1000; done += chunk) {
+      sine.fill(a.data(), chunk);
+      b = a;
+      fewest.process(a.data(), chunk, 3);
+      full.process(b.data(), chunk, 3);
+      for (int i = 0; i < chunk; ++i) ASSERT_EQ(a[i], b[i]) << i;
+    }
+  }
+}
+
 TEST(SoftClipperTable, EdgesStayInsideTheTableAndMatchTheArctangent) {
   CSoftClipper clipper;
   ASSERT_EQ(clipper.init(44100.0f), 0);
