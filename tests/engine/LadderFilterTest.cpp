@@ -542,3 +542,41 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
     EXPECT_LE(worst, c.bound * peak);
   }
 }
+
+TEST(LadderWiring, IdleLanesZeroedOnceSoundAsZeroedEveryBlock) {
+  // Voices come and go so that lanes fall idle, are taken again and whole
+  // groups empty; with emphasis and drift on, the shared generators take part.
+  struct Step {
+    int block;
+    int voice;
+    bool on;
+  };
+  const Step steps[] = {{0, 0, true},  {0, 9, true},   {3, 1, true},   {5, 9, false}, {7, 2, true},
+                        {8, 0, false}, {10, 17, true}, {12, 17, false}, {14, 9, true}, {16, 2, false}};
+  Ladder once, everyBlock;
+  everyBlock.filter.setZeroIdleLanesOnce(false);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (Ladder* l : {&once, &everyBlock}) {
+    l->message.driftRate = 0.001f;
+    l->message.driftAmount = 0.5f;
+    l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
+  }
+  for (int block = 0; block < 20; ++block) {
+    for (const Step& s : steps) {
+      if (s.block != block) continue;
+      for (Ladder* l : {&once, &everyBlock}) {
+        if (s.on)
+          l->play(s.voice, 300.0f + 100.0f * s.voice, 3.0f);
+        else
+          l->setState(s.voice, VOICE_IDLE);
+      }
+    }
+    for (int v = 0; v < 20; ++v)
+      for (int i = 0; i < kBlock; ++i) once.in(v)[i] = everyBlock.in(v)[i] = noise(rng);
+    once.filter.render();
+    everyBlock.filter.render();
+    for (int v = 0; v < 20; ++v)
+      for (int i = 0; i < kBlock; ++i) ASSERT_EQ(once.out(v)[i], everyBlock.out(v)[i]) << block << " " << v;
+  }
+}

@@ -81,6 +81,7 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   userCount_ = 0;
   inUse_ = false;
   needsClear_ = false;
+  std::fill_n(zeroedLanes_, kGroups, 0u);
   setDefaults();
   return 0;
 }
@@ -333,6 +334,7 @@ void CLadderFilter::render() {
     if (freeRunning_ != 0 || voiceState_[v] == VOICE_ACTIVE) {
       if (inputs_[v].audio != nullptr) {
         prepareVoice(v, laneSamples_.get() + (count / ladder::kLanes) * blockLength_, count % ladder::kLanes);
+        zeroedLanes_[count / ladder::kLanes] &= ~(1u << (count % ladder::kLanes));
         rendered[count++] = v;
       }
       previousState_[v] = VOICE_ACTIVE;
@@ -346,7 +348,8 @@ void CLadderFilter::render() {
   int groups = 0;
   for (int first = 0; first < count; first += ladder::kLanes, ++groups) {
     groupSamples[groups] = laneSamples_.get() + groups * blockLength_;
-    loadGroup(rendered + first, std::min(ladder::kLanes, count - first), groupSamples[groups], states[groups]);
+    loadGroup(rendered + first, std::min(ladder::kLanes, count - first), groupSamples[groups], states[groups],
+              zeroedLanes_[groups]);
   }
   ladder::runLadderGroups(states, groupSamples, groups, blockLength_);
   for (int k = 0; k < groups; ++k)
@@ -468,7 +471,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 }
 
 void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* samples,
-                              ladder::LaneState& state) {
+                              ladder::LaneState& state, uint32_t& zeroedLanes) {
   const int n = blockLength_;
   for (int lane = 0; lane < ladder::kLanes; ++lane) {
     const bool used = lane < count;
@@ -479,11 +482,14 @@ void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* 
     }
     state.x1[lane] = used ? input1_[v] : 0.0;
     state.x2[lane] = used ? input2_[v] : 0.0;
-    if (!used) {
-      // Idle lanes run on zeros: silent and free of denormals.
+    if (!used && (zeroedLanes & (1u << lane)) == 0) {
+      // Idle lanes run on zeros: silent and free of denormals. A zero lane
+      // stays zero through the ladder (its output is 0), so it is zeroed
+      // once when a voice leaves it, not every block.
       for (int i = 0; i < n; ++i)
         samples[i].input[lane] = samples[i].gain[lane] = samples[i].feedback[lane] = samples[i].b[lane] =
             samples[i].g[lane] = 0.0;
+      if (zeroOnce_) zeroedLanes |= 1u << lane;
     }
   }
 }

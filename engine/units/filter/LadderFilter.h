@@ -95,6 +95,8 @@ class CLadderFilter {
   // ones between lie on a straight line); 1 looks up every sample.
   static constexpr int kTuningStride = 4;
   void setTuningStride(int stride) { tuningStride_ = stride < 1 ? 1 : stride; }
+  // Off, idle lanes are zeroed every block instead of once (the plain path).
+  void setZeroIdleLanesOnce(bool on) { zeroOnce_ = on; }
 
 
  private:
@@ -118,7 +120,7 @@ class CLadderFilter {
   // A group of up to kLanes voices: their ladder state into the lanes (idle
   // lanes get zeros) before the ladder runs, the state and samples back after.
   void loadGroup(const int* voices, int count, lumo::engine::ladder::LaneSample* samples,
-                 lumo::engine::ladder::LaneState& state);
+                 lumo::engine::ladder::LaneState& state, uint32_t& zeroedLanes);
   void storeGroup(const int* voices, int count, const lumo::engine::ladder::LaneSample* samples,
                   const lumo::engine::ladder::LaneState& state);
 
@@ -131,6 +133,10 @@ class CLadderFilter {
   bool inUse_ = false;
   bool needsClear_ = false;
   int tuningStride_ = kTuningStride;
+  bool zeroOnce_ = true;
+  // Per group of lanes: the lanes whose samples are known to be all zeros.
+  uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
+                        lumo::engine::ladder::kLanes] = {};
 
   lumo::engine::LogisticSequence driftSequence_{0.1, 1.0};
   float drift_ = 0.0f;             // smoothed drift
