@@ -67,6 +67,9 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
   const Lanes feedback = loadLanes<Lanes>(s.feedback, first);
   const Lanes g = loadLanes<Lanes>(s.g, first);
   const Lanes gb = g * loadLanes<Lanes>(s.b, first);
+  const Lanes g2 = g * g;
+  const Lanes g4 = g2 * g2;
+  const Lanes feedback4 = g4 * feedback;
 
   // Inputs of the four sub-steps, interpolated from the last three inputs.
   const Lanes sub[4] = {(0.875 * r.x1 - 0.03125 * x0 + 0.28125 * r.x2) * gain,
@@ -78,13 +81,19 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
 
   Lanes sum = {};
   for (const Lanes& in : sub) {
-    // Each stage: y <- (u + u_prev - b y) g, written as g u + (g u_prev - g b y)
-    // so that only one multiply-add waits for the stage before.
+    // Each stage: y <- (u + u_prev - b y) g, written as g u + c with
+    // c = g u_prev - g b y. Unrolled through the four stages the last output
+    // is y4 = g^4 s0 + p, p = g (g (g c1 + c2) + c3) + c4, with
+    // s0 = in - K atan(y4_prev): so the feedback waits for its arctangent and
+    // one multiply-add only, while the first three stages and p run beside it.
     const Lanes c1 = g * r.u1 - gb * r.y1;
     const Lanes c2 = g * r.u2 - gb * r.y2;
     const Lanes c3 = g * r.u3 - gb * r.y3;
     const Lanes c4 = g * r.u4 - gb * r.y4;
-    const Lanes s0 = in - feedback * fastAtan(r.y4);
+    const Lanes p = g * (g * (g * c1 + c2) + c3) + c4;
+    const Lanes a = fastAtan(r.y4);
+    const Lanes s0 = in - feedback * a;
+    r.y4 = (g4 * in + p) - feedback4 * a;
     r.u1 = s0;
     r.y1 = g * s0 + c1;
     r.u2 = r.y1;
@@ -92,7 +101,6 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
     r.u3 = r.y2;
     r.y3 = g * r.y2 + c3;
     r.u4 = r.y3;
-    r.y4 = g * r.y3 + c4;
     sum += r.y4;
   }
   storeLanes(s.input, first, sum * 0.5);
