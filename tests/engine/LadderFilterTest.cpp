@@ -543,18 +543,22 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
   }
 }
 
-TEST(LadderWiring, IdleLanesZeroedOnceSoundAsZeroedEveryBlock) {
-  // Voices come and go so that lanes fall idle, are taken again and whole
-  // groups empty; with emphasis and drift on, the shared generators take part.
+TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
+  // Voices come and go so that lanes fall idle, are taken again, whole
+  // groups empty and the last group holds from one to eight voices; with
+  // emphasis and drift on, the shared generators take part. Plain path:
+  // idle lanes zeroed every block, every lane run.
   struct Step {
     int block;
     int voice;
     bool on;
   };
-  const Step steps[] = {{0, 0, true},  {0, 9, true},   {3, 1, true},   {5, 9, false}, {7, 2, true},
-                        {8, 0, false}, {10, 17, true}, {12, 17, false}, {14, 9, true}, {16, 2, false}};
+  const Step steps[] = {{0, 0, true},   {0, 9, true},   {3, 1, true},   {5, 9, false}, {7, 2, true},
+                        {8, 0, false},  {10, 17, true}, {12, 17, false}, {14, 9, true}, {16, 2, false},
+                        {18, 3, true},  {18, 4, true},  {18, 5, true},  {20, 6, true}, {22, 7, true},
+                        {24, 8, true},  {26, 6, false}, {28, 0, true},  {30, 1, false}};
   Ladder once, everyBlock;
-  everyBlock.filter.setZeroIdleLanesOnce(false);
+  everyBlock.filter.setIdleLaneShortcuts(false);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
   for (Ladder* l : {&once, &everyBlock}) {
@@ -562,7 +566,7 @@ TEST(LadderWiring, IdleLanesZeroedOnceSoundAsZeroedEveryBlock) {
     l->message.driftAmount = 0.5f;
     l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
   }
-  for (int block = 0; block < 20; ++block) {
+  for (int block = 0; block < 34; ++block) {
     for (const Step& s : steps) {
       if (s.block != block) continue;
       for (Ladder* l : {&once, &everyBlock}) {

@@ -132,6 +132,42 @@ TEST_P(LadderKernel, GroupsRunTogetherGiveTheSamplesOfGroupsRunAlone) {
   }
 }
 
+TEST_P(LadderKernel, UsedLanesAloneGiveTheSamplesOfAllLanes) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // The last of two groups with one to eight used lanes, against the same
+  // groups run with every lane.
+  constexpr int kBlock = 44;
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int used = 1; used <= ladder::kLanes; ++used) {
+    SCOPED_TRACE(used);
+    ladder::LaneState some[2]{}, all[2]{};
+    ladder::LaneSample samples[2][kBlock], reference[2][kBlock];
+    ladder::LaneSample* someGroups[2] = {samples[0], samples[1]};
+    ladder::LaneSample* allGroups[2] = {reference[0], reference[1]};
+    for (int block = 0; block < 10; ++block) {
+      for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < kBlock; ++i)
+          for (int lane = 0; lane < ladder::kLanes; ++lane) {
+            const double b = 1.0 - 8.0 * 44100.0 / (2.0 * M_PI * (20.0 + 20000.0 * unit(rng)));
+            ladder::LaneSample& s = samples[k][i];
+            s.input[lane] = 4.0 * unit(rng) - 2.0;
+            s.gain[lane] = 0.7 + 0.3 * unit(rng);
+            s.feedback[lane] = 4.2 * unit(rng);
+            s.b[lane] = b;
+            s.g[lane] = 1.0 / (2.0 - b);
+            reference[k][i] = samples[k][i];
+          }
+      ladder::runLadderGroups(some, someGroups, 2, kBlock, GetParam(), used);
+      ladder::runLadderGroups(all, allGroups, 2, kBlock, GetParam());
+      for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < kBlock; ++i)
+          for (int lane = 0; lane < (k == 1 ? used : ladder::kLanes); ++lane)
+            ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, LadderKernel,
                          ::testing::Values(ladder::LadderBuild::Wide, ladder::LadderBuild::Medium,
                                            ladder::LadderBuild::Narrow),

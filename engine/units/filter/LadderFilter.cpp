@@ -351,7 +351,9 @@ void CLadderFilter::render() {
     loadGroup(rendered + first, std::min(ladder::kLanes, count - first), groupSamples[groups], states[groups],
               zeroedLanes_[groups]);
   }
-  ladder::runLadderGroups(states, groupSamples, groups, blockLength_);
+  const int lastLanes = count - (groups - 1) * ladder::kLanes;
+  ladder::runLadderGroups(states, groupSamples, groups, blockLength_, ladder::LadderBuild::Best,
+                          idleLaneShortcuts_ ? lastLanes : ladder::kLanes);
   for (int k = 0; k < groups; ++k)
     storeGroup(rendered + k * ladder::kLanes, std::min(ladder::kLanes, count - k * ladder::kLanes), groupSamples[k],
                states[k]);
@@ -489,7 +491,7 @@ void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* 
       for (int i = 0; i < n; ++i)
         samples[i].input[lane] = samples[i].gain[lane] = samples[i].feedback[lane] = samples[i].b[lane] =
             samples[i].g[lane] = 0.0;
-      if (zeroOnce_) zeroedLanes |= 1u << lane;
+      if (idleLaneShortcuts_) zeroedLanes |= 1u << lane;
     }
   }
 }

@@ -95,8 +95,10 @@ class CLadderFilter {
   // ones between lie on a straight line); 1 looks up every sample.
   static constexpr int kTuningStride = 4;
   void setTuningStride(int stride) { tuningStride_ = stride < 1 ? 1 : stride; }
-  // Off, idle lanes are zeroed every block instead of once (the plain path).
-  void setZeroIdleLanesOnce(bool on) { zeroOnce_ = on; }
+  // Idle lanes of a group are zeroed once when their voice leaves, and the
+  // ladder skips the idle half (or more) of the last group. Off, the plain
+  // path: idle lanes are zeroed every block and every lane runs.
+  void setIdleLaneShortcuts(bool on) { idleLaneShortcuts_ = on; }
 
 
  private:
@@ -133,7 +135,7 @@ class CLadderFilter {
   bool inUse_ = false;
   bool needsClear_ = false;
   int tuningStride_ = kTuningStride;
-  bool zeroOnce_ = true;
+  bool idleLaneShortcuts_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};

@@ -136,26 +136,48 @@ __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample
 // The lanes are independent, so every build gives the same samples up to the
 // rounding of fused multiply-adds. The wide build pairs whole groups, the
 // others pair the parts of one group; a lone group gives the same samples,
-// bit for bit, as when it runs in a pair.
+// bit for bit, as when it runs in a pair. The last group runs only the parts
+// that hold its `lastLanes` used lanes (the others are left as they were).
 __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSample* const* samples, int groups,
-                                                       int count) {
+                                                       int count, int lastLanes) {
   int k = 0;
   for (; k + 1 < groups; k += 2)
     runLanePair<Lanes8>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
+  if (k == groups) return;
   // A lone group runs as two halves side by side, so that one half's
-  // arithmetic fills the time the other waits for its feedback.
-  if (k < groups) runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+  // arithmetic fills the time the other waits for its feedback; with four
+  // used lanes or fewer, as two quarters; with two or one, as one quarter
+  // alone (fewer instructions outweigh the waiting there).
+  if (lastLanes <= 2)
+    runLanes<Lanes2>(states[k], samples[k], count, 0);
+  else if (lastLanes <= kLanes / 2)
+    runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
+  else
+    runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
 }
 
 __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, LaneSample* const* samples, int groups,
-                                                         int count) {
-  for (int k = 0; k < groups; ++k) runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+                                                         int count, int lastLanes) {
+  for (int k = 0; k < groups; ++k) {
+    if (k == groups - 1 && lastLanes <= 2)
+      runLanes<Lanes2>(states[k], samples[k], count, 0);
+    else if (k == groups - 1 && lastLanes <= kLanes / 2)
+      runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
+    else
+      runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+  }
 }
 
-void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count) {
-  for (int k = 0; k < groups; ++k)
-    for (int first = 0; first < kLanes; first += 4)
-      runLanePair<Lanes2>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
+void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count, int lastLanes) {
+  for (int k = 0; k < groups; ++k) {
+    const int lanes = k == groups - 1 ? lastLanes : kLanes;
+    for (int first = 0; first < lanes; first += 4) {
+      if (lanes - first <= 2)
+        runLanes<Lanes2>(states[k], samples[k], count, first);
+      else
+        runLanePair<Lanes2>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
+    }
+  }
 }
 
 }  // namespace
@@ -168,22 +190,24 @@ bool ladderBuildAvailable(LadderBuild build) {
   }
 }
 
-void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count, LadderBuild build) {
+void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count, LadderBuild build,
+                     int lastLanes) {
   static_assert(kLanes == 8, "the builds above split eight lanes");
+  if (lastLanes < 1 || lastLanes > kLanes) lastLanes = kLanes;
   if (build == LadderBuild::Best)
     build = ladderBuildAvailable(LadderBuild::Wide)     ? LadderBuild::Wide
             : ladderBuildAvailable(LadderBuild::Medium) ? LadderBuild::Medium
                                                         : LadderBuild::Narrow;
   if (build == LadderBuild::Wide && ladderBuildAvailable(build))
-    runWide(states, samples, groups, count);
+    runWide(states, samples, groups, count, lastLanes);
   else if (build == LadderBuild::Medium && ladderBuildAvailable(build))
-    runMedium(states, samples, groups, count);
+    runMedium(states, samples, groups, count, lastLanes);
   else
-    runNarrow(states, samples, groups, count);
+    runNarrow(states, samples, groups, count, lastLanes);
 }
 
-void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build) {
-  runLadderGroups(&state, &samples, 1, count, build);
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build, int lanes) {
+  runLadderGroups(&state, &samples, 1, count, build, lanes);
 }
 
 }  // namespace lumo::engine::ladder

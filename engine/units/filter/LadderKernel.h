@@ -36,12 +36,16 @@ bool ladderBuildAvailable(LadderBuild build);
 // Runs `count` samples of one group: four sub-steps per sample, each with the
 // arctangent feedback and the four stages in series; the output sample is half
 // the sum of the four sub-step outputs. A build the processor lacks falls
-// back to the narrow one.
-void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build = LadderBuild::Best);
+// back to the narrow one. Only the first `lanes` lanes need to be right:
+// lanes past them may be skipped (their samples and state are then left as
+// they were).
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build = LadderBuild::Best,
+                    int lanes = kLanes);
 
 // Runs `count` samples of several groups, each with its own state and samples;
-// the same samples as one runLadderLanes per group, in less time.
+// the same samples as one runLadderLanes per group, in less time. Only the
+// first `lastLanes` lanes of the last group need to be right.
 void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count,
-                     LadderBuild build = LadderBuild::Best);
+                     LadderBuild build = LadderBuild::Best, int lastLanes = kLanes);
 
 }  // namespace lumo::engine::ladder
