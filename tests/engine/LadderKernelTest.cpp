@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+
+#pragma GCC diagnostic ignored "-Wpsabi"  // vectors of two stay inside this file
 
 #include "engine/units/filter/FastAtan.h"
 #include "engine/units/filter/LadderKernel.h"
@@ -49,6 +53,28 @@ TEST(FastAtan, StaysWithinMinus100dBOfTheLibraryArctangent) {
   EXPECT_EQ(lumo::engine::fastAtan(0.0), 0.0);
   EXPECT_NEAR(lumo::engine::fastAtan(1e300), M_PI / 2, 1e-12);
   EXPECT_NEAR(lumo::engine::fastAtan(-1e300), -M_PI / 2, 1e-12);
+}
+
+TEST(FastAtan, TheBranchOnSmallArgumentsGivesTheSameValuesBitForBit) {
+  // Pairs inside -1..1, on its edges, one or both outside, zeros of either
+  // sign, huge values and no number.
+  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Pair pairs[] = {{0.0, -0.0},     {0.3, -0.7},         {1.0, -1.0},    {std::nextafter(1.0, 2.0), 0.5},
+                        {-0.2, -1.0001}, {-3.0, 40.0},        {1e300, -1e-300}, {nan, 0.25},
+                        {0.999999, 1e-9}, {-0.5, std::nextafter(-1.0, -2.0)}};
+  for (const Pair& x : pairs) {
+    const Pair expected = lumo::engine::fastAtan(x);
+    const Pair got = lumo::engine::fastAtanMostlySmall(x);
+    for (int lane = 0; lane < 2; ++lane) {
+      SCOPED_TRACE(x[lane]);
+      if (std::isnan(expected[lane])) {
+        EXPECT_TRUE(std::isnan(got[lane]));
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&got[lane], &expected[lane], sizeof(double)), 0) << got[lane] << " " << expected[lane];
+    }
+  }
 }
 
 class LadderKernel : public ::testing::TestWithParam<ladder::LadderBuild> {};

@@ -7,14 +7,11 @@
 
 namespace lumo::engine {
 
+// The odd polynomial on 0 <= t <= 1, by Estrin's scheme: short dependency
+// chains, since the ladder's feedback waits for every arctangent.
 template <typename T>
-__attribute__((always_inline)) inline T fastAtan(T x) {
-  const T magnitude = x < 0.0 ? -x : x;
-  const auto large = magnitude > 1.0;
-  const T t = large ? 1.0 / magnitude : magnitude;
+__attribute__((always_inline)) inline T atanPolynomial(T t) {
   const T z = t * t;
-  // Polynomial in z = t^2 by Estrin's scheme: short dependency chains, since
-  // the ladder's feedback waits for every arctangent.
   const T z2 = z * z;
   const T z4 = z2 * z2;
   const T p01 = 1.0 - 0.3333314528 * z;
@@ -23,9 +20,31 @@ __attribute__((always_inline)) inline T fastAtan(T x) {
   const T p67 = 0.0429096138 - 0.0161657367 * z;
   const T low = p01 + p23 * z2;
   const T high = p45 + p67 * z2 + 0.0028662257 * z4;
-  const T p = (low + high * z4) * t;
+  return (low + high * z4) * t;
+}
+
+template <typename T>
+__attribute__((always_inline)) inline T fastAtan(T x) {
+  const T magnitude = x < 0.0 ? -x : x;
+  const auto large = magnitude > 1.0;
+  const T t = large ? 1.0 / magnitude : magnitude;
+  const T p = atanPolynomial(t);
   const T folded = large ? 1.57079632679489661923 - p : p;
   return x < 0.0 ? -folded : folded;
+}
+
+// The same values for a vector of two, bit for bit, with a branch: while
+// both lie within -1..1 the polynomial alone, which leaves out the division
+// and the folding that a lone voice's feedback would otherwise wait for.
+template <typename T>
+__attribute__((always_inline)) inline T fastAtanMostlySmall(T x) {
+  static_assert(sizeof(T) == 2 * sizeof(double), "a vector of two doubles");
+  const T magnitude = x < 0.0 ? -x : x;
+  if (__builtin_expect(magnitude[0] <= 1.0 && magnitude[1] <= 1.0, 1)) {
+    const T p = atanPolynomial(magnitude);
+    return x < 0.0 ? -p : p;
+  }
+  return fastAtan(x);
 }
 
 }  // namespace lumo::engine

@@ -58,8 +58,10 @@ __attribute__((always_inline)) inline void storeState(LaneState& state, int firs
   storeLanes(state.x1, first, r.x1), storeLanes(state.x2, first, r.x2);
 }
 
-// One sample for the lanes starting at `first`, one vector wide.
-template <typename Lanes>
+// One sample for the lanes starting at `first`, one vector wide. Branchy:
+// the arctangent takes a branch on its argument (same values), for a vector
+// of two that runs alone, whose feedback nothing else hides.
+template <typename Lanes, bool Branchy = false>
 __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
   static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
   const Lanes x0 = loadLanes<Lanes>(s.input, first);
@@ -91,7 +93,11 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
     const Lanes c3 = g * r.u3 - gb * r.y3;
     const Lanes c4 = g * r.u4 - gb * r.y4;
     const Lanes p = g * (g * (g * c1 + c2) + c3) + c4;
-    const Lanes a = fastAtan(r.y4);
+    Lanes a;
+    if constexpr (Branchy)
+      a = fastAtanMostlySmall(r.y4);
+    else
+      a = fastAtan(r.y4);
     const Lanes s0 = in - feedback * a;
     r.y4 = (g4 * in + p) - feedback4 * a;
     r.u1 = s0;
@@ -124,10 +130,10 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
   storeState(stateB, firstB, b);
 }
 
-template <typename Lanes>
+template <typename Lanes, bool Branchy = false>
 __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
   Registers<Lanes> r = loadState<Lanes>(state, first);
-  for (int i = 0; i < count; ++i) runSample(r, samples[i], first);
+  for (int i = 0; i < count; ++i) runSample<Lanes, Branchy>(r, samples[i], first);
   storeState(state, first, r);
 }
 
@@ -149,7 +155,7 @@ __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSa
   // used lanes or fewer, as two quarters; with two or one, as one quarter
   // alone (fewer instructions outweigh the waiting there).
   if (lastLanes <= 2)
-    runLanes<Lanes2>(states[k], samples[k], count, 0);
+    runLanes<Lanes2, true>(states[k], samples[k], count, 0);
   else if (lastLanes <= kLanes / 2)
     runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
   else
@@ -160,7 +166,7 @@ __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, Lane
                                                          int count, int lastLanes) {
   for (int k = 0; k < groups; ++k) {
     if (k == groups - 1 && lastLanes <= 2)
-      runLanes<Lanes2>(states[k], samples[k], count, 0);
+      runLanes<Lanes2, true>(states[k], samples[k], count, 0);
     else if (k == groups - 1 && lastLanes <= kLanes / 2)
       runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
     else
@@ -173,7 +179,7 @@ void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int co
     const int lanes = k == groups - 1 ? lastLanes : kLanes;
     for (int first = 0; first < lanes; first += 4) {
       if (lanes - first <= 2)
-        runLanes<Lanes2>(states[k], samples[k], count, first);
+        runLanes<Lanes2, true>(states[k], samples[k], count, first);
       else
         runLanePair<Lanes2>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
     }
