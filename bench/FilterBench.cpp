@@ -38,16 +38,18 @@ void fillNoise(Buffers& b, std::mt19937& rng) {
     for (int i = 0; i < kBlock; ++i) port.samples[i] = noise(rng);
 }
 
-void reportVoiceSamples(benchmark::State& state) {
+void reportVoiceSamples(benchmark::State& state, int voices = kVoices) {
   state.counters["per_voice_sample"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kVoices * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.iterations()) * voices * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// 32 voices of a resonant filter; with `sweep` the filter envelope moves the
-// cutoff every sample, otherwise the cutoff stays put.
+// 32 voices (or `voices`) of a resonant filter; with `sweep` the filter
+// envelope moves the cutoff every sample, otherwise the cutoff stays put.
+// One voice shows the cost a lone note pays.
 void BM_Ladder(benchmark::State& state) {
   flushDenormals();
   const bool sweep = state.range(0) != 0;
+  const int voices = static_cast<int>(state.range(1));
   CLadderFilter filter;
   FilterMessage m;
   m.blockLength = kBlock;
@@ -60,7 +62,7 @@ void BM_Ladder(benchmark::State& state) {
   std::mt19937 rng(1);
   fillNoise(audio, rng);
   m.contourAmount = 0.5f;
-  for (int v = 0; v < kVoices; ++v) {
+  for (int v = 0; v < voices; ++v) {
     filter.getOutputPort(v);
     filter.connectAudioInput(&audio.ports[v], v);
     if (sweep) filter.connectInput(CLadderFilter::kInputContour, &contour.ports[v], v, 7);
@@ -76,7 +78,7 @@ void BM_Ladder(benchmark::State& state) {
   for (auto _ : state) {
     if (sweep) {
       // A slow decaying envelope, different per voice, changing every sample.
-      for (int v = 0; v < kVoices; ++v)
+      for (int v = 0; v < voices; ++v)
         for (int i = 0; i < kBlock; ++i) contour.ports[v].samples[i] = 0.5f + 0.5f * std::sin(level + 0.001f * (i + v));
       level += 0.01f;
     }
@@ -84,9 +86,9 @@ void BM_Ladder(benchmark::State& state) {
     benchmark::DoNotOptimize(filter.getOutputPort(0)->samples[0]);
     filter.releaseOutputPort();
   }
-  reportVoiceSamples(state);
+  reportVoiceSamples(state, voices);
 }
-BENCHMARK(BM_Ladder)->Arg(0)->Arg(1)->ArgName("sweep");
+BENCHMARK(BM_Ladder)->ArgNames({"sweep", "voices"})->Args({0, 32})->Args({1, 32})->Args({1, 1});
 
 void BM_SoftClipper(benchmark::State& state) {
   flushDenormals();
