@@ -41,6 +41,18 @@ struct ScalarLadder {
   }
 };
 
+// One lane of a sample with a random cutoff (20 Hz to 20 kHz), input, gain
+// and feedback up to past self-oscillation.
+void fillRandomLane(ladder::LaneSample& s, int lane, std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double b = 1.0 - 8.0 * 44100.0 / (2.0 * M_PI * (20.0 + 20000.0 * unit(rng)));
+  s.input[lane] = 4.0 * unit(rng) - 2.0;
+  s.gain[lane] = 0.7 + 0.3 * unit(rng);
+  s.feedback[lane] = 4.2 * unit(rng);
+  s.b[lane] = b;
+  s.g[lane] = 1.0 / (2.0 - b);
+}
+
 }  // namespace
 
 TEST(FastAtan, StaysWithinMinus100dBOfTheLibraryArctangent) {
@@ -129,23 +141,13 @@ TEST_P(LadderKernel, GroupsRunTogetherGiveTheSamplesOfGroupsRunAlone) {
   // Three groups: the wide build pairs two and runs the third alone.
   constexpr int kGroups = 3, kBlock = 44;
   std::mt19937 rng(11);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   ladder::LaneState together[kGroups]{}, alone[kGroups]{};
   ladder::LaneSample samples[kGroups][kBlock], reference[kGroups][kBlock];
   ladder::LaneSample* groups[kGroups] = {samples[0], samples[1], samples[2]};
   for (int block = 0; block < 20; ++block) {
     for (int k = 0; k < kGroups; ++k) {
       for (int i = 0; i < kBlock; ++i) {
-        for (int lane = 0; lane < ladder::kLanes; ++lane) {
-          const double w = 2.0 * M_PI * (20.0 + 20000.0 * unit(rng));
-          const double b = 1.0 - 8.0 * 44100.0 / w;
-          ladder::LaneSample& s = samples[k][i];
-          s.input[lane] = 4.0 * unit(rng) - 2.0;
-          s.gain[lane] = 0.7 + 0.3 * unit(rng);
-          s.feedback[lane] = 4.2 * unit(rng);
-          s.b[lane] = b;
-          s.g[lane] = 1.0 / (2.0 - b);
-        }
+        for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
         reference[k][i] = samples[k][i];
       }
       ladder::runLadderLanes(alone[k], reference[k], kBlock, GetParam());
@@ -164,7 +166,6 @@ TEST_P(LadderKernel, UsedLanesAloneGiveTheSamplesOfAllLanes) {
   // groups run with every lane.
   constexpr int kBlock = 44;
   std::mt19937 rng(13);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int used = 1; used <= ladder::kLanes; ++used) {
     SCOPED_TRACE(used);
     ladder::LaneState some[2]{}, all[2]{};
@@ -173,17 +174,10 @@ TEST_P(LadderKernel, UsedLanesAloneGiveTheSamplesOfAllLanes) {
     ladder::LaneSample* allGroups[2] = {reference[0], reference[1]};
     for (int block = 0; block < 10; ++block) {
       for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < kBlock; ++i)
-          for (int lane = 0; lane < ladder::kLanes; ++lane) {
-            const double b = 1.0 - 8.0 * 44100.0 / (2.0 * M_PI * (20.0 + 20000.0 * unit(rng)));
-            ladder::LaneSample& s = samples[k][i];
-            s.input[lane] = 4.0 * unit(rng) - 2.0;
-            s.gain[lane] = 0.7 + 0.3 * unit(rng);
-            s.feedback[lane] = 4.2 * unit(rng);
-            s.b[lane] = b;
-            s.g[lane] = 1.0 / (2.0 - b);
-            reference[k][i] = samples[k][i];
-          }
+        for (int i = 0; i < kBlock; ++i) {
+          for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
+          reference[k][i] = samples[k][i];
+        }
       ladder::runLadderGroups(some, someGroups, 2, kBlock, GetParam(), used);
       ladder::runLadderGroups(all, allGroups, 2, kBlock, GetParam());
       for (int k = 0; k < 2; ++k)
