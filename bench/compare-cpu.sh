@@ -9,7 +9,11 @@
 # Usage: bench/compare-cpu.sh [build-folder]   (default ./build; configured and
 #        built here when needed: only lumohost and the plug-in are built)
 # Environment: RUNS (3), NOTES (32), SECONDS_HELD (10), JOBS (8),
-#              AMSYNTH (/usr/lib/vst/amsynth_vst.so)
+#              AMSYNTH (/usr/lib/vst/amsynth_vst.so), CPU (the first core this
+#              script may run on; "none" leaves the scheduler free)
+# Every render runs on the one core CPU names: the cores of a shared or virtual
+# machine can differ in speed by half, and a plug-in measured on a fast core
+# against its peer on a slow one says nothing.
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +22,10 @@ runs="${RUNS:-3}"
 notes="${NOTES:-32}"
 seconds="${SECONDS_HELD:-10}"
 amsynth="${AMSYNTH:-/usr/lib/vst/amsynth_vst.so}"
+first_allowed_core="$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)"
+core="${CPU:-$first_allowed_core}"
+pin=()
+if [[ "$core" != none ]] && command -v taskset >/dev/null; then pin=(taskset -c "$core"); fi
 
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
   cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -66,7 +74,7 @@ perl -e '
 cpu_seconds() {
   local name="$1"; shift
   local report
-  report="$("$lumohost" --plugin "$@" --held-notes "$notes" --seconds "$seconds" --report-cpu)"
+  report="$("${pin[@]}" "$lumohost" --plugin "$@" --held-notes "$notes" --seconds "$seconds" --report-cpu)"
   if grep -q "peak 0.000000" <<<"$report"; then echo "compare-cpu: $name rendered silence" >&2; fi
   sed -n 's/^cpu seconds: \([0-9.]*\).*/\1/p' <<<"$report"
 }
@@ -76,7 +84,7 @@ median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[
 have_amsynth=1
 [[ -f "$amsynth" ]] || { have_amsynth=0; echo "compare-cpu: $amsynth not found (Debian package amsynth); ours only" >&2; }
 
-echo "$notes held notes, $seconds s at 44100 Hz, blocks of 512, $runs runs; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$notes held notes, $seconds s at 44100 Hz, blocks of 512, $runs runs${pin:+ on core $core}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 ours_runs=() peer_runs=()
 for ((run = 1; run <= runs; ++run)); do
   ours_runs+=("$(cpu_seconds "Lumo V2" "$ours" --chunk-in "$scratch/reference.chunk")")
