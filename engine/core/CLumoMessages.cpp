@@ -333,7 +333,11 @@ void CLumo::releaseAllVoices() {
 }
 
 void CLumo::setVoiceCount(int count) {
-  voiceCount_ = std::clamp(count, 1, kMaxVoices);
+  const int voices = std::clamp(count, 1, kMaxVoices);
+  // The same count again (the keyboard's other settings send it too) leaves
+  // the held notes sounding.
+  if (voices == voiceCount_) return;
+  voiceCount_ = voices;
   releaseAllVoices();
 }
 
