@@ -466,7 +466,11 @@ void LumoBrakV::setMotionTrackParameter(int index, float value) {
     case COURBE1_QUANT: engine_.setMotionQuantize(track, quantizeStepsOf(value)); break;
     case COURBE1_SPEED: engine_.setMotionSpeed(track, value); break;
     case COURBE1_READ: engine_.setMotionRead(track, value); break;
-    case COURBE1_RECORD_ARM: engine_.setMotionRecordArm(track, value); break;
+    case COURBE1_RECORD_ARM:
+      // The arming reaches the engine outside the hand-over queue, so no
+      // overflow loses it; a catch-up re-sending it would end a pass in progress.
+      if (!catchingUp_) engine_.setMotionRecordArm(track, value);
+      break;
     case COURBE1_AMOUNT: engine_.setMotionAmount(track, value); break;
     default: break;  // the curve itself and the two settings without effect
   }

@@ -260,7 +260,7 @@ TEST_F(ConcurrentHostCalls, RecordingAndPlayingWhileTheEditorReadsAndStoresTheCu
       [&] {
         while (!audioDone || rounds < 50) {
           ++rounds;
-          // Few hand-overs: an overflow's catch-up would re-send the arming and restart the pass.
+          // Few hand-overs: the editor sets a marker now and then.
           if (rounds % 8 == 0) plugin->setParameter(COURBE2_START, rounds % 16 ? -0.5f : -1.0f);
           for (int track = 0; track < 4; ++track) {
             const float* curve = plugin->getMotionCurveData(track);

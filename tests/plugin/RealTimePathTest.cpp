@@ -455,6 +455,23 @@ TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   EXPECT_EQ(cutoffAfter(0.8f, 0), high);
 }
 
+TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
+  plugin->setParameter(ON_MOTION_RECORDER, 1.0f);
+  plugin->setParameter(COURBE1_RECORD_ARM, 0.75f);
+  render(512);
+  EventList note;
+  note.add(0, 0x90, 48, 100);
+  send(note);
+  render(4096);
+  ASSERT_EQ(plugin->getMotionRecordState(0), 2) << "the key started the pass";
+  for (int i = 0; i < 200; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
+  ASSERT_TRUE(plugin->engineCatchUpPending());
+  render(1024);
+  EXPECT_FALSE(plugin->engineCatchUpPending());
+  EXPECT_EQ(plugin->getMotionRecordState(0), 2) << "the overflow's catch-up ended the pass";
+  EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.75f);
+}
+
 // An effect switched on from the audio thread (automation) cannot allocate
 // its lines there: the callback wakes the worker, which hands them over for
 // a later block; switched off, the worker frees them again.
