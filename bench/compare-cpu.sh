@@ -4,13 +4,15 @@
 # at 44.1 kHz in host blocks of 512, both rendered by lumohost in this one run.
 # lumohost reports the CPU seconds (user + system) of the rendering alone; the
 # script prints each run, the medians and their ratio. Our goal is a ratio of
-# 1 or less; the script reports it and does not fail on it.
+# 1 or less (0.9 with EFFECTS=1); the script reports it and does not fail on it.
 #
 # Usage: bench/compare-cpu.sh [build-folder]   (default ./build; configured and
 #        built here when needed: only lumohost and the plug-in are built)
 # Environment: RUNS (3), NOTES (32), SECONDS_HELD (10), JOBS (8),
 #              AMSYNTH (/usr/lib/vst/amsynth_vst.so), CPU (the first core this
-#              script may run on; "none" leaves the scheduler free)
+#              script may run on; "none" leaves the scheduler free),
+#              EFFECTS (0; 1 also switches our chorus and stereo delay on, see
+#              the reference patch below; amsynth keeps its default preset)
 # Every render runs on the one core CPU names: the cores of a shared or virtual
 # machine can differ in speed by half, and a plug-in measured on a fast core
 # against its peer on a slow one says nothing.
@@ -56,6 +58,20 @@ reference_patch=(
   168=0.05 172=0.6 176=0.2  # filter envelope: attack, decay, sustain
   188=1                     # amplifier sustain
 )
+# EFFECTS=1 adds the master effects at settings a user would pick: a moderate
+# chorus (two taps per line at about 0.4 Hz, depth 0.3, so its taps swing
+# between about 13 and 30 ms, a third wet) and a stereo delay of 300 ms left
+# and 400 ms right, feedback 0.35 on each side (echoes falling by about 9 dB),
+# wet level 0.3.
+if [[ "${EFFECTS:-0}" == 1 ]]; then
+  reference_patch+=(
+    476=0.15 480=0.3 484=0.33 # chorus speed (0.4 Hz), depth, dry/wet
+    488=1 492=0.5             # chorus on, two taps per line
+    496=0.3 500=0.35          # delay left: 300 ms, feedback
+    504=0.4 508=0.35          # delay right: 400 ms, feedback
+    512=0.3 516=1 520=0       # delay wet level, on, free time (not synced)
+  )
+fi
 "$lumohost" --plugin "$ours" --seconds 0.01 --chunk-out "$scratch/default.chunk" >/dev/null
 perl -e '
   my ($in, $out, @values) = @ARGV;
@@ -85,6 +101,7 @@ have_amsynth=1
 [[ -f "$amsynth" ]] || { have_amsynth=0; echo "compare-cpu: $amsynth not found (Debian package amsynth); ours only" >&2; }
 
 echo "$notes held notes, $seconds s at 44100 Hz, blocks of 512, $runs runs${pin:+ on core $core}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ "${EFFECTS:-0}" == 1 ]]; then echo "Lumo V2 with its chorus and stereo delay on"; fi
 ours_runs=() peer_runs=()
 for ((run = 1; run <= runs; ++run)); do
   ours_runs+=("$(cpu_seconds "Lumo V2" "$ours" --chunk-in "$scratch/reference.chunk")")
@@ -97,15 +114,21 @@ for ((run = 1; run <= runs; ++run)); do
 done
 
 ours_median="$(echo "${ours_runs[*]}" | median)"
-printf 'Lumo V2 (reference patch):    %.3f CPU s  (%.1f %% of one core)\n' "$ours_median" \
+ours_label='Lumo V2 (reference patch):   '
+[[ "${EFFECTS:-0}" == 1 ]] && ours_label='Lumo V2 (reference patch, chorus and delay on):'
+printf '%s %.3f CPU s  (%.1f %% of one core)\n' "$ours_label" "$ours_median" \
   "$(awk -v c="$ours_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
 if ((have_amsynth)); then
   peer_median="$(echo "${peer_runs[*]}" | median)"
   printf 'amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
     "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
-  awk -v a="$ours_median" -v b="$peer_median" 'BEGIN {
+  awk -v a="$ours_median" -v b="$peer_median" -v effects="${EFFECTS:-0}" 'BEGIN {
     if (b <= 0) { print "ratio Lumo V2 / amsynth: n/a"; exit }
     r = a / b
+    if (effects == 1) {  # the effects may cost up to a tenth of amsynth more
+      printf "ratio Lumo V2 / amsynth:      %.2f (%s)\n", r, r <= 0.9 ? "goal of 0.9 met" : "goal of 0.9 not met"
+      exit
+    }
     printf "ratio Lumo V2 / amsynth:      %.2f (%s)\n", r, r <= 1 ? "goal met" : "goal not met: more CPU than amsynth"
   }'
 fi
