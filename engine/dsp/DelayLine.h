@@ -70,6 +70,23 @@ class CDelayLine {
   // wet signal is the inverted, smoothed delayed signal).
   float read(float delayMs) const;
 
+  // Block forms of write() and read(), the same samples bit for bit as the
+  // per-sample calls they stand for; where the whole block lies within what
+  // the line holds they skip the per-read checks. Plain per-sample calls
+  // stand in wherever that is not so.
+  //
+  // Writes in[0..count) and after each write i sums the smoothed reads at
+  // the `taps` delays delaysMs[t][i] into sum[i] (reads added in tap order).
+  void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum, int count);
+  // The whole-sample reads at one fixed delay that read() would give before
+  // each of the next `count` writes, into out: true when all of them lie in
+  // samples written before the block (a delay of at least count - 1 samples,
+  // all within what was written since the last clear), else false and out
+  // is left as it was.
+  bool readWholeAhead(float delayMs, float* out, int count) const;
+  // write() of in[0..count), in runs copied into both halves.
+  void writeBlock(const float* in, int count);
+
   // Forgets every sample written so far (reads give silence until refilled).
   void clear() { written_ = 0; }
   // Detaches the memory and forgets the size.
@@ -83,6 +100,12 @@ class CDelayLine {
 
  private:
   static int32_t lengthFor(float longestMs);
+  // Whole samples back to the delay, within the line's reach; the fraction beyond.
+  int32_t wholeSamples(float delayMs, float& fraction) const;
+  // The inverted quadratic B-spline through the samples n, n + 1 and n + 2 back.
+  static float spline(float f, float at, float after, float afterNext) {
+    return (f * f - f - 0.5f) * after - 0.5f * (1.0f - f) * (1.0f - f) * at - 0.5f * f * f * afterNext;
+  }
   float sampleAgo(int32_t n) const { return n < written_ ? buffer_[newest_ - n] : 0.0f; }
   void restart();
 

@@ -92,6 +92,63 @@ int CChorus::setParam(const ChorusMessage& m, int id) {
 }
 
 void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
+  if (!blockPasses_) {
+    renderSampleBySample(inLeft, inRight, outLeft, outRight, count);
+    return;
+  }
+  for (int at = 0; at < count; at += kPassLength)
+    renderPasses(inLeft + at, inRight + at, outLeft + at, outRight + at, std::min(kPassLength, count - at));
+}
+
+void CChorus::renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
+  const int taps = type_ + 1;
+  // The oscillators of the taps in use, and the spread's.
+  float sine[4][kPassLength];
+  for (int t = 0; t < taps; ++t) lfo_[t].nextBlock(sine[t], count);
+  lfo_[3].nextBlock(sine[3], count);
+
+  // Smoothers, the mono sum and each tap's delay, in the order of the
+  // sample-at-a-time path: a sample reads at the factors of the one before.
+  float sum[kPassLength], wet[kPassLength], dry[kPassLength];
+  float delayLeft[3][kPassLength], delayRight[3][kPassLength];
+  const float c = smoothing_;
+  const float u = spreadDepth_ * kSpreadMsPerDepth;
+  for (int i = 0; i < count; ++i) {
+    wet_ -= (wet_ - wetTarget_) * c;
+    dry_ -= (dry_ - dryTarget_) * c;
+    depth_ -= (depth_ - depthTarget_) * c;
+    baseDelay_ -= (baseDelay_ - baseDelayTarget_) * c;
+    float h = (inLeft[i] + inRight[i]) * 0.5f;
+    if (std::fabs(h) < kSilence) h = 0.0f;
+    sum[i] = h;
+    for (int t = 0; t < taps; ++t) {
+      delayLeft[t][i] = tap_[t] * baseDelay_ + offsetLeft_;
+      delayRight[t][i] = tap_[t] * baseDelay_ + offsetRight_;
+      tap_[t] = lfo_[t].shapeOf(sine[t][i], depth_);
+    }
+    wet[i] = wet_;
+    dry[i] = dry_;
+    const float s = sine[3][i];
+    offsetLeft_ = (s + 1.0f) * u;
+    offsetRight_ = u - u * s;
+  }
+
+  float left[kPassLength], right[kPassLength];
+  const float* tapsLeft[3] = {delayLeft[0], delayLeft[1], delayLeft[2]};
+  const float* tapsRight[3] = {delayRight[0], delayRight[1], delayRight[2]};
+  left_.writeAndReadSmoothed(sum, tapsLeft, taps, left, count);
+  right_.writeAndReadSmoothed(sum, tapsRight, taps, right, count);
+
+  for (int i = 0; i < count; ++i) {
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    outLeft[i] = left[i] * wet[i] + inL * dry[i];
+    outRight[i] = right[i] * wet[i] + inR * dry[i];
+  }
+}
+
+void CChorus::renderSampleBySample(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   int count) {
   const float c = smoothing_;
   for (int i = 0; i < count; ++i) {
     wet_ -= (wet_ - wetTarget_) * c;

@@ -43,6 +43,11 @@ class CChorus {
   int setParam(const ChorusMessage& m, int id);
   // In place is allowed (out may be in).
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  // The chorus renders a block in passes (oscillators and smoothers, then
+  // each line's writes and reads, then the mix), the same samples bit for
+  // bit as one sample at a time through every step; false keeps it to the
+  // sample-at-a-time path (for the tests that compare the two).
+  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
   // Empties both lines (switched off, all notes off).
   void clear();
   // Switched on: the mix starts from the dry signal and glides to its setting.
@@ -60,6 +65,11 @@ class CChorus {
   const CChorusLfo& oscillator(int n) const { return lfo_[n < 0 ? 0 : n > 3 ? 3 : n]; }
 
  private:
+  static constexpr int kPassLength = 64;  // samples per pass of a block
+  void renderSampleBySample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  void renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+
+  bool blockPasses_ = true;
   float sampleRate_ = 44100.0f;
   float smoothing_ = 0.0f;  // per sample, 4 ms
   float wet_ = 0.5f, wetTarget_ = 0.5f;

@@ -60,12 +60,21 @@ float CChorusLfo::next() {
   return last_;
 }
 
-float CChorusLfo::shape(float depth) const {
-  float q = depth * last_ * float(kExponentHalf) + float(kExponentHalf);
-  q = q > 0.0f ? std::min(q, float(kExponentTop)) : 0.0f;  // also for a depth out of range
-  const int n = std::min(static_cast<int>(q), kExponentTop);
-  const float f = q - float(n);
-  return (1.0f - f) * exponent_[n] + f * exponent_[n + 1];
+void CChorusLfo::nextBlock(float* values, int count) {
+  const double step = double(kTableSize) * timeStep_ * double(rate_);
+  const double period = double(kTableSize);
+  double phase = phase_;
+  for (int i = 0; i < count; ++i) {
+    phase += step;
+    // As in next(): below a period the floor is 0 and takes nothing off.
+    if (phase >= period) phase -= period * std::floor(phase / period);
+    if (!(phase < period)) phase = 0.0;
+    const auto n = static_cast<int>(phase);
+    const auto f = static_cast<float>(phase - double(n));
+    values[i] = sine_[n] + f * (sine_[n + 1] - sine_[n]);
+  }
+  phase_ = phase;
+  if (count > 0) last_ = values[count - 1];
 }
 
 void CChorusLfo::freeTables() {

@@ -3,6 +3,7 @@
 // sine; shape(depth) turns the last value into a delay factor 4^(depth x value)
 // read from an exponential table, between 0.25 and 4 at full depth.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -24,7 +25,17 @@ class CChorusLfo {
   double phase() const { return phase_; }
 
   float next();
-  float shape(float depth) const;
+  // The next `count` values of next(), bit for bit, into values.
+  void nextBlock(float* values, int count);
+  float shape(float depth) const { return shapeOf(last_, depth); }
+  // The delay factor of a sine value `value` at depth `depth`.
+  float shapeOf(float value, float depth) const {
+    float q = depth * value * float(kExponentHalf) + float(kExponentHalf);
+    q = q > 0.0f ? std::min(q, float(kExponentTop)) : 0.0f;  // also for a depth out of range
+    const int n = std::min(static_cast<int>(q), kExponentTop);
+    const float f = q - float(n);
+    return (1.0f - f) * exponent_[n] + f * exponent_[n + 1];
+  }
 
   void freeTables();
 

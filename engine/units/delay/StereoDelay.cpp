@@ -128,6 +128,18 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
   Side& r = sides_[1];
   l.feedback = l.feedbackTarget;
   r.feedback = r.feedbackTarget;
+  // Passes while they can; the rest of the block sample by sample.
+  int done = 0;
+  while (blockPasses_ && done < count) {
+    const int n = std::min(kPassLength, count - done);
+    if (!renderSteadyPasses(inLeft + done, inRight + done, outLeft + done, outRight + done, n)) break;
+    done += n;
+  }
+  inLeft += done;
+  inRight += done;
+  outLeft += done;
+  outRight += done;
+  count -= done;
   for (int i = 0; i < count; ++i) {
     const float yl = l.line.read(l.time);
     const float yr = r.line.read(r.time);
@@ -138,6 +150,26 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
     outLeft[i] = yl * wet_ + (1.0f - wet_) * inL;
     outRight[i] = yr * wet_ + (1.0f - wet_) * inR;
   }
+}
+
+bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                      int count) {
+  Side& l = sides_[0];
+  Side& r = sides_[1];
+  float yl[kPassLength], yr[kPassLength];
+  if (!l.line.readWholeAhead(l.time, yl, count) || !r.line.readWholeAhead(r.time, yr, count)) return false;
+  float wl[kPassLength], wr[kPassLength];
+  for (int i = 0; i < count; ++i) {
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    wl[i] = flushed(inL + yl[i] * l.feedback);
+    wr[i] = flushed(inR + yr[i] * r.feedback);
+    outLeft[i] = yl[i] * wet_ + (1.0f - wet_) * inL;
+    outRight[i] = yr[i] * wet_ + (1.0f - wet_) * inR;
+  }
+  l.line.writeBlock(wl, count);
+  r.line.writeBlock(wr, count);
+  return true;
 }
 
 void CStereoDelay::clear() {

@@ -43,6 +43,11 @@ class CStereoDelay {
   int setParam(const DelayMessage& m, int id);
   // In place is allowed (out may be in).
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  // With steady settings and times of at least a block the delay renders a
+  // block in passes (the block's reads, then its sums, then its writes), the
+  // same samples bit for bit as one sample at a time; false keeps it to the
+  // sample-at-a-time path (for the tests that compare the two).
+  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
   // Empties both lines (switched off, all notes off).
   void clear();
   // Switched on: the lines are empty, so times and feedback take their
@@ -69,6 +74,11 @@ class CStereoDelay {
   bool moving() const;
   void renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   void renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  // False, with nothing rendered, where a read of the block would reach into the block itself.
+  bool renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+
+  static constexpr int kPassLength = 64;  // samples per pass of a block
+  bool blockPasses_ = true;
 
   float sampleRate_ = 44100.0f;
   float smoothing_ = 0.0f;  // per sample, 3 ms

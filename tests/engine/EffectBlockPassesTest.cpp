@@ -1,0 +1,200 @@
+// The chorus and the stereo delay render a block in passes; each must give
+// the same samples, bit for bit, as when every sample takes every step in
+// turn. The scenarios reach the edges where the passes hand over to the
+// sample-at-a-time path: lines just cleared or without memory, reads as
+// short as a block or as long as the line, settings on the move, blocks of
+// one sample and blocks longer than a pass, rendering in place.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "EffectsTestSupport.h"
+#include "engine/units/chorus/Chorus.h"
+#include "engine/units/delay/StereoDelay.h"
+
+namespace {
+
+constexpr int kSamples = 3 * 44100;
+
+// Renders a stereo effect over noise in blocks of the given lengths (used in
+// turn), calling `beforeBlock` with the block's number first; out in place
+// over the input when asked.
+template <class Effect>
+std::vector<float> renderStereo(Effect& effect, const std::vector<int>& blockLengths, bool inPlace,
+                                const std::function<void(Effect&, int)>& beforeBlock, int samples = kSamples) {
+  std::vector<float> left = lumo::test::whiteNoise(std::size_t(samples), 11);
+  std::vector<float> right = lumo::test::whiteNoise(std::size_t(samples), 12);
+  std::vector<float> outLeft(left.size()), outRight(right.size());
+  int block = 0;
+  for (int at = 0; at < samples; ++block) {
+    const int n = std::min(blockLengths[std::size_t(block) % blockLengths.size()], samples - at);
+    if (beforeBlock) beforeBlock(effect, block);
+    float* toLeft = inPlace ? left.data() + at : outLeft.data() + at;
+    float* toRight = inPlace ? right.data() + at : outRight.data() + at;
+    effect.render(left.data() + at, right.data() + at, toLeft, toRight, n);
+    at += n;
+  }
+  if (inPlace) {
+    outLeft = left;
+    outRight = right;
+  }
+  outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+  return outLeft;
+}
+
+// Index of the first sample that differs in its bits, -1 when none.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return long(i);
+  return -1;
+}
+
+// ---- Chorus ----
+
+struct ChorusCase {
+  const char* name;
+  float sampleRate;
+  std::vector<int> blockLengths;
+  bool inPlace;
+  std::function<void(CChorus&, int block)> beforeBlock;
+};
+
+ChorusMessage chorusSettings(int type, float depth, float rate, float delayMs, float mix = 0.5f) {
+  ChorusMessage m;
+  m.type = type;
+  m.depth = depth;
+  m.rate = rate;
+  m.delayTime = delayMs;
+  m.mix = mix;
+  m.spreadRate = 0.3f;
+  m.spreadDepth = 0.8f;
+  return m;
+}
+
+std::vector<float> renderChorus(const ChorusCase& c, bool passes) {
+  auto chorus = std::make_unique<CChorus>();
+  EXPECT_EQ(chorus->init(ChorusMessage{}), 0);
+  EXPECT_EQ(chorus->allocateLines(), 0);
+  chorus->setSampleRate(c.sampleRate);
+  chorus->allowBlockPasses(passes);
+  chorus->setParam(chorusSettings(1, 0.5f, 0.7f, 20.0f), CChorus::kMsgSettings);
+  chorus->start();
+  return renderStereo<CChorus>(*chorus, c.blockLengths, c.inPlace, c.beforeBlock);
+}
+
+TEST(EffectBlockPasses, ChorusGivesTheSampleBySampleSamplesBitForBit) {
+  const ChorusCase cases[] = {
+      {"two taps, engine blocks", 44100.0f, {44}, false, nullptr},
+      {"each type in turn, settings moving", 44100.0f, {44}, false, [](CChorus& ch, int block) {
+         if (block % 150 == 0)
+           ch.setParam(chorusSettings((block / 150) % 3, 0.2f + 0.1f * float(block % 7), 0.5f + float(block % 5),
+                                      5.0f + float(block % 40)),
+                       CChorus::kMsgSettings);
+       }},
+      {"full depth, longest base delay, fast", 44100.0f, {44}, false, [](CChorus& ch, int block) {
+         if (block == 0) ch.setParam(chorusSettings(2, 1.0f, 100.0f, 200.0f, 1.0f), CChorus::kMsgSettings);
+       }},
+      {"base delay 0: reads of the newest samples", 44100.0f, {44}, false, [](CChorus& ch, int block) {
+         if (block == 0) ch.setParam(chorusSettings(2, 1.0f, 3.0f, 0.0f), CChorus::kMsgSettings);
+       }},
+      {"at 192 kHz the taps reach the end of the line", 192000.0f, {44}, false, [](CChorus& ch, int block) {
+         if (block == 0) ch.setParam(chorusSettings(2, 1.0f, 2.0f, 200.0f), CChorus::kMsgSettings);
+       }},
+      {"cleared and started again", 44100.0f, {44}, false, [](CChorus& ch, int block) {
+         if (block % 700 == 350) {
+           ch.clear();
+           ch.start();
+         }
+       }},
+      {"lines taken away and lent back", 44100.0f, {44}, false, [](CChorus& ch, int block) {
+         static std::vector<float> memory(CChorus::lineMemoryLength());
+         if (block == 300) ch.detachLines();
+         if (block == 600) {
+           ASSERT_TRUE(ch.attachLines(memory.data(), memory.size()));
+         }
+       }},
+      {"blocks of 1 to 200 samples, in place", 48000.0f, {1, 200, 63, 64, 65, 7, 130}, true, nullptr},
+  };
+  for (const ChorusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> plain = renderChorus(c, false);
+    const std::vector<float> passes = renderChorus(c, true);
+    EXPECT_EQ(firstDifference(plain, passes), -1);
+  }
+}
+
+// ---- Stereo delay ----
+
+struct DelayCase {
+  const char* name;
+  float sampleRate;
+  float leftMs, rightMs;
+  std::vector<int> blockLengths;
+  bool inPlace;
+  std::function<void(CStereoDelay&, int block)> beforeBlock;
+  int samples = kSamples;
+};
+
+void delaySide(CStereoDelay& delay, int id, float ms, float feedback) {
+  DelayMessage m;
+  m.time = ms;
+  m.feedback = feedback;
+  delay.setParam(m, id);
+}
+
+std::vector<float> renderDelay(const DelayCase& c, bool passes) {
+  auto delay = std::make_unique<CStereoDelay>();
+  EXPECT_EQ(delay->init(44100, 44), 0);
+  EXPECT_EQ(delay->allocateLines(), 0);
+  delay->setSampleRate(c.sampleRate);
+  delay->allowBlockPasses(passes);
+  delaySide(*delay, CStereoDelay::kMsgLeft, c.leftMs, 0.6f);
+  delaySide(*delay, CStereoDelay::kMsgRight, c.rightMs, 0.99f);
+  DelayMessage wet;
+  wet.wet = 0.4f;
+  delay->setParam(wet, CStereoDelay::kMsgWet);
+  delay->start();
+  return renderStereo<CStereoDelay>(*delay, c.blockLengths, c.inPlace, c.beforeBlock, c.samples);
+}
+
+TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
+  // At 44.1 kHz a block of 44 reads ahead from a delay of 43 samples (0.98 ms) on.
+  const DelayCase cases[] = {
+      {"usual times, engine blocks", 44100.0f, 300.0f, 400.0f, {44}, false, nullptr},
+      {"a block's length and just under", 44100.0f, 0.98f, 0.97f, {44}, false, nullptr},
+      {"no delay", 44100.0f, 0.0f, 0.01f, {44}, false, nullptr},
+      {"longest, at 192 kHz beyond the line", 192000.0f, 5000.0f, 5000.0f, {44}, false, nullptr},
+      {"the line's whole length, once it is full", 96000.0f, 5000.0f, 4999.9f, {44}, false, nullptr, 500000},
+      {"blocks of 1 to 200 samples, in place", 48000.0f, 1.0f, 250.0f, {1, 200, 63, 64, 65, 7, 130}, true, nullptr},
+      {"times and wet level moving, lines cleared", 44100.0f, 100.0f, 150.0f, {44}, false,
+       [](CStereoDelay& d, int block) {
+         if (block % 200 == 100) delaySide(d, CStereoDelay::kMsgLeft, 50.0f + float(block % 300), 0.5f);
+         if (block % 500 == 250) {
+           DelayMessage wet;
+           wet.wet = block % 1000 == 250 ? 0.9f : 0.2f;
+           d.setParam(wet, CStereoDelay::kMsgWet);
+         }
+         if (block == 1700) d.clear();
+       }},
+      {"lines taken away and lent back", 44100.0f, 20.0f, 30.0f, {44}, false, [](CStereoDelay& d, int block) {
+         static std::vector<float> memory(CStereoDelay::lineMemoryLength());
+         if (block == 300) d.detachLines();
+         if (block == 600) {
+           ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
+         }
+       }},
+  };
+  for (const DelayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> plain = renderDelay(c, false);
+    const std::vector<float> passes = renderDelay(c, true);
+    EXPECT_EQ(firstDifference(plain, passes), -1);
+  }
+}
+
+}  // namespace
