@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "engine/dsp/Allocation.h"
 
 int32_t CDelayLine::lengthFor(float longestMs) {
@@ -56,6 +58,103 @@ void CDelayLine::freeBuffer() {
   length_ = newest_ = next_ = mirror_ = written_ = 0;
 }
 
+namespace {
+
+// The smoothed reads of a block whose writes are done: read i sees the
+// sample written by write i as its newest one.
+struct SmoothedReads {
+  const float* buffer;
+  int32_t firstNewest;  // where the block's first write went
+  int32_t length;
+  double samplesPerMs;
+  double longest;
+};
+
+// Read i of one tap, with the arithmetic of CDelayLine::read().
+inline float tapRead(const SmoothedReads& r, float delayMs, int i) {
+  double d = double(delayMs) * r.samplesPerMs;
+  d = d > 0.0 ? d : 0.0;  // negative, or not a number
+  d = d < r.longest ? d : r.longest;
+  const auto n = static_cast<int32_t>(d);
+  const auto f = static_cast<float>(d - double(n));
+  int32_t at = r.firstNewest + i;
+  at -= at >= 2 * r.length ? r.length : 0;  // the newest sample, in the upper half
+  at -= n;
+  return (f * f - f - 0.5f) * r.buffer[at - 1] - 0.5f * (1.0f - f) * (1.0f - f) * r.buffer[at] -
+         0.5f * f * f * r.buffer[at - 2];
+}
+
+// One tap's reads into sum (the first tap sets it, the others add).
+void addTapReadsNarrow(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
+  for (int i = 0; i < count; ++i) {
+    const float v = tapRead(r, delaysMs[i], i);
+    sum[i] = first ? v : sum[i] + v;
+  }
+}
+
+// The same with the positions, fractions and splines of eight reads at once;
+// the samples are fetched one by one (a vector gather is slower here). Each
+// lane takes the scalar operations in the scalar order, without fused
+// multiply-adds, so the sums are equal bit for bit.
+__attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, const float* delaysMs, float* sum,
+                                                     int count, bool first) {
+  const __m256d perMs = _mm256_set1_pd(r.samplesPerMs);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d longest = _mm256_set1_pd(r.longest);
+  const __m256i length = _mm256_set1_epi32(r.length);
+  const __m256i upperEnd = _mm256_set1_epi32(2 * r.length - 1);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 unit = _mm256_set1_ps(1.0f);
+  alignas(32) int32_t ats[8];
+  alignas(32) float s0[8], s1[8], s2[8];
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 ms = _mm256_loadu_ps(delaysMs + i);
+    __m256d dLow = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ms)), perMs);
+    __m256d dHigh = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ms, 1)), perMs);
+    // max and min give their second operand for a not-a-number: 0, as the scalar test does.
+    dLow = _mm256_min_pd(_mm256_max_pd(dLow, zero), longest);
+    dHigh = _mm256_min_pd(_mm256_max_pd(dHigh, zero), longest);
+    const __m128i nLow = _mm256_cvttpd_epi32(dLow);
+    const __m128i nHigh = _mm256_cvttpd_epi32(dHigh);
+    const __m128 fLow = _mm256_cvtpd_ps(_mm256_sub_pd(dLow, _mm256_cvtepi32_pd(nLow)));
+    const __m128 fHigh = _mm256_cvtpd_ps(_mm256_sub_pd(dHigh, _mm256_cvtepi32_pd(nHigh)));
+    const __m256i n = _mm256_set_m128i(nHigh, nLow);
+    const __m256 f = _mm256_set_m128(fHigh, fLow);
+    __m256i at = _mm256_add_epi32(_mm256_set1_epi32(r.firstNewest + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    at = _mm256_sub_epi32(at, _mm256_and_si256(_mm256_cmpgt_epi32(at, upperEnd), length));  // into the upper half
+    at = _mm256_sub_epi32(at, n);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
+    for (int k = 0; k < 8; ++k) {
+      const float* p = r.buffer + ats[k];
+      s0[k] = p[0];
+      s1[k] = p[-1];
+      s2[k] = p[-2];
+    }
+    const __m256 g = _mm256_sub_ps(unit, f);
+    const __m256 a = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(f, f), f), half), _mm256_load_ps(s1));
+    const __m256 b = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, g), g), _mm256_load_ps(s0));
+    const __m256 c = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, f), f), _mm256_load_ps(s2));
+    const __m256 v = _mm256_sub_ps(_mm256_sub_ps(a, b), c);
+    _mm256_storeu_ps(sum + i, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + i), v));
+  }
+  for (; i < count; ++i) {
+    const float v = tapRead(r, delaysMs[i], i);
+    sum[i] = first ? v : sum[i] + v;
+  }
+}
+
+const bool kWideReads = __builtin_cpu_supports("avx2");
+
+void addSmoothedReads(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
+  if (kWideReads)
+    addTapReadsWide(r, delaysMs, sum, count, first);
+  else
+    addTapReadsNarrow(r, delaysMs, sum, count, first);
+}
+
+}  // namespace
+
 int32_t CDelayLine::wholeSamples(float delayMs, float& fraction) const {
   // In double, so that whole milliseconds land on whole samples (500 ms at
   // 44.1 kHz is 22050 samples, not 22049.998).
@@ -96,20 +195,9 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
     }
     return;
   }
-  int32_t newest = next_;  // where write i goes, and so the newest sample for read i
+  const SmoothedReads reads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
   writeBlock(in, count);
-  for (int i = 0; i < count; ++i, ++newest) {
-    if (newest == 2 * length_) newest = length_;
-    const float* now = buffer_ + newest;
-    float s = 0.0f;
-    for (int t = 0; t < taps; ++t) {
-      float f = 0.0f;
-      const int32_t n = wholeSamples(delaysMs[t][i], f);
-      const float r = spline(f, now[-n], now[-n - 1], now[-n - 2]);
-      s = t == 0 ? r : s + r;
-    }
-    sum[i] = s;
-  }
+  for (int t = 0; t < taps; ++t) addSmoothedReads(reads, delaysMs[t], sum, count, t == 0);
 }
 
 void CDelayLine::writeBlock(const float* in, int count) {

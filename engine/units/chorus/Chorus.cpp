@@ -96,12 +96,20 @@ void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, 
     renderSampleBySample(inLeft, inRight, outLeft, outRight, count);
     return;
   }
-  for (int at = 0; at < count; at += kPassLength)
-    renderPasses(inLeft + at, inRight + at, outLeft + at, outRight + at, std::min(kPassLength, count - at));
+  for (int at = 0; at < count; at += kPassLength) {
+    const int n = std::min(kPassLength, count - at);
+    if (type_ == 0)
+      renderPasses<1>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+    else if (type_ == 1)
+      renderPasses<2>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+    else
+      renderPasses<3>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+  }
 }
 
+template <int kTaps>
 void CChorus::renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
-  const int taps = type_ + 1;
+  constexpr int taps = kTaps;
   // The oscillators of the taps in use, and the spread's.
   float sine[4][kPassLength];
   for (int t = 0; t < taps; ++t) lfo_[t].nextBlock(sine[t], count);
@@ -113,25 +121,36 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   float delayLeft[3][kPassLength], delayRight[3][kPassLength];
   const float c = smoothing_;
   const float u = spreadDepth_ * kSpreadMsPerDepth;
+  // Held in locals through the pass, so they stay in registers.
+  float wetNow = wet_, dryNow = dry_, depth = depth_, baseDelay = baseDelay_;
+  float offsetLeft = offsetLeft_, offsetRight = offsetRight_;
+  float tap[3] = {tap_[0], tap_[1], tap_[2]};
   for (int i = 0; i < count; ++i) {
-    wet_ -= (wet_ - wetTarget_) * c;
-    dry_ -= (dry_ - dryTarget_) * c;
-    depth_ -= (depth_ - depthTarget_) * c;
-    baseDelay_ -= (baseDelay_ - baseDelayTarget_) * c;
+    wetNow -= (wetNow - wetTarget_) * c;
+    dryNow -= (dryNow - dryTarget_) * c;
+    depth -= (depth - depthTarget_) * c;
+    baseDelay -= (baseDelay - baseDelayTarget_) * c;
     float h = (inLeft[i] + inRight[i]) * 0.5f;
     if (std::fabs(h) < kSilence) h = 0.0f;
     sum[i] = h;
     for (int t = 0; t < taps; ++t) {
-      delayLeft[t][i] = tap_[t] * baseDelay_ + offsetLeft_;
-      delayRight[t][i] = tap_[t] * baseDelay_ + offsetRight_;
-      tap_[t] = lfo_[t].shapeOf(sine[t][i], depth_);
+      delayLeft[t][i] = tap[t] * baseDelay + offsetLeft;
+      delayRight[t][i] = tap[t] * baseDelay + offsetRight;
+      tap[t] = lfo_[t].shapeOf(sine[t][i], depth);
     }
-    wet[i] = wet_;
-    dry[i] = dry_;
+    wet[i] = wetNow;
+    dry[i] = dryNow;
     const float s = sine[3][i];
-    offsetLeft_ = (s + 1.0f) * u;
-    offsetRight_ = u - u * s;
+    offsetLeft = (s + 1.0f) * u;
+    offsetRight = u - u * s;
   }
+  wet_ = wetNow;
+  dry_ = dryNow;
+  depth_ = depth;
+  baseDelay_ = baseDelay;
+  offsetLeft_ = offsetLeft;
+  offsetRight_ = offsetRight;
+  std::copy(tap, tap + 3, tap_);
 
   float left[kPassLength], right[kPassLength];
   const float* tapsLeft[3] = {delayLeft[0], delayLeft[1], delayLeft[2]};

@@ -67,6 +67,7 @@ class CChorus {
  private:
   static constexpr int kPassLength = 64;  // samples per pass of a block
   void renderSampleBySample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  template <int kTaps>
   void renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
   bool blockPasses_ = true;
