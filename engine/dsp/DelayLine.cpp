@@ -144,7 +144,11 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   }
 }
 
-const bool kWideReads = __builtin_cpu_supports("avx2");
+// Taken while the library's statics start, so the processor's features are looked up first.
+const bool kWideReads = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 void addSmoothedReads(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
   if (kWideReads)
