@@ -87,6 +87,15 @@ TEST(FastAtan, TheBranchOnSmallArgumentsGivesTheSameValuesBitForBit) {
       EXPECT_EQ(std::memcmp(&got[lane], &expected[lane], sizeof(double)), 0) << got[lane] << " " << expected[lane];
     }
   }
+  // A dense sweep through -1..1, both signs side by side: the small branch
+  // takes the polynomial of the signed value, the plain path folds the sign.
+  for (int k = 0; k <= 4096; ++k) {
+    const double t = std::ldexp(static_cast<double>(k), -12) * (1.0 - 1e-9 * (k % 7));
+    const Pair x = {t, -t};
+    const Pair expected = lumo::engine::fastAtan(x);
+    const Pair got = lumo::engine::fastAtanMostlySmall(x);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << t;
+  }
 }
 
 class LadderKernel : public ::testing::TestWithParam<ladder::LadderBuild> {};

@@ -7,7 +7,7 @@
 
 namespace lumo::engine {
 
-// The odd polynomial on 0 <= t <= 1, by Estrin's scheme: short dependency
+// The odd polynomial on -1 <= t <= 1, by Estrin's scheme: short dependency
 // chains, since the ladder's feedback waits for every arctangent.
 template <typename T>
 __attribute__((always_inline)) inline T atanPolynomial(T t) {
@@ -40,10 +40,9 @@ template <typename T>
 __attribute__((always_inline)) inline T fastAtanMostlySmall(T x) {
   static_assert(sizeof(T) == 2 * sizeof(double), "a vector of two doubles");
   const T magnitude = x < 0.0 ? -x : x;
-  if (__builtin_expect(magnitude[0] <= 1.0 && magnitude[1] <= 1.0, 1)) {
-    const T p = atanPolynomial(magnitude);
-    return x < 0.0 ? -p : p;
-  }
+  // The polynomial is odd and its rounding symmetric, so taking it of x
+  // itself gives the signed value bit for bit without folding the sign in.
+  if (__builtin_expect(magnitude[0] <= 1.0 && magnitude[1] <= 1.0, 1)) return atanPolynomial(x);
   return fastAtan(x);
 }
 
