@@ -22,6 +22,7 @@ void CLumo::recordParameterChange(int index, float value) {
   motionFormant_.offeredValue[index].store(value, std::memory_order_relaxed);
   const uint32_t number = motionFormant_.offerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
   motionFormant_.offeredSequence[index].store(number, std::memory_order_release);
+  motionFormant_.publishedOffers.fetch_add(1, std::memory_order_release);
 }
 
 void CLumo::setMotionCurve(int track, float* points) { motionFormant_.tracks[trackOf(track)].curve = points; }
@@ -69,6 +70,11 @@ void CLumo::setMotionRecordArm(int track, float value) {
 // ---- Render thread: the tracks take their settings at the block boundary ----
 
 void CLumo::offerParameterChangesToTracks() {
+  // An offer is counted only after it is stored, so an unchanged count means
+  // no offer to take; an offer stored but not yet counted is taken next block.
+  const uint32_t published = motionFormant_.publishedOffers.load(std::memory_order_acquire);
+  if (published == takenPublishedOffers_) return;
+  takenPublishedOffers_ = published;
   // The changes since the last block, oldest first.
   struct Offer {
     uint32_t number;

@@ -36,4 +36,7 @@ struct MotionFormantSettings {
   std::atomic<float> offeredValue[kOfferedParameters] = {};
   std::atomic<uint32_t> offeredSequence[kOfferedParameters] = {};
   std::atomic<uint32_t> offerCounter{0};
+  // Raised after each offer is stored: while it stays the same the render
+  // thread has nothing new to look for.
+  std::atomic<uint32_t> publishedOffers{0};
 };
