@@ -23,6 +23,7 @@ int CMotionRecorderTrack::init(int blockLength) {
     port.historyLength = kPortHistory;
     port.blockLength = blockLength_;
     voiceState_[v] = VOICE_IDLE;
+    silenced_[v] = false;
   }
   return 0;
 }
@@ -98,11 +99,15 @@ float CMotionRecorderTrack::output(int voice) const {
 void CMotionRecorderTrack::writeOutput(int voice, float value) {
   float* samples = outputs_[voice].samples;
   if (samples) std::fill(samples, samples + blockLength_, value);
+  silenced_[voice] = false;
 }
 
 void CMotionRecorderTrack::silenceActiveVoices() {
-  for (int v = 0; v < kMaxVoices; ++v)
-    if (voiceState_[v] == VOICE_ACTIVE) writeOutput(v, 0.0f);
+  for (int v = 0; v < kMaxVoices; ++v) {
+    if (voiceState_[v] != VOICE_ACTIVE || silenced_[v]) continue;
+    writeOutput(v, 0.0f);
+    silenced_[v] = true;
+  }
 }
 
 void CMotionRecorderTrack::clearPlayHistory() {

@@ -117,6 +117,9 @@ class CMotionRecorderTrack {
 
   // Voices.
   int32_t voiceState_[lumo::engine::kMaxVoices];
+  // The voice's output holds zeros written by silenceActiveVoices and nothing
+  // since, so silencing it again writes nothing.
+  bool silenced_[lumo::engine::kMaxVoices] = {};
   double readPosition_[lumo::engine::kMaxVoices] = {};
   const SignalPort* gate_[lumo::engine::kMaxVoices] = {};
   int32_t previousGate_[lumo::engine::kMaxVoices] = {};
