@@ -53,7 +53,37 @@ void fillRandomLane(ladder::LaneSample& s, int lane, std::mt19937& rng) {
   s.g[lane] = 1.0 / (2.0 - b);
 }
 
+// The arctangent as the ladder first took it: the polynomial of the
+// magnitude (or its inverse), folded, the sign put back last.
+template <typename T>
+T atanOfTheMagnitude(T x) {
+  const T magnitude = x < 0.0 ? -x : x;
+  const auto large = magnitude > 1.0;
+  const T t = large ? 1.0 / magnitude : magnitude;
+  const T p = lumo::engine::atanPolynomial(t);
+  const T folded = large ? 1.57079632679489661923 - p : p;
+  return x < 0.0 ? -folded : folded;
+}
+
 }  // namespace
+
+TEST(FastAtan, GivesTheValuesOfTheFoldedMagnitudeBitForBit) {
+  // Both signs side by side, from the tiny through 1 to the huge, on a
+  // scalar and on a vector of two; and the edges.
+  using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+  const auto same = [](double got, double expected) { return std::memcmp(&got, &expected, sizeof got) == 0; };
+  for (int k = -4000; k <= 4000; ++k) {
+    const double x = std::pow(10.0, k * 0.01) * (1.0 + 1e-7 * (k % 11));  // 1e-40 .. 1e40
+    const Pair pair = {x, -x};
+    const Pair got = lumo::engine::fastAtan(pair);
+    const Pair expected = atanOfTheMagnitude(pair);
+    ASSERT_TRUE(same(got[0], expected[0]) && same(got[1], expected[1])) << x;
+    ASSERT_TRUE(same(lumo::engine::fastAtan(-x), atanOfTheMagnitude(-x))) << x;
+  }
+  for (const double x : {0.0, -0.0, 1.0, -1.0, std::nextafter(1.0, 2.0), std::nextafter(-1.0, -2.0), 1e308, -1e308,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    EXPECT_TRUE(same(lumo::engine::fastAtan(x), atanOfTheMagnitude(x))) << x;
+}
 
 TEST(FastAtan, StaysWithinMinus100dBOfTheLibraryArctangent) {
   double worst = 0.0;

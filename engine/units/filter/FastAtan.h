@@ -23,14 +23,17 @@ __attribute__((always_inline)) inline T atanPolynomial(T t) {
   return (low + high * z4) * t;
 }
 
+// The polynomial is odd and rounds symmetrically, so it is taken of the
+// signed value (or its signed inverse) and folded against a signed pi/2: the
+// same values, bit for bit, as folding the magnitude and putting the sign back.
 template <typename T>
 __attribute__((always_inline)) inline T fastAtan(T x) {
   const T magnitude = x < 0.0 ? -x : x;
   const auto large = magnitude > 1.0;
-  const T t = large ? 1.0 / magnitude : magnitude;
+  const T t = large ? 1.0 / x : x;
   const T p = atanPolynomial(t);
-  const T folded = large ? 1.57079632679489661923 - p : p;
-  return x < 0.0 ? -folded : folded;
+  const T halfPi = x < 0.0 ? -1.57079632679489661923 : 1.57079632679489661923;
+  return large ? halfPi - p : p;
 }
 
 // The same values for a vector of two, bit for bit, with a branch: while
