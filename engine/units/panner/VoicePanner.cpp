@@ -70,9 +70,15 @@ void CVoicePanner::render() {
     const float q = offsetOf(voice);
     const float step = (q - voice.previousOffset) * kRampStep;
     float p = voice.previousOffset;
-    for (float& position : voice.positions) {
-      position = p + 0.5f;
-      p += step;
+    if (step == 0.0f) {
+      // Adding a zero step leaves p as it is: every position is the same,
+      // with no chain of additions to wait for.
+      std::fill(std::begin(voice.positions), std::end(voice.positions), p + 0.5f);
+    } else {
+      for (float& position : voice.positions) {
+        position = p + 0.5f;
+        p += step;
+      }
     }
     voice.previousOffset = q;
   }
