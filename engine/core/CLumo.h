@@ -427,6 +427,7 @@ class CLumo : public IAutomationRecorderEvent {
   AppliedMotionSettings appliedMotion_[kMotionTracks];
   uint32_t takenOffers_[MotionFormantSettings::kOfferedParameters] = {};
   uint32_t takenPublishedOffers_ = 0;
+  int positionsVoiceCount_ = -1;  // the voice count the voices' positions were computed for
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor

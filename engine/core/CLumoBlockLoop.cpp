@@ -139,10 +139,13 @@ void CLumo::renderBlock(float* left, float* right) {
       bound = v + 1;
       break;
     }
-  for (int v = 0; v < voiceCount_; ++v) {
-    voices_[v].position = (float(v) / (float(voiceCount_) - 0.99f) - 0.5f) * 2.0f;
-    voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
+  // The positions change only with the voice count.
+  if (positionsVoiceCount_ != voiceCount_) {
+    positionsVoiceCount_ = voiceCount_;
+    for (int v = 0; v < voiceCount_; ++v)
+      voices_[v].position = (float(v) / (float(voiceCount_) - 0.99f) - 0.5f) * 2.0f;
   }
+  for (int v = 0; v < voiceCount_; ++v) voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
   for (int v = 0; v < bound; ++v) updateVoice(v);
 
   // The voice chain, in block order.

@@ -129,6 +129,7 @@ void CLumo::setupEnginePorts() {
 
 void CLumo::resetVoices() {
   logistic_.reset();
+  positionsVoiceCount_ = -1;
   for (int v = 0; v < kMaxVoices; ++v) {
     EngineVoice& voice = voices_[v];
     voice = EngineVoice{};

@@ -174,3 +174,17 @@ TEST_F(EngineRender, AllVoicesFallIdleAfterASampleRateChange) {
 }
 
 }  // namespace
+
+TEST_F(EngineRender, VoicePositionsFollowTheVoiceCount) {
+  // Each voice's position runs from -1 at the first voice to about +1 at the
+  // last of the voices in use, computed again whenever their count changes.
+  for (const int count : {32, 8, 1, 8}) {
+    SCOPED_TRACE(count);
+    setVoiceCount(count);
+    renderBlocks(1);
+    for (int v = 0; v < count; ++v) {
+      const float expected = (float(v) / (float(count) - 0.99f) - 0.5f) * 2.0f;
+      EXPECT_EQ(engine->engineSignal(CLumo::SIGNAL_VOICE_POSITION, v)->samples[0], expected) << v;
+    }
+  }
+}
