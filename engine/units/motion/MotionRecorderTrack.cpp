@@ -23,8 +23,8 @@ int CMotionRecorderTrack::init(int blockLength) {
     port.historyLength = kPortHistory;
     port.blockLength = blockLength_;
     voiceState_[v] = VOICE_IDLE;
-    silenced_[v] = false;
   }
+  activeVoices_ = silencedVoices_ = 0;
   return 0;
 }
 
@@ -70,7 +70,10 @@ void CMotionRecorderTrack::offerParameterChange(int parameter, float value) {
 }
 
 void CMotionRecorderTrack::setVoice(int voice, int32_t state) {
-  if (voice >= 0 && voice < kMaxVoices) voiceState_[voice] = state;
+  if (voice < 0 || voice >= kMaxVoices) return;
+  voiceState_[voice] = state;
+  const uint32_t bit = 1u << voice;
+  activeVoices_ = state == VOICE_ACTIVE ? activeVoices_ | bit : activeVoices_ & ~bit;
 }
 
 void CMotionRecorderTrack::connectGate(int voice, SignalPort* port) {
@@ -99,14 +102,14 @@ float CMotionRecorderTrack::output(int voice) const {
 void CMotionRecorderTrack::writeOutput(int voice, float value) {
   float* samples = outputs_[voice].samples;
   if (samples) std::fill(samples, samples + blockLength_, value);
-  silenced_[voice] = false;
+  silencedVoices_ &= ~(1u << voice);
 }
 
 void CMotionRecorderTrack::silenceActiveVoices() {
-  for (int v = 0; v < kMaxVoices; ++v) {
-    if (voiceState_[v] != VOICE_ACTIVE || silenced_[v]) continue;
+  for (uint32_t pending = activeVoices_ & ~silencedVoices_; pending != 0; pending &= pending - 1) {
+    const int v = __builtin_ctz(pending);
     writeOutput(v, 0.0f);
-    silenced_[v] = true;
+    silencedVoices_ |= 1u << v;
   }
 }
 

@@ -117,9 +117,11 @@ class CMotionRecorderTrack {
 
   // Voices.
   int32_t voiceState_[lumo::engine::kMaxVoices];
-  // The voice's output holds zeros written by silenceActiveVoices and nothing
-  // since, so silencing it again writes nothing.
-  bool silenced_[lumo::engine::kMaxVoices] = {};
+  // One bit per voice: active; and output holding the zeros written by
+  // silenceActiveVoices and nothing since (silencing it again writes nothing).
+  uint32_t activeVoices_ = 0;
+  uint32_t silencedVoices_ = 0;
+  static_assert(lumo::engine::kMaxVoices <= 32, "a bit per voice");
   double readPosition_[lumo::engine::kMaxVoices] = {};
   const SignalPort* gate_[lumo::engine::kMaxVoices] = {};
   int32_t previousGate_[lumo::engine::kMaxVoices] = {};
