@@ -156,11 +156,6 @@ void CEnvelopeGenerator::setReleaseMode(int mode) {
   releaseMode_ = mode;
 }
 
-int CEnvelopeGenerator::getStage(int voice) const {
-  if (!inUse_ || !validVoice(voice)) return kStageIdle;
-  return voices_[voice].stage;
-}
-
 void CEnvelopeGenerator::connectGate(int kind, SignalPort* port, int voice) {
   if (kind == kInputGate && validVoice(voice)) voices_[voice].gate = port;
 }

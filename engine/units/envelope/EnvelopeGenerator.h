@@ -65,7 +65,8 @@ class CEnvelopeGenerator {
   void setReleaseMode(int mode);
   void setSustainPedal(int value) { sustainPedal_ = value; }
 
-  int getStage(int voice) const;
+  // Inline: the engine asks for every voice every block.
+  int getStage(int voice) const { return !inUse_ || !validVoice(voice) ? kStageIdle : voices_[voice].stage; }
   bool isFinished(int voice) const {
     const int stage = getStage(voice);
     return stage == kStageFinished || stage == kStageIdle;
