@@ -1,4 +1,6 @@
-// One engine block with 32 voices sounding, reported per voice-sample.
+// One engine block with 32 voices sounding, reported per voice-sample; and
+// one block with nothing sounding: what every block pays however few voices
+// play (motion tracks, voice positions and states, panner, unit walk).
 
 #include <benchmark/benchmark.h>
 
@@ -42,5 +44,28 @@ void BM_EngineBlock32Voices(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EngineBlock32Voices);
+
+void BM_EngineBlockNothingSounding(benchmark::State& state) {
+  CLumo engine;
+  EngineMessage setup;
+  setup.voiceCount = 2;
+  if (engine.init(setup) != 0) {
+    state.SkipWithError("engine init failed");
+    return;
+  }
+  EngineMessage m;
+  m.sampleRate = 44100.0f;
+  engine.handleMessage(m, MSG_SAMPLE_RATE);
+  m.keyboardMode = 3;
+  engine.handleMessage(m, MSG_KEYBOARD_MODE);
+  std::vector<float> left(44), right(44);
+  for (auto _ : state) {
+    engine.renderFrames(left.data(), right.data(), 44);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EngineBlockNothingSounding);
 
 }  // namespace
