@@ -316,7 +316,8 @@ class CLumo : public IAutomationRecorderEvent {
   void renderMasterBus(float* left, float* right, int summedVoices);
   void clearUnits();
   void freeUnitBuffers();
-  bool amplifierEnvelopeFinished(int v) const;
+  // Inline: asked for every voice every block.
+  bool amplifierEnvelopeFinished(int v) const { return units_.envelopes[1].isFinished(v); }
   void resetEnvelopes(int v);
   const float* voiceOutput(int v) const;
   const float* pannerPositions(int v) const;  // per-sample pan of the voice, null for centred

@@ -86,8 +86,6 @@ void CLumo::freeUnitBuffers() {
 
 // ---- What the engine reads of particular units ----
 
-bool CLumo::amplifierEnvelopeFinished(int v) const { return units_.envelopes[1].isFinished(v); }
-
 void CLumo::resetEnvelopes(int v) {
   units_.envelopeMessage.voice = v;
   for (CEnvelopeGenerator& envelope : units_.envelopes)

@@ -40,9 +40,6 @@ void CVoicePanner::disconnectInput(int kind, int voice, int sourceId) {
   }
 }
 
-void CVoicePanner::setVoiceState(int voice, int32_t state) {
-  if (validVoice(voice)) voices_[voice].state = state;
-}
 
 int32_t CVoicePanner::voiceState(int voice) const {
   return validVoice(voice) ? voices_[voice].state : VOICE_IDLE;

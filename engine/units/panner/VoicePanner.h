@@ -18,7 +18,10 @@ class CVoicePanner {
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);
   void disconnectInput(int kind, int voice, int sourceId);
 
-  void setVoiceState(int voice, int32_t state);
+  // Inline: the engine hands every voice's state over every block.
+  void setVoiceState(int voice, int32_t state) {
+    if (validVoice(voice)) voices_[voice].state = state;
+  }
   int32_t voiceState(int voice) const;
   // Positions for samples 0..43 of the current block (voices outside 0..31 read voice 0).
   const float* positions(int voice) const;
