@@ -10,19 +10,27 @@
 
 namespace {
 
-void BM_EngineBlock32Voices(benchmark::State& state) {
-  CLumo engine;
+// An engine at 44.1 kHz, polyphonic; false (and the benchmark skipped) when
+// its init fails.
+bool startEngine(CLumo& engine, benchmark::State& state) {
   EngineMessage setup;
   setup.voiceCount = 2;
   if (engine.init(setup) != 0) {
     state.SkipWithError("engine init failed");
-    return;
+    return false;
   }
   EngineMessage m;
   m.sampleRate = 44100.0f;
   engine.handleMessage(m, MSG_SAMPLE_RATE);
   m.keyboardMode = 3;
   engine.handleMessage(m, MSG_KEYBOARD_MODE);
+  return true;
+}
+
+void BM_EngineBlock32Voices(benchmark::State& state) {
+  CLumo engine;
+  if (!startEngine(engine, state)) return;
+  EngineMessage m;
   m.glideTime = 200.0f;
   m.code = 1;
   engine.handleMessage(m, MSG_GLIDE);
@@ -47,17 +55,7 @@ BENCHMARK(BM_EngineBlock32Voices);
 
 void BM_EngineBlockNothingSounding(benchmark::State& state) {
   CLumo engine;
-  EngineMessage setup;
-  setup.voiceCount = 2;
-  if (engine.init(setup) != 0) {
-    state.SkipWithError("engine init failed");
-    return;
-  }
-  EngineMessage m;
-  m.sampleRate = 44100.0f;
-  engine.handleMessage(m, MSG_SAMPLE_RATE);
-  m.keyboardMode = 3;
-  engine.handleMessage(m, MSG_KEYBOARD_MODE);
+  if (!startEngine(engine, state)) return;
   std::vector<float> left(44), right(44);
   for (auto _ : state) {
     engine.renderFrames(left.data(), right.data(), 44);
