@@ -10,12 +10,14 @@
 #include "editor/LumoBrakVEdit.h"
 #include "plugin/EngineThread.h"
 #include "plugin/ProcessWideState.h"
+#include "engine/dsp/Allocation.h"
 #include "presets/BankLibrary.h"
 #include "presets/DataFolder.h"
 #include "presets/LibraryLock.h"
 #include "presets/PreferencesStore.h"
 #include "presets/PresetFileSettings.h"
 #include "platform/juce/GuiToolkit.h"
+#include "platform/memory/PageMapping.h"
 
 using lumo::plugin::ProgramRecord;
 
@@ -39,9 +41,21 @@ void reportDamagedLibraryEntries(const BankLibrary& library) {
     message << "\n... and " << juce::String(static_cast<int>(damaged.size() - kDamagedEntriesListed)) << " more";
   lumo::presets::warnUser(lumo::presets::WarningDelivery::WithoutWaiting, "Preset library", message);
 }
+
+void mapFreshPages(void* start, std::size_t bytes) { lumo::platform::mapPagesForWriting(start, bytes); }
 }  // namespace
 
 void LumoBrakV::failNextEditorCreationForTests() { failNextEditorCreation = true; }
+
+void* LumoBrakV::operator new(std::size_t bytes) {
+  // The engine's blocks are mapped the same way from the first instance on.
+  lumo::engine::setPageMapper(&mapFreshPages);
+  void* object = ::operator new(bytes);
+  mapFreshPages(object, bytes);
+  return object;
+}
+
+void LumoBrakV::operator delete(void* object) noexcept { ::operator delete(object); }
 
 LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(this) {

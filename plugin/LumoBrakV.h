@@ -65,6 +65,10 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kFormantListenerPoint = 5;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
+  // The object holds the engine (about 200 kB, zeroed as it is built): its
+  // pages are mapped in one call first, as are the engine's blocks.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* object) noexcept;
   ~LumoBrakV() override;
 
   // True when this instance could not be completed (its editor could not be

@@ -1,0 +1,23 @@
+#include "platform/memory/PageMapping.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Linux 5.14 and later; older headers lack the name, older kernels answer EINVAL.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace lumo::platform {
+
+bool mapPagesForWriting(void* start, std::size_t bytes) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (begin + bytes) & ~(page - 1);
+  if (bytes == 0 || end <= first) return false;
+  return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+}
+
+}  // namespace lumo::platform

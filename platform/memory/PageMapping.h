@@ -1,0 +1,16 @@
+#pragma once
+// Fresh memory is mapped page by page on first write, one fault per page;
+// mapping a large block's pages in one call costs far less (about half on
+// the machines measured), so a new instance starts sooner.
+
+#include <cstddef>
+
+namespace lumo::platform {
+
+// Maps, ready for writing, every whole page inside [start, start + bytes) in
+// one call; the bytes keep their values, the partial pages at either end are
+// left alone. False when nothing was mapped: no whole page inside, or a
+// system without the call (its first writes then map the pages as before).
+bool mapPagesForWriting(void* start, std::size_t bytes);
+
+}  // namespace lumo::platform
