@@ -120,6 +120,7 @@ void clipEverywhere(CLumo& engine) {
     m.on = 1;
     send(engine, m, MSG_SOFT_CLIP);
   }
+  engine.serviceEffectLines();  // the clippers' histories arrive with the next block
 }
 
 // Releases the chord and strikes it again in the same block: every voice

@@ -14,7 +14,8 @@
 //   postDisconnectModulation. They are handed over lock-free and applied at
 //   the start of the next 44-sample block, in the order posted.
 //   serviceEffectLines (any such thread) allocates and frees the memory of
-//   the chorus's and the delay's lines, which exist only while switched on.
+//   the chorus's and the delay's lines, which exist only while switched on,
+//   and of the soft clippers' histories, which exist only while clipping.
 //   A caller that knows the render thread is not inside the engine (before
 //   the host starts processing, or while the plug-in's process lock keeps the
 //   audio callback out of the engine) may call handleMessage and the
@@ -99,7 +100,10 @@ class CLumo : public IAutomationRecorderEvent {
   void applyPostedRequests() { drainPostedRequests(); }
   // ---- Line memory of the chorus and the stereo delay (CLumoEffectLines.cpp) ----
   // The lines exist only while their effect is switched on (the delay: and
-  // its wet level is above 0, or still gliding to 0). postMessage
+  // its wet level is above 0, or still gliding to 0), the soft clippers'
+  // histories only while soft clip is on somewhere (LinedEffect
+  // kLinedClippers; without them a clipper shapes each sample by the same
+  // arctangent but unfiltered). postMessage
   // gives an effect its memory ahead of the message that switches it on;
   // switched on any other way (a direct handleMessage), the effect runs with
   // silent lines until a non-render thread calls serviceEffectLines, which

@@ -1,8 +1,9 @@
-// The line memory of the chorus and the stereo delay between the threads:
-// providers (any thread but the render thread, under the post lock) allocate
-// and free it; the render thread lends it to the effect while the effect is
-// switched on and drops it when it is switched off. EffectLineMemory.h tells
-// who owns what when.
+// The line memory of the chorus and the stereo delay, and the soft clippers'
+// histories, between the threads: providers (any thread but the render
+// thread, under the post lock) allocate and free it; the render thread lends
+// it to the effect while the effect is switched on (the clippers: while any
+// clips) and drops it when it is switched off. EffectLineMemory.h tells who
+// owns what when.
 
 #include <mutex>
 
@@ -13,6 +14,7 @@ using namespace lumo::engine;
 namespace {
 
 std::size_t lineFloats(int effect) {
+  if (effect == kLinedClippers) return CSourceMixer::kClipperHistoryFloats + COutputAmp::kClipperHistoryFloats;
   return effect == kLinedDelay ? CStereoDelay::lineMemoryLength() : CChorus::lineMemoryLength();
 }
 
@@ -25,7 +27,7 @@ void CLumo::serviceEffectLines() {
 
 void CLumo::provideEffectLines(int switchedOn) {
   lineMemory_.freeDropped();
-  for (int effect : {kLinedChorus, kLinedDelay}) {
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers}) {
     if (effect != switchedOn && !lineMemory_.wanted(effect)) continue;
     LineHandOver handOver;
     if (!lineMemory_.provide(effect, lineFloats(effect), handOver)) continue;
@@ -42,12 +44,19 @@ std::size_t CLumo::effectLineBytes() {
 }
 
 bool CLumo::effectHasLines(int effect) const {
+  if (effect == kLinedClippers) return units_.mixer.hasClipperHistories();
   return effect == kLinedDelay ? units_.delay.hasLines() : units_.chorus.hasLines();
 }
 
 void CLumo::receiveEffectLines(const LineHandOver& handOver) {
   bool held = false;
-  if (handOver.effect == kLinedDelay)
+  if (handOver.effect == kLinedClippers) {
+    held = !units_.mixer.hasClipperHistories() && handOver.floats >= lineFloats(kLinedClippers);
+    if (held) {
+      units_.mixer.attachClipperHistories(handOver.memory);
+      units_.amplifier.attachClipperHistories(handOver.memory + CSourceMixer::kClipperHistoryFloats);
+    }
+  } else if (handOver.effect == kLinedDelay)
     held = !units_.delay.hasLines() && units_.delay.attachLines(handOver.memory, handOver.floats);
   else
     held = !units_.chorus.hasLines() && units_.chorus.attachLines(handOver.memory, handOver.floats);
@@ -55,7 +64,7 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
 }
 
 // An effect switched off lets its lines go; one switched on without lines
-// asks for them. The delay at wet level 0 is not heard (a sound can keep it
+// asks for them. The clippers hold their histories while any of them clips. The delay at wet level 0 is not heard (a sound can keep it
 // on at 0): its lines go once the level has glided there and come back,
 // empty, when the level rises.
 void CLumo::settleEffectLines() {
@@ -71,4 +80,11 @@ void CLumo::settleEffectLines() {
     lineMemory_.dropped(kLinedDelay);
   }
   lineMemory_.setWanted(kLinedDelay, delayOn && units_.delay.wetTarget() > 0.0f && !units_.delay.hasLines());
+  const bool clips = units_.mixer.clips() || units_.amplifier.softClip();
+  if (!clips && units_.mixer.hasClipperHistories()) {
+    units_.mixer.detachClipperHistories();
+    units_.amplifier.detachClipperHistories();
+    lineMemory_.dropped(kLinedClippers);
+  }
+  lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.hasClipperHistories());
 }

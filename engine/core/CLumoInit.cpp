@@ -214,8 +214,9 @@ void CLumo::freeBuffers() {
   ready_ = false;
   for (auto& gate : publishedGates_) gate.store(0, std::memory_order_relaxed);
   freeUnitBuffers();
-  // The effects let their lines go with their buffers; a provider frees them.
-  for (int effect : {kLinedChorus, kLinedDelay}) {
+  // The effects let their lines go with their buffers (the clippers their
+  // histories); a provider frees them.
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers}) {
     lineMemory_.dropped(effect);
     lineMemory_.setWanted(effect, false);
   }

@@ -98,6 +98,7 @@ struct UnitMessageHandlers {
     e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgSoftClip);
     e.units_.ampMessage.softClip = m.on;
     e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgSoftClip);
+    e.settleEffectLines();  // the clippers' histories follow the switch
   }
 
   // ---- Envelope generators ----

@@ -1,6 +1,8 @@
 #pragma once
 // The delay memory of the master-bus effects with lines (the chorus, 1.5 MB,
-// and the stereo delay, 7.7 MB) exists only while the effect is switched on.
+// and the stereo delay, 7.7 MB) exists only while the effect is switched on,
+// and the histories of the soft clippers (mixer and amplifier, 110 kB) only
+// while clipping is on. Below, "effect" names any of these three users.
 //
 // A thread other than the render thread allocates it, zeroed, so that every
 // page is mapped before the render thread writes to it, and hands it over
@@ -21,7 +23,7 @@
 
 namespace lumo::engine {
 
-enum LinedEffect : int32_t { kLinedChorus = 0, kLinedDelay = 1, kLinedEffectCount = 2 };
+enum LinedEffect : int32_t { kLinedChorus = 0, kLinedDelay = 1, kLinedClippers = 2, kLinedEffectCount = 3 };
 
 // What the render thread receives for an effect.
 struct LineHandOver {
@@ -58,7 +60,7 @@ class EffectLineMemory {
   bool needsProvider() const;
 
  private:
-  static int index(int effect) { return effect == kLinedDelay ? 1 : 0; }
+  static int index(int effect) { return effect == kLinedDelay || effect == kLinedClippers ? effect : kLinedChorus; }
 
   struct Block {
     std::unique_ptr<float[]> memory;

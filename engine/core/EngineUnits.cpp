@@ -416,6 +416,7 @@ EngineUnitEntry EngineUnitCatalogue::mixer() {
     m.voiceCount = kMaxVoices;
     m.blockLength = e.blockLength_;
     m.historyLength = e.historyLength_;
+    e.units_.mixer.lendClipperHistories();  // given only while a channel clips
     if (e.units_.mixer.init(m, CSourceMixer::kMsgVoiceCount, 44100) != 0) return 1;
     // Every level 0; channels 1-4 continue the main mix begun by channel 0,
     // channel 6 the modulation mix begun by channel 5.
@@ -609,6 +610,7 @@ EngineUnitEntry EngineUnitCatalogue::amplifier() {
     m.voiceCount = kMaxVoices;
     m.blockLength = e.blockLength_;
     m.historyLength = e.historyLength_;
+    e.units_.amplifier.lendClipperHistories();  // given only while soft clip is on
     if (e.units_.amplifier.init(m, COutputAmp::kMsgSetup, 44100) != 0) return 1;
     // The voice output of every voice feeds the stereo sum: one use each, taken once.
     for (int v = 0; v < kMaxVoices; ++v) e.units_.amplifier.getOutputPort(COutputAmp::kOutputVoice, v);

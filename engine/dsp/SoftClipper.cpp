@@ -198,12 +198,16 @@ bool CSoftClipper::sharedTableExists() {
   return !sharedTable.expired();
 }
 
-int CSoftClipper::init(float fs) {
+int CSoftClipper::init(float fs, Histories histories) {
   freeBuffers();
   sampleRate_ = fs;
-  history_ = lumo::engine::allocateArray<VoiceHistory>(kMaxVoices);
+  lent_ = histories == Histories::Lent;
+  if (!lent_) {
+    ownHistory_ = lumo::engine::allocateArray<float>(kHistoryFloats);
+    history_ = ownHistory_.get();
+  }
   table_ = acquireTable();
-  if (!history_ || !table_) {
+  if ((!lent_ && !history_) || !table_) {
     freeBuffers();
     return 1;
   }
@@ -211,23 +215,37 @@ int CSoftClipper::init(float fs) {
   return 0;
 }
 
+void CSoftClipper::attachHistories(float* memory) {
+  if (lent_) history_ = memory;
+}
+
+void CSoftClipper::detachHistories() {
+  if (lent_) history_ = nullptr;
+}
+
 void CSoftClipper::resetVoice(int voice) {
   if (!history_ || voice < 0 || voice >= kMaxVoices) return;
-  history_[voice] = VoiceHistory{};
+  std::fill_n(history_ + std::size_t(voice) * kVoiceHistoryFloats, kVoiceHistoryFloats, 0.0f);
 }
 
 void CSoftClipper::process(float* samples, int count, int voice) {
-  if (!history_ || voice < 0 || voice >= kMaxVoices || count <= 0) return;
-  VoiceHistory& h = history_[voice];
+  if (!tableData_ || voice < 0 || voice >= kMaxVoices || count <= 0) return;
+  if (!history_) {
+    // Lent histories not here yet: the arctangent alone, sample by sample.
+    for (int n = 0; n < count; ++n) samples[n] = shape(tableData_, std::isfinite(samples[n]) ? samples[n] : 0.0f);
+    return;
+  }
+  float* h = history_ + std::size_t(voice) * kVoiceHistoryFloats;
   for (int first = 0; first < count; first += kChunk) {
     const int length = std::min(kChunk, count - first);
     const int groups = fewestGroups_ ? (length + kLanes - 1) / kLanes : kGroups;
-    clipChunk(samples + first, length, groups, h.input, h.even, h.odd, tableData_);
+    clipChunk(samples + first, length, groups, h, h + kHistory, h + 2 * kHistory, tableData_);
   }
 }
 
 void CSoftClipper::freeBuffers() {
-  history_.reset();
+  history_ = nullptr;
+  ownHistory_.reset();
   tableData_ = nullptr;
   table_.reset();
 }

@@ -9,7 +9,13 @@
 // clipper to initialise builds it and it is freed when the last one holding it
 // releases its buffers or is destroyed. Building and freeing happen in
 // init / freeBuffers / the destructor, never while processing.
+//
+// The histories (12 kB) are the clipper's own, allocated by init, or lent:
+// an engine gives them only while clipping is on (attachHistories, off the
+// render thread's allocation path). Until they arrive a clipper shapes each
+// sample by the same arctangent, without the oversampling filters.
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/dsp/SignalPort.h"
@@ -31,12 +37,24 @@ class CSoftClipper {
   // The 33 distinct FIR taps h[0..32]; h[65 - k] = h[k].
   static const double kHalfTaps[kTapsPerPhase];
 
+  // Floats of one voice's histories: inputs, then the even and the odd shaped values.
+  static constexpr int kVoiceHistoryFloats = 3 * kHistory;
+  // Floats of the histories of all voices.
+  static constexpr std::size_t kHistoryFloats = std::size_t(lumo::engine::kMaxVoices) * kVoiceHistoryFloats;
+
+  enum class Histories { Own, Lent };
+
   CSoftClipper() = default;
   ~CSoftClipper() { freeBuffers(); }
   CSoftClipper(const CSoftClipper&) = delete;
   CSoftClipper& operator=(const CSoftClipper&) = delete;
 
-  [[nodiscard]] int init(float fs);
+  [[nodiscard]] int init(float fs, Histories histories = Histories::Own);
+  // Lent histories: kHistoryFloats zeroed floats, borrowed until detached
+  // (or freeBuffers / init). Ignored for a clipper with its own.
+  void attachHistories(float* memory);
+  void detachHistories();
+  bool hasHistories() const { return history_ != nullptr; }
   void resetVoice(int voice);
   // Replaces each of `count` samples of `voice` by its clipped value.
   void process(float* samples, int count, int voice);
@@ -64,17 +82,13 @@ class CSoftClipper {
   const float* table() const { return tableData_; }
 
  private:
-  // The newest values last; the shaped pairs split into the interpolator's
-  // two phases.
-  struct VoiceHistory {
-    float input[kHistory];
-    float even[kHistory];
-    float odd[kHistory];
-  };
-
   float sampleRate_ = 0.0f;
   bool fewestGroups_ = true;
+  bool lent_ = false;
   std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;
-  std::unique_ptr<VoiceHistory[]> history_;  // one per voice
+  // Per voice: the last inputs, then the shaped pairs split into the
+  // interpolator's two phases, the newest values last.
+  float* history_ = nullptr;
+  std::unique_ptr<float[]> ownHistory_;
 };

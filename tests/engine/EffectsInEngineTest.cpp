@@ -130,7 +130,8 @@ TEST_F(EffectsInEngine, DelayRepeatsAShortBurstAtItsTime) {
   EXPECT_NEAR(second / first, 0.25, 0.01) << "feedback 0.5: a quarter of the energy";
 }
 
-// The lines exist only while their effect is on: a posted switch brings them
+// The lines exist only while their effect is on (the clippers' histories
+// while soft clip is on): a posted switch brings them
 // ahead of its message, a switch applied directly (as from the audio thread)
 // leaves the effect waiting until a provider runs, and a switched-off
 // effect's memory is freed by the next provider.
@@ -140,8 +141,11 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     int32_t type;
     std::size_t bytes;
   };
-  const Case cases[] = {{kLinedChorus, MSG_CHORUS, CChorus::lineMemoryLength() * sizeof(float)},
-                        {kLinedDelay, MSG_DELAY, CStereoDelay::lineMemoryLength() * sizeof(float)}};
+  const Case cases[] = {
+      {kLinedChorus, MSG_CHORUS, CChorus::lineMemoryLength() * sizeof(float)},
+      {kLinedDelay, MSG_DELAY, CStereoDelay::lineMemoryLength() * sizeof(float)},
+      {kLinedClippers, MSG_SOFT_CLIP,
+       (CSourceMixer::kClipperHistoryFloats + COutputAmp::kClipperHistoryFloats) * sizeof(float)}};
   std::vector<float> left, right;
   for (const Case& c : cases) {
     SetUp();

@@ -117,12 +117,17 @@ TEST_F(FilterAmpInEngine, SoftClipLimitsALoudVoice) {
   // 20 in, about 58 through the ladder's passband: without the clipper the
   // stereo sum (x 0.25 x spread 0.5 x centre 0.5) carries about 3.6.
   const double open = peakOfSine(200.0, 200, 20.0);
+  EXPECT_GT(open, 3.0);
+  // Switched on directly the clippers shape without their filters until
+  // their histories arrive; then with them. Both limit the voice alike.
   EngineMessage clip;
   clip.on = 1;
   send(clip, MSG_SOFT_CLIP);
-  const double clipped = peakOfSine(200.0, 200, 20.0);
-  EXPECT_GT(open, 3.0);
-  EXPECT_NEAR(clipped, 4.0 * 1.48 * 0.0625, 0.05);
+  EXPECT_NEAR(peakOfSine(200.0, 200, 20.0), 4.0 * 1.48 * 0.0625, 0.05) << "waiting for the histories";
+  EXPECT_FALSE(engine->effectHasLines(lumo::engine::kLinedClippers));
+  engine->serviceEffectLines();
+  EXPECT_NEAR(peakOfSine(200.0, 200, 20.0), 4.0 * 1.48 * 0.0625, 0.05) << "with the histories";
+  EXPECT_TRUE(engine->effectHasLines(lumo::engine::kLinedClippers));
 }
 
 TEST_F(FilterAmpInEngine, VcaOutIsTheAmplifiersLowPassedCopy) {

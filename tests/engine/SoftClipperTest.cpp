@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -119,6 +120,42 @@ TEST(SoftClipperProcess, FewestGroupsGiveTheSamplesOfFullChunksBitForBit) {
       for (int i = 0; i < chunk; ++i) ASSERT_EQ(a[i], b[i]) << i;
     }
   }
+}
+
+// Lent histories: until they arrive each sample is shaped alone (the
+// arctangent, no filters); once attached (zeroed, as an engine gives them)
+// the clipper gives the samples of one with its own histories, bit for bit.
+TEST(SoftClipperProcess, LentHistoriesShapeAloneUntilAttachedThenMatchOwnOnes) {
+  CSoftClipper own, lent;
+  ASSERT_EQ(own.init(44100.0f), 0);
+  ASSERT_EQ(lent.init(44100.0f, CSoftClipper::Histories::Lent), 0);
+  ASSERT_TRUE(own.hasHistories());
+  ASSERT_FALSE(lent.hasHistories());
+
+  float waiting[] = {0.0f, 0.5f, -2.0f, 30.0f, -1e9f, std::numeric_limits<float>::quiet_NaN()};
+  const float expected[] = {0.0f, CSoftClipper::shape(lent.table(), 0.5), CSoftClipper::shape(lent.table(), -2.0),
+                            CSoftClipper::shape(lent.table(), 30.0), CSoftClipper::shape(lent.table(), -1e9), 0.0f};
+  lent.process(waiting, 6, 5);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(waiting[i], expected[i]) << i;
+
+  std::vector<float> memory(CSoftClipper::kHistoryFloats, 0.0f);
+  lent.attachHistories(memory.data());
+  ASSERT_TRUE(lent.hasHistories());
+  for (int voice : {0, 5, 31}) {
+    Sine sine{900.0, 4.0};
+    float a[kBlock], b[kBlock];
+    for (int block = 0; block < 20; ++block) {
+      sine.fill(a);
+      std::copy(a, a + kBlock, b);
+      own.process(a, kBlock, voice);
+      lent.process(b, kBlock, voice);
+      for (int i = 0; i < kBlock; ++i) ASSERT_EQ(a[i], b[i]) << "voice " << voice << " sample " << i;
+    }
+  }
+  lent.detachHistories();
+  EXPECT_FALSE(lent.hasHistories());
+  own.detachHistories();  // its own stay
+  EXPECT_TRUE(own.hasHistories());
 }
 
 TEST(SoftClipperTable, EdgesStayInsideTheTableAndMatchTheArctangent) {

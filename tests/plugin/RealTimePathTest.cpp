@@ -480,7 +480,8 @@ TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
     int parameter;
     int effect;
   };
-  for (const Case& c : {Case{ON_CHORUS, lumo::engine::kLinedChorus}, Case{ON_DELAI, lumo::engine::kLinedDelay}}) {
+  for (const Case& c : {Case{ON_CHORUS, lumo::engine::kLinedChorus}, Case{ON_DELAI, lumo::engine::kLinedDelay},
+                        Case{SOFT_DIST, lumo::engine::kLinedClippers}}) {
     plugin->setParameter(c.parameter, 0.0f);
     plugin->setParameter(DRY_WET_DELAI, 0.5f);
     render(512);

@@ -57,7 +57,8 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
 
   buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * length);
   gainCurve_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kLanes) * length);
-  if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate)) != 0) {
+  if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate), clipperHistoriesLent_ ? CSoftClipper::Histories::Lent
+                                                                             : CSoftClipper::Histories::Own) != 0) {
     freeBuffers();
     return 1;
   }

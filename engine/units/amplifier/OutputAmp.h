@@ -71,6 +71,15 @@ class COutputAmp {
   float gain() const { return gain_; }
   float volumeTarget() const { return volumeTarget_; }
   bool softClip() const { return softClip_ != 0; }
+  // The clipper's histories are the amplifier's own, allocated by init,
+  // unless lendClipperHistories() came before init: then an engine attaches
+  // kClipperHistoryFloats zeroed floats while soft clip is on (until then
+  // the clipper shapes without the oversampling filters).
+  static constexpr std::size_t kClipperHistoryFloats = CSoftClipper::kHistoryFloats;
+  void lendClipperHistories() { clipperHistoriesLent_ = true; }
+  void attachClipperHistories(float* memory) { clipper_.attachHistories(memory); }
+  void detachClipperHistories() { clipper_.detachHistories(); }
+  bool hasClipperHistories() const { return clipper_.hasHistories(); }
   // Off: the modulation smoother steps every sample even once settled (the
   // reference the settled shortcut is checked against).
   void allowSettledShortcut(bool allowed) { settledShortcut_ = allowed; }
@@ -125,6 +134,7 @@ class COutputAmp {
   double dcCoefficient_ = 0.0;
   double lowPassConstant_ = 0.0;
   int32_t softClip_ = 0;
+  bool clipperHistoriesLent_ = false;
   float paramA_ = 0.0f, paramB_ = 0.0f, paramB2_ = 0.0f;
   bool inUse_ = false;
   bool needsClear_ = false;

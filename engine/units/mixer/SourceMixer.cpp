@@ -64,7 +64,8 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
   }
   for (int c = 0; c < kChannels; ++c) {
     Channel& channel = channels_[c];
-    if (channel.clipper.init(fs_) != 0) {
+    if (channel.clipper.init(fs_, clipperHistoriesLent_ ? CSoftClipper::Histories::Lent
+                                                        : CSoftClipper::Histories::Own) != 0) {
       freeBuffers();
       return 1;
     }
@@ -91,6 +92,21 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
   overload_.store(false, std::memory_order_relaxed);
   levelCoeff_ = levelCoefficient(kLevelTimeAtInitMs, fs_);
   return 0;
+}
+
+void CSourceMixer::attachClipperHistories(float* memory) {
+  for (int c = 0; c < kChannels; ++c) channels_[c].clipper.attachHistories(memory + c * CSoftClipper::kHistoryFloats);
+}
+
+void CSourceMixer::detachClipperHistories() {
+  for (Channel& channel : channels_) channel.clipper.detachHistories();
+}
+
+bool CSourceMixer::clips() const {
+  for (const Channel& channel : channels_) {
+    if (channel.softClip != 0) return true;
+  }
+  return false;
 }
 
 void CSourceMixer::setSampleRate(float fs) {

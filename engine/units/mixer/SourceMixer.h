@@ -70,6 +70,18 @@ class CSourceMixer {
   void render();
   void freeBuffers();
 
+  // The clippers' histories are the mixer's own, allocated by init, unless
+  // lendClipperHistories() came before init: then an engine attaches
+  // kClipperHistoryFloats zeroed floats while a channel clips (until then a
+  // clipping channel shapes without the oversampling filters).
+  static constexpr std::size_t kClipperHistoryFloats = kChannels * CSoftClipper::kHistoryFloats;
+  void lendClipperHistories() { clipperHistoriesLent_ = true; }
+  void attachClipperHistories(float* memory);
+  void detachClipperHistories();
+  bool hasClipperHistories() const { return channels_[0].clipper.hasHistories(); }
+  // Any channel's soft clip is on.
+  bool clips() const;
+
   int voiceCount() const { return voiceCount_; }
   int blockLength() const { return blockLength_; }
   int historyLength() const { return historyLength_; }
@@ -122,6 +134,7 @@ class CSourceMixer {
   int blockLength_ = lumo::engine::kBlockLength;
   int historyLength_ = lumo::engine::kHistoryLength;
   bool freeRunning_ = false;
+  bool clipperHistoriesLent_ = false;
   std::atomic<bool> overload_{false};
 
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
