@@ -1,0 +1,84 @@
+// The render thread never allocates or frees the memory that exists only
+// while a setting is on (the chorus's and the delay's lines, the soft
+// clippers' histories): it only takes, lends and drops blocks that other
+// threads allocate and free. Counted by replacing the global allocation
+// functions while the renders run.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/EffectLineMemory.h"
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<int> gCalls{0};
+}  // namespace
+
+// Replacing the global operator new and delete with malloc and free is the
+// standard's own replacement mechanism; g++ cannot see that and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gCalls.fetch_add(1);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  if (p != nullptr && gCounting.load(std::memory_order_relaxed)) gCalls.fetch_add(1);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace lumo::engine;
+
+class LineMemoryRenderThread : public EngineFixture {
+ protected:
+  // Renders `blocks` blocks while counting allocations and frees.
+  int countedRender(int blocks) {
+    std::vector<float> left(std::size_t(44 * blocks)), right(left.size());
+    gCalls = 0;
+    gCounting = true;
+    engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
+    gCounting = false;
+    return gCalls.load();
+  }
+};
+
+TEST_F(LineMemoryRenderThread, TakesLendsAndDropsBlocksWithoutAllocatingOrFreeing) {
+  struct Case {
+    int user;
+    int32_t type;
+  };
+  const Case cases[] = {{kLinedChorus, MSG_CHORUS}, {kLinedDelay, MSG_DELAY}, {kLinedClippers, MSG_SOFT_CLIP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    SetUp();
+    openVoiceChain(0);
+    noteOn(60);
+    EngineMessage m;
+    m.on = 1;
+    m.amount = 0.5f;
+    m.mix = 0.5f;
+    send(m, c.type);  // switched on directly, as inside the audio callback
+    EXPECT_EQ(countedRender(4), 0) << "waiting";
+    engine->serviceEffectLines();
+    EXPECT_EQ(countedRender(4), 0) << "taking the block";
+    ASSERT_TRUE(engine->effectHasLines(c.user));
+    m.on = 0;
+    send(m, c.type);
+    EXPECT_EQ(countedRender(4), 0) << "dropping the block";
+    EXPECT_FALSE(engine->effectHasLines(c.user));
+    engine->serviceEffectLines();
+    EXPECT_EQ(engine->effectLineBytes(), 0u) << "freed by the provider";
+  }
+}
+
+}  // namespace
