@@ -19,7 +19,17 @@ struct Wave {
   int saw, pulse, triangle;
 };
 
-void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync) {
+// Pitches and tuning of the three banks; a PWM source on VCO2 or none.
+struct Keyboard {
+  float lowest, semitonesPerVoice;
+  float ratio[3];
+  bool pwm;
+};
+constexpr Keyboard kSpread = {440.0f * 0.0625f, 3.0f, {1.0f, 1.005f, 1.5f}, true};  // about 28 Hz to 3.3 kHz
+// 32 notes upwards from C2, the oscillators about 5 cents apart, as the reference patch plays them.
+constexpr Keyboard kReference = {65.41f, 1.0f, {1.0f, 1.0029f, 0.9971f}, false};
+
+void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync, const Keyboard& keys = kSpread) {
   COscillatorBank banks[3];
   OscillatorMessage m;
   for (int n = 0; n < 3; ++n) {
@@ -41,7 +51,7 @@ void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync
   const Wave waves[3] = {{1, 0, 0}, vco2, vco3};
   float frequencies[kVoices];
   for (int v = 0; v < kVoices; ++v) {
-    frequencies[v] = 440.0f * std::pow(2.0f, static_cast<float>(v * 3 - 48) / 12.0f);  // about 28 Hz to 3.3 kHz
+    frequencies[v] = keys.lowest * std::pow(2.0f, static_cast<float>(v) * keys.semitonesPerVoice / 12.0f);
     for (int n = 0; n < 3; ++n) {
       banks[n].getOutputPort(kAudioPort, v);
       m.voice = v;
@@ -53,7 +63,7 @@ void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync
       banks[n].setParam(m, kMsgWaveforms);
       banks[n].connectInput(kBendInput, &bend, v, 16);
     }
-    banks[1].connectInput(kPwmInput, &lfo, v, 18);
+    if (keys.pwm) banks[1].connectInput(kPwmInput, &lfo, v, 18);
     SignalPort* sync = banks[0].getOutputPort(kSyncPort, v);
     banks[2].connectInput(kSyncInput, sync, v, 1);
   }
@@ -65,7 +75,7 @@ void oscillatorBanks(benchmark::State& state, Wave vco2, Wave vco3, int vco3Sync
       for (int n = 0; n < 3; ++n) {
         m.voice = v;
         m.voiceState = VOICE_ACTIVE;
-        m.frequency = frequencies[v] * (n == 0 ? 1.0f : n == 1 ? 1.005f : 1.5f);
+        m.frequency = frequencies[v] * keys.ratio[n];
         m.pulseWidth = 0.4f;
         m.syncMode = n == 2 ? vco3Sync : 0;
         m.lowFrequency = 0;
@@ -90,7 +100,11 @@ void BM_Oscillators32VoicesSawPulseSyncedSaw(benchmark::State& state) { oscillat
 void BM_Oscillators32VoicesThreeSaws(benchmark::State& state) { oscillatorBanks(state, {1, 0, 0}, {1, 0, 0}, 0); }
 BENCHMARK(BM_Oscillators32VoicesSawPulseTriangle);
 BENCHMARK(BM_Oscillators32VoicesSawPulseSyncedSaw);
+void BM_Oscillators32VoicesThreeSawsReferencePitches(benchmark::State& state) {
+  oscillatorBanks(state, {1, 0, 0}, {1, 0, 0}, 0, kReference);
+}
 BENCHMARK(BM_Oscillators32VoicesThreeSaws);
+BENCHMARK(BM_Oscillators32VoicesThreeSawsReferencePitches);
 
 }  // namespace
 

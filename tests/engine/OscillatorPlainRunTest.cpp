@@ -1,5 +1,6 @@
 // The stretches between edges run in a tight loop; the bank must give the
-// same samples, bit for bit, as when every sample takes the full path.
+// same samples, bit for bit, as when every sample takes the full path, and so
+// must the voices whose stretches are stepped side by side.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace lumo::test {
 namespace {
 
 constexpr int kBlocks = 400;
-constexpr int kVoices = 3;
+constexpr int kVoices = 6;  // a full group of voices side by side and a part group
 
 // A master bank (sync source) and the bank under test, whose voices can be
 // slaved to the master's.
@@ -111,6 +112,13 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
        [](SyncedBanks& b, int block) {
          for (int i = 0; i < 44; ++i) b.modulation.samples[i] = 0.5f * std::sin(0.01f * (block * 44 + i));
        }},
+      {"drift moves every voice's pitch every block", [](SyncedBanks& b) {
+         waves(b, 1, 0, 0);
+         OscillatorMessage drift;
+         drift.driftStep = 0.0005f;
+         drift.driftAmount = 1.0f;
+         b.bank.bank.setParam(drift, kMsgDrift);
+       }, nullptr},
       {"hard sync", [](SyncedBanks& b) {
          waves(b, 1, 1, 0);
          slaveToMaster(b);

@@ -143,12 +143,15 @@ void COscillatorBank::generateBlock(Voice& v) {
 
 // Between edges a saw or pulse voice without sync only moves its phase: no
 // event can start, no control value changes and the triangle (which reads the
-// histories) is off. Those stretches run here in a tight loop with the same
-// arithmetic, in the same order, as the full path; the sample where the ramp
-// reaches its threshold is left to the full path.
+// histories) is off. So it does while an edge it has passed waits its delay
+// before it fires: only the wait is counted. Those stretches run here in a
+// tight loop with the same arithmetic, in the same order, as the full path;
+// the sample where the edge fires is left to the full path.
 bool COscillatorBank::runsPlainly(const Voice& v) const {
   const bool syncRuns = v.syncApplied > 0 && v.syncInput != nullptr;
-  return v.anyWave && !v.needTriangle && !syncRuns && v.pending == PendingEvent::None;
+  const bool waitLeft = v.pending == PendingEvent::None ||
+                        (v.pending == PendingEvent::Natural && v.eventCounter < step_->delay);
+  return v.anyWave && !v.needTriangle && !syncRuns && waitLeft;
 }
 
 void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
@@ -156,28 +159,37 @@ void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
   const double theta = v.high ? v.thetaHigh : v.thetaLow;
   const double increment = v.increment;
   const int32_t os = step_->oversampling;
+  const int32_t delay = step_->delay;
   float* saw = v.needSaw ? v.saw : nullptr;
   float* pulse = v.needPulse ? v.pulse : nullptr;
   const float level = v.level;
   int32_t* ticks = v.ticks;
-  // The ramp is the one serial chain: its values up to the threshold are
-  // taken first, then written to the rings in whole spans. (A rewind can
-  // leave k below 0, so a block may hold more than kBlockLength samples.)
+  // The ramp is the one serial chain: its values are taken first, then
+  // written to the rings in whole spans. (A rewind can leave k below 0, so a
+  // block may hold more than kBlockLength samples.)
   constexpr int kChunk = kBlockLength;
   double ramps[kChunk];
   double ramp = v.ramp;
-  bool reached = false;
-  while (k < kBlockLength && !reached) {
+  while (k < kBlockLength) {
     const int room = std::min(kBlockLength - k, kChunk);
     int n = 0;
-    while (n < room) {
-      const double next = ramp - increment;
-      if (next <= theta) {
-        reached = true;
-        break;
+    if (v.pending == PendingEvent::None) {
+      while (n < room) {
+        const double next = ramp - increment;
+        if (next <= theta) break;
+        ramp = next;
+        ramps[n++] = ramp;
       }
+    }
+    // Past the threshold: the edge is pending and counts its wait; the
+    // sample whose count exceeds the delay fires, in the full path.
+    while (n < room && v.eventCounter < delay) {
+      const double next = ramp - increment;
+      if (!(next <= theta)) break;
       ramp = next;
       ramps[n++] = ramp;
+      v.pending = PendingEvent::Natural;
+      ++v.eventCounter;
     }
     if (n == 0) break;
     const int32_t tick = v.tick;
@@ -201,6 +213,7 @@ void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
     c = (start + n) & kRingMask;
     prev = (c - 1) & kRingMask;
     h = (h + n) & kHistoryMask;
+    if (n < room) break;  // at the firing sample (or a ramp that does not pass its threshold)
   }
   v.ramp = ramp;
 }
