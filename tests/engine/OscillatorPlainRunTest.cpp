@@ -1,6 +1,6 @@
 // The stretches between edges run in a tight loop; the bank must give the
 // same samples, bit for bit, as when every sample takes the full path, and so
-// must the voices whose stretches are stepped side by side.
+// must a period update that keeps the thresholds of the same whole ticks.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace lumo::test {
 namespace {
 
 constexpr int kBlocks = 400;
-constexpr int kVoices = 6;  // a full group of voices side by side and a part group
+constexpr int kVoices = 6;  // voices that share the bank's drift and jitter sequences
 
 // A master bank (sync source) and the bank under test, whose voices can be
 // slaved to the master's.
@@ -35,9 +35,10 @@ struct Scenario {
 };
 
 // Renders one scenario and returns every sample of the tested voices.
-std::vector<float> renderScenario(const Scenario& scenario, bool plainRuns) {
+std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   auto banks = std::make_unique<SyncedBanks>();
-  banks->bank.bank.allowPlainRuns(plainRuns);
+  banks->bank.bank.allowPlainRuns(shortcuts);
+  banks->bank.bank.allowPeriodReuse(shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;

@@ -47,6 +47,9 @@ class COscillatorBank {
   // Off: every sample takes the full per-sample path (the reference the
   // stretches between edges are checked against).
   void allowPlainRuns(bool allowed) { plainRunsAllowed_ = allowed; }
+  // Off: the thresholds are computed again at every period update, also
+  // when the period's whole ticks and the width did not change.
+  void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
 
  private:
   using Voice = lumo::engine::osc::OscillatorVoice;
@@ -108,6 +111,7 @@ class COscillatorBank {
   float pwmSum_ = 0.0f;
   bool pitchBlockConstant_ = true;
   bool plainRunsAllowed_ = true;
+  bool periodReuseAllowed_ = true;
   float gainCoefficient_ = 0.0f;   // 50 ms
   float widthCoefficient_ = 0.0f;  // 0.4 ms
   float dcCoefficient_ = 0.0f, dcCoefficientLow_ = 0.0f;

@@ -539,7 +539,16 @@ void COscillatorBank::computePeriod(Voice& v) {
   // At least two samples per period (Nyquist), at most 2^30 ticks so every
   // tick value stays a 32-bit integer.
   const double ticks = std::clamp(static_cast<double>(v.period) * tickRate_ + 0.5, 2.0 * os, kMaxTicks);
-  v.periodTicks = static_cast<int32_t>(ticks);
+  const int32_t periodTicks = static_cast<int32_t>(ticks);
+  // Drift moves the frequency a little every block; mostly the period stays
+  // the same whole number of ticks, and with the width so do the thresholds.
+  if (periodReuseAllowed_ && periodTicks == v.periodTicks && v.width == v.thresholdWidth &&
+      os == v.thresholdOversampling) {
+    return;
+  }
+  v.thresholdWidth = v.width;
+  v.thresholdOversampling = os;
+  v.periodTicks = periodTicks;
   v.inversePeriod = 1.0 / v.periodTicks;
   v.increment = os * v.inversePeriod;
   v.thetaLow = v.increment * 0.5 - 0.5;

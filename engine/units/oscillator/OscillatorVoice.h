@@ -49,6 +49,8 @@ struct OscillatorVoice {
   int32_t highTicks = 0;       // Hi: ticks the pulse stays high
   double thetaLow = 0.0;       // ramp threshold of the rising edge
   double thetaHigh = 0.0;      // ramp threshold of the falling edge
+  float thresholdWidth = 0.0f;        // the width and oversampling the thresholds
+  int32_t thresholdOversampling = 0;  // were computed with (0: not yet)
   bool high = false;           // s
   float level = -0.5f;         // pulse level
   float centredLevel = -0.5f;  // zero-mean pulse level
