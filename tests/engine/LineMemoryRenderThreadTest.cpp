@@ -6,34 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "HeapCallCounter.h"
 #include "engine/core/EffectLineMemory.h"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<int> gCalls{0};
-}  // namespace
-
-// Replacing the global operator new and delete with malloc and free is the
-// standard's own replacement mechanism; g++ cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gCalls.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  if (p != nullptr && gCounting.load(std::memory_order_relaxed)) gCalls.fetch_add(1);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -44,11 +21,10 @@ class LineMemoryRenderThread : public EngineFixture {
   // Renders `blocks` blocks while counting allocations and frees.
   int countedRender(int blocks) {
     std::vector<float> left(std::size_t(44 * blocks)), right(left.size());
-    gCalls = 0;
-    gCounting = true;
+    lumo::test::startCountingHeapCalls();
     engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
-    gCounting = false;
-    return gCalls.load();
+    const lumo::test::HeapCalls calls = lumo::test::stopCountingHeapCalls();
+    return calls.allocations + calls.frees;
   }
 };
 

@@ -2,32 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 
+#include "HeapCallCounter.h"
 #include "OscillatorTestSupport.h"
-
-// Counts heap allocations made while a test has armed the counter.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-// Replacing the global operator new and delete with malloc and free is the
-// standard's own replacement mechanism; g++ cannot see that and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace lumo::test {
 namespace {
@@ -289,16 +268,14 @@ TEST(OscillatorBankRealTime, RenderAndMessagesAllocateNothing) {
     rig.play(v, {55.0f * (1 + v % 7), 0.3f, 0});
   }
   rig.renderBlock();
-  gAllocations = 0;
-  gCountAllocations = true;
+  startCountingHeapCalls();
   for (int b = 0; b < 50; ++b) {
     rig.sendVoices();
     rig.bank.render();
   }
   rig.waves(3, 0, 0, 1);
   rig.bank.render();
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(stopCountingHeapCalls().allocations, 0);
 }
 
 }  // namespace
