@@ -3,8 +3,9 @@
 # load: NOTES notes (32) struck together and held for SECONDS_HELD seconds (10)
 # at 44.1 kHz in host blocks of 512, both rendered by lumohost in this one run.
 # lumohost reports the CPU seconds (user + system) of the rendering alone; the
-# script prints each run, the medians and their ratio. Our goal is a ratio of
-# 1 or less (0.9 with EFFECTS=1); the script reports it and does not fail on it.
+# script prints each run, the medians and their ratio. Our goals: 32 notes at
+# 0.8 or less, one note at 1 or less, 32 notes with EFFECTS=1 at 0.9 or less;
+# the script reports the goal for these loads and does not fail on it.
 #
 # Usage: bench/compare-cpu.sh [build-folder]   (default ./build; configured and
 #        built here when needed: only lumohost and the plug-in are built)
@@ -122,13 +123,14 @@ if ((have_amsynth)); then
   peer_median="$(echo "${peer_runs[*]}" | median)"
   printf 'amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
     "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
-  awk -v a="$ours_median" -v b="$peer_median" -v effects="${EFFECTS:-0}" 'BEGIN {
+  awk -v a="$ours_median" -v b="$peer_median" -v effects="${EFFECTS:-0}" -v notes="$notes" 'BEGIN {
     if (b <= 0) { print "ratio Lumo V2 / amsynth: n/a"; exit }
     r = a / b
-    if (effects == 1) {  # the effects may cost up to a tenth of amsynth more
-      printf "ratio Lumo V2 / amsynth:      %.2f (%s)\n", r, r <= 0.9 ? "goal of 0.9 met" : "goal of 0.9 not met"
-      exit
-    }
-    printf "ratio Lumo V2 / amsynth:      %.2f (%s)\n", r, r <= 1 ? "goal met" : "goal not met: more CPU than amsynth"
+    goal = ""
+    if (effects == 1) goal = 0.9        # the effects may cost up to a tenth of amsynth more
+    else if (notes == 32) goal = 0.8
+    else if (notes == 1) goal = 1
+    if (goal == "") { printf "ratio Lumo V2 / amsynth:      %.2f (no goal for %d notes)\n", r, notes; exit }
+    printf "ratio Lumo V2 / amsynth:      %.2f (goal of %s %s)\n", r, goal, r <= goal ? "met" : "not met"
   }'
 fi
