@@ -103,7 +103,9 @@ class CLumo : public IAutomationRecorderEvent {
   // its wet level is above 0, or still gliding to 0), the soft clippers'
   // histories only while soft clip is on somewhere (LinedEffect
   // kLinedClippers; without them a clipper shapes each sample by the same
-  // arctangent but unfiltered). postMessage
+  // arctangent but unfiltered), the oscillators' triangle rings only while
+  // some oscillator plays a triangle (kLinedTriangles; without them the
+  // triangles are silent, and restart when the rings come). postMessage
   // gives an effect its memory ahead of the message that switches it on;
   // switched on any other way (a direct handleMessage), the effect runs with
   // silent lines until a non-render thread calls serviceEffectLines, which

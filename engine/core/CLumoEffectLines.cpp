@@ -2,7 +2,8 @@
 // histories, between the threads: providers (any thread but the render
 // thread, under the post lock) allocate and free it; the render thread lends
 // it to the effect while the effect is switched on (the clippers: while any
-// clips) and drops it when it is switched off. EffectLineMemory.h tells who
+// clips; the triangle rings: while some oscillator plays a triangle) and
+// drops it when it is switched off. EffectLineMemory.h tells who
 // owns what when.
 
 #include <mutex>
@@ -13,7 +14,11 @@ using namespace lumo::engine;
 
 namespace {
 
+// The triangle rings of the three oscillator banks, one after the other.
+std::size_t triangleBankFloats() { return 2 * lumo::engine::osc::kRingSize * static_cast<std::size_t>(kMaxVoices); }
+
 std::size_t lineFloats(int effect) {
+  if (effect == kLinedTriangles) return 3 * triangleBankFloats();
   if (effect == kLinedClippers) return CSourceMixer::kClipperHistoryFloats + COutputAmp::kClipperHistoryFloats;
   return effect == kLinedDelay ? CStereoDelay::lineMemoryLength() : CChorus::lineMemoryLength();
 }
@@ -27,7 +32,7 @@ void CLumo::serviceEffectLines() {
 
 void CLumo::provideEffectLines(int switchedOn) {
   lineMemory_.freeDropped();
-  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers}) {
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers, kLinedTriangles}) {
     if (effect != switchedOn && !lineMemory_.wanted(effect)) continue;
     LineHandOver handOver;
     if (!lineMemory_.provide(effect, lineFloats(effect), handOver)) continue;
@@ -44,13 +49,22 @@ std::size_t CLumo::effectLineBytes() {
 }
 
 bool CLumo::effectHasLines(int effect) const {
+  if (effect == kLinedTriangles) return units_.oscillators[0].hasTriangleRings();
   if (effect == kLinedClippers) return units_.mixer.hasClipperHistories();
   return effect == kLinedDelay ? units_.delay.hasLines() : units_.chorus.hasLines();
 }
 
 void CLumo::receiveEffectLines(const LineHandOver& handOver) {
   bool held = false;
-  if (handOver.effect == kLinedClippers) {
+  if (handOver.effect == kLinedTriangles) {
+    COscillatorBank* banks = units_.oscillators;
+    held = !banks[0].hasTriangleRings() && handOver.floats >= lineFloats(kLinedTriangles);
+    for (int n = 0; n < 3 && held; ++n) {
+      held = banks[n].attachTriangleRings(handOver.memory + n * triangleBankFloats(), triangleBankFloats());
+    }
+    if (!held)
+      for (int n = 0; n < 3; ++n) banks[n].detachTriangleRings();
+  } else if (handOver.effect == kLinedClippers) {
     held = !units_.mixer.hasClipperHistories() && handOver.floats >= lineFloats(kLinedClippers);
     if (held) {
       units_.mixer.attachClipperHistories(handOver.memory);
@@ -87,4 +101,11 @@ void CLumo::settleEffectLines() {
     lineMemory_.dropped(kLinedClippers);
   }
   lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.hasClipperHistories());
+  bool triangles = false;
+  for (COscillatorBank& bank : units_.oscillators) triangles = bank.trianglesWanted() || triangles;
+  if (!triangles && units_.oscillators[0].hasTriangleRings()) {
+    for (COscillatorBank& bank : units_.oscillators) bank.detachTriangleRings();
+    lineMemory_.dropped(kLinedTriangles);
+  }
+  lineMemory_.setWanted(kLinedTriangles, triangles && !units_.oscillators[0].hasTriangleRings());
 }

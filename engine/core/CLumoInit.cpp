@@ -216,7 +216,7 @@ void CLumo::freeBuffers() {
   freeUnitBuffers();
   // The effects let their lines go with their buffers (the clippers their
   // histories); a provider frees them.
-  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers}) {
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers, kLinedTriangles}) {
     lineMemory_.dropped(effect);
     lineMemory_.setWanted(effect, false);
   }

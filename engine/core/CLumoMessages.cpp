@@ -24,12 +24,13 @@ constexpr double kMaxVoiceDetune = 1.1;
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
   std::lock_guard<std::mutex> lock(postMutex_);
-  // An effect switched on (the delay: with a wet level above 0), or soft
-  // clip switched on, gets its memory ahead of the message.
+  // An effect switched on (the delay: with a wet level above 0), soft clip
+  // switched on, or an oscillator's triangle, gets its memory ahead of the message.
   int switchedOn = -1;
   if (type == MSG_CHORUS && message.on != 0) switchedOn = kLinedChorus;
   if (type == MSG_DELAY && message.on != 0 && message.amount > 0.0f) switchedOn = kLinedDelay;
   if (type == MSG_SOFT_CLIP && message.on != 0) switchedOn = kLinedClippers;
+  if (type >= MSG_VCO1_WAVE && type <= MSG_VCO3_WAVE && message.waveFlags[2] != 0) switchedOn = kLinedTriangles;
   provideEffectLines(switchedOn);
   return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, message});
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The delay memory of the master-bus effects with lines (the chorus, 1.5 MB,
 // and the stereo delay, 7.7 MB) exists only while the effect is switched on,
-// and the histories of the soft clippers (mixer and amplifier, 110 kB) only
-// while clipping is on. Below, "effect" names any of these three users.
+// the histories of the soft clippers (mixer and amplifier, 110 kB) only
+// while clipping is on, and the oscillators' triangle rings (192 kB) only
+// while some oscillator plays a triangle. Below, "effect" names any of these
+// four users.
 //
 // A thread other than the render thread allocates it, zeroed, so that every
 // page is mapped before the render thread writes to it, and hands it over
@@ -23,7 +25,13 @@
 
 namespace lumo::engine {
 
-enum LinedEffect : int32_t { kLinedChorus = 0, kLinedDelay = 1, kLinedClippers = 2, kLinedEffectCount = 3 };
+enum LinedEffect : int32_t {
+  kLinedChorus = 0,
+  kLinedDelay = 1,
+  kLinedClippers = 2,
+  kLinedTriangles = 3,
+  kLinedEffectCount = 4
+};
 
 // What the render thread receives for an effect.
 struct LineHandOver {
@@ -60,7 +68,7 @@ class EffectLineMemory {
   bool needsProvider() const;
 
  private:
-  static int index(int effect) { return effect == kLinedDelay || effect == kLinedClippers ? effect : kLinedChorus; }
+  static int index(int effect) { return effect > kLinedChorus && effect < kLinedEffectCount ? effect : kLinedChorus; }
 
   struct Block {
     std::unique_ptr<float[]> memory;

@@ -312,6 +312,7 @@ EngineUnitEntry EngineUnitCatalogue::oscillators() {
     m.semitoneCount = kSemitoneTableSize;
     for (int n = 0; n < 3; ++n) {
       m.vco3Mode = n == 2 ? 1 : 0;
+      e.units_.oscillators[n].lendTriangleRings();  // given only while a triangle plays
       if (e.units_.oscillators[n].init(m, 44100, n + 1) != 0) return 1;
     }
     m.vco3Mode = 0;

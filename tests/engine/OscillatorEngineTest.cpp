@@ -36,6 +36,9 @@ class OscillatorEngineTest : public EngineFixture {
       m.waveFlags[2] = triangle;
       send(m, MSG_VCO1_WAVE + oscillator);
     }
+    // A triangle switched on directly waits for its rings, as after a switch
+    // in the audio callback: the plug-in's worker brings them.
+    engine->serviceEffectLines();
   }
 
   int activeVoice() const {
@@ -210,6 +213,70 @@ TEST_F(OscillatorEngineTest, LowMonoRunsOneVco3ForAllVoicesWithItsOwnLevels) {
     EXPECT_LE(vco3.voiceState(0).audioPort.samples[i], 0.05f);
     EXPECT_GE(vco3.voiceState(0).audioPort.samples[i], -1.05f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The triangle rings of the three banks exist only while some oscillator
+// plays a triangle: posted with the waveform that switches one on, dropped
+// once the last has faded out and freed by the next provider. Switched on
+// directly (as in the audio callback) the triangle is silent until a
+// provider brings them; then it plays at the note's pitch.
+TEST_F(OscillatorEngineTest, TriangleRingsComeWithATriangleAndGoWithTheLast) {
+  setWave(0, 1, 0, 0);
+  setWave(1, 1, 0, 0);
+  setWave(2, 0, 0, 0);
+  renderBlocks(2);
+  engine->serviceEffectLines();
+  EXPECT_FALSE(engine->effectHasLines(kLinedTriangles));
+  EXPECT_EQ(engine->effectLineBytes(), 0u);
+
+  // Posted, as from the editor or a preset: the rings come ahead of the message.
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineMessage m;
+    m.voice = v;
+    m.waveFlags[2] = 1;
+    ASSERT_TRUE(engine->postMessage(m, MSG_VCO2_WAVE));
+  }
+  renderBlocks(1);
+  EXPECT_TRUE(engine->effectHasLines(kLinedTriangles));
+  EXPECT_EQ(engine->effectLineBytes(), 3u * 2u * osc::kRingSize * kMaxVoices * sizeof(float));
+  setWave(1, 1, 0, 0);  // idle voices: no fade
+  renderBlocks(1);
+  EXPECT_FALSE(engine->effectHasLines(kLinedTriangles));
+  engine->serviceEffectLines();
+  EXPECT_EQ(engine->effectLineBytes(), 0u);
+
+  // Switched on directly while a note plays: silent until the rings come.
+  noteOn(69);
+  renderBlocks(1);
+  const int voice = activeVoice();
+  ASSERT_GE(voice, 0);
+  EngineMessage m;
+  m.voice = voice;
+  m.waveFlags[2] = 1;
+  send(m, MSG_VCO3_WAVE);
+  const auto waiting = renderOscillators(voice, 10);
+  for (float x : waiting[2]) ASSERT_LT(std::fabs(x), 1e-6f);
+  EXPECT_FALSE(engine->effectHasLines(kLinedTriangles));
+  engine->serviceEffectLines();
+  const auto playing = renderOscillators(voice, 300);
+  EXPECT_TRUE(engine->effectHasLines(kLinedTriangles));
+  EXPECT_NEAR(zeroCrossingFrequency(playing[2], 44100, 4410), 440.0, 0.5);
+  const auto [lo, hi] = std::minmax_element(playing[2].begin() + 4410, playing[2].end());
+  EXPECT_NEAR(*hi - *lo, 1.0f, 0.2f);
+
+  // Switched off while the note plays: the rings go once the triangle has faded out.
+  m.waveFlags[2] = 0;
+  send(m, MSG_VCO3_WAVE);
+  renderBlocks(10);
+  EXPECT_TRUE(engine->effectHasLines(kLinedTriangles)) << "still fading out";
+  renderBlocks(500);
+  EXPECT_FALSE(engine->effectHasLines(kLinedTriangles));
+  engine->serviceEffectLines();
+  EXPECT_EQ(engine->effectLineBytes(), 0u);
 }
 
 }  // namespace

@@ -24,10 +24,12 @@ struct VoiceSettings {
 
 class BankRig {
  public:
-  explicit BankRig(int bankNumber = 1, int vco3Mode = 0, float sampleRate = 44100.0f) {
+  // lentTriangleRings: the triangle's rings come from attachTriangleRings, as in an engine.
+  explicit BankRig(int bankNumber = 1, int vco3Mode = 0, float sampleRate = 44100.0f, bool lentTriangleRings = false) {
     OscillatorMessage setup;
     setup.voiceCount = 32;
     setup.vco3Mode = vco3Mode;
+    if (lentTriangleRings) bank.lendTriangleRings();
     initResult = bank.init(setup, 44100, bankNumber);
     if (sampleRate != 44100.0f) bank.setSampleRate(sampleRate);
     OscillatorMessage drift;

@@ -474,15 +474,18 @@ TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
 
 // An effect switched on from the audio thread (automation) cannot allocate
 // its lines there: the callback wakes the worker, which hands them over for
-// a later block; switched off, the worker frees them again.
+// a later block; switched off, the worker frees them again. So do an
+// oscillator's triangle and its rings.
 TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
   struct Case {
     int parameter;
     int effect;
+    float on = 1.0f, off = 0.0f;
   };
   for (const Case& c : {Case{ON_CHORUS, lumo::engine::kLinedChorus}, Case{ON_DELAI, lumo::engine::kLinedDelay},
-                        Case{SOFT_DIST, lumo::engine::kLinedClippers}}) {
-    plugin->setParameter(c.parameter, 0.0f);
+                        Case{SOFT_DIST, lumo::engine::kLinedClippers},
+                        Case{WAVE_OSC2, lumo::engine::kLinedTriangles, 0.05f, 0.4f}}) {  // triangle, saw
+    plugin->setParameter(c.parameter, c.off);
     plugin->setParameter(DRY_WET_DELAI, 0.5f);
     render(512);
     ASSERT_TRUE(plugin->waitForPresetWorker(5000));
@@ -492,13 +495,13 @@ TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
       const EngineThreadScope audioThread(plugin.get(), true);
       plugin->setParameter(c.parameter, on);
     };
-    switchInCallback(1.0f);
+    switchInCallback(c.on);
     render(512);
     EXPECT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
     ASSERT_TRUE(plugin->waitForPresetWorker(5000));
     render(512);
     EXPECT_TRUE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
-    switchInCallback(0.0f);
+    switchInCallback(c.off);
     render(512);
     ASSERT_TRUE(plugin->waitForPresetWorker(5000));
     EXPECT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;

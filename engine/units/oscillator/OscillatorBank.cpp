@@ -20,7 +20,7 @@ using namespace lumo::engine::osc;
 
 namespace {
 
-constexpr int kFloatRings = 4;      // A, B, C, Dt
+constexpr int kFloatRings = 2;      // A, B (C and Dt are the triangle's: triangleStore_ or lent)
 constexpr int kFloatHistories = 2;  // period and width
 constexpr int kIntRings = 1;        // E
 constexpr int kIntHistories = 2;    // tick and high tick
@@ -44,6 +44,9 @@ void COscillatorBank::freeBuffers() {
   voices_.reset();
   floatStore_.reset();
   intStore_.reset();
+  triangleStore_.reset();
+  triangleRings_ = nullptr;
+  triangleScratch_ = nullptr;
   pitch_.reset();
   ownSine_.reset();
   ownSemitones_.reset();
@@ -110,7 +113,11 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   const size_t intsPerVoice = intRings + portLength;
   floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * maxVoices_);
   intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * maxVoices_);
-  if (!pitch_ || !voices_ || !floatStore_ || !intStore_) return failInit();
+  // The scratch pair after the own rings (a lending bank has the scratch pair only).
+  const size_t scratch = static_cast<size_t>(kTriangleRings) * kRingSize;
+  triangleStore_ = lumo::engine::allocateArray<float>((triangleRingsLent_ ? 0 : triangleRingFloats()) + scratch);
+  if (!pitch_ || !voices_ || !floatStore_ || !intStore_ || !triangleStore_) return failInit();
+  triangleScratch_ = triangleStore_.get() + (triangleRingsLent_ ? 0 : triangleRingFloats());
 
   for (int i = 0; i < maxVoices_; ++i) {
     Voice& v = voices_[i];
@@ -118,9 +125,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     int32_t* n = intStore_.get() + intsPerVoice * i;
     v.saw = f;
     v.pulse = f + kRingSize;
-    v.centred = f + 2 * kRingSize;
-    v.triangle = f + 3 * kRingSize;
-    v.periodHistory = f + 4 * kRingSize;
+    v.periodHistory = f + kFloatRings * kRingSize;
     v.widthHistory = v.periodHistory + kHistorySize;
     v.ticks = n;
     v.tickHistory = n + kRingSize;
@@ -142,6 +147,8 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     sync.frequency = 10.0f;
   }
 
+  pointTriangleRings(triangleRingsLent_ ? nullptr : triangleStore_.get());
+  trianglesChanged_ = true;
   ditherCountdown_ = 3;
   for (int i = 0; i < maxVoices_; ++i) {
     clearVoice(voices_[i]);
@@ -227,6 +234,47 @@ void COscillatorBank::setSampleRate(float sampleRate) {
   readPosition_ = 0;
 }
 
+// ---- The triangle's rings ----
+
+void COscillatorBank::pointTriangleRings(float* memory) {
+  triangleRings_ = memory;
+  for (int i = 0; i < maxVoices_; ++i) {
+    float* rings = memory != nullptr ? memory + static_cast<size_t>(kTriangleRings) * kRingSize * i : triangleScratch_;
+    voices_[i].centred = rings;
+    voices_[i].triangle = rings + kRingSize;
+  }
+}
+
+bool COscillatorBank::attachTriangleRings(float* memory, std::size_t floats) {
+  if (!triangleRingsLent_ || triangleRings_ != nullptr || !voices_ || memory == nullptr ||
+      floats < triangleRingFloats()) {
+    return false;
+  }
+  pointTriangleRings(memory);
+  // A triangle that was on without its rings starts from a restart, as one
+  // switched on does: its integrator and slope histories did not run.
+  for (int i = 0; i < maxVoices_; ++i) {
+    Voice& v = voices_[i];
+    if (v.gainTarget[kTriangle] != 0.0f || v.gain[kTriangle] != 0.0f) v.restartRequested = true;
+  }
+  return true;
+}
+
+void COscillatorBank::detachTriangleRings() {
+  if (triangleRingsLent_ && voices_) pointTriangleRings(nullptr);
+}
+
+bool COscillatorBank::trianglesWanted() {
+  if (trianglesChanged_ && voices_) {
+    trianglesChanged_ = false;
+    trianglesWanted_ = false;
+    for (int i = 0; i < maxVoices_ && !trianglesWanted_; ++i) {
+      trianglesWanted_ = voices_[i].gainTarget[kTriangle] != 0.0f || voices_[i].gain[kTriangle] != 0.0f;
+    }
+  }
+  return trianglesWanted_;
+}
+
 const OscillatorVoice& COscillatorBank::voiceState(int voice) const {
   return voices_[std::clamp(voice, 0, std::max(maxVoices_ - 1, 0))];
 }
@@ -269,6 +317,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
       v.gainTarget[kTriangle] = triangle;
       v.triangleSaw = isFlagSet(message.waveFlags[3]);
+      trianglesChanged_ = true;
       if (v.state != VOICE_ACTIVE) {
         for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
       }
@@ -452,7 +501,13 @@ void COscillatorBank::clearRingsAhead(Voice& v) {
 }
 
 void COscillatorBank::updateEnabledFlags(Voice& v) {
+  if (triangleRings_ == nullptr && v.gain[kTriangle] != 0.0f && v.gainTarget[kTriangle] == 0.0f) {
+    v.gain[kTriangle] = 0.0f;  // no rings to fade out from: cut
+    trianglesChanged_ = true;
+  }
   for (int w = 0; w < kWaveformCount; ++w) v.enabled[w] = v.gain[w] != 0.0f || v.gainTarget[w] != 0.0f;
+  // Without its rings (not come yet) the triangle is silent.
+  if (triangleRings_ == nullptr) v.enabled[kTriangle] = false;
   v.anyWave = v.enabled[kPulse] || v.enabled[kSaw] || v.enabled[kTriangle];
   v.needSaw = v.enabled[kSaw] || (v.enabled[kTriangle] && v.triangleSaw);
   v.needPulse = v.enabled[kPulse] || v.enabled[kTriangle];

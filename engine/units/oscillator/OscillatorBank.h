@@ -5,6 +5,7 @@
 // generated ahead of what is delivered, so an event can be held back D
 // samples, fired, and its step reach into samples that are not out yet.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -51,9 +52,27 @@ class COscillatorBank {
   // when the period's whole ticks and the width did not change.
   void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
 
+  // The triangle's two rings per voice (the zero-mean pulse it sums and its
+  // output) exist only while some voice's triangle is on, when an engine
+  // lends them: lendTriangleRings() before init. A standalone bank owns them.
+  // Without them a voice plays its other waveforms and its triangle is
+  // silent; when they come, every voice whose triangle is on restarts.
+  void lendTriangleRings() { triangleRingsLent_ = true; }
+  std::size_t triangleRingFloats() const { return static_cast<std::size_t>(kTriangleRings) * lumo::engine::osc::kRingSize * maxVoices_; }
+  // Render thread: takes a zeroed block of triangleRingFloats() (false when
+  // the bank has its rings or the block is too small), lets it go again.
+  bool attachTriangleRings(float* memory, std::size_t floats);
+  void detachTriangleRings();
+  bool hasTriangleRings() const { return triangleRings_ != nullptr; }
+  // Render thread: true while some voice's triangle is on or still fading out.
+  bool trianglesWanted();
+
  private:
   using Voice = lumo::engine::osc::OscillatorVoice;
   struct Fire;
+  static constexpr int kTriangleRings = 2;  // C and Dt
+
+  void pointTriangleRings(float* memory);
 
   void chooseStepTable();
   void computeCoefficients();
@@ -112,6 +131,11 @@ class COscillatorBank {
   bool pitchBlockConstant_ = true;
   bool plainRunsAllowed_ = true;
   bool periodReuseAllowed_ = true;
+  bool triangleRingsLent_ = false;
+  bool trianglesWanted_ = false;
+  bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again
+  float* triangleRings_ = nullptr;  // C and Dt of every voice; nullptr: the scratch pair
+  float* triangleScratch_ = nullptr;  // one C and Dt that every voice writes while none are here
   float gainCoefficient_ = 0.0f;   // 50 ms
   float widthCoefficient_ = 0.0f;  // 0.4 ms
   float dcCoefficient_ = 0.0f, dcCoefficientLow_ = 0.0f;
@@ -127,5 +151,6 @@ class COscillatorBank {
   std::unique_ptr<Voice[]> voices_;
   std::unique_ptr<float[]> floatStore_;
   std::unique_ptr<int32_t[]> intStore_;
+  std::unique_ptr<float[]> triangleStore_;  // own rings of a standalone bank, and the scratch pair
   std::unique_ptr<float[]> pitch_;  // H + N: pitch offsets in semitones, history in front
 };

@@ -36,6 +36,7 @@ void COscillatorBank::writeVoiceOutput(Voice& v) {
   bool clearPulseRings = false;
   if (v.enabled[kTriangle]) {
     writeWave(v, kTriangle, v.triangle, 1.0f, false, 1e-37f, true);
+    if (v.gain[kTriangle] == 0.0f && v.gainTarget[kTriangle] == 0.0f) trianglesChanged_ = true;  // faded out
     written = true;
     clearPulseRings = true;
   }
