@@ -1,6 +1,7 @@
 // The stretches between edges run in a tight loop; the bank must give the
 // same samples, bit for bit, as when every sample takes the full path, and so
-// must a period update that keeps the thresholds of the same whole ticks.
+// must a period update that keeps the thresholds of the same whole ticks and
+// a step read from the table's rows by tick phase.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   auto banks = std::make_unique<SyncedBanks>();
   banks->bank.bank.allowPlainRuns(shortcuts);
   banks->bank.bank.allowPeriodReuse(shortcuts);
+  banks->bank.bank.allowStepRows(shortcuts);
+  banks->master.bank.allowStepRows(shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;
@@ -141,6 +144,31 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
       peak = std::max(peak, std::fabs(fast[i]));
     }
     EXPECT_GT(peak, 0.1f);  // the voices played
+  }
+}
+
+// Every sample-rate class (the tables above 44.1 kHz end inside their last
+// row): steps from the rows give the samples of steps read along the table.
+TEST(OscillatorStepRows, SameSamplesAsTheTableReadInOrderAtEveryRate) {
+  for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    std::vector<float> out[2];
+    for (int rows = 0; rows < 2; ++rows) {
+      BankRig rig(1, 0, rate);
+      rig.bank.allowStepRows(rows == 1);
+      const int waves[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+      for (int v = 0; v < 4; ++v) {
+        rig.waves(v, waves[v][0], waves[v][1], waves[v][2], v == 3 ? 1 : 0);
+        rig.play(v, VoiceSettings{97.0f + 611.0f * v, 0.27f + 0.11f * v});
+      }
+      for (int block = 0; block < 300; ++block) {
+        for (int v = 0; v < 4; ++v) rig.voices[v].frequency *= block < 150 ? 1.003f : 0.995f;
+        rig.renderBlock();
+        for (int v = 0; v < 4; ++v) out[rows].insert(out[rows].end(), rig.ports[v]->samples, rig.ports[v]->samples + 44);
+      }
+    }
+    ASSERT_EQ(out[0].size(), out[1].size());
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)), 0);
   }
 }
 

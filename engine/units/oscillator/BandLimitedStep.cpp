@@ -14,6 +14,8 @@ BandLimitedStep describe(int which) {
   step.delay = step.span / 4;
   step.centre = step.points / 2;
   step.values = step::kWrittenSteps[which];
+  step.byPhase = step::kWrittenStepsByPhase[which];
+  step.rowLength = (step.points + step.oversampling - 1) / step.oversampling;
   return step;
 }
 
@@ -22,16 +24,19 @@ const BandLimitedStep& table(int which) {
   return tables[which];
 }
 
-// Reads one value of every page of the written tables, so that the pages
+// Reads one value of every page of the written tables by phase, so that the pages
 // are mapped here and never first touched by a render.
 bool mapTables() {
   volatile float sink = 0.0f;
   constexpr int kFloatsPerPage = 4096 / sizeof(float);
   for (int k = 0; k < step::kClasses; ++k) {
-    const float* values = step::kWrittenSteps[k];
     const int points = step::kWrittenStepPoints[k];
-    for (int i = 0; i < points; i += kFloatsPerPage) sink = sink + values[i];
-    sink = sink + values[points - 1];
+    const int os = step::kDesigns[k].oversampling;
+    const int byPhase = os * ((points + os - 1) / os);
+    // The render reads the steps by phase only (the table in order serves the reference path).
+    const float* values = step::kWrittenStepsByPhase[k];
+    for (int i = 0; i < byPhase; i += kFloatsPerPage) sink = sink + values[i];
+    sink = sink + values[byPhase - 1];
   }
   return true;
 }

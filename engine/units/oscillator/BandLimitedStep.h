@@ -15,6 +15,11 @@ struct BandLimitedStep {
   int32_t delay = 0;         // D = S / 4: samples an event waits before it fires
   int32_t centre = 0;        // points / 2: the point that lies on the discontinuity
   const float* values = nullptr;
+  // The same points by tick phase: row p, rowLength entries from byPhase +
+  // p * rowLength, holds points p, p + OS, p + 2 OS, ... A step added at one
+  // tick phase reads one row in order instead of every OS-th point.
+  const float* byPhase = nullptr;
+  int32_t rowLength = 0;  // ceil(points / OS)
 
   // The table for a sample rate: up to 44100 Hz, up to 48000 Hz, above.
   static const BandLimitedStep& forSampleRate(double sampleRate);

@@ -31,6 +31,8 @@ std::vector<float> buildStep(const StepDesign& design);
 
 // The tables the build wrote from kDesigns, in the same order.
 extern const float* const kWrittenSteps[kClasses];
+// The same values by tick phase: row p (ceil(points / OS) entries) holds points p, p + OS, ...
+extern const float* const kWrittenStepsByPhase[kClasses];
 extern const int32_t kWrittenStepPoints[kClasses];
 
 }  // namespace lumo::engine::step

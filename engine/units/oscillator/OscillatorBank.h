@@ -51,6 +51,9 @@ class COscillatorBank {
   // Off: the thresholds are computed again at every period update, also
   // when the period's whole ticks and the width did not change.
   void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
+  // Off: a step reads every OS-th point of the table in order instead of
+  // one row of the table by tick phase (the same values).
+  void allowStepRows(bool allowed) { stepRowsAllowed_ = allowed; }
 
   // The triangle's two rings per voice (the zero-mean pulse it sums and its
   // output) exist only while some voice's triangle is on, when an engine
@@ -131,6 +134,7 @@ class COscillatorBank {
   bool pitchBlockConstant_ = true;
   bool plainRunsAllowed_ = true;
   bool periodReuseAllowed_ = true;
+  bool stepRowsAllowed_ = true;
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
   bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again

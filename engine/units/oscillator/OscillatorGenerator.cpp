@@ -419,6 +419,34 @@ void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, in
   const float* table = step_->values;
   const int32_t os = step_->oversampling;
   const int32_t points = step_->points;
+  if (stepRowsAllowed_) {
+    // The same points and sums as below, read from the rows by tick phase:
+    // point j is entry j / OS of row j % OS.
+    const float* rows = step_->byPhase;
+    const int32_t rowLength = step_->rowLength;
+    const int64_t before = std::min<int64_t>(static_cast<int64_t>(tick) - os + stepCentre, points - 1);
+    if (before > 0) {
+      const float* row = rows + static_cast<int64_t>(before % os) * rowLength;
+      const int64_t last = before % os == 0 ? 1 : 0;  // points above 0 only
+      int at = (c - 1) & kRingMask;
+      for (int64_t k = before / os; k >= last; --k) {
+        ring[at] = static_cast<float>(ring[at] + height * row[k]);
+        at = (at - 1) & kRingMask;
+      }
+    }
+    const int64_t after = std::max<int64_t>(static_cast<int64_t>(tick) + stepCentre, 0);
+    if (after < points) {
+      const int64_t phase = after % os;
+      const float* row = rows + phase * rowLength;
+      const int64_t end = (points - phase + os - 1) / os;  // entries of this row inside the table
+      int at = c;
+      for (int64_t k = after / os; k < end; ++k) {
+        ring[at] = static_cast<float>(ring[at] + (height * row[k] - height));
+        at = (at + 1) & kRingMask;
+      }
+    }
+    return;
+  }
   // Before the write position: the samples already hold the old naive value.
   int64_t j = std::min<int64_t>(static_cast<int64_t>(tick) - os + stepCentre, points - 1);
   int at = (c - 1) & kRingMask;
