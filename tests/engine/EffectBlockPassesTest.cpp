@@ -188,6 +188,15 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
            ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
          }
        }},
+      {"without lines, wet level 0 and then raised", 44100.0f, 300.0f, 400.0f, {44, 1, 130}, true,
+       [](CStereoDelay& d, int block) {
+         if (block == 0) d.detachLines();
+         if (block == 0 || block == 1500) {
+           DelayMessage wet;
+           wet.wet = block == 0 ? 0.0f : 0.7f;
+           d.setParam(wet, CStereoDelay::kMsgWet);
+         }
+       }},
   };
   for (const DelayCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -128,6 +128,16 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
   Side& r = sides_[1];
   l.feedback = l.feedbackTarget;
   r.feedback = r.feedbackTarget;
+  // Without memory both lines read silence and drop their writes: each side
+  // gives its dry part alone (the silent wet part adds +0, as it did).
+  if (blockPasses_ && !l.line.allocated() && !r.line.allocated()) {
+    const float dry = 1.0f - wet_;
+    for (int i = 0; i < count; ++i) {
+      outLeft[i] = dry * inLeft[i] + 0.0f;
+      outRight[i] = dry * inRight[i] + 0.0f;
+    }
+    return;
+  }
   // Passes while they can; the rest of the block sample by sample.
   int done = 0;
   while (blockPasses_ && done < count) {

@@ -45,8 +45,10 @@ class CStereoDelay {
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   // With steady settings and times of at least a block the delay renders a
   // block in passes (the block's reads, then its sums, then its writes), the
-  // same samples bit for bit as one sample at a time; false keeps it to the
-  // sample-at-a-time path (for the tests that compare the two).
+  // same samples bit for bit as one sample at a time, and without memory
+  // (lines not yet lent, as while the wet level is 0) it passes the dry part
+  // alone; false keeps it to the sample-at-a-time path (for the tests that
+  // compare the two).
   void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
   // Empties both lines (switched off, all notes off).
   void clear();
