@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -382,6 +383,89 @@ TEST_F(MixerFixture, ExtremeInputsAndLevelsStayFinite) {
     for (int i = -kH; i < kN; ++i) {
       ASSERT_TRUE(std::isfinite(main->samples[i])) << round << ":" << i;
       ASSERT_TRUE(std::isfinite(mod->samples[i])) << round << ":" << i;
+    }
+  }
+}
+
+// Idle lanes that are settled are skipped; every lane's samples (history
+// and block) and level must stay those of walking every lane every block,
+// through notes starting and ending, level changes of idle voices, free
+// running, voice counts, soft clip and a channel losing its last reader.
+TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
+  constexpr int kVoices = 8;
+  CSourceMixer mixers[2];
+  Input inputs[7];
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (int k = 0; k < 2; ++k) {
+    MixerMessage setup;
+    setup.voiceCount = kVoices;
+    ASSERT_EQ(mixers[k].init(setup, CSourceMixer::kMsgVoiceCount, 44100), 0);
+    mixers[k].setSampleRate(44100.0f);
+    mixers[k].allowSettledSkips(k == 1);
+    for (int c = 1; c < 7; ++c) {
+      MixerMessage m;
+      m.channel = c;
+      m.continues = c == 5 ? 0 : 1;
+      mixers[k].setParam(m, CSourceMixer::kMsgContinues);
+    }
+    for (int v = 0; v < kVoices; ++v) {
+      mixers[k].getOutputPort(CSourceMixer::kMainMixChannel, v);
+      mixers[k].getOutputPort(CSourceMixer::kModulationMixChannel, v);
+      for (int c = 0; c < 7; ++c) mixers[k].connectInput(c, &inputs[c].port, v);
+    }
+  }
+  auto both = [&](int id, const MixerMessage& m) {
+    for (CSourceMixer& mixer : mixers) mixer.setParam(m, id);
+  };
+  const float levels[] = {0.0f, 0.5f, 1.0f, 2.0f};
+  for (int block = 0; block < 600; ++block) {
+    for (Input& input : inputs)
+      for (int i = 0; i < kN; ++i) input.port.samples[i] = noise(rng);
+    for (int change = int(rng() % 4); change > 0; --change) {
+      MixerMessage m;
+      m.voice = int(rng() % kVoices);
+      m.channel = int(rng() % 7);
+      switch (rng() % 16) {
+        case 0: case 1: case 2: case 3: case 4:
+          m.voiceState = rng() % 2 ? VOICE_ACTIVE : VOICE_IDLE;
+          both(CSourceMixer::kMsgVoiceState, m);
+          break;
+        case 5: case 6: case 7: case 8: case 9: case 10:
+          m.level = levels[rng() % 4];
+          both(CSourceMixer::kMsgLevel, m);
+          break;
+        case 11:
+          both(rng() % 2 ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff, m);
+          break;
+        case 12:
+          m.voiceCount = 1 + int(rng() % kVoices);
+          both(CSourceMixer::kMsgVoiceCount, m);
+          break;
+        case 13:
+          m.softClip = int(rng() % 2);
+          both(CSourceMixer::kMsgSoftClip, m);
+          break;
+        default:  // the modulation mix loses its readers and gets them back
+          for (CSourceMixer& mixer : mixers) {
+            for (int v = 0; v < kVoices; ++v) mixer.releaseOutputPort(CSourceMixer::kModulationMixChannel);
+            mixer.render();
+            for (int v = 0; v < kVoices; ++v) mixer.getOutputPort(CSourceMixer::kModulationMixChannel, v);
+          }
+          break;
+      }
+    }
+    for (CSourceMixer& mixer : mixers) mixer.render();
+    for (int c = 0; c < 7; ++c) {
+      for (int v = 0; v < kVoices; ++v) {
+        const float* a = mixers[0].getOutputPort(c, v)->samples;
+        const float* b = mixers[1].getOutputPort(c, v)->samples;
+        mixers[0].releaseOutputPort(c);
+        mixers[1].releaseOutputPort(c);
+        ASSERT_EQ(std::memcmp(a - kH, b - kH, sizeof(float) * (kH + kN)), 0) << block << " " << c << " " << v;
+        const float la = mixers[0].currentLevel(c, v), lb = mixers[1].currentLevel(c, v);
+        ASSERT_EQ(std::memcmp(&la, &lb, sizeof la), 0) << block << " " << c << " " << v;
+      }
     }
   }
 }

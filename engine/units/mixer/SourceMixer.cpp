@@ -9,6 +9,7 @@
 namespace {
 
 using lumo::engine::kMaxVoices;
+static_assert(kMaxVoices <= 32, "a channel keeps its settled lanes in 32 bits");
 
 constexpr float kLevelTimeAtInitMs = 2.0f;
 constexpr float kLevelTimeMs = 5.0f;
@@ -73,6 +74,7 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     channel.softClip = 0;
     channel.users = 0;
     channel.needsClear = false;
+    channel.settled = 0;
     for (int v = 0; v < kMaxVoices; ++v) {
       Lane& lane = channel.lanes[v];
       lane = Lane{};
@@ -125,6 +127,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
     case kMsgVoiceState: {
       const int v = clampVoice(message.voice);
       for (Channel& channel : channels_) {
+        channel.settled &= ~(uint32_t{1} << v);
         Lane& lane = channel.lanes[v];
         if (message.voiceState == VOICE_IDLE && lane.state == VOICE_ACTIVE && lane.buffer != nullptr) {
           clearLane(lane);
@@ -137,8 +140,10 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
     }
     case kMsgLevel: {
       const float level = std::isnan(message.level) ? 0.0f : message.level;
-      channels_[clampChannel(message.channel)].lanes[clampVoice(message.voice)].targetLevel =
-          std::clamp(level, -kMaxLevel, kMaxLevel);
+      Channel& channel = channels_[clampChannel(message.channel)];
+      const int v = clampVoice(message.voice);
+      channel.lanes[v].targetLevel = std::clamp(level, -kMaxLevel, kMaxLevel);
+      channel.settled &= ~(uint32_t{1} << v);
       break;
     }
     case kMsgContinues:
@@ -260,6 +265,7 @@ void CSourceMixer::shiftHistory(Lane& lane) const {
 
 void CSourceMixer::clearChannel(int c) {
   Channel& channel = channels_[c];
+  channel.settled = 0;
   for (int v = 0; v < kMaxVoices; ++v) {
     Lane& lane = channel.lanes[v];
     clearLane(lane);
@@ -310,7 +316,11 @@ void CSourceMixer::renderChannel(int c) {
   const bool startsGroup = groupStart(c) == c;
   const bool clip = channel.softClip != 0;
   bool overload = false;
-  for (int v = 0; v < voiceCount_; ++v) {
+  // Lanes in voice order; settled idle lanes are skipped.
+  const uint32_t voices = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
+  const uint32_t skipped = settledSkips_ && !freeRunning_ ? channel.settled : 0;
+  for (uint32_t todo = voices & ~skipped; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
     Lane& lane = channel.lanes[v];
     if (lane.state != VOICE_ACTIVE && !freeRunning_) {
       // An idle voice is cleared once; its level jumps to the target so the
@@ -321,8 +331,10 @@ void CSourceMixer::renderChannel(int c) {
         clearLane(lane);
       }
       lane.idleChecked = true;
+      channel.settled |= uint32_t{1} << v;
       continue;
     }
+    channel.settled &= ~(uint32_t{1} << v);
     lane.idleChecked = false;
     shiftHistory(lane);
     float* out = lane.output.samples;

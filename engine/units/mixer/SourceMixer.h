@@ -69,6 +69,11 @@ class CSourceMixer {
 
   void render();
   void freeBuffers();
+  // An idle lane already cleared, its level at its target, is left alone
+  // until a message touches it (the same samples and levels as walking it
+  // every block); false walks every lane every block (for the tests that
+  // compare the two).
+  void allowSettledSkips(bool allowed) { settledSkips_ = allowed; }
 
   // The clippers' histories are the mixer's own, allocated by init, unless
   // lendClipperHistories() came before init: then an engine attaches
@@ -111,6 +116,9 @@ class CSourceMixer {
     int32_t softClip = 0;
     int users = 0;
     bool needsClear = false;
+    // Bit v: voice v's lane is idle, checked and at its target level, so the
+    // idle walk would change nothing.
+    uint32_t settled = 0;
     CSoftClipper clipper;
     Lane lanes[lumo::engine::kMaxVoices];
   };
@@ -135,6 +143,7 @@ class CSourceMixer {
   int historyLength_ = lumo::engine::kHistoryLength;
   bool freeRunning_ = false;
   bool clipperHistoriesLent_ = false;
+  bool settledSkips_ = true;
   std::atomic<bool> overload_{false};
 
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
