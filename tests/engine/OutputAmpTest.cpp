@@ -292,6 +292,8 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
     bool active[4];
     int withoutInput;  // voice whose audio input is taken away, or -1
     bool lowPassRead;
+    float scale = 1.0f;       // of the input noise
+    float modulation = 0.0f;  // sum at every voice's modulation input
   };
   const Case cases[] = {
       {"four voices", 0, {true, true, true, true}, -1, false},
@@ -299,6 +301,8 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
       {"soft clip", 1, {true, true, true, true}, -1, true},
       {"a voice without input", 0, {true, true, true, true}, 2, false},
       {"lone voice", 1, {false, false, true, false}, -1, false},
+      {"two voices", 0, {false, true, true, false}, -1, false},
+      {"held to the float range", 0, {true, true, true, true}, -1, false, 1e38f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,12 +316,17 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
       }
       if (c.withoutInput >= 0) a->amp.disconnectAudioInput(COutputAmp::kInputAudio, c.withoutInput);
     }
+    Source modulation(1);
+    modulation.fill(c.modulation);
+    if (c.modulation != 0.0f)
+      for (Amp* a : {&alone, &sideBySide})
+        for (int v = 0; v < 4; ++v) a->amp.connectInput(COutputAmp::kInputModulation, &modulation.port, v, 3);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
     for (int b = 0; b < 200; ++b) {
       for (int v = 0; v < 4; ++v) {
         for (int i = 0; i < kBlock; ++i) {
-          float x = noise(random) * (1.0f + v) + 0.3f;
+          float x = (noise(random) * (1.0f + v) + 0.3f) * c.scale;
           if (b == 50 && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
           alone.audio[v].samples()[i] = sideBySide.audio[v].samples()[i] = x;
           alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = 0.2f * v + 0.001f * i;
