@@ -146,7 +146,10 @@ void CLumo::renderBlock(float* left, float* right) {
       voices_[v].position = (float(v) / (float(voiceCount_) - 0.99f) - 0.5f) * 2.0f;
   }
   for (int v = 0; v < voiceCount_; ++v) voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
-  for (int v = 0; v < bound; ++v) updateVoice(v);
+  // A voice that is idle and stays so (its amplifier envelope finished, not
+  // free running) has nothing to update.
+  for (int v = 0; v < bound; ++v)
+    if (freeRunning_ || voices_[v].state == VOICE_ACTIVE || !amplifierEnvelopeFinished(v)) updateVoice(v);
 
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);
