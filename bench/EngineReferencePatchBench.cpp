@@ -180,10 +180,21 @@ void setEffects(CLumo& engine) {
   engine.serviceEffectLines();  // the lines arrive with the next block
 }
 
+// A new sound's stereo delay: switched on at wet level 0 (it holds no line
+// memory until the wet level rises).
+void setDelayAtWetZero(CLumo& engine) {
+  EngineMessage wet;
+  wet.on = 1;
+  wet.amount = 0.0f;
+  send(engine, wet, MSG_DELAY);
+  engine.serviceEffectLines();
+}
+
 struct Variant {
   bool modulated = false;
   bool withEffects = false;
   bool clipped = false;
+  bool delayAtWetZero = false;
 };
 
 // state.range(0): the number of held notes (voices).
@@ -200,6 +211,7 @@ void renderReferencePatch(benchmark::State& state, Variant variant) {
   if (variant.modulated) addModulation(engine);
   if (variant.withEffects) setEffects(engine);
   if (variant.clipped) clipEverywhere(engine);
+  if (variant.delayAtWetZero) setDelayAtWetZero(engine);
   std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
   bool checked = false;
   for (auto _ : state) {
@@ -227,6 +239,11 @@ void renderReferencePatch(benchmark::State& state, Variant variant) {
 
 void BM_EngineReferencePatch(benchmark::State& state) { renderReferencePatch(state, {}); }
 BENCHMARK(BM_EngineReferencePatch)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_EngineReferencePatchDelayAtWetZero(benchmark::State& state) {
+  renderReferencePatch(state, {false, false, false, true});
+}
+BENCHMARK(BM_EngineReferencePatchDelayAtWetZero)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EngineReferencePatchLfoTwoRows(benchmark::State& state) { renderReferencePatch(state, {true, false, false}); }
 BENCHMARK(BM_EngineReferencePatchLfoTwoRows)->Arg(32)->Unit(benchmark::kMillisecond);
