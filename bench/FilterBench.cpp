@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/units/filter/LadderFilter.h"
+#include "engine/units/filter/LadderKernel.h"
 #include "engine/units/amplifier/OutputAmp.h"
 #include "engine/dsp/SoftClipper.h"
 
@@ -89,6 +90,46 @@ void BM_Ladder(benchmark::State& state) {
   reportVoiceSamples(state, voices);
 }
 BENCHMARK(BM_Ladder)->ArgNames({"sweep", "voices"})->Args({0, 32})->Args({1, 32})->Args({1, 1});
+
+// The ladder's sample loop alone, without the per-sample set-up: 32 voices
+// (four groups of lanes) or one voice (one lane used), each lane with its own
+// cutoff sweeping slowly, the emphasis near self-oscillation and noise in.
+void BM_LadderKernel(benchmark::State& state) {
+  namespace ladder = lumo::engine::ladder;
+  flushDenormals();
+  const int voices = static_cast<int>(state.range(0));
+  const int groups = (voices + ladder::kLanes - 1) / ladder::kLanes;
+  const int lastLanes = voices - (groups - 1) * ladder::kLanes;
+  std::vector<ladder::LaneState> states(groups);
+  std::vector<ladder::LaneSample> samples(static_cast<size_t>(groups) * kBlock, ladder::LaneSample{});
+  std::vector<double> inputs(samples.size() * ladder::kLanes, 0.0);
+  ladder::LaneSample* groupSamples[4] = {};
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  for (int k = 0; k < groups; ++k) {
+    groupSamples[k] = samples.data() + k * kBlock;
+    for (int i = 0; i < kBlock; ++i)
+      for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        // Lanes past the used ones stay zero, as the filter leaves them.
+        if (k * ladder::kLanes + lane >= voices) continue;
+        ladder::LaneSample& s = groupSamples[k][i];
+        const double cutoff = 300.0 + 40.0 * (k * ladder::kLanes + lane) + 20.0 * i;
+        s.b[lane] = 1.0 - 8.0 * 44100.0 / (2.0 * M_PI * cutoff);
+        s.g[lane] = 1.0 / (2.0 - s.b[lane]);
+        s.gain[lane] = 1.0;
+        s.feedback[lane] = 3.6;
+        inputs[(k * kBlock + i) * ladder::kLanes + lane] = noise(rng);
+      }
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < samples.size(); ++i)
+      for (int lane = 0; lane < ladder::kLanes; ++lane) samples[i].input[lane] = inputs[i * ladder::kLanes + lane];
+    ladder::runLadderGroups(states.data(), groupSamples, groups, kBlock, ladder::LadderBuild::Best, lastLanes);
+    benchmark::DoNotOptimize(samples[0].input[0]);
+  }
+  reportVoiceSamples(state, voices);
+}
+BENCHMARK(BM_LadderKernel)->ArgName("voices")->Arg(1)->Arg(32);
 
 void BM_SoftClipper(benchmark::State& state) {
   flushDenormals();

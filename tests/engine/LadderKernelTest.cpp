@@ -41,6 +41,41 @@ struct ScalarLadder {
   }
 };
 
+// The ladder in the order the kernel first ran it: the stages' sum p by
+// Horner, the arctangent whole (folded past -1..1) and then scaled by the
+// emphasis. The kernel now splits the arctangent and steps p from sub-step
+// to sub-step, which rounds differently; this holds it to a stated bound.
+struct FirstOrderLadder {
+  double u[4] = {}, y[4] = {}, x1 = 0.0, x2 = 0.0;
+
+  double run(double x0, double gain, double feedback, double b, double g) {
+    const double sub[4] = {(0.875 * x1 - 0.03125 * x0 + 0.28125 * x2) * gain,
+                           (1.5 * x1 - 0.125 * x0 + 0.125 * x2) * gain,
+                           (2.375 * x1 - 0.25125 * x0 + 0.03125 * x2) * gain, x0 * gain};
+    x2 = x1;
+    x1 = x0;
+    const double gb = g * b, g2 = g * g, g4 = g2 * g2, feedback4 = g4 * feedback;
+    double sum = 0.0;
+    for (double in : sub) {
+      double c[4];
+      for (int k = 0; k < 4; ++k) c[k] = g * u[k] - gb * y[k];
+      const double p = g * (g * (g * c[0] + c[1]) + c[2]) + c[3];
+      const double a = lumo::engine::fastAtan(y[3]);
+      const double s0 = in - feedback * a;
+      y[3] = (g4 * in + p) - feedback4 * a;
+      u[0] = s0;
+      y[0] = g * s0 + c[0];
+      u[1] = y[0];
+      y[1] = g * y[0] + c[1];
+      u[2] = y[1];
+      y[2] = g * y[1] + c[2];
+      u[3] = y[2];
+      sum += y[3];
+    }
+    return sum * 0.5;
+  }
+};
+
 // One lane of a sample with a random cutoff (20 Hz to 20 kHz), input, gain
 // and feedback up to past self-oscillation.
 void fillRandomLane(ladder::LaneSample& s, int lane, std::mt19937& rng) {
@@ -173,6 +208,84 @@ TEST_P(LadderKernel, EveryLaneMatchesAScalarLadder) {
     }
   }
   EXPECT_LT(worst, 1e-5);
+}
+
+TEST_P(LadderKernel, StaysWithinRoundingOfTheLadderInItsFirstOrder) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // One signal per lane, run as the last group's used lanes (one lane runs
+  // alone, as a lone voice does) and as a whole group.
+  struct Signal {
+    const char* name;
+    double cutoffFrom, cutoffTo;  // Hz, swept exponentially over the run
+    double feedback, drive;       // emphasis K, input level
+    bool impulseOnly;             // one sample of input, then silence
+  };
+  const Signal signals[ladder::kLanes] = {
+      {"swept cutoff", 40.0, 16000.0, 2.5, 0.5, false},
+      {"self-oscillation start", 1000.0, 1000.0, 4.2, 0.01, true},
+      {"full emphasis", 300.0, 3000.0, 4.0, 1.0, false},
+      {"loud input", 2000.0, 200.0, 3.0, 1000.0, false},
+      {"silence", 500.0, 500.0, 4.2, 0.0, false},
+      {"lowest cutoff", 20.0, 20.0, 3.9, 1.0, false},
+      {"very loud input", 800.0, 8000.0, 3.5, 100000.0, false},
+      {"no emphasis", 15000.0, 60.0, 0.0, 1.0, false},
+  };
+  constexpr int kBlock = 44, kBlocks = 300;
+  const double fs = 44100.0;
+  for (const int used : {1, ladder::kLanes}) {
+    SCOPED_TRACE(used);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    ladder::LaneState state{};
+    FirstOrderLadder reference[ladder::kLanes];
+    ladder::LaneSample samples[kBlock];
+    double worst[ladder::kLanes] = {}, peak[ladder::kLanes] = {};
+    for (int block = 0; block < kBlocks; ++block) {
+      double expected[kBlock][ladder::kLanes];
+      for (int i = 0; i < kBlock; ++i) {
+        const int n = block * kBlock + i;
+        for (int lane = 0; lane < ladder::kLanes; ++lane) {
+          const Signal& sig = signals[lane];
+          const bool runs = lane < used;
+          const double cutoff =
+              sig.cutoffFrom * std::pow(sig.cutoffTo / sig.cutoffFrom, n / double(kBlock * kBlocks));
+          const double b = 1.0 - 8.0 * fs / (2.0 * M_PI * cutoff);
+          const double g = 1.0 / (2.0 - b);
+          const double x = sig.impulseOnly ? (n == 0 ? sig.drive : 0.0) : sig.drive * noise(rng);
+          samples[i].input[lane] = runs ? x : 0.0;
+          samples[i].gain[lane] = runs ? 0.9 : 0.0;
+          samples[i].feedback[lane] = runs ? sig.feedback : 0.0;
+          samples[i].b[lane] = runs ? b : 0.0;
+          samples[i].g[lane] = runs ? g : 0.0;
+          expected[i][lane] = reference[lane].run(x, 0.9, sig.feedback, b, g);
+        }
+      }
+      ladder::runLadderLanes(state, samples, kBlock, GetParam(), used);
+      for (int i = 0; i < kBlock; ++i)
+        for (int lane = 0; lane < used; ++lane) {
+          const double got = samples[i].input[lane];
+          ASSERT_TRUE(std::isfinite(got)) << signals[lane].name;
+          peak[lane] = std::max(peak[lane], std::fabs(got));
+          worst[lane] = std::max(worst[lane], std::fabs(got - expected[i][lane]) /
+                                                  std::max(1.0, std::fabs(expected[i][lane])));
+        }
+    }
+    for (int lane = 0; lane < used; ++lane) {
+      SCOPED_TRACE(signals[lane].name);
+      // Rounding only: within 1e-9 of the sample (or of 1 below it), silence
+      // stays exactly silent.
+      if (signals[lane].drive == 0.0) {
+        EXPECT_EQ(peak[lane], 0.0);
+      } else {
+        EXPECT_LT(worst[lane], 1e-9);
+      }
+      // The impulse has to have grown into the oscillation for the case to
+      // hold what its name says.
+      if (signals[lane].impulseOnly) {
+        EXPECT_GT(peak[lane], 0.1);
+      }
+    }
+  }
 }
 
 TEST_P(LadderKernel, GroupsRunTogetherGiveTheSamplesOfGroupsRunAlone) {

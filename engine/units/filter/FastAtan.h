@@ -7,10 +7,17 @@
 
 namespace lumo::engine {
 
-// The odd polynomial on -1 <= t <= 1, by Estrin's scheme: short dependency
-// chains, since the ladder's feedback waits for every arctangent.
+// The odd polynomial on -1 <= t <= 1 is t (low + z^4 high), z = t^2, its
+// terms by Estrin's scheme: short dependency chains, since the ladder's
+// feedback waits for every arctangent. The ladder scales t and z^4 by its
+// emphasis before the last two multiply-adds, so the terms come apart.
 template <typename T>
-__attribute__((always_inline)) inline T atanPolynomial(T t) {
+struct AtanTerms {
+  T z4, low, high;
+};
+
+template <typename T>
+__attribute__((always_inline)) inline AtanTerms<T> atanPolynomialTerms(T t) {
   const T z = t * t;
   const T z2 = z * z;
   const T z4 = z2 * z2;
@@ -18,9 +25,13 @@ __attribute__((always_inline)) inline T atanPolynomial(T t) {
   const T p23 = 0.1999355085 - 0.1420889944 * z;
   const T p45 = 0.1065626393 - 0.0752896400 * z;
   const T p67 = 0.0429096138 - 0.0161657367 * z;
-  const T low = p01 + p23 * z2;
-  const T high = p45 + p67 * z2 + 0.0028662257 * z4;
-  return (low + high * z4) * t;
+  return {z4, p01 + p23 * z2, p45 + p67 * z2 + 0.0028662257 * z4};
+}
+
+template <typename T>
+__attribute__((always_inline)) inline T atanPolynomial(T t) {
+  const AtanTerms<T> terms = atanPolynomialTerms(t);
+  return (terms.low + terms.high * terms.z4) * t;
 }
 
 // The polynomial is odd and rounds symmetrically, so it is taken of the
@@ -38,7 +49,7 @@ __attribute__((always_inline)) inline T fastAtan(T x) {
 
 // The same values for a vector of two, bit for bit, with a branch: while
 // both lie within -1..1 the polynomial alone, which leaves out the division
-// and the folding that a lone voice's feedback would otherwise wait for.
+// and the folding.
 template <typename T>
 __attribute__((always_inline)) inline T fastAtanMostlySmall(T x) {
   static_assert(sizeof(T) == 2 * sizeof(double), "a vector of two doubles");

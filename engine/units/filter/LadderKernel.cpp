@@ -58,9 +58,61 @@ __attribute__((always_inline)) inline void storeState(LaneState& state, int firs
   storeLanes(state.x1, first, r.x1), storeLanes(state.x2, first, r.x2);
 }
 
-// One sample for the lanes starting at `first`, one vector wide. Branchy:
-// the arctangent takes a branch on its argument (same values), for a vector
-// of two that runs alone, whose feedback nothing else hides.
+// A value rounded on its own: the compiler may not fuse it into the
+// multiply-add that reads it. Where a sum holds two products, or a product is
+// shared, which one the compiler fuses can change with the code around it
+// (the lone vector's branch, unrolling): fixing the choice keeps every build
+// and path of one build on the same rounding, bit for bit.
+template <typename Lanes>
+__attribute__((always_inline)) inline Lanes rounded(Lanes v) {
+  __asm__("" : "+v"(v));
+  return v;
+}
+
+// The feedback's arctangent of y times the emphasis K, split so that the
+// ladder can finish it with its own multiply-adds: K atan(y) = offset +
+// Kt (low + z^4 high), with z = t^2 and the odd polynomial's terms. On
+// -1..1, t = y and the offset 0; beyond, t = -1/y and the offset K pi/2 with
+// the sign of y. Branchy: for a vector of two that runs alone, a branch
+// leaves out the division and the folding while both lie within -1..1 (the
+// same values, bit for bit: the offset is +0 there).
+template <typename Lanes>
+struct ScaledArctangent {
+  Lanes offset, kt, low, ktz4, high;
+};
+
+template <typename Lanes>
+__attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangentOf(Lanes t, Lanes feedback,
+                                                                                Lanes offset) {
+  const AtanTerms<Lanes> terms = atanPolynomialTerms(t);
+  const Lanes kt = feedback * t;
+  return {offset, kt, terms.low, kt * terms.z4, terms.high};
+}
+
+template <typename Lanes, bool Branchy>
+__attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(Lanes y, Lanes feedback,
+                                                                              Lanes feedbackHalfPi) {
+  Lanes t = y, offset = {};
+  if (!Branchy || __builtin_expect(!(y[0] <= 1.0 && y[0] >= -1.0 && y[1] <= 1.0 && y[1] >= -1.0), 0)) {
+    const Lanes magnitude = y < 0.0 ? -y : y;
+    const auto large = magnitude > 1.0;
+    t = large ? -1.0 / y : y;
+    const Lanes signedOffset = y < 0.0 ? -feedbackHalfPi : feedbackHalfPi;
+    offset = large ? signedOffset : Lanes{};
+  }
+  return scaledArctangentOf(t, feedback, offset);
+}
+
+// One sample for the lanes starting at `first`, one vector wide.
+//
+// Each stage: y <- (u + u_prev - b y) g, written as g u + c with
+// c = g (u_prev - b y). Unrolled through the four stages the last output is
+// y4 = g^4 s0 + p, p = g^3 c1 + g^2 c2 + g c3 + c4, s0 = in - K atan(y4_prev).
+// So the feedback waits for its arctangent (K folded into the polynomial's
+// last multiply-adds) and one multiply-add. The next sub-step's p follows
+// from s0 in one multiply-add as well, p' = alpha s0 + beta, with beta from
+// c1..c3 and p, known before s0: nothing else waits for the feedback. The
+// same filter as stage by stage; only the rounding differs.
 template <typename Lanes, bool Branchy = false>
 __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
   static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
@@ -68,38 +120,42 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
   const Lanes gain = loadLanes<Lanes>(s.gain, first);
   const Lanes feedback = loadLanes<Lanes>(s.feedback, first);
   const Lanes g = loadLanes<Lanes>(s.g, first);
-  const Lanes gb = g * loadLanes<Lanes>(s.b, first);
+  const Lanes b = loadLanes<Lanes>(s.b, first);
+  const Lanes gb = g * b;
   const Lanes g2 = g * g;
+  const Lanes g3 = g2 * g;
   const Lanes g4 = g2 * g2;
-  const Lanes feedback4 = g4 * feedback;
+  const Lanes feedbackHalfPi = feedback * 1.57079632679489661923;
+  // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
+  // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.
+  const Lanes d = 1.0 - gb;
+  const Lanes dg = d * g;
+  const Lanes alpha = (4.0 * d) * g4;
+  const Lanes beta1 = (3.0 * dg) * g2;
+  const Lanes beta2 = (2.0 * dg) * g;
 
   // Inputs of the four sub-steps, interpolated from the last three inputs.
-  const Lanes sub[4] = {(0.875 * r.x1 - 0.03125 * x0 + 0.28125 * r.x2) * gain,
-                        (1.5 * r.x1 - 0.125 * x0 + 0.125 * r.x2) * gain,
-                        (2.375 * r.x1 - 0.25125 * x0 + 0.03125 * r.x2) * gain,
-                        x0 * gain};
+  Lanes sub[4] = {(rounded(0.875 * r.x1) - 0.03125 * x0 + 0.28125 * r.x2) * gain,
+                  (rounded(1.5 * r.x1) - 0.125 * x0 + 0.125 * r.x2) * gain,
+                  (rounded(2.375 * r.x1) - 0.25125 * x0 + 0.03125 * r.x2) * gain, x0 * gain};
   r.x2 = r.x1;
   r.x1 = x0;
+  // Each sub-step input is rounded on its own: left open, its product would
+  // be fused with the arctangent's offset where the lanes can pass beyond
+  // -1..1 and with the polynomial's term where they cannot.
+  for (Lanes& in : sub) in = rounded(in);
 
+  // p of the first sub-step from the state, in the order its terms arrive.
+  Lanes p = g * (r.u4 - gb * r.y3) +
+            (g2 * (r.u3 - gb * r.y2) + (g3 * (r.u2 - gb * r.y1) + (rounded(g4 * r.u1) - gb * r.y4)));
   Lanes sum = {};
-  for (const Lanes& in : sub) {
-    // Each stage: y <- (u + u_prev - b y) g, written as g u + c with
-    // c = g u_prev - g b y. Unrolled through the four stages the last output
-    // is y4 = g^4 s0 + p, p = g (g (g c1 + c2) + c3) + c4, with
-    // s0 = in - K atan(y4_prev): so the feedback waits for its arctangent and
-    // one multiply-add only, while the first three stages and p run beside it.
-    const Lanes c1 = g * r.u1 - gb * r.y1;
-    const Lanes c2 = g * r.u2 - gb * r.y2;
-    const Lanes c3 = g * r.u3 - gb * r.y3;
-    const Lanes c4 = g * r.u4 - gb * r.y4;
-    const Lanes p = g * (g * (g * c1 + c2) + c3) + c4;
-    Lanes a;
-    if constexpr (Branchy)
-      a = fastAtanMostlySmall(r.y4);
-    else
-      a = fastAtan(r.y4);
-    const Lanes s0 = in - feedback * a;
-    r.y4 = (g4 * in + p) - feedback4 * a;
+  for (int k = 0; k < 4; ++k) {
+    const ScaledArctangent<Lanes> a = scaledArctangent<Lanes, Branchy>(r.y4, feedback, feedbackHalfPi);
+    const Lanes c1 = g * (r.u1 - b * r.y1);
+    const Lanes c2 = g * (r.u2 - b * r.y2);
+    const Lanes c3 = g * (r.u3 - b * r.y3);
+    const Lanes s0 = ((sub[k] - a.offset) - a.kt * a.low) - a.ktz4 * a.high;
+    r.y4 = g4 * s0 + p;
     r.u1 = s0;
     r.y1 = g * s0 + c1;
     r.u2 = r.y1;
@@ -107,6 +163,7 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
     r.u3 = r.y2;
     r.y3 = g * r.y2 + c3;
     r.u4 = r.y3;
+    if (k < 3) p = alpha * s0 + (dg * c3 + (beta2 * c2 + (beta1 * c1 - rounded(gb * p))));
     sum += r.y4;
   }
   storeLanes(s.input, first, sum * 0.5);
