@@ -93,9 +93,11 @@ template <typename Lanes, bool Branchy>
 __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(Lanes y, Lanes feedback,
                                                                               Lanes feedbackHalfPi) {
   Lanes t = y, offset = {};
-  if (!Branchy || __builtin_expect(!(y[0] <= 1.0 && y[0] >= -1.0 && y[1] <= 1.0 && y[1] >= -1.0), 0)) {
-    const Lanes magnitude = y < 0.0 ? -y : y;
-    const auto large = magnitude > 1.0;
+  const Lanes magnitude = y < 0.0 ? -y : y;
+  const auto large = magnitude > 1.0;
+  // One vector compare tests both lanes (no number is not large: it takes
+  // the polynomial on either path).
+  if (!Branchy || __builtin_expect((large[0] | large[1]) != 0, 0)) {
     t = large ? -1.0 / y : y;
     const Lanes signedOffset = y < 0.0 ? -feedbackHalfPi : feedbackHalfPi;
     offset = large ? signedOffset : Lanes{};
