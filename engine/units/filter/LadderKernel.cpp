@@ -59,10 +59,11 @@ __attribute__((always_inline)) inline void storeState(LaneState& state, int firs
 }
 
 // A value rounded on its own: the compiler may not fuse it into the
-// multiply-add that reads it. Where a sum holds two products, or a product is
-// shared, which one the compiler fuses can change with the code around it
-// (the lone vector's branch, unrolling): fixing the choice keeps every build
-// and path of one build on the same rounding, bit for bit.
+// multiply-add that reads it. Where a sum holds two products (or a product
+// feeds only a sum in one sub-step and a product too in another), which one
+// the compiler fuses can change with the code around it (the lone vector's
+// branch, unrolling, interleaving): fixing the choice keeps every build and
+// path of one build on the same rounding, bit for bit.
 template <typename Lanes>
 __attribute__((always_inline)) inline Lanes rounded(Lanes v) {
   __asm__("" : "+v"(v));
@@ -105,7 +106,9 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(L
   return scaledArctangentOf(t, feedback, offset);
 }
 
-// One sample for the lanes starting at `first`, one vector wide.
+// One sample for the lanes starting at `first`, one vector wide, in parts
+// (begin, four sub-steps, end) so that two ladders can take turns by
+// sub-step.
 //
 // Each stage: y <- (u + u_prev - b y) g, written as g u + c with
 // c = g (u_prev - b y). Unrolled through the four stages the last output is
@@ -116,46 +119,54 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(L
 // c1..c3 and p, known before s0: nothing else waits for the feedback. The
 // same filter as stage by stage; only the rounding differs.
 template <typename Lanes, bool Branchy = false>
-__attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
-  static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
-  const Lanes x0 = loadLanes<Lanes>(s.input, first);
-  const Lanes gain = loadLanes<Lanes>(s.gain, first);
-  const Lanes feedback = loadLanes<Lanes>(s.feedback, first);
-  const Lanes g = loadLanes<Lanes>(s.g, first);
-  const Lanes b = loadLanes<Lanes>(s.b, first);
-  const Lanes gb = g * b;
-  const Lanes g2 = g * g;
-  const Lanes g3 = g2 * g;
-  const Lanes g4 = g2 * g2;
-  const Lanes feedbackHalfPi = feedback * 1.57079632679489661923;
-  // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
-  // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.
-  const Lanes d = 1.0 - gb;
-  const Lanes dg = d * g;
-  const Lanes alpha = (4.0 * d) * g4;
-  const Lanes beta1 = (3.0 * dg) * g2;
-  const Lanes beta2 = (2.0 * dg) * g;
+struct SampleStep {
+  Lanes g, b, gb, g4, feedback, feedbackHalfPi, dg, alpha, beta1, beta2, p, sum;
+  Lanes sub[4];
 
-  // Inputs of the four sub-steps, interpolated from the last three inputs.
-  Lanes sub[4] = {(rounded(0.875 * r.x1) - 0.03125 * x0 + 0.28125 * r.x2) * gain,
-                  (rounded(1.5 * r.x1) - 0.125 * x0 + 0.125 * r.x2) * gain,
-                  (rounded(2.375 * r.x1) - 0.25125 * x0 + 0.03125 * r.x2) * gain, x0 * gain};
-  r.x2 = r.x1;
-  r.x1 = x0;
-  // Each sub-step input is rounded on its own: left open, its product would
-  // be fused with the arctangent's offset where the lanes can pass beyond
-  // -1..1 and with the polynomial's term where they cannot.
-  for (Lanes& in : sub) in = rounded(in);
+  // The sample's coefficients, the sub-step inputs and the first p.
+  __attribute__((always_inline)) inline void begin(Registers<Lanes>& r, const LaneSample& s, int first) {
+    static_assert(sizeof(Lanes) > sizeof(double), "a vector of doubles");
+    const Lanes x0 = loadLanes<Lanes>(s.input, first);
+    const Lanes gain = loadLanes<Lanes>(s.gain, first);
+    feedback = loadLanes<Lanes>(s.feedback, first);
+    g = loadLanes<Lanes>(s.g, first);
+    b = loadLanes<Lanes>(s.b, first);
+    gb = g * b;
+    const Lanes g2 = g * g;
+    const Lanes g3 = g2 * g;
+    g4 = g2 * g2;
+    feedbackHalfPi = feedback * 1.57079632679489661923;
+    // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
+    // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.
+    const Lanes d = 1.0 - gb;
+    dg = d * g;
+    alpha = (4.0 * d) * g4;
+    beta1 = (3.0 * dg) * g2;
+    beta2 = (2.0 * dg) * g;
 
-  // p of the first sub-step from the state, in the order its terms arrive.
-  Lanes p = g * (r.u4 - gb * r.y3) +
-            (g2 * (r.u3 - gb * r.y2) + (g3 * (r.u2 - gb * r.y1) + (rounded(g4 * r.u1) - gb * r.y4)));
-  Lanes sum = {};
-  for (int k = 0; k < 4; ++k) {
+    // Inputs of the four sub-steps, interpolated from the last three inputs.
+    sub[0] = (rounded(0.875 * r.x1) - 0.03125 * x0 + 0.28125 * r.x2) * gain;
+    sub[1] = (rounded(1.5 * r.x1) - 0.125 * x0 + 0.125 * r.x2) * gain;
+    sub[2] = (rounded(2.375 * r.x1) - 0.25125 * x0 + 0.03125 * r.x2) * gain;
+    sub[3] = x0 * gain;
+    r.x2 = r.x1;
+    r.x1 = x0;
+    // Each sub-step input is rounded on its own: left open, its product would
+    // be fused with the arctangent's offset where the lanes can pass beyond
+    // -1..1 and with the polynomial's term where they cannot.
+    for (Lanes& in : sub) in = rounded(in);
+
+    // p of the first sub-step from the state, in the order its terms arrive.
+    p = g * (r.u4 - gb * r.y3) +
+        (g2 * (r.u3 - gb * r.y2) + (g3 * (r.u2 - gb * r.y1) + (rounded(g4 * r.u1) - gb * r.y4)));
+    sum = Lanes{};
+  }
+
+  __attribute__((always_inline)) inline void subStep(Registers<Lanes>& r, int k) {
     const ScaledArctangent<Lanes> a = scaledArctangent<Lanes, Branchy>(r.y4, feedback, feedbackHalfPi);
-    const Lanes c1 = g * (r.u1 - b * r.y1);
-    const Lanes c2 = g * (r.u2 - b * r.y2);
-    const Lanes c3 = g * (r.u3 - b * r.y3);
+    const Lanes c1 = rounded(g * (r.u1 - b * r.y1));
+    const Lanes c2 = rounded(g * (r.u2 - b * r.y2));
+    const Lanes c3 = rounded(g * (r.u3 - b * r.y3));
     const Lanes s0 = ((sub[k] - a.offset) - a.kt * a.low) - a.ktz4 * a.high;
     r.y4 = g4 * s0 + p;
     r.u1 = s0;
@@ -168,13 +179,14 @@ __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSa
     if (k < 3) p = alpha * s0 + (dg * c3 + (beta2 * c2 + (beta1 * c1 - rounded(gb * p))));
     sum += r.y4;
   }
-  storeLanes(s.input, first, sum * 0.5);
-}
 
-// Runs `count` samples of two independent sets of lanes, sample by sample in
-// turn: each ladder's feedback waits for its own last stage, so a second
-// ladder fills the time the first spends waiting. The two sets may be the two
-// halves of one group or two groups.
+  __attribute__((always_inline)) inline void end(LaneSample& s, int first) { storeLanes(s.input, first, sum * 0.5); }
+};
+
+// Runs `count` samples of two independent sets of lanes, sub-step by
+// sub-step in turn: each ladder's feedback waits for its own last stage, so a
+// second ladder fills the time the first spends waiting. The two sets may be
+// the two halves of one group or two groups.
 template <typename Lanes>
 __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSample* samplesA, int firstA,
                                                        LaneState& stateB, LaneSample* samplesB, int firstB,
@@ -182,11 +194,26 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
   Registers<Lanes> a = loadState<Lanes>(stateA, firstA);
   Registers<Lanes> b = loadState<Lanes>(stateB, firstB);
   for (int i = 0; i < count; ++i) {
-    runSample(a, samplesA[i], firstA);
-    runSample(b, samplesB[i], firstB);
+    SampleStep<Lanes> stepA, stepB;
+    stepA.begin(a, samplesA[i], firstA);
+    stepB.begin(b, samplesB[i], firstB);
+    for (int k = 0; k < 4; ++k) {
+      stepA.subStep(a, k);
+      stepB.subStep(b, k);
+    }
+    stepA.end(samplesA[i], firstA);
+    stepB.end(samplesB[i], firstB);
   }
   storeState(stateA, firstA, a);
   storeState(stateB, firstB, b);
+}
+
+template <typename Lanes, bool Branchy = false>
+__attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
+  SampleStep<Lanes, Branchy> step;
+  step.begin(r, s, first);
+  for (int k = 0; k < 4; ++k) step.subStep(r, k);
+  step.end(s, first);
 }
 
 template <typename Lanes, bool Branchy = false>
