@@ -17,15 +17,23 @@ namespace ladder = lumo::engine::ladder;
 
 namespace {
 
+// The inputs of a sample's four sub-steps, interpolated from the last three
+// inputs; the two previous inputs move on by one.
+void subStepInputs(double x0, double gain, double& x1, double& x2, double sub[4]) {
+  sub[0] = (0.875 * x1 - 0.03125 * x0 + 0.28125 * x2) * gain;
+  sub[1] = (1.5 * x1 - 0.125 * x0 + 0.125 * x2) * gain;
+  sub[2] = (2.375 * x1 - 0.25125 * x0 + 0.03125 * x2) * gain;
+  sub[3] = x0 * gain;
+  x2 = x1;
+  x1 = x0;
+}
+
 struct ScalarLadder {
   double u[4] = {}, y[4] = {}, x1 = 0.0, x2 = 0.0;
 
   double run(double x0, double gain, double feedback, double b, double g) {
-    const double sub[4] = {(0.875 * x1 - 0.03125 * x0 + 0.28125 * x2) * gain,
-                           (1.5 * x1 - 0.125 * x0 + 0.125 * x2) * gain,
-                           (2.375 * x1 - 0.25125 * x0 + 0.03125 * x2) * gain, x0 * gain};
-    x2 = x1;
-    x1 = x0;
+    double sub[4];
+    subStepInputs(x0, gain, x1, x2, sub);
     double sum = 0.0;
     for (double s : sub) {
       double in = s - feedback * std::atan(y[3]);
@@ -49,11 +57,8 @@ struct FirstOrderLadder {
   double u[4] = {}, y[4] = {}, x1 = 0.0, x2 = 0.0;
 
   double run(double x0, double gain, double feedback, double b, double g) {
-    const double sub[4] = {(0.875 * x1 - 0.03125 * x0 + 0.28125 * x2) * gain,
-                           (1.5 * x1 - 0.125 * x0 + 0.125 * x2) * gain,
-                           (2.375 * x1 - 0.25125 * x0 + 0.03125 * x2) * gain, x0 * gain};
-    x2 = x1;
-    x1 = x0;
+    double sub[4];
+    subStepInputs(x0, gain, x1, x2, sub);
     const double gb = g * b, g2 = g * g, g4 = g2 * g2, feedback4 = g4 * feedback;
     double sum = 0.0;
     for (double in : sub) {
