@@ -584,3 +584,55 @@ TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       for (int i = 0; i < kBlock; ++i) ASSERT_EQ(once.out(v)[i], everyBlock.out(v)[i]) << block << " " << v;
   }
 }
+
+TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
+  // Contours that rest, rest after a jump, glide, sweep and wiggle, for
+  // several voices with their own cutoffs, with and without emphasis (the
+  // noise floor and the control leak), drift on. Plain path: every sample
+  // computes its own coefficients.
+  struct Case {
+    const char* name;
+    float (*contour)(int voice, int sample);
+    float emphasis;
+  };
+  const Case cases[] = {
+      {"resting", [](int v, int) { return 0.1f * static_cast<float>(v % 4); }, 3.0f},
+      {"resting, no emphasis", [](int v, int) { return 0.2f + 0.05f * static_cast<float>(v); }, 0.0f},
+      {"jumps, then rests", [](int v, int i) { return (i + 7 * v) / 300 % 2 == 0 ? 0.2f : 0.7f; }, 2.5f},
+      {"slow glide", [](int v, int i) { return 0.8f - 0.00002f * static_cast<float>(i + v); }, 2.0f},
+      {"fast sweep", [](int v, int i) { return std::min(1.0f, static_cast<float>(i + 30 * v) / 900.0f); }, 4.0f},
+      {"wiggle", [](int v, int i) { return 0.4f + 0.3f * std::sin(0.3f * static_cast<float>(i + v)); }, 3.5f},
+  };
+  constexpr int kVoices = 11;  // a full group and a part of the next
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ladder fast, plain;
+    plain.filter.allowRestingCoefficients(false);
+    Source contours[kVoices];
+    for (Ladder* l : {&fast, &plain}) {
+      l->message.driftRate = 0.001f;
+      l->message.driftAmount = 0.5f;
+      l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
+      l->message.contourAmount = 0.6f;
+      for (int v = 0; v < kVoices; ++v) {
+        l->play(v, 150.0f + 90.0f * static_cast<float>(v), c.emphasis);
+        l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
+        l->filter.connectInput(CLadderFilter::kInputContour, &contours[v].port, v, 7);
+      }
+    }
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (int block = 0; block < 60; ++block) {
+      for (int v = 0; v < kVoices; ++v) {
+        for (int i = 0; i < kBlock; ++i) {
+          contours[v].samples()[i] = c.contour(v, block * kBlock + i);
+          fast.in(v)[i] = plain.in(v)[i] = noise(rng);
+        }
+      }
+      fast.filter.render();
+      plain.filter.render();
+      for (int v = 0; v < kVoices; ++v)
+        for (int i = 0; i < kBlock; ++i) ASSERT_EQ(fast.out(v)[i], plain.out(v)[i]) << block << " " << v << " " << i;
+    }
+  }
+}

@@ -411,9 +411,11 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
     };
     if (constantModulation) {
       if (start == 0) tuneAt(0);
-      std::fill_n(tunedGain + 1, length - 1, tunedGain[0]);
-      std::fill_n(tunedScale + 1, length - 1, tunedScale[0]);
-      std::fill_n(tunedW + 1, length - 1, tunedW[0]);
+      if (!restingCoefficients_) {
+        std::fill_n(tunedGain + 1, length - 1, tunedGain[0]);
+        std::fill_n(tunedScale + 1, length - 1, tunedScale[0]);
+        std::fill_n(tunedW + 1, length - 1, tunedW[0]);
+      }
     } else {
       tuneAt(0);
       for (int from = 0; from < length - 1;) {
@@ -443,26 +445,44 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
     }
     // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
     // sharing one division.
-    for (int j = 0; j < length; ++j) {
+    const auto coefficientsAt = [&](int j, double& gain, double& feedback, double& b, double& g) {
       const double w = tunedW[j];
       const double wSum = w + eightFs;
-      const double gain = tunedGain[j];
+      gain = tunedGain[j];
       const double inverse = 1.0 / (w * wSum * gain);
-      gains[j] = gain;
-      bs[j] = 1.0 - eightFs * wSum * gain * inverse;
-      gs[j] = w * w * gain * inverse;
-      feedbacks[j] = emphasised ? static_cast<double>(tunedScale[j] * e) * (w * wSum) * inverse : 0.0;
-    }
-    for (int j = 0; j < length; ++j) {
-      const int i = start + j;
+      b = 1.0 - eightFs * wSum * gain * inverse;
+      g = w * w * gain * inverse;
+      feedback = emphasised ? static_cast<double>(tunedScale[j] * e) * (w * wSum) * inverse : 0.0;
+    };
+    const auto inputAt = [&](int i) {
       double x = input != nullptr ? input[i] : 0.0;
       if (!std::isfinite(x)) x = 0.0;
       if (emphasised) {
         const double xn = noise.step();
         x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
       }
+      return x;
+    };
+    if (restingCoefficients_ && constantModulation) {
+      // Every sample has the coefficients of the first.
+      double gain, feedback, b, g;
+      coefficientsAt(0, gain, feedback, b, g);
+      for (int j = 0; j < length; ++j) {
+        const int i = start + j;
+        ladder::LaneSample& s = samples[i];
+        s.input[lane] = inputAt(i);
+        s.gain[lane] = gain;
+        s.feedback[lane] = feedback;
+        s.b[lane] = b;
+        s.g[lane] = g;
+      }
+      continue;
+    }
+    for (int j = 0; j < length; ++j) coefficientsAt(j, gains[j], feedbacks[j], bs[j], gs[j]);
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
       ladder::LaneSample& s = samples[i];
-      s.input[lane] = x;
+      s.input[lane] = inputAt(i);
       s.gain[lane] = gains[j];
       s.feedback[lane] = feedbacks[j];
       s.b[lane] = bs[j];

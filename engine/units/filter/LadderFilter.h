@@ -99,6 +99,10 @@ class CLadderFilter {
   // ladder skips the idle half (or more) of the last group. Off, the plain
   // path: idle lanes are zeroed every block and every lane runs.
   void setIdleLaneShortcuts(bool on) { idleLaneShortcuts_ = on; }
+  // A block whose cutoff modulation rests computes its coefficients once
+  // and gives them to every sample. Off, the plain path: every sample
+  // computes its own (the same values).
+  void allowRestingCoefficients(bool on) { restingCoefficients_ = on; }
 
 
  private:
@@ -136,6 +140,7 @@ class CLadderFilter {
   bool needsClear_ = false;
   int tuningStride_ = kTuningStride;
   bool idleLaneShortcuts_ = true;
+  bool restingCoefficients_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
