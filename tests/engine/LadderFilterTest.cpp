@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -24,10 +26,11 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // their cutoff and emphasis, drift off unless a test wants it.
 class Ladder {
  public:
-  Ladder() {
+  // A block shorter than the sources' kBlock reads their first samples.
+  explicit Ladder(int blockLength = kBlock) {
     FilterMessage setup;
     setup.voiceCount = 32;
-    setup.blockLength = kBlock;
+    setup.blockLength = blockLength;
     setup.historyLength = kHistory;
     EXPECT_EQ(filter.init(setup, static_cast<int>(kRate)), 0);
     for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
@@ -588,51 +591,71 @@ TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
 TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
   // Contours that rest, rest after a jump, glide, sweep and wiggle, for
   // several voices with their own cutoffs, with and without emphasis (the
-  // noise floor and the control leak), drift on. Plain path: every sample
-  // computes its own coefficients.
+  // noise floor and the control leak), drift on; inputs with values at and
+  // beyond the edges of the float range; blocks of 44 and of 42 samples (not
+  // a whole number of fours). Plain path: every sample computes its own
+  // coefficients, every voice's output converted sample by sample.
   struct Case {
     const char* name;
     float (*contour)(int voice, int sample);
     float emphasis;
+    enum { kNoise, kTiny, kExtreme } inputs;
   };
   const Case cases[] = {
-      {"resting", [](int v, int) { return 0.1f * static_cast<float>(v % 4); }, 3.0f},
-      {"resting, no emphasis", [](int v, int) { return 0.2f + 0.05f * static_cast<float>(v); }, 0.0f},
-      {"jumps, then rests", [](int v, int i) { return (i + 7 * v) / 300 % 2 == 0 ? 0.2f : 0.7f; }, 2.5f},
-      {"slow glide", [](int v, int i) { return 0.8f - 0.00002f * static_cast<float>(i + v); }, 2.0f},
-      {"fast sweep", [](int v, int i) { return std::min(1.0f, static_cast<float>(i + 30 * v) / 900.0f); }, 4.0f},
-      {"wiggle", [](int v, int i) { return 0.4f + 0.3f * std::sin(0.3f * static_cast<float>(i + v)); }, 3.5f},
+      {"resting", [](int v, int) { return 0.1f * static_cast<float>(v % 4); }, 3.0f, Case::kNoise},
+      {"resting, no emphasis", [](int v, int) { return 0.2f + 0.05f * static_cast<float>(v); }, 0.0f, Case::kNoise},
+      {"jumps, then rests", [](int v, int i) { return (i + 7 * v) / 300 % 2 == 0 ? 0.2f : 0.7f; }, 2.5f, Case::kNoise},
+      {"slow glide", [](int v, int i) { return 0.8f - 0.00002f * static_cast<float>(i + v); }, 2.0f, Case::kNoise},
+      {"fast sweep", [](int v, int i) { return std::min(1.0f, static_cast<float>(i + 30 * v) / 900.0f); }, 4.0f, Case::kNoise},
+      {"wiggle", [](int v, int i) { return 0.4f + 0.3f * std::sin(0.3f * static_cast<float>(i + v)); }, 3.5f, Case::kNoise},
+      {"tiny inputs (outputs about the flush threshold)", [](int, int) { return 0.3f; }, 0.0f, Case::kTiny},
+      {"extreme inputs", [](int, int) { return 1.0f; }, 1.0f, Case::kExtreme},
   };
+  const float extremes[] = {FLT_MAX, -FLT_MAX, kInf, -kInf, kNaN, 1e-39f, -1e-38f, 3e38f};
   constexpr int kVoices = 11;  // a full group and a part of the next
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Ladder fast, plain;
-    plain.filter.allowRestingCoefficients(false);
-    Source contours[kVoices];
-    for (Ladder* l : {&fast, &plain}) {
-      l->message.driftRate = 0.001f;
-      l->message.driftAmount = 0.5f;
-      l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
-      l->message.contourAmount = 0.6f;
-      for (int v = 0; v < kVoices; ++v) {
-        l->play(v, 150.0f + 90.0f * static_cast<float>(v), c.emphasis);
-        l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
-        l->filter.connectInput(CLadderFilter::kInputContour, &contours[v].port, v, 7);
-      }
-    }
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (int block = 0; block < 60; ++block) {
-      for (int v = 0; v < kVoices; ++v) {
-        for (int i = 0; i < kBlock; ++i) {
-          contours[v].samples()[i] = c.contour(v, block * kBlock + i);
-          fast.in(v)[i] = plain.in(v)[i] = noise(rng);
+  for (const int blockLength : {kBlock, kBlock - 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(blockLength);
+      Ladder fast(blockLength), plain(blockLength);
+      plain.filter.allowRestingCoefficients(false);
+      plain.filter.allowLaneWiseOutput(false);
+      Source contours[kVoices];
+      for (Ladder* l : {&fast, &plain}) {
+        l->message.driftRate = 0.001f;
+        l->message.driftAmount = 0.5f;
+        l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
+        l->message.contourAmount = 0.6f;
+        for (int v = 0; v < kVoices; ++v) {
+          l->play(v, 150.0f + 90.0f * static_cast<float>(v), c.emphasis);
+          l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
+          l->filter.connectInput(CLadderFilter::kInputContour, &contours[v].port, v, 7);
         }
       }
-      fast.filter.render();
-      plain.filter.render();
-      for (int v = 0; v < kVoices; ++v)
-        for (int i = 0; i < kBlock; ++i) ASSERT_EQ(fast.out(v)[i], plain.out(v)[i]) << block << " " << v << " " << i;
+      std::mt19937 rng(9);
+      std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+      for (int block = 0; block < 60; ++block) {
+        for (int v = 0; v < kVoices; ++v) {
+          for (int i = 0; i < kBlock; ++i) {
+            contours[v].samples()[i] = c.contour(v, block * kBlock + i);
+            float x = noise(rng);
+            if (c.inputs == Case::kTiny) x *= 4e-37f;
+            if (c.inputs == Case::kExtreme && (i + v) % 5 == 0) x = extremes[(block + i + v) % 8];
+            if (c.inputs == Case::kExtreme && block % 7 == 1) x = i % 2 == 0 ? FLT_MAX : -FLT_MAX;
+            fast.in(v)[i] = plain.in(v)[i] = x;
+          }
+        }
+        fast.filter.render();
+        plain.filter.render();
+        for (int v = 0; v < kVoices; ++v)
+          for (int i = 0; i < blockLength; ++i) {
+            // Bit patterns: a NaN must come out as the same NaN.
+            uint32_t a, b;
+            std::memcpy(&a, fast.out(v) + i, 4);
+            std::memcpy(&b, plain.out(v) + i, 4);
+            ASSERT_EQ(a, b) << block << " " << v << " " << i;
+          }
+      }
     }
   }
 }

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/filter/LadderTuning.h"
 #include "engine/dsp/Allocation.h"
@@ -528,13 +531,43 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
     }
     input1_[v] = state.x1[lane];
     input2_[v] = state.x2[lane];
-
-    float* out = outputBuffer(v) + historyLength_;
-    for (int i = 0; i < n; ++i) {
-      // Clamped so that even an input at the edge of the float range leaves a
-      // finite sample.
-      const float y = static_cast<float>(std::clamp(samples[i].input[lane], -double(FLT_MAX), double(FLT_MAX)));
-      out[i] = std::fabs(y) < 1e-37f ? 0.0f : y;
+  }
+  // Clamped so that even an input at the edge of the float range leaves a
+  // finite sample.
+  const auto toOutput = [](double x) {
+    const float y = static_cast<float>(std::clamp(x, -double(FLT_MAX), double(FLT_MAX)));
+    return std::fabs(y) < 1e-37f ? 0.0f : y;
+  };
+  float* outs[ladder::kLanes];
+  for (int lane = 0; lane < count; ++lane) outs[lane] = outputBuffer(voices[lane]) + historyLength_;
+  int done = 0;
+  if (laneWiseOutput_) {
+    // Tiles of four samples of four lanes: converted four lanes at a time (they
+    // lie side by side), turned so that each voice gets its four samples in
+    // one store. The same operations as toOutput, so the same values.
+    const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+    const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 tiny = _mm_set1_ps(1e-37f);
+    const auto convert = [&](const double* x) {
+      // max(lowest, x) and min(highest, .) keep a NaN, as the clamp does.
+      const __m128d a = _mm_min_pd(highest, _mm_max_pd(lowest, _mm_load_pd(x)));
+      const __m128d b = _mm_min_pd(highest, _mm_max_pd(lowest, _mm_load_pd(x + 2)));
+      const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+      return _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(y, magnitude), tiny), y);
+    };
+    for (; done + 4 <= n; done += 4) {
+      for (int first = 0; first < count; first += 4) {
+        __m128 r0 = convert(samples[done].input + first);
+        __m128 r1 = convert(samples[done + 1].input + first);
+        __m128 r2 = convert(samples[done + 2].input + first);
+        __m128 r3 = convert(samples[done + 3].input + first);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 rows[4] = {r0, r1, r2, r3};
+        for (int k = 0; k < 4 && first + k < count; ++k) _mm_storeu_ps(outs[first + k] + done, rows[k]);
+      }
     }
   }
+  for (int lane = 0; lane < count; ++lane)
+    for (int i = done; i < n; ++i) outs[lane][i] = toOutput(samples[i].input[lane]);
 }

@@ -103,6 +103,10 @@ class CLadderFilter {
   // and gives them to every sample. Off, the plain path: every sample
   // computes its own (the same values).
   void allowRestingCoefficients(bool on) { restingCoefficients_ = on; }
+  // The output samples are converted four lanes at a time and handed to the
+  // voices in tiles of four. Off, the plain path: voice by voice, sample by
+  // sample (the same values).
+  void allowLaneWiseOutput(bool on) { laneWiseOutput_ = on; }
 
 
  private:
@@ -141,6 +145,7 @@ class CLadderFilter {
   int tuningStride_ = kTuningStride;
   bool idleLaneShortcuts_ = true;
   bool restingCoefficients_ = true;
+  bool laneWiseOutput_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
