@@ -501,7 +501,8 @@ TEST(LadderWiring, ASharedInputOnVoiceZeroFeedsEveryVoice) {
 TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEverySample) {
   // Reference: the tuning looked up at every sample. Bound: the outputs stay
   // within 1 % (-40 dB) of the reference's peak while the cutoff sweeps,
-  // jumps or wiggles with full emphasis, and follow it exactly while it rests.
+  // jumps or wiggles with full emphasis, and follow it exactly while it rests;
+  // with and without whole chunks drawn as one line while the cutoff glides.
   struct Case {
     const char* name;
     float (*contour)(int sample);
@@ -509,6 +510,7 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
   };
   const Case cases[] = {
       {"slow decay", [](int i) { return 0.8f * std::exp(-i / 20000.0f); }, 0.01},
+      {"long decay", [](int i) { return 0.8f * std::exp(-i / 150000.0f); }, 0.01},
       {"fast attack", [](int i) { return std::min(1.0f, i / 220.0f); }, 0.01},
       {"sweep over 1500 samples", [](int i) { return std::min(1.0f, i / 1500.0f); }, 0.01},
       {"steps", [](int i) { return (i / 97) % 2 == 0 ? 0.1f : 0.6f; }, 0.01},
@@ -517,13 +519,14 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Ladder reference, strided;
+    Ladder reference, strided, chunkLines;
     reference.filter.setTuningStride(1);
+    strided.filter.allowWholeChunkLines(false);
     Source contour;
-    double peak = 0.0, worst = 0.0;
+    double peak = 0.0, worst = 0.0, worstChunkLines = 0.0, chunkLinesOffStrided = 0.0;
     std::mt19937 random(3);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    for (Ladder* l : {&reference, &strided}) {
+    for (Ladder* l : {&reference, &strided, &chunkLines}) {
       l->play(0, 200.0f, 3.5f);
       l->message.contourAmount = 0.7f;
       l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
@@ -532,17 +535,25 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
     for (int b = 0; b < 300; ++b) {
       for (int i = 0; i < kBlock; ++i) {
         contour.samples()[i] = c.contour(b * kBlock + i);
-        reference.in(0)[i] = strided.in(0)[i] = noise(random);
+        reference.in(0)[i] = strided.in(0)[i] = chunkLines.in(0)[i] = noise(random);
       }
       reference.filter.render();
       strided.filter.render();
+      chunkLines.filter.render();
       for (int i = 0; i < kBlock; ++i) {
         peak = std::max(peak, double(std::fabs(reference.out(0)[i])));
         worst = std::max(worst, double(std::fabs(reference.out(0)[i] - strided.out(0)[i])));
+        worstChunkLines = std::max(worstChunkLines, double(std::fabs(reference.out(0)[i] - chunkLines.out(0)[i])));
+        chunkLinesOffStrided =
+            std::max(chunkLinesOffStrided, double(std::fabs(strided.out(0)[i] - chunkLines.out(0)[i])));
       }
     }
     EXPECT_GT(peak, 0.1);
     EXPECT_LE(worst, c.bound * peak);
+    EXPECT_LE(worstChunkLines, c.bound * peak);
+    // Lines across whole chunks stay within 0.03 % (-70 dB) of the peak of
+    // lines every four samples (a long decay: 0.015 %).
+    EXPECT_LE(chunkLinesOffStrided, 0.0003 * peak);
   }
 }
 

@@ -39,8 +39,23 @@ constexpr float kRampThreshold = 0.5f;  // semitones
 // stays within about 0.01 semitone of the looked-up one.
 constexpr float kStraightRise = 0.5f;
 constexpr float kStraightDeviation = 0.01f;
+// A whole chunk is drawn as one line only while its modulation rises or falls
+// by at most kChunkLineRise semitones (a slow glide, such as a long decay).
+constexpr float kChunkLineRise = 0.05f;
 
 inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// Whether the modulation from segment[0] to segment[span] rises by at most
+// maxRise and strays at most kStraightDeviation from the straight line.
+bool straightFrom(const float* segment, int span, float maxRise) {
+  const float rise = segment[span] - segment[0];
+  if (!(std::fabs(rise) <= maxRise)) return false;
+  bool straight = true;
+  for (int j = 1; j < span; ++j)
+    straight &= std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / static_cast<float>(span))) <=
+                kStraightDeviation;
+  return straight;
+}
 
 }  // namespace
 
@@ -418,6 +433,18 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
         std::fill_n(tunedGain + 1, length - 1, tunedGain[0]);
         std::fill_n(tunedScale + 1, length - 1, tunedScale[0]);
         std::fill_n(tunedW + 1, length - 1, tunedW[0]);
+      }
+    } else if (wholeChunkLines_ && tuningStride_ > 1 && straightFrom(m + start, length - 1, kChunkLineRise)) {
+      // A chunk whose modulation runs straight from end to end is drawn as
+      // one line between the look-ups at its ends.
+      tuneAt(0);
+      tuneAt(length - 1);
+      const float span = static_cast<float>(length - 1);
+      for (int j = 1; j < length - 1; ++j) {
+        const float t = static_cast<float>(j) / span;
+        tunedGain[j] = tunedGain[0] + (tunedGain[length - 1] - tunedGain[0]) * t;
+        tunedScale[j] = tunedScale[0] + (tunedScale[length - 1] - tunedScale[0]) * t;
+        tunedW[j] = tunedW[0] + (tunedW[length - 1] - tunedW[0]) * t;
       }
     } else {
       tuneAt(0);

@@ -107,6 +107,11 @@ class CLadderFilter {
   // voices in tiles of four. Off, the plain path: voice by voice, sample by
   // sample (the same values).
   void allowLaneWiseOutput(bool on) { laneWiseOutput_ = on; }
+  // While the cutoff glides slowly and straight through a whole chunk of a
+  // block (a long decay), the tuning is looked up at the chunk's ends only,
+  // a straight line between (with a stride above 1). Off: every stride-th
+  // sample.
+  void allowWholeChunkLines(bool on) { wholeChunkLines_ = on; }
 
 
  private:
@@ -146,6 +151,7 @@ class CLadderFilter {
   bool idleLaneShortcuts_ = true;
   bool restingCoefficients_ = true;
   bool laneWiseOutput_ = true;
+  bool wholeChunkLines_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
