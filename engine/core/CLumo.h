@@ -213,6 +213,11 @@ class CLumo : public IAutomationRecorderEvent {
     return units_.oscillators[index < 0 ? 0 : index > 2 ? 2 : index];
   }
   const CFormantFilter& formantFilter() const { return units_.formant; }
+  // Off: the envelopes read every voice's gate every block (the reference
+  // their passing over resting voices is checked against).
+  void allowGateWatch(bool allowed) {
+    for (CEnvelopeGenerator& envelope : units_.envelopes) envelope.watchGateWrites(allowed ? gateWrites_ : nullptr);
+  }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }
@@ -301,7 +306,8 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Voice assignment helpers (CLumoVoiceAssign.cpp).
   void fillVelocityBuffer(int voice);
-  void resetGate(GateRecord& gate);
+  // Closes voice v's gate.
+  void resetGate(int v);
   int lowestFreeVoice() const;
   int heldNoteSlot(int note) const;
 
@@ -435,6 +441,10 @@ class CLumo : public IAutomationRecorderEvent {
   uint32_t takenOffers_[MotionFormantSettings::kOfferedParameters] = {};
   uint32_t takenPublishedOffers_ = 0;
   int positionsVoiceCount_ = -1;  // the voice count the voices' positions were computed for
+  // Raised whenever a voice's gate record is written (not for lowering its
+  // trigger at the end of a block): the envelopes pass over voices at rest
+  // whose gate is unwritten.
+  uint32_t gateWrites_[lumo::engine::kMaxVoices] = {};
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor

@@ -133,6 +133,7 @@ void CLumo::resetVoices() {
   for (int v = 0; v < kMaxVoices; ++v) {
     EngineVoice& voice = voices_[v];
     voice = EngineVoice{};
+    ++gateWrites_[v];
     const double x = logistic_.step();
     voice.drift = static_cast<float>(1.0 + 0.0001 * x);
     voice.spreadRight = static_cast<float>(0.5 + (0.1 * x + 0.01) * x);

@@ -325,9 +325,10 @@ void CLumo::recomputePitchFactors(int v) {
 }
 
 void CLumo::releaseAllVoices() {
-  for (EngineVoice& voice : voices_) {
+  for (int v = 0; v < kMaxVoices; ++v) {
+    EngineVoice& voice = voices_[v];
     if (voice.note > 0) voice.note = -voice.note;
-    resetGate(voice.gate);
+    resetGate(v);
   }
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   heldCount_ = 0;

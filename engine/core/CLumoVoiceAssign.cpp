@@ -13,7 +13,9 @@ enum KeyboardMode { MODE_RANDOM = 0, MODE_ROTATION = 1, MODE_SAME_VOICE = 2, MOD
                     MODE_UNISON_LOW = 4, MODE_UNISON_HIGH = 5, MODE_UNISON_LAST = 6 };
 }  // namespace
 
-void CLumo::resetGate(GateRecord& gate) {
+void CLumo::resetGate(int v) {
+  ++gateWrites_[v];
+  GateRecord& gate = voices_[v].gate;
   gate.gate = 0;
   gate.trigger = 0;
   gate.busy = 0;
@@ -182,6 +184,7 @@ void CLumo::startVoice(int n, int v, int fresh) {
   voice.targetFrequency = noteTable()[std::clamp(n, 0, kNoteTableSize - 1)];
   fillVelocityBuffer(v);
   nextRandomPair(randomPair_, voice.random[0], voice.random[1]);
+  ++gateWrites_[v];
   GateRecord& gate = voice.gate;
   gate.trigger = (gate.gate == 1 || gate.released == 1) ? 1 : 0;
   gate.busy = fresh == 0 ? 1 : 0;
@@ -211,7 +214,7 @@ void CLumo::releaseVoiceNote(int n, int /*velocity*/, int mode) {
     for (int v = 0; v < voiceCount_; ++v)
       if (voices_[v].note == note) {
         voices_[v].note = -note;
-        resetGate(voices_[v].gate);
+        resetGate(v);
       }
     soundingCount_ = std::max(soundingCount_ - 1, 0);
     heldCount_ = std::max(heldCount_, 0);

@@ -127,6 +127,7 @@ EngineUnitEntry EngineUnitCatalogue::envelopes() {
     for (int n = 0; n < 2; ++n) {
       m.envelopeNumber = n + 1;
       if (e.units_.envelopes[n].init(m, CEnvelopeGenerator::kMsgVoiceCount, 44100) != 0) return 1;
+      e.units_.envelopes[n].watchGateWrites(e.gateWrites_);
     }
     return 0;
   };

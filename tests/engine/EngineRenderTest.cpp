@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -174,6 +176,45 @@ TEST_F(EngineRender, AllVoicesFallIdleAfterASampleRateChange) {
 }
 
 }  // namespace
+
+TEST_F(EngineRender, EnvelopesPassingOverRestingVoicesGiveTheSamplesOfReadingEveryGateBitForBit) {
+  // Notes start, end, overlap, steal voices, retrigger a resting voice and
+  // are all released; the voice count and keyboard mode change between.
+  auto play = [&](bool watch) {
+    SetUp();
+    openVoiceChain(0);
+    for (int v = 0; v < 32; ++v) {
+      EngineMessage saw;
+      saw.voice = v;
+      saw.pulseWidth = 0.5f;
+      saw.waveFlags[0] = 1;
+      send(saw, MSG_VCO1_WAVE);
+    }
+    setVoiceCount(6);
+    engine->allowGateWatch(watch);
+    std::vector<float> out;
+    for (int block = 0; block < 900; ++block) {
+      if (block % 37 == 0) noteOn(48 + block % 19);
+      if (block % 53 == 20) noteOff(48 + (block - 20) % 19);
+      if (block % 61 == 30) noteOn(60);
+      if (block % 61 == 31) noteOff(60);
+      if (block == 300) setVoiceCount(3);
+      if (block == 450) setKeyboardMode(4);
+      if (block == 600) noteOff(-1);
+      if (block == 700) setVoiceCount(8);
+      const std::vector<float> left = renderBlocks(1);
+      out.insert(out.end(), left.begin(), left.end());
+    }
+    return out;
+  };
+  const std::vector<float> everyGate = play(false);
+  const std::vector<float> watched = play(true);
+  ASSERT_EQ(everyGate.size(), watched.size());
+  EXPECT_EQ(std::memcmp(everyGate.data(), watched.data(), sizeof(float) * everyGate.size()), 0);
+  float peak = 0.0f;
+  for (float x : watched) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
 
 TEST_F(EngineRender, VoicePositionsFollowTheVoiceCount) {
   // Each voice's position runs from -1 at the first voice to about +1 at the

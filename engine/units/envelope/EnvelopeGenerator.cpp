@@ -71,6 +71,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   inUse_ = false;
   needsClear_ = false;
   outputUsers_ = 0;
+  watchGateWrites(gateWrites_);  // every gate is read at the first block
 
   const int bufferLength = historyLength_ + blockLength_;
   storage_ = lumo::engine::allocateArray<float>(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices);
@@ -157,11 +158,23 @@ void CEnvelopeGenerator::setReleaseMode(int mode) {
 }
 
 void CEnvelopeGenerator::connectGate(int kind, SignalPort* port, int voice) {
-  if (kind == kInputGate && validVoice(voice)) voices_[voice].gate = port;
+  if (kind == kInputGate && validVoice(voice)) {
+    voices_[voice].gate = port;
+    if (gateWrites_ != nullptr) gateWritesRead_[voice] = gateWrites_[voice] - 1;  // read it next block
+  }
 }
 
 void CEnvelopeGenerator::disconnectGate(int kind, int voice) {
-  if (kind == kInputGate && validVoice(voice)) voices_[voice].gate = nullptr;
+  if (kind == kInputGate && validVoice(voice)) {
+    voices_[voice].gate = nullptr;
+    if (gateWrites_ != nullptr) gateWritesRead_[voice] = gateWrites_[voice] - 1;
+  }
+}
+
+void CEnvelopeGenerator::watchGateWrites(const uint32_t* counters) {
+  gateWrites_ = counters;
+  if (counters != nullptr)
+    for (int v = 0; v < lumo::engine::kMaxVoices; ++v) gateWritesRead_[v] = counters[v] - 1;
 }
 
 int CEnvelopeGenerator::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
@@ -243,8 +256,14 @@ void CEnvelopeGenerator::render() {
   Contour group[kLanes];
   int count = 0;
   for (int v = 0; v < bound; ++v) {
+    Voice& voice = voices_[v];
+    if (gateWrites_ != nullptr) {
+      // At rest with its gate unwritten since the last read: nothing to do.
+      if (voice.stage == kStageIdle && !voice.written && gateWritesRead_[v] == gateWrites_[v]) continue;
+      gateWritesRead_[v] = gateWrites_[v];
+    }
     Contour& c = group[count];
-    if (!beginContour(voices_[v], c)) continue;
+    if (!beginContour(voice, c)) continue;
     if (c.coeff == 0.0 || !voiceLanesAllowed_) {
       runAlone(c);
       continue;

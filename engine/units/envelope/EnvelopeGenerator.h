@@ -88,6 +88,12 @@ class CEnvelopeGenerator {
   // Off: a steady contour (held sustain, finished release) is still stepped
   // sample by sample (the reference the shortcut is checked against).
   void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
+  // Counters, one per voice, that the gates' owner raises whenever it writes
+  // a voice's gate record (lowering a trigger needs none). A voice at rest
+  // whose counter has not moved since its gate was last read is passed over
+  // without reading the record: it would find nothing new. nullptr reads
+  // every voice's gate every block.
+  void watchGateWrites(const uint32_t* counters);
   // Off: every voice's contour is stepped alone (the reference the voices
   // stepped side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
@@ -171,6 +177,9 @@ class CEnvelopeGenerator {
   int releaseMode_ = 1;
   int sustainPedal_ = 0;
   bool inUse_ = false;
+  const uint32_t* gateWrites_ = nullptr;
+  // The counter each voice's gate was last read at.
+  uint32_t gateWritesRead_[lumo::engine::kMaxVoices] = {};
   bool steadyFillAllowed_ = true;
   bool voiceLanesAllowed_ = true;
   bool needsClear_ = false;
