@@ -72,6 +72,17 @@ class EngineFixture : public ::testing::Test {
     }
   }
 
+  // Oscillator 1 of every voice plays a sawtooth.
+  void sawOnEveryVoice() {
+    for (int v = 0; v < 32; ++v) {
+      EngineMessage saw;
+      saw.voice = v;
+      saw.pulseWidth = 0.5f;
+      saw.waveFlags[0] = 1;
+      send(saw, MSG_VCO1_WAVE);
+    }
+  }
+
   void setVoiceCount(int count) {
     EngineMessage m;
     m.voiceCount = count;

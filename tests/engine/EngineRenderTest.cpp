@@ -183,13 +183,7 @@ TEST_F(EngineRender, EnvelopesPassingOverRestingVoicesGiveTheSamplesOfReadingEve
   auto play = [&](bool watch) {
     SetUp();
     openVoiceChain(0);
-    for (int v = 0; v < 32; ++v) {
-      EngineMessage saw;
-      saw.voice = v;
-      saw.pulseWidth = 0.5f;
-      saw.waveFlags[0] = 1;
-      send(saw, MSG_VCO1_WAVE);
-    }
+    sawOnEveryVoice();
     setVoiceCount(6);
     engine->allowGateWatch(watch);
     std::vector<float> out;

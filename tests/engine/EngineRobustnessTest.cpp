@@ -164,13 +164,7 @@ TEST_F(EngineRobustness, HugeValuesKeepTheOutputLevel) {
       setVoiceCount(4);
       setKeyboardMode(1);
       openVoiceChain(0);
-      for (int v = 0; v < 32; ++v) {
-        EngineMessage saw;
-        saw.voice = v;
-        saw.pulseWidth = 0.5f;
-        saw.waveFlags[0] = 1;
-        send(saw, MSG_VCO1_WAVE);
-      }
+      sawOnEveryVoice();
       for (int note : {48, 55, 60, 64}) noteOn(note);
       renderBlocks(20);
       for (int v = 0; v < (c.perVoice ? 32 : 1); ++v) {
