@@ -74,10 +74,15 @@ TEST_P(PeerPlugin, RendersANoteAndClosesCleanly) {
   host.scheduleMidi(100, 0x90, 60, 110);
   host.scheduleMidi(rate * 6 / 10, 0x80, 60, 64);
   AudioChannels out;
+  host.prepareOutput(rate, out);
+  ASSERT_EQ(out.size(), outputs);
+  std::vector<const float*> prepared;
+  for (const auto& channel : out) prepared.push_back(channel.data());
   host.render(rate, out);
   host.close();
 
   ASSERT_EQ(out.size(), outputs);
+  for (std::size_t c = 0; c < outputs; ++c) EXPECT_EQ(out[c].data(), prepared[c]) << "the render reallocated";
   double loudest = 0.0;
   for (const auto& channel : out) {
     ASSERT_EQ(channel.size(), static_cast<std::size_t>(rate));

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   plugin.scheduleMidi(midi);
   AudioChannels audio;
   const auto frames = static_cast<std::int64_t>(std::llround(length * options.sampleRate));
+  plugin.prepareOutput(frames, audio);  // outside the timed render
   const CpuSeconds cpuBefore = processCpuSeconds();
   plugin.render(frames, audio);
   const CpuSeconds cpu = processCpuSeconds() - cpuBefore;

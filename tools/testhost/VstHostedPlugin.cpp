@@ -247,6 +247,16 @@ void VstHostedPlugin::render(std::int64_t frames, AudioChannels& output) {
   }
 }
 
+void VstHostedPlugin::prepareOutput(std::int64_t frames, AudioChannels& output) const {
+  output.resize(outputBuffers_.size());
+  if (frames <= 0) return;
+  for (auto& channel : output) {
+    const std::size_t kept = channel.size();
+    channel.resize(kept + static_cast<std::size_t>(frames));  // writes every page once
+    channel.resize(kept);                                     // the capacity stays
+  }
+}
+
 // ---- Host requests -----------------------------------------------------------------
 
 VstIntPtr VstHostedPlugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

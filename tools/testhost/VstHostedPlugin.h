@@ -91,6 +91,11 @@ public:
   // shorter) and appends them to output, one vector per plug-in output.
   // Inputs are silent.
   void render(std::int64_t frames, AudioChannels& output);
+  // After open: gives output one vector per plug-in output with room for frames more
+  // samples, its memory already touched: a render of that many frames then
+  // neither reallocates nor takes page faults, so a timed render measures the
+  // plug-in rather than the host's growing buffers.
+  void prepareOutput(std::int64_t frames, AudioChannels& output) const;
   std::int64_t framesRendered() const { return position_; }
 
   // ---- Parameters, programs, state ----
