@@ -66,8 +66,15 @@ __attribute__((always_inline)) inline void storeState(LaneState& state, int firs
 // path of one build on the same rounding, bit for bit.
 template <typename Lanes>
 __attribute__((always_inline)) inline Lanes rounded(Lanes v) {
+#if defined(__clang__)
+  // Clang fuses only within one source expression, never across this call;
+  // it also refuses a 512-bit register operand outside a function built for
+  // that instruction set.
+  return v;
+#else
   __asm__("" : "+v"(v));
   return v;
+#endif
 }
 
 // The feedback's arctangent of y times the emphasis K, split so that the
