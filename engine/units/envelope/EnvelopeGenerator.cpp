@@ -251,8 +251,9 @@ void CEnvelopeGenerator::render() {
       break;
     }
   }
-  // A contour that starts the block without a step may stand still and is
-  // filled alone; moving ones go kLanes side by side.
+  // A contour that starts the block without a step, or parked at its
+  // sustain, may stand still and is filled alone; moving ones go kLanes
+  // side by side.
   Contour group[kLanes];
   int count = 0;
   for (int v = 0; v < bound; ++v) {
@@ -264,7 +265,10 @@ void CEnvelopeGenerator::render() {
     }
     Contour& c = group[count];
     if (!beginContour(voice, c)) continue;
-    if (c.coeff == 0.0 || !voiceLanesAllowed_) {
+    // A contour parked at its sustain stands still after its first step:
+    // alone, the steady fill takes it after two steps instead of a block.
+    const bool parked = steadyFillAllowed_ && c.phase == Phase::Decay && c.e == c.sustainGoal;
+    if (c.coeff == 0.0 || !voiceLanesAllowed_ || parked) {
       runAlone(c);
       continue;
     }

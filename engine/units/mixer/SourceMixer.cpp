@@ -126,6 +126,11 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       break;
     case kMsgVoiceState: {
       const int v = clampVoice(message.voice);
+      // The engine sends every voice's state every block. Every channel's
+      // lane of a voice takes the state together, so one lane tells whether
+      // it changed; an unchanged state leaves lanes and settled bits as they
+      // are (an idle settled lane stays settled, an active one never is).
+      if (channels_[0].lanes[v].state == message.voiceState) break;
       for (Channel& channel : channels_) {
         channel.settled &= ~(uint32_t{1} << v);
         Lane& lane = channel.lanes[v];
