@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using lumo::engine::kMaxVoices;
@@ -312,23 +316,99 @@ void COutputAmp::buildGainCurve(int voice, float* curve) {
   voices_[voice].modulation = flushed(m);
 }
 
-// The DC blocker and gain of `Lanes` voices, sample by sample, each voice
-// with the same arithmetic as alone.
+namespace {
+
+constexpr int kStretch = 64;  // samples the DC blockers run ahead of the gain
+
+// DC blockers of `Lanes` voices side by side over `length` samples:
+// d = x (1 - a) + d a, and the DC-free sample x - d of each voice.
+template <int Lanes>
+void runDcBlockers(const float* const* inputs, int length, double a, double* d, double (*free)[kStretch]) {
+  for (int i = 0; i < length; ++i) {
+    for (int l = 0; l < Lanes; ++l) {
+      // A bad input sample counts as silence.
+      const float in = inputs[l][i];
+      const double x = std::fabs(in) <= FLT_MAX ? in : 0.0;
+      d[l] = x * (1.0 - a) + d[l] * a;
+      free[l][i] = x - d[l];
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// Four voices in two vectors of two: the same operations, lane by lane.
+template <>
+void runDcBlockers<4>(const float* const* inputs, int length, double a, double* d, double (*free)[kStretch]) {
+  const float* in0 = inputs[0];
+  const float* in1 = inputs[1];
+  const float* in2 = inputs[2];
+  const float* in3 = inputs[3];
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  const __m128d keep = _mm_set1_pd(1.0 - a);
+  const __m128d pole = _mm_set1_pd(a);
+  __m128d d01 = _mm_set_pd(d[1], d[0]);
+  __m128d d23 = _mm_set_pd(d[3], d[2]);
+  for (int i = 0; i < length; ++i) {
+    __m128 in = _mm_set_ps(in3[i], in2[i], in1[i], in0[i]);
+    in = _mm_and_ps(in, _mm_cmple_ps(_mm_and_ps(in, magnitude), largest));  // NaN and infinity: 0
+    const __m128d x01 = _mm_cvtps_pd(in);
+    const __m128d x23 = _mm_cvtps_pd(_mm_movehl_ps(in, in));
+    d01 = _mm_add_pd(_mm_mul_pd(x01, keep), _mm_mul_pd(d01, pole));
+    d23 = _mm_add_pd(_mm_mul_pd(x23, keep), _mm_mul_pd(d23, pole));
+    const __m128d free01 = _mm_sub_pd(x01, d01);
+    const __m128d free23 = _mm_sub_pd(x23, d23);
+    _mm_storel_pd(&free[0][i], free01);
+    _mm_storeh_pd(&free[1][i], free01);
+    _mm_storel_pd(&free[2][i], free23);
+    _mm_storeh_pd(&free[3][i], free23);
+  }
+  _mm_storel_pd(&d[0], d01);
+  _mm_storeh_pd(&d[1], d01);
+  _mm_storel_pd(&d[2], d23);
+  _mm_storeh_pd(&d[3], d23);
+}
+#endif
+
+// One voice's gain: y = (x - d) curve g, held to the float range as the
+// clamp does (min and max select the same values).
+void applyCurve(const double* free, const float* curve, float* out, int length, double g) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d gain = _mm_set1_pd(g);
+  const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+  const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+  for (; i + 2 <= length; i += 2) {
+    // Two floats in and out through the unaligned 64-bit load and store.
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(curve + i)));
+    __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(free + i), _mm_cvtps_pd(pair)), gain);
+    y = _mm_min_pd(_mm_max_pd(y, lowest), highest);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_castps_si128(_mm_cvtpd_ps(y)));
+  }
+#endif
+  for (; i < length; ++i) {
+    const double y = free[i] * curve[i] * g;
+    out[i] = static_cast<float>(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
+  }
+}
+
+}  // namespace
+
+// The DC blocker and gain of `Lanes` voices, each voice with the same
+// arithmetic as alone. The blockers are serial recurrences and run side by
+// side a stretch ahead; the gain then scales each voice's stretch.
 template <int Lanes>
 void COutputAmp::blockDc(const Lane* lanes, double g) {
   const double a = dcCoefficient_;
   double d[Lanes];
+  alignas(16) double free[Lanes][kStretch];
   for (int l = 0; l < Lanes; ++l) d[l] = voices_[lanes[l].voice].dc;
-  for (int i = 0; i < blockLength_; ++i) {
-    for (int l = 0; l < Lanes; ++l) {
-      // Selects rather than branches: a bad input sample counts as silence,
-      // and min/max hold the sample to the float range as the clamp does.
-      const float in = lanes[l].in[i];
-      const double x = std::fabs(in) <= FLT_MAX ? in : 0.0;
-      d[l] = x * (1.0 - a) + d[l] * a;
-      const double y = (x - d[l]) * lanes[l].curve[i] * g;
-      lanes[l].out[i] = static_cast<float>(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
-    }
+  for (int start = 0; start < blockLength_; start += kStretch) {
+    const int length = std::min(kStretch, blockLength_ - start);
+    const float* inputs[Lanes];
+    for (int l = 0; l < Lanes; ++l) inputs[l] = lanes[l].in + start;
+    runDcBlockers<Lanes>(inputs, length, a, d, free);
+    for (int l = 0; l < Lanes; ++l) applyCurve(free[l], lanes[l].curve + start, lanes[l].out + start, length, g);
   }
   for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
 }
