@@ -604,8 +604,9 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
   // several voices with their own cutoffs, with and without emphasis (the
   // noise floor and the control leak), drift on; inputs with values at and
   // beyond the edges of the float range; blocks of 44 and of 42 samples (not
-  // a whole number of fours). Plain path: every sample computes its own
-  // coefficients, every voice's output converted sample by sample.
+  // a whole number of fours); the emphasis changes halfway. Plain path: every
+  // sample computes its own coefficients, every block makes the tuning rows,
+  // every voice's output converted sample by sample.
   struct Case {
     const char* name;
     float (*contour)(int voice, int sample);
@@ -631,6 +632,7 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       Ladder fast(blockLength), plain(blockLength);
       plain.filter.allowRestingCoefficients(false);
       plain.filter.allowLaneWiseOutput(false);
+      plain.filter.allowKeptRows(false);
       Source contours[kVoices];
       for (Ladder* l : {&fast, &plain}) {
         l->message.driftRate = 0.001f;
@@ -646,6 +648,10 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       std::mt19937 rng(9);
       std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
       for (int block = 0; block < 60; ++block) {
+        // Halfway the emphasis changes, and with it the tuning rows.
+        if (block == 30)
+          for (Ladder* l : {&fast, &plain})
+            for (int v = 0; v < kVoices; ++v) l->setCutoff(v, 150.0f + 90.0f * static_cast<float>(v), 4.0f - c.emphasis);
         for (int v = 0; v < kVoices; ++v) {
           for (int i = 0; i < kBlock; ++i) {
             contours[v].samples()[i] = c.contour(v, block * kBlock + i);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <emmintrin.h>
@@ -116,6 +117,7 @@ void CLadderFilter::setDefaults() {
     for (int s = 0; s < 4; ++s) stageInput_[s][v] = stageOutput_[s][v] = 0.0;
     input1_[v] = input2_[v] = 0.0;
     emphasis_[v] = 1.0f;
+    rowsEmphasis_[v] = std::numeric_limits<float>::quiet_NaN();
     targetCutoff_[v] = 0.0f;
     smoothedCutoff_[v] = 1000.0f;
     contourDepth_[v] = 0.0f;
@@ -286,9 +288,10 @@ void CLadderFilter::buildCutoffModulation(int voice) {
     const float* contour = in.contour->samples;
     const float depth = contourDepth_[voice];
     for (int i = 0; i < n; ++i) m[i] = depth * contour[i];
-    if (std::fabs(previous - m[0]) > kRampThreshold) smooth = false;
-    for (int i = 1; i < n && smooth; ++i)
-      if (std::fabs(m[i - 1] - m[i]) > kRampThreshold) smooth = false;
+    // Without an early exit, so that the compiler tests several samples at a
+    // time (a contour is nearly always smooth: the whole block is read).
+    smooth = !(std::fabs(previous - m[0]) > kRampThreshold);
+    for (int i = 1; i < n; ++i) smooth &= !(std::fabs(m[i - 1] - m[i]) > kRampThreshold);
   } else {
     std::fill_n(m, n, 0.0f);
   }
@@ -391,12 +394,18 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   float* out = outputBuffer(voice);
   std::memmove(out, out + n, sizeof(float) * historyLength_);
 
-  buildCutoffModulation(voice);
-  const float* m = modulation_.get();
   const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
   const float e = im.emphasis;
-  ladder::EmphasisRows rows;
-  ladder::rowsForEmphasis(e, rows);
+  const bool emphasised = e != 0.0f;
+  lumo::engine::LogisticSequence noise = noiseSequence_;  // a local copy stays in a register
+
+  buildCutoffModulation(voice);
+  const float* m = modulation_.get();
+  if (!keptRows_ || !(rowsEmphasis_[voice] == e)) {
+    ladder::rowsForEmphasis(e, rows_[voice]);
+    rowsEmphasis_[voice] = e;
+  }
+  const ladder::EmphasisRows& rows = rows_[voice];
   const double eightFs = 8.0 * static_cast<double>(sampleRate_);
 
   bool constantModulation = true;
@@ -409,8 +418,6 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   constexpr int kChunk = 64;
   const float base = cutoff;
   const float* table = semitoneTable_;
-  lumo::engine::LogisticSequence noise = noiseSequence_;  // a local copy stays in a register
-  const bool emphasised = e != 0.0f;
   float tunedGain[kChunk], tunedScale[kChunk], tunedW[kChunk];
   double gains[kChunk], feedbacks[kChunk], bs[kChunk], gs[kChunk];
 

@@ -12,6 +12,7 @@
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/filter/LadderKernel.h"
+#include "engine/units/filter/LadderTuning.h"
 
 // Parameter record of the filter, filled by the engine before init and before
 // every setParam.
@@ -112,6 +113,9 @@ class CLadderFilter {
   // a straight line between (with a stride above 1). Off: every stride-th
   // sample.
   void allowWholeChunkLines(bool on) { wholeChunkLines_ = on; }
+  // A voice's tuning rows are kept while its emphasis stays. Off, the plain
+  // path: the rows are made every block (the same rows).
+  void allowKeptRows(bool on) { keptRows_ = on; }
 
 
  private:
@@ -152,6 +156,7 @@ class CLadderFilter {
   bool restingCoefficients_ = true;
   bool laneWiseOutput_ = true;
   bool wholeChunkLines_ = true;
+  bool keptRows_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
@@ -174,6 +179,10 @@ class CLadderFilter {
   double input1_[lumo::engine::kMaxVoices] = {};          // x1
   double input2_[lumo::engine::kMaxVoices] = {};          // x2
   float emphasis_[lumo::engine::kMaxVoices] = {};
+  // The tuning rows of each voice and the emphasis they were made for (NaN:
+  // none yet); made again only when the emphasis changes.
+  lumo::engine::ladder::EmphasisRows rows_[lumo::engine::kMaxVoices];
+  float rowsEmphasis_[lumo::engine::kMaxVoices] = {};
   float targetCutoff_[lumo::engine::kMaxVoices] = {};
   float smoothedCutoff_[lumo::engine::kMaxVoices] = {};
   float contourDepth_[lumo::engine::kMaxVoices] = {};
