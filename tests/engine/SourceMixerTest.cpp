@@ -390,7 +390,8 @@ TEST_F(MixerFixture, ExtremeInputsAndLevelsStayFinite) {
 // Idle lanes that are settled are skipped; every lane's samples (history
 // and block) and level must stay those of walking every lane every block,
 // through notes starting and ending, level changes of idle voices, free
-// running, voice counts, soft clip and a channel losing its last reader.
+// running, voice counts, soft clip, groups changing and a channel losing its
+// last reader.
 TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
   constexpr int kVoices = 8;
   CSourceMixer mixers[2];
@@ -445,6 +446,11 @@ TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
         case 13:
           m.softClip = int(rng() % 2);
           both(CSourceMixer::kMsgSoftClip, m);
+          break;
+        case 14:  // a channel begins a group of its own, or joins the one before it again
+          m.channel = 1 + int(rng() % 6);
+          m.continues = rng() % 4 == 0 ? 0 : 1;
+          both(CSourceMixer::kMsgContinues, m);
           break;
         default:  // the modulation mix loses its readers and gets them back
           for (CSourceMixer& mixer : mixers) {

@@ -152,7 +152,11 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       break;
     }
     case kMsgContinues:
-      if (message.channel > 0) channels_[std::min(message.channel, kChannels - 1)].continues = message.continues;
+      if (message.channel > 0) {
+        Channel& channel = channels_[std::min(message.channel, kChannels - 1)];
+        channel.continues = message.continues;
+        for (Lane& lane : channel.lanes) lane.silent = false;  // it may now begin a group
+      }
       break;
     case kMsgSoftClip:
       channels_[clampChannel(message.channel)].softClip = message.softClip;
@@ -341,17 +345,24 @@ void CSourceMixer::renderChannel(int c) {
     }
     channel.settled &= ~(uint32_t{1} << v);
     lane.idleChecked = false;
-    shiftHistory(lane);
     float* out = lane.output.samples;
     if (lane.input == nullptr || lane.input->samples == nullptr || lane.targetLevel == 0.0f) {
+      // Only a group's first lane takes the sums of the channels after it;
+      // any other silent lane is written by nothing but this branch.
+      if (!startsGroup && lane.silent && settledSkips_) continue;
+      shiftHistory(lane);
       std::fill(out, out + blockLength_, 0.0f);
       if (startsGroup) {
         lane.output.controlFlag = 1;
         groupPort_[v] = &lane.output;
         groupSamples_[v] = out;
+      } else {
+        lane.silent = std::all_of(lane.buffer, out, [](float x) { return x == 0.0f && !std::signbit(x); });
       }
       continue;
     }
+    lane.silent = false;
+    shiftHistory(lane);
     const int32_t inputControl = lane.input->controlFlag;
     lane.output.controlFlag = inputControl;
     overload |= applyGain(lane, amplitudeFactor(lane), c == kExternalInputChannel);

@@ -109,6 +109,9 @@ class CSourceMixer {
     // Idle and already checked: nothing writes an idle lane, so its buffer
     // is not read again (at 32 voices those reads miss the cache).
     bool idleChecked = false;
+    // Not a group's first channel, and its history and block hold +0 only:
+    // a block of silence would shift and fill the same zeros.
+    bool silent = false;
     SignalPort output;
   };
   struct Channel {
