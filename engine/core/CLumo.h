@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -213,11 +214,16 @@ class CLumo : public IAutomationRecorderEvent {
     return units_.oscillators[index < 0 ? 0 : index > 2 ? 2 : index];
   }
   const CFormantFilter& formantFilter() const { return units_.formant; }
-  // Off: the envelopes read every voice's gate every block (the reference
-  // their passing over resting voices is checked against).
+  // Off: the envelopes read every voice's gate every block, and every block
+  // ends by lowering every voice's gate edges (the reference their passing
+  // over unwritten gates is checked against).
   void allowGateWatch(bool allowed) {
     for (CEnvelopeGenerator& envelope : units_.envelopes) envelope.watchGateWrites(allowed ? gateWrites_ : nullptr);
+    gateWatch_ = allowed;
   }
+  // Off: every block goes through the output FIFO (the reference the blocks
+  // rendered straight into the host's buffers are checked against).
+  void allowDirectOutput(bool allowed) { directOutput_ = allowed; }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }
@@ -412,11 +418,18 @@ class CLumo : public IAutomationRecorderEvent {
   bool inputPresent_ = false;
   std::unique_ptr<float[]> outputFifo_[2];
   int outputFill_ = 0;
+  bool directOutput_ = true;
 
   // Units: their objects, the list the engine walks, who owns which
   // modulation id, and the users of units that skip rendering while unused.
   EngineUnitSet units_;
   lumo::engine::EngineUnitList unitList_{nullptr, 0};
+  // The hooks each block calls, gathered from the list by indexUnits.
+  lumo::engine::UnitStagePlan stagePlans_[3];  // BeforeVoices, Voices, VoiceSum
+  void (*masterBusHooks_[lumo::engine::kMaxEngineUnits])(CLumo&, float*, float*, int) = {};
+  int masterBusHookCount_ = 0;
+  void (*sendVoiceHooks_[lumo::engine::kMaxEngineUnits])(CLumo&, int) = {};
+  int sendVoiceHookCount_ = 0;
   int8_t sourceOwner_[lumo::engine::kModulationSourceCount];
   int8_t destinationOwner_[lumo::engine::kModulationDestinationCount];
   lumo::engine::UnitUseState unitUse_;
@@ -434,6 +447,7 @@ class CLumo : public IAutomationRecorderEvent {
   struct AppliedMotionSettings {
     float startMarker = -1.0f;
     float stopMarker = 1.0f;
+    float speed = std::numeric_limits<float>::quiet_NaN();  // the setting the track's speed was computed from
     std::atomic<int32_t> armRequests{0};
     int32_t historyGeneration = 0;
   };
@@ -445,6 +459,9 @@ class CLumo : public IAutomationRecorderEvent {
   // trigger at the end of a block): the envelopes pass over voices at rest
   // whose gate is unwritten.
   uint32_t gateWrites_[lumo::engine::kMaxVoices] = {};
+  uint32_t gatesEndedAt_[lumo::engine::kMaxVoices] = {};  // the counter at the last lowering of the edges
+  bool gateWatch_ = true;
+  uint32_t activeVoices_ = 0;  // one bit per voice active this block
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor

@@ -48,6 +48,16 @@ int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, boo
   }
   if (rendersBlockFor(requested)) {
     ScopedFlushToZero flushToZero;
+    if (outputFill_ == 0 && requested >= blockLength_ && !accumulate && outputChannels_ == 2 && left && right &&
+        left != right && directOutput_) {
+      // Nothing waits in the FIFO and the request takes the whole block: it
+      // goes straight to the host's buffers.
+      renderBlock(left, right);
+      ++renderedBlocks_;
+      frames = blockLength_;
+      more = 0;
+      return 0;
+    }
     renderBlock(outputFifo_[0].get() + outputFill_, outputFifo_[1].get() + outputFill_);
     ++renderedBlocks_;
     outputFill_ += blockLength_;
@@ -139,17 +149,25 @@ void CLumo::renderBlock(float* left, float* right) {
       bound = v + 1;
       break;
     }
-  // The positions change only with the voice count.
+  // The positions change only with the voice count, and only this writes
+  // their ports: they keep their values between changes.
   if (positionsVoiceCount_ != voiceCount_) {
     positionsVoiceCount_ = voiceCount_;
-    for (int v = 0; v < voiceCount_; ++v)
+    for (int v = 0; v < voiceCount_; ++v) {
       voices_[v].position = (float(v) / (float(voiceCount_) - 0.99f) - 0.5f) * 2.0f;
+      voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
+    }
   }
-  for (int v = 0; v < voiceCount_; ++v) voiceSignals_[v][VS_POSITION].samples[0] = voices_[v].position;
   // A voice that is idle and stays so (its amplifier envelope finished, not
-  // free running) has nothing to update.
-  for (int v = 0; v < bound; ++v)
+  // free running) has nothing to update. The voices active this block are
+  // noted as bits (none lies at or beyond the bound): the panner and the sum
+  // then pass over the idle ones without reading their state again.
+  uint32_t active = 0;
+  for (int v = 0; v < bound; ++v) {
     if (freeRunning_ || voices_[v].state == VOICE_ACTIVE || !amplifierEnvelopeFinished(v)) updateVoice(v);
+    if (voices_[v].state == VOICE_ACTIVE) active |= uint32_t{1} << v;
+  }
+  activeVoices_ = active;
 
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);
@@ -162,7 +180,6 @@ void CLumo::renderBlock(float* left, float* right) {
 
   // Gate edges last one block; the editor reads the gates.
   endBlockGates();
-  publishVoiceGates();
 }
 
 void CLumo::takeNoteEvents() {
@@ -296,8 +313,9 @@ void CLumo::addTestTone(float* left, float* right) {
 void CLumo::sumVoices(float* left, float* right) {
   renderStage(UnitStage::VoiceSum);
   int summed = 0;
-  for (int v = 0; v < voiceCount_; ++v) {
-    if (voices_[v].state != VOICE_ACTIVE) continue;
+  const uint32_t inUse = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
+  for (uint32_t todo = activeVoices_ & inUse; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
     const float* out = voiceOutput(v);
     if (!out) continue;
     ++summed;
@@ -318,10 +336,18 @@ void CLumo::publishVoiceGates() {
 }
 
 void CLumo::endBlockGates() {
-  for (int v = 0; v < voiceCount_; ++v) {
+  // Lowers the edges of the voices in use and publishes every gate. A gate
+  // record unwritten since its edges were last lowered has nothing to lower
+  // and its gate is published already.
+  for (int v = 0; v < kMaxVoices; ++v) {
     GateRecord& gate = voices_[v].gate;
-    gate.trigger = 0;
-    gate.busy = 0;
-    gate.released = 0;
+    if (v < voiceCount_) {
+      if (gateWrites_[v] == gatesEndedAt_[v] && gateWatch_) continue;
+      gatesEndedAt_[v] = gateWrites_[v];
+      gate.trigger = 0;
+      gate.busy = 0;
+      gate.released = 0;
+    }
+    publishedGates_[v].store(gate.gate, std::memory_order_relaxed);
   }
 }

@@ -104,7 +104,9 @@ void CLumo::applyMotionSettings(int k) {
   track.setAmount(s.amount.load(std::memory_order_relaxed));
   track.setLoop(s.loop.load(std::memory_order_relaxed));
   track.setQuantize(s.quantizeSteps.load(std::memory_order_relaxed));
-  track.setSpeed(s.speed.load(std::memory_order_relaxed));
+  // The speed costs an exponential: computed again only for a new setting.
+  const float speed = s.speed.load(std::memory_order_relaxed);
+  if (!(speed == applied.speed)) track.setSpeed(applied.speed = speed);
   // Markers only when sent again: a finished recording moves the stop marker itself.
   const float start = s.startMarker.load(std::memory_order_relaxed);
   const float stop = s.stopMarker.load(std::memory_order_relaxed);

@@ -21,6 +21,14 @@ void CLumo::indexUnits() {
       for (int id = std::max(range.first, 0); id <= std::min(range.last, kModulationDestinationCount - 1); ++id)
         destinationOwner_[id] = static_cast<int8_t>(i);
   }
+  for (UnitStage stage : {UnitStage::BeforeVoices, UnitStage::Voices, UnitStage::VoiceSum})
+    stagePlans_[static_cast<int>(stage)] = planUnitStage(unitList_, stage);
+  masterBusHookCount_ = sendVoiceHookCount_ = 0;
+  for (const EngineUnitEntry& unit : unitList_) {
+    if (unit.stage == UnitStage::MasterBus && unit.renderMasterBus != nullptr)
+      masterBusHooks_[masterBusHookCount_++] = unit.renderMasterBus;
+    if (unit.sendVoice != nullptr) sendVoiceHooks_[sendVoiceHookCount_++] = unit.sendVoice;
+  }
 }
 
 const EngineUnitEntry* CLumo::sourceUnit(int source) const {
@@ -62,16 +70,13 @@ void CLumo::setUnitsFreeRunning(bool freeRunning) {
 }
 
 void CLumo::sendVoiceToUnits(int v) {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.sendVoice != nullptr) unit.sendVoice(*this, v);
+  for (int k = 0; k < sendVoiceHookCount_; ++k) sendVoiceHooks_[k](*this, v);
 }
 
-void CLumo::renderStage(UnitStage stage) { renderUnitStage(unitList_, stage, unitUse_, *this); }
+void CLumo::renderStage(UnitStage stage) { renderUnitStage(stagePlans_[static_cast<int>(stage)], unitUse_, *this); }
 
 void CLumo::renderMasterBus(float* left, float* right, int summedVoices) {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.stage == UnitStage::MasterBus && unit.renderMasterBus != nullptr)
-      unit.renderMasterBus(*this, left, right, summedVoices);
+  for (int k = 0; k < masterBusHookCount_; ++k) masterBusHooks_[k](*this, left, right, summedVoices);
 }
 
 void CLumo::clearUnits() {

@@ -96,18 +96,32 @@ EngineUnitList engineUnits() {
   return EngineUnitList{kUnits, static_cast<int>(std::size(kUnits))};
 }
 
-void renderUnitStage(const EngineUnitList& units, UnitStage stage, UnitUseState& use, CLumo& engine) {
+UnitStagePlan planUnitStage(const EngineUnitList& units, UnitStage stage) {
+  UnitStagePlan plan;
   for (int i = 0; i < units.count; ++i) {
     const EngineUnitEntry& unit = units.entries[i];
     if (unit.stage != stage || unit.render == nullptr) continue;
-    if (unit.skipWhenUnused && use.users[i] <= 0) {
-      if (!use.silent[i] && unit.silenceOutputs != nullptr) unit.silenceOutputs(engine);
+    plan.steps[plan.count++] = {unit.render, unit.silenceOutputs, i, unit.skipWhenUnused};
+  }
+  return plan;
+}
+
+void renderUnitStage(const UnitStagePlan& plan, UnitUseState& use, CLumo& engine) {
+  for (int k = 0; k < plan.count; ++k) {
+    const UnitStagePlan::Step& step = plan.steps[k];
+    const int i = step.unit;
+    if (step.skipWhenUnused && use.users[i] <= 0) {
+      if (!use.silent[i] && step.silenceOutputs != nullptr) step.silenceOutputs(engine);
       use.silent[i] = true;
       continue;
     }
     use.silent[i] = false;
-    unit.render(engine);
+    step.render(engine);
   }
+}
+
+void renderUnitStage(const EngineUnitList& units, UnitStage stage, UnitUseState& use, CLumo& engine) {
+  renderUnitStage(planUnitStage(units, stage), use, engine);
 }
 
 // ---- Envelope generators ----
@@ -653,7 +667,9 @@ EngineUnitEntry EngineUnitCatalogue::panner() {
   u.stage = UnitStage::VoiceSum;
   u.destinations[0] = {DST_PAN, DST_PAN};
   u.render = [](CLumo& e) {
-    for (int v = 0; v < e.voiceCount_; ++v) e.units_.panner.setVoiceState(v, e.voices_[v].state);
+    // Voice states are active or idle; the block loop noted the active ones.
+    for (int v = 0; v < e.voiceCount_; ++v)
+      e.units_.panner.setVoiceState(v, (e.activeVoices_ >> v & 1) != 0 ? VOICE_ACTIVE : VOICE_IDLE);
     e.units_.panner.render();
   };
   u.input = [](CLumo& e, int destination, SignalPort* port, int voice, int source, bool wire) {

@@ -127,7 +127,22 @@ struct UnitUseState {
   bool silent[kMaxEngineUnits] = {};  // outputs zeroed since the last render
 };
 
+// The render hooks of one stage, gathered once from the list: a block walks
+// only its own stage's units instead of every entry of the list.
+struct UnitStagePlan {
+  struct Step {
+    void (*render)(CLumo& engine);
+    void (*silenceOutputs)(CLumo& engine);
+    int unit;  // index in the list, for UnitUseState
+    bool skipWhenUnused;
+  };
+  Step steps[kMaxEngineUnits] = {};
+  int count = 0;
+};
+UnitStagePlan planUnitStage(const EngineUnitList& units, UnitStage stage);
+
 // Renders the units of `stage` in list order (not MasterBus).
 void renderUnitStage(const EngineUnitList& units, UnitStage stage, UnitUseState& use, CLumo& engine);
+void renderUnitStage(const UnitStagePlan& plan, UnitUseState& use, CLumo& engine);
 
 }  // namespace lumo::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 using EngineRender = EngineFixture;
 
 // Renders `total` frames by asking for `request` frames at a time and
-// honouring the delivered count, as a host's callback does.
+// honouring the delivered count, as a host's callback does; left, then right.
 std::vector<float> renderInRequests(CLumo& engine, int total, int request) {
   std::vector<float> left(total, -1.0f), right(total, -1.0f);
   int done = 0;
@@ -27,16 +28,20 @@ std::vector<float> renderInRequests(CLumo& engine, int total, int request) {
     EXPECT_GT(frames, 0);
     done += frames;
   }
+  left.insert(left.end(), right.begin(), right.end());
   return left;
 }
 
 TEST_F(EngineRender, RequestSizesDeliverIdenticalStreams) {
+  // Requests of a block or more are mostly rendered straight into the
+  // caller's buffers; with that off, every block passes the FIFO.
   std::vector<std::vector<float>> streams;
-  for (int request : {1, 7, 100, 512}) {
+  for (int request : {1, 7, 100, 512, -512}) {
     SetUp();
+    engine->allowDirectOutput(request > 0);
     setTestTone(true);
     noteOn(60);
-    streams.push_back(renderInRequests(*engine, 44 * 40, request));
+    streams.push_back(renderInRequests(*engine, 44 * 40, std::abs(request)));
   }
   for (std::size_t s = 1; s < streams.size(); ++s)
     for (std::size_t i = 0; i < streams[0].size(); ++i)

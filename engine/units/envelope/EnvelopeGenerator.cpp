@@ -72,6 +72,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   needsClear_ = false;
   outputUsers_ = 0;
   watchGateWrites(gateWrites_);  // every gate is read at the first block
+  resting_ = 0;
 
   const int bufferLength = historyLength_ + blockLength_;
   storage_ = lumo::engine::allocateArray<float>(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices);
@@ -257,14 +258,22 @@ void CEnvelopeGenerator::render() {
   Contour group[kLanes];
   int count = 0;
   for (int v = 0; v < bound; ++v) {
-    Voice& voice = voices_[v];
+    const uint32_t bit = uint32_t{1} << v;
     if (gateWrites_ != nullptr) {
       // At rest with its gate unwritten since the last read: nothing to do.
-      if (voice.stage == kStageIdle && !voice.written && gateWritesRead_[v] == gateWrites_[v]) continue;
+      if ((resting_ & bit) != 0 && gateWritesRead_[v] == gateWrites_[v]) continue;
       gateWritesRead_[v] = gateWrites_[v];
     }
+    Voice& voice = voices_[v];
     Contour& c = group[count];
-    if (!beginContour(voice, c)) continue;
+    if (!beginContour(voice, c)) {
+      if (voice.stage == kStageIdle && !voice.written)
+        resting_ |= bit;
+      else
+        resting_ &= ~bit;
+      continue;
+    }
+    resting_ &= ~bit;
     // A contour parked at its sustain stands still after its first step:
     // alone, the steady fill takes it after two steps instead of a block.
     const bool parked = steadyFillAllowed_ && c.phase == Phase::Decay && c.e == c.sustainGoal;

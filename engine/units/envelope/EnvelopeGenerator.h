@@ -180,6 +180,10 @@ class CEnvelopeGenerator {
   const uint32_t* gateWrites_ = nullptr;
   // The counter each voice's gate was last read at.
   uint32_t gateWritesRead_[lumo::engine::kMaxVoices] = {};
+  // Voices found at rest (idle, output cleared) when last visited, one bit
+  // each: the render loop checks their gate counters without touching the
+  // voices. Only a visit sets a bit; a cleared bit merely costs a visit.
+  uint32_t resting_ = 0;
   bool steadyFillAllowed_ = true;
   bool voiceLanesAllowed_ = true;
   bool needsClear_ = false;

@@ -147,7 +147,12 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       const float level = std::isnan(message.level) ? 0.0f : message.level;
       Channel& channel = channels_[clampChannel(message.channel)];
       const int v = clampVoice(message.voice);
-      channel.lanes[v].targetLevel = std::clamp(level, -kMaxLevel, kMaxLevel);
+      const float target = std::clamp(level, -kMaxLevel, kMaxLevel);
+      // The engine sends the modulation-mix levels of every voice it updates,
+      // every block: the same target again (to the bit) changes nothing, as a
+      // settled lane already holds its target as its level.
+      if (std::memcmp(&channel.lanes[v].targetLevel, &target, sizeof target) == 0) break;
+      channel.lanes[v].targetLevel = target;
       channel.settled &= ~(uint32_t{1} << v);
       break;
     }

@@ -10,6 +10,7 @@ constexpr float kRampStep = 0.022727273f;  // 1 / 44
 }  // namespace
 
 CVoicePanner::CVoicePanner() {
+  std::fill(std::begin(states_), std::end(states_), VOICE_IDLE);
   for (Voice& voice : voices_) std::fill(std::begin(voice.positions), std::end(voice.positions), 0.5f);
 }
 
@@ -42,7 +43,7 @@ void CVoicePanner::disconnectInput(int kind, int voice, int sourceId) {
 
 
 int32_t CVoicePanner::voiceState(int voice) const {
-  return validVoice(voice) ? voices_[voice].state : VOICE_IDLE;
+  return validVoice(voice) ? states_[voice] : VOICE_IDLE;
 }
 
 const float* CVoicePanner::positions(int voice) const {
@@ -62,8 +63,9 @@ float CVoicePanner::offsetOf(const Voice& voice) {
 }
 
 void CVoicePanner::render() {
-  for (Voice& voice : voices_) {
-    if (voice.state != VOICE_ACTIVE) continue;
+  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+    if (states_[v] != VOICE_ACTIVE) continue;
+    Voice& voice = voices_[v];
     const float q = offsetOf(voice);
     const float step = (q - voice.previousOffset) * kRampStep;
     float p = voice.previousOffset;

@@ -20,7 +20,7 @@ class CVoicePanner {
 
   // Inline: the engine hands every voice's state over every block.
   void setVoiceState(int voice, int32_t state) {
-    if (validVoice(voice)) voices_[voice].state = state;
+    if (validVoice(voice)) states_[voice] = state;
   }
   int32_t voiceState(int voice) const;
   // Positions for samples 0..43 of the current block (voices outside 0..31 read voice 0).
@@ -35,7 +35,6 @@ class CVoicePanner {
   };
   struct Voice {
     float positions[kPositionsLength];
-    int32_t state = VOICE_IDLE;
     float previousOffset = 0.0f;
     Slot slots[kSlots];
   };
@@ -43,5 +42,8 @@ class CVoicePanner {
   static bool validVoice(int voice) { return voice >= 0 && voice < lumo::engine::kMaxVoices; }
   static float offsetOf(const Voice& voice);
 
+  // Apart from the voices: the engine writes every state every block, and the
+  // render passes over the idle ones without touching their positions.
+  int32_t states_[lumo::engine::kMaxVoices];
   Voice voices_[lumo::engine::kMaxVoices];
 };
