@@ -105,6 +105,8 @@ T atanOfTheMagnitude(T x) {
   return x < 0.0 ? -folded : folded;
 }
 
+const ladder::FeedbackOrder kOrders[] = {ladder::FeedbackOrder::Folded, ladder::FeedbackOrder::Staged};
+
 }  // namespace
 
 TEST(FastAtan, GivesTheValuesOfTheFoldedMagnitudeBitForBit) {
@@ -295,52 +297,128 @@ TEST_P(LadderKernel, StaysWithinRoundingOfTheLadderInItsFirstOrder) {
 
 TEST_P(LadderKernel, GroupsRunTogetherGiveTheSamplesOfGroupsRunAlone) {
   if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
-  // Three groups: the wide build pairs two and runs the third alone.
+  // Three groups: the wide build pairs two and runs the third alone. In
+  // either order of the feedback's arithmetic.
   constexpr int kGroups = 3, kBlock = 44;
-  std::mt19937 rng(11);
-  ladder::LaneState together[kGroups]{}, alone[kGroups]{};
-  ladder::LaneSample samples[kGroups][kBlock], reference[kGroups][kBlock];
-  ladder::LaneSample* groups[kGroups] = {samples[0], samples[1], samples[2]};
-  for (int block = 0; block < 20; ++block) {
-    for (int k = 0; k < kGroups; ++k) {
-      for (int i = 0; i < kBlock; ++i) {
-        for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
-        reference[k][i] = samples[k][i];
+  for (const ladder::FeedbackOrder order : kOrders) {
+    SCOPED_TRACE(static_cast<int>(order));
+    std::mt19937 rng(11);
+    ladder::LaneState together[kGroups]{}, alone[kGroups]{};
+    ladder::LaneSample samples[kGroups][kBlock], reference[kGroups][kBlock];
+    ladder::LaneSample* groups[kGroups] = {samples[0], samples[1], samples[2]};
+    for (int block = 0; block < 20; ++block) {
+      for (int k = 0; k < kGroups; ++k) {
+        for (int i = 0; i < kBlock; ++i) {
+          for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
+          reference[k][i] = samples[k][i];
+        }
+        ladder::runLadderLanes(alone[k], reference[k], kBlock, GetParam(), ladder::kLanes, order);
       }
-      ladder::runLadderLanes(alone[k], reference[k], kBlock, GetParam());
+      ladder::runLadderGroups(together, groups, kGroups, kBlock, GetParam(), ladder::kLanes, order);
+      for (int k = 0; k < kGroups; ++k)
+        for (int i = 0; i < kBlock; ++i)
+          for (int lane = 0; lane < ladder::kLanes; ++lane)
+            ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
     }
-    ladder::runLadderGroups(together, groups, kGroups, kBlock, GetParam());
-    for (int k = 0; k < kGroups; ++k)
-      for (int i = 0; i < kBlock; ++i)
-        for (int lane = 0; lane < ladder::kLanes; ++lane)
-          ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
   }
 }
 
 TEST_P(LadderKernel, UsedLanesAloneGiveTheSamplesOfAllLanes) {
   if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
   // The last of two groups with one to eight used lanes, against the same
-  // groups run with every lane.
+  // groups run with every lane; and one group alone, where one or two used
+  // lanes take the lone vector's branchy path. In either order of the
+  // feedback's arithmetic.
   constexpr int kBlock = 44;
   std::mt19937 rng(13);
-  for (int used = 1; used <= ladder::kLanes; ++used) {
-    SCOPED_TRACE(used);
-    ladder::LaneState some[2]{}, all[2]{};
-    ladder::LaneSample samples[2][kBlock], reference[2][kBlock];
-    ladder::LaneSample* someGroups[2] = {samples[0], samples[1]};
-    ladder::LaneSample* allGroups[2] = {reference[0], reference[1]};
-    for (int block = 0; block < 10; ++block) {
-      for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < kBlock; ++i) {
-          for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
-          reference[k][i] = samples[k][i];
+  for (const ladder::FeedbackOrder order : kOrders)
+    for (const int groups : {1, 2})
+      for (int used = 1; used <= ladder::kLanes; ++used) {
+        SCOPED_TRACE(::testing::Message() << "order " << static_cast<int>(order) << ", groups " << groups << ", used "
+                                          << used);
+        ladder::LaneState some[2]{}, all[2]{};
+        ladder::LaneSample samples[2][kBlock], reference[2][kBlock];
+        ladder::LaneSample* someGroups[2] = {samples[0], samples[1]};
+        ladder::LaneSample* allGroups[2] = {reference[0], reference[1]};
+        for (int block = 0; block < 10; ++block) {
+          for (int k = 0; k < groups; ++k)
+            for (int i = 0; i < kBlock; ++i) {
+              for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
+              reference[k][i] = samples[k][i];
+            }
+          ladder::runLadderGroups(some, someGroups, groups, kBlock, GetParam(), used, order);
+          ladder::runLadderGroups(all, allGroups, groups, kBlock, GetParam(), ladder::kLanes, order);
+          for (int k = 0; k < groups; ++k)
+            for (int i = 0; i < kBlock; ++i)
+              for (int lane = 0; lane < (k == groups - 1 ? used : ladder::kLanes); ++lane)
+                ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
         }
-      ladder::runLadderGroups(some, someGroups, 2, kBlock, GetParam(), used);
-      ladder::runLadderGroups(all, allGroups, 2, kBlock, GetParam());
-      for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < kBlock; ++i)
-          for (int lane = 0; lane < (k == 1 ? used : ladder::kLanes); ++lane)
-            ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
+      }
+}
+
+TEST_P(LadderKernel, TheFoldedOrderStaysWithinRoundingOfTheStagedOrder) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // Three seconds of extreme signals, one per lane: the two orders differ
+  // only by rounding, and the difference does not grow from second to
+  // second, not even where the ladder oscillates by itself.
+  struct Signal {
+    const char* name;
+    double cutoffFrom, cutoffTo;  // Hz, swept exponentially over the run
+    double feedback, drive;       // emphasis K, input level
+    bool impulseOnly;             // one sample of input, then silence
+  };
+  const Signal signals[ladder::kLanes] = {
+      {"self-oscillation", 1000.0, 1000.0, 4.2, 0.01, true},
+      {"hard self-oscillation, swept", 300.0, 3000.0, 8.0, 1.0, true},
+      {"full emphasis", 300.0, 3000.0, 4.0, 1.0, false},
+      {"loud input", 2000.0, 200.0, 3.0, 1000.0, false},
+      {"very loud input", 800.0, 8000.0, 3.5, 100000.0, false},
+      {"lowest cutoff", 20.0, 20.0, 3.9, 1.0, false},
+      {"highest cutoff", 20000.0, 20000.0, 4.2, 1.0, false},
+      {"swept through self-oscillation", 40.0, 16000.0, 4.5, 0.5, false},
+  };
+  constexpr int kBlock = 44, kSeconds = 3, kBlocksPerSecond = 1003;
+  const double fs = 44100.0;
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  ladder::LaneState folded{}, staged{};
+  ladder::LaneSample foldedSamples[kBlock], stagedSamples[kBlock];
+  double worst[kSeconds][ladder::kLanes] = {}, peak[ladder::kLanes] = {};
+  for (int block = 0; block < kSeconds * kBlocksPerSecond; ++block) {
+    for (int i = 0; i < kBlock; ++i) {
+      const int n = block * kBlock + i;
+      for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        const Signal& sig = signals[lane];
+        const double cutoff =
+            sig.cutoffFrom * std::pow(sig.cutoffTo / sig.cutoffFrom, n / double(kBlock * kSeconds * kBlocksPerSecond));
+        const double b = 1.0 - 8.0 * fs / (2.0 * M_PI * cutoff);
+        ladder::LaneSample& s = foldedSamples[i];
+        s.input[lane] = sig.impulseOnly ? (n == 0 ? sig.drive : 0.0) : sig.drive * noise(rng);
+        s.gain[lane] = 0.9;
+        s.feedback[lane] = sig.feedback;
+        s.b[lane] = b;
+        s.g[lane] = 1.0 / (2.0 - b);
+      }
+      stagedSamples[i] = foldedSamples[i];
+    }
+    ladder::runLadderLanes(folded, foldedSamples, kBlock, GetParam(), ladder::kLanes, ladder::FeedbackOrder::Folded);
+    ladder::runLadderLanes(staged, stagedSamples, kBlock, GetParam(), ladder::kLanes, ladder::FeedbackOrder::Staged);
+    const int second = block / kBlocksPerSecond;
+    for (int i = 0; i < kBlock; ++i)
+      for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        const double got = foldedSamples[i].input[lane], expected = stagedSamples[i].input[lane];
+        ASSERT_TRUE(std::isfinite(got)) << signals[lane].name;
+        peak[lane] = std::max(peak[lane], std::fabs(expected));
+        worst[second][lane] =
+            std::max(worst[second][lane], std::fabs(got - expected) / std::max(1.0, std::fabs(expected)));
+      }
+  }
+  for (int lane = 0; lane < ladder::kLanes; ++lane) {
+    SCOPED_TRACE(signals[lane].name);
+    // Measured: at most 3e-12 in any second, in every build.
+    for (int second = 0; second < kSeconds; ++second) EXPECT_LT(worst[second][lane], 1e-10) << second;
+    if (signals[lane].impulseOnly) {
+      EXPECT_GT(peak[lane], 0.5);  // the impulse grew into the oscillation
     }
   }
 }

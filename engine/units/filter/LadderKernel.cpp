@@ -86,7 +86,7 @@ __attribute__((always_inline)) inline Lanes rounded(Lanes v) {
 // same values, bit for bit: the offset is +0 there).
 template <typename Lanes>
 struct ScaledArctangent {
-  Lanes offset, kt, low, ktz4, high;
+  Lanes offset, t, z4, kt, low, ktz4, high;
 };
 
 template <typename Lanes>
@@ -94,7 +94,7 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangentOf
                                                                                 Lanes offset) {
   const AtanTerms<Lanes> terms = atanPolynomialTerms(t);
   const Lanes kt = feedback * t;
-  return {offset, kt, terms.low, kt * terms.z4, terms.high};
+  return {offset, t, terms.z4, kt, terms.low, kt * terms.z4, terms.high};
 }
 
 template <typename Lanes, bool Branchy>
@@ -125,9 +125,14 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(L
 // from s0 in one multiply-add as well, p' = alpha s0 + beta, with beta from
 // c1..c3 and p, known before s0: nothing else waits for the feedback. The
 // same filter as stage by stage; only the rounding differs.
-template <typename Lanes, bool Branchy = false>
+//
+// Folded: y4 no longer waits for s0 either. With in' = in - offset,
+// y4 = (g^4 in' + p) - g^4 Kt low - g^4 Kt z^4 high: the arctangent's terms
+// reach y4 in two multiply-adds of their own, one fewer on the feedback's
+// path, while s0 and the stages follow beside it. Staged: y4 = g^4 s0 + p.
+template <typename Lanes, bool Folded, bool Branchy = false>
 struct SampleStep {
-  Lanes g, b, gb, g4, feedback, feedbackHalfPi, dg, alpha, beta1, beta2, p, sum;
+  Lanes g, b, gb, g4, feedback, feedback4, feedbackHalfPi, dg, alpha, beta1, beta2, p, sum;
   Lanes sub[4];
 
   // The sample's coefficients, the sub-step inputs and the first p.
@@ -143,6 +148,7 @@ struct SampleStep {
     const Lanes g3 = g2 * g;
     g4 = g2 * g2;
     feedbackHalfPi = feedback * 1.57079632679489661923;
+    feedback4 = g4 * feedback;
     // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
     // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.
     const Lanes d = 1.0 - gb;
@@ -174,8 +180,16 @@ struct SampleStep {
     const Lanes c1 = rounded(g * (r.u1 - b * r.y1));
     const Lanes c2 = rounded(g * (r.u2 - b * r.y2));
     const Lanes c3 = rounded(g * (r.u3 - b * r.y3));
-    const Lanes s0 = ((sub[k] - a.offset) - a.kt * a.low) - a.ktz4 * a.high;
-    r.y4 = g4 * s0 + p;
+    const Lanes in = sub[k] - a.offset;
+    const Lanes s0 = (in - a.kt * a.low) - a.ktz4 * a.high;
+    if (Folded) {
+      // g^4 in' + p rounded on its own, as p's other sums: a sum of two
+      // products could otherwise fuse either.
+      const Lanes kt4 = feedback4 * a.t;
+      r.y4 = (rounded(g4 * in + p) - kt4 * a.low) - (kt4 * a.z4) * a.high;
+    } else {
+      r.y4 = g4 * s0 + p;
+    }
     r.u1 = s0;
     r.y1 = g * s0 + c1;
     r.u2 = r.y1;
@@ -194,14 +208,14 @@ struct SampleStep {
 // sub-step in turn: each ladder's feedback waits for its own last stage, so a
 // second ladder fills the time the first spends waiting. The two sets may be
 // the two halves of one group or two groups.
-template <typename Lanes>
+template <typename Lanes, bool Folded>
 __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSample* samplesA, int firstA,
                                                        LaneState& stateB, LaneSample* samplesB, int firstB,
                                                        int count) {
   Registers<Lanes> a = loadState<Lanes>(stateA, firstA);
   Registers<Lanes> b = loadState<Lanes>(stateB, firstB);
   for (int i = 0; i < count; ++i) {
-    SampleStep<Lanes> stepA, stepB;
+    SampleStep<Lanes, Folded> stepA, stepB;
     stepA.begin(a, samplesA[i], firstA);
     stepB.begin(b, samplesB[i], firstB);
     for (int k = 0; k < 4; ++k) {
@@ -215,66 +229,69 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
   storeState(stateB, firstB, b);
 }
 
-template <typename Lanes, bool Branchy = false>
+template <typename Lanes, bool Folded, bool Branchy>
 __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
-  SampleStep<Lanes, Branchy> step;
+  SampleStep<Lanes, Folded, Branchy> step;
   step.begin(r, s, first);
   for (int k = 0; k < 4; ++k) step.subStep(r, k);
   step.end(s, first);
 }
 
-template <typename Lanes, bool Branchy = false>
+template <typename Lanes, bool Folded, bool Branchy>
 __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
   Registers<Lanes> r = loadState<Lanes>(state, first);
-  for (int i = 0; i < count; ++i) runSample<Lanes, Branchy>(r, samples[i], first);
+  for (int i = 0; i < count; ++i) runSample<Lanes, Folded, Branchy>(r, samples[i], first);
   storeState(state, first, r);
 }
 
 // One build per x86-64 level, each with vectors as wide as its registers:
 // eight lanes at once with AVX-512, four with AVX2 and FMA, two with SSE2.
 // The lanes are independent, so every build gives the same samples up to the
-// rounding of fused multiply-adds. The wide build pairs whole groups, the
+// rounding of fused multiply-adds and of the feedback's order. The wide build pairs whole groups, the
 // others pair the parts of one group; a lone group gives the same samples,
 // bit for bit, as when it runs in a pair. The last group runs only the parts
 // that hold its `lastLanes` used lanes (the others are left as they were).
+template <bool Folded>
 __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSample* const* samples, int groups,
                                                        int count, int lastLanes) {
   int k = 0;
   for (; k + 1 < groups; k += 2)
-    runLanePair<Lanes8>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
+    runLanePair<Lanes8, Folded>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
   if (k == groups) return;
   // A lone group runs as two halves side by side, so that one half's
   // arithmetic fills the time the other waits for its feedback; with four
   // used lanes or fewer, as two quarters; with two or one, as one quarter
   // alone (fewer instructions outweigh the waiting there).
   if (lastLanes <= 2)
-    runLanes<Lanes2, true>(states[k], samples[k], count, 0);
+    runLanes<Lanes2, Folded, true>(states[k], samples[k], count, 0);
   else if (lastLanes <= kLanes / 2)
-    runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
+    runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
   else
-    runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+    runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count);
 }
 
+template <bool Folded>
 __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, LaneSample* const* samples, int groups,
                                                          int count, int lastLanes) {
   for (int k = 0; k < groups; ++k) {
     if (k == groups - 1 && lastLanes <= 2)
-      runLanes<Lanes2, true>(states[k], samples[k], count, 0);
+      runLanes<Lanes2, Folded, true>(states[k], samples[k], count, 0);
     else if (k == groups - 1 && lastLanes <= kLanes / 2)
-      runLanePair<Lanes2>(states[k], samples[k], 0, states[k], samples[k], 2, count);
+      runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
     else
-      runLanePair<Lanes4>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+      runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count);
   }
 }
 
+template <bool Folded>
 void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count, int lastLanes) {
   for (int k = 0; k < groups; ++k) {
     const int lanes = k == groups - 1 ? lastLanes : kLanes;
     for (int first = 0; first < lanes; first += 4) {
       if (lanes - first <= 2)
-        runLanes<Lanes2, true>(states[k], samples[k], count, first);
+        runLanes<Lanes2, Folded, true>(states[k], samples[k], count, first);
       else
-        runLanePair<Lanes2>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
+        runLanePair<Lanes2, Folded>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
     }
   }
 }
@@ -290,23 +307,30 @@ bool ladderBuildAvailable(LadderBuild build) {
 }
 
 void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count, LadderBuild build,
-                     int lastLanes) {
+                     int lastLanes, FeedbackOrder order) {
   static_assert(kLanes == 8, "the builds above split eight lanes");
   if (lastLanes < 1 || lastLanes > kLanes) lastLanes = kLanes;
   if (build == LadderBuild::Best)
     build = ladderBuildAvailable(LadderBuild::Wide)     ? LadderBuild::Wide
             : ladderBuildAvailable(LadderBuild::Medium) ? LadderBuild::Medium
                                                         : LadderBuild::Narrow;
-  if (build == LadderBuild::Wide && ladderBuildAvailable(build))
-    runWide(states, samples, groups, count, lastLanes);
-  else if (build == LadderBuild::Medium && ladderBuildAvailable(build))
-    runMedium(states, samples, groups, count, lastLanes);
+  if (build != LadderBuild::Narrow && !ladderBuildAvailable(build)) build = LadderBuild::Narrow;
+  // The folded order gains where the lanes' feedback waits (the wide build,
+  // a lone voice anywhere); the medium build's pairs run out of arithmetic
+  // units first, and the narrow one has no multiply-adds to fold into.
+  if (order == FeedbackOrder::Best) order = build == LadderBuild::Wide ? FeedbackOrder::Folded : FeedbackOrder::Staged;
+  const bool folded = order == FeedbackOrder::Folded;
+  if (build == LadderBuild::Wide)
+    (folded ? runWide<true> : runWide<false>)(states, samples, groups, count, lastLanes);
+  else if (build == LadderBuild::Medium)
+    (folded ? runMedium<true> : runMedium<false>)(states, samples, groups, count, lastLanes);
   else
-    runNarrow(states, samples, groups, count, lastLanes);
+    (folded ? runNarrow<true> : runNarrow<false>)(states, samples, groups, count, lastLanes);
 }
 
-void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build, int lanes) {
-  runLadderGroups(&state, &samples, 1, count, build, lanes);
+void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build, int lanes,
+                    FeedbackOrder order) {
+  runLadderGroups(&state, &samples, 1, count, build, lanes, order);
 }
 
 }  // namespace lumo::engine::ladder

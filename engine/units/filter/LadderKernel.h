@@ -33,6 +33,12 @@ struct alignas(64) LaneState {
 enum class LadderBuild { Best, Wide, Medium, Narrow };
 bool ladderBuildAvailable(LadderBuild build);
 
+// The order of the feedback's arithmetic: Folded takes the last stage's
+// output straight from the arctangent's terms, Staged from the first stage's
+// input after the feedback (one multiply-add later). The same filter; the
+// rounding differs. Best picks the faster for the build.
+enum class FeedbackOrder { Best, Folded, Staged };
+
 // Runs `count` samples of one group: four sub-steps per sample, each with the
 // arctangent feedback and the four stages in series; the output sample is half
 // the sum of the four sub-step outputs. A build the processor lacks falls
@@ -40,12 +46,13 @@ bool ladderBuildAvailable(LadderBuild build);
 // lanes past them may be skipped (their samples and state are then left as
 // they were).
 void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build = LadderBuild::Best,
-                    int lanes = kLanes);
+                    int lanes = kLanes, FeedbackOrder order = FeedbackOrder::Best);
 
 // Runs `count` samples of several groups, each with its own state and samples;
 // the same samples as one runLadderLanes per group, in less time. Only the
 // first `lastLanes` lanes of the last group need to be right.
 void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count,
-                     LadderBuild build = LadderBuild::Best, int lastLanes = kLanes);
+                     LadderBuild build = LadderBuild::Best, int lastLanes = kLanes,
+                     FeedbackOrder order = FeedbackOrder::Best);
 
 }  // namespace lumo::engine::ladder
