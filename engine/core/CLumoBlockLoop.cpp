@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
@@ -339,6 +340,8 @@ void CLumo::endBlockGates() {
   // Lowers the edges of the voices in use and publishes every gate. A gate
   // record unwritten since its edges were last lowered has nothing to lower
   // and its gate is published already.
+  // Blocks without any gate write are the rule: one comparison tells.
+  if (gateWatch_ && voiceCount_ == kMaxVoices && std::memcmp(gateWrites_, gatesEndedAt_, sizeof gateWrites_) == 0) return;
   for (int v = 0; v < kMaxVoices; ++v) {
     GateRecord& gate = voices_[v].gate;
     if (v < voiceCount_) {

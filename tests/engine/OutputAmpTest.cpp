@@ -184,6 +184,23 @@ TEST(OutputAmp, AVoiceTurningIdleIsZeroedOnce) {
   EXPECT_EQ(a.out[0]->samples[3], 2.0f);
 }
 
+TEST(OutputAmp, AVoiceActiveAgainStartsFromAClearedDcBlocker) {
+  // A held offset is blocked; the voice falls idle for a block and the same
+  // offset then passes again at first, as through a fresh blocker.
+  Amp a;
+  a.setState(0, VOICE_ACTIVE);
+  for (int b = 0; b < 2000; ++b) {
+    a.audio[0].fill(0.5f);
+    a.amp.render();
+  }
+  ASSERT_LT(std::fabs(a.out[0]->samples[kBlock - 1]), 1e-3f);
+  a.setState(0, VOICE_IDLE);
+  a.amp.render();
+  a.setState(0, VOICE_ACTIVE);
+  a.amp.render();
+  EXPECT_GT(a.out[0]->samples[0], 0.45f);
+}
+
 TEST(OutputAmp, AVoiceLosingItsInputFallsSilentOnBothPorts) {
   Amp a;
   a.setState(0, VOICE_ACTIVE);

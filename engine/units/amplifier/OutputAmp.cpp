@@ -80,6 +80,7 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
     voices_[v] = VoiceState{};
     voices_[v].modulation = modulation;
   }
+  active_ = mayHoldDc_ = 0;
   gain_ = volumeTarget_ = 1.0f;
   softClip_ = 0;
   inUse_ = needsClear_ = false;
@@ -119,6 +120,10 @@ int COutputAmp::setParam(const AmpMessage& message, int id) {
     case kMsgVoiceState:
       if (message.voiceState == VOICE_IDLE && voices_[v].state == VOICE_ACTIVE) zeroVoice(v);
       voices_[v].state = message.voiceState;
+      if (message.voiceState == VOICE_ACTIVE)
+        active_ |= uint32_t{1} << v;
+      else
+        active_ &= ~(uint32_t{1} << v);
       break;
     case kMsgVolume:
       if (std::isfinite(message.volume)) volumeTarget_ = std::clamp(message.volume, 0.0f, kMaxVolume) * 0.5f;
@@ -258,16 +263,22 @@ void COutputAmp::render() {
   const int lanes = voiceLanes_ ? kLanes : 1;
   int group[kLanes];
   int count = 0;
-  for (int v = 0; v < voiceCount_; ++v) {
-    if (voices_[v].state == VOICE_ACTIVE) {
+  // Only active voices and idle ones that may still hold a DC state are
+  // visited; an idle voice found without one is passed over until it renders.
+  const uint32_t inCount = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
+  for (uint32_t todo = (active_ | mayHoldDc_) & inCount; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
+    if ((active_ >> v & 1) != 0) {
+      mayHoldDc_ |= uint32_t{1} << v;
       group[count++] = v;
       if (count == lanes) {
         renderVoices(group, count);
         count = 0;
       }
-    } else if (voices_[v].dc != 0.0) {
-      silenceVoice(v);
+      continue;
     }
+    if (voices_[v].dc != 0.0) silenceVoice(v);
+    mayHoldDc_ &= ~(uint32_t{1} << v);
   }
   if (count > 0) renderVoices(group, count);
 }

@@ -148,6 +148,10 @@ class COutputAmp {
   std::unique_ptr<float[]> gainCurve_;  // H + N floats per lane
   CSoftClipper clipper_;
   VoiceState voices_[lumo::engine::kMaxVoices];
+  // One bit per voice: active (its state), and a DC state that may not be
+  // zero (rendered since last found or made zero).
+  uint32_t active_ = 0;
+  uint32_t mayHoldDc_ = 0;
   VoiceInputs inputs_[lumo::engine::kMaxVoices];
   SignalPort ports_[2][lumo::engine::kMaxVoices];  // [0] port 2, [1] port 3
 };

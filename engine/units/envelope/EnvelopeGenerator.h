@@ -68,6 +68,8 @@ class CEnvelopeGenerator {
   // Inline: the engine asks for every voice every block.
   int getStage(int voice) const { return !inUse_ || !validVoice(voice) ? kStageIdle : voices_[voice].stage; }
   bool isFinished(int voice) const {
+    // A voice found at rest is idle: known without touching the voice.
+    if (validVoice(voice) && (resting_ >> voice & 1) != 0) return true;
     const int stage = getStage(voice);
     return stage == kStageFinished || stage == kStageIdle;
   }
