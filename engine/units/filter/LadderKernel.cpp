@@ -61,7 +61,7 @@ __attribute__((always_inline)) inline void storeState(LaneState& state, int firs
 // A value rounded on its own: the compiler may not fuse it into the
 // multiply-add that reads it. Where a sum holds two products (or a product
 // feeds only a sum in one sub-step and a product too in another), which one
-// the compiler fuses can change with the code around it (the lone vector's
+// the compiler fuses can change with the code around it (the arctangent's
 // branch, unrolling, interleaving): fixing the choice keeps every build and
 // path of one build on the same rounding, bit for bit.
 template <typename Lanes>
@@ -81,9 +81,9 @@ __attribute__((always_inline)) inline Lanes rounded(Lanes v) {
 // ladder can finish it with its own multiply-adds: K atan(y) = offset +
 // Kt (low + z^4 high), with z = t^2 and the odd polynomial's terms. On
 // -1..1, t = y and the offset 0; beyond, t = -1/y and the offset K pi/2 with
-// the sign of y. Branchy: for a vector of two that runs alone, a branch
-// leaves out the division and the folding while both lie within -1..1 (the
-// same values, bit for bit: the offset is +0 there).
+// the sign of y. A branch leaves out the division and the folding while
+// every lane lies within -1..1 (the same values, bit for bit: the offset is
+// +0 there): the division sits on the feedback's path.
 template <typename Lanes>
 struct ScaledArctangent {
   Lanes offset, t, z4, kt, low, ktz4, high;
@@ -97,15 +97,30 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangentOf
   return {offset, t, terms.z4, kt, terms.low, kt * terms.z4, terms.high};
 }
 
-template <typename Lanes, bool Branchy>
+// Whether any lane of a compare's result is set: the halves folded together
+// down to two lanes.
+template <typename Mask>
+__attribute__((always_inline)) inline bool anyLane(Mask m) {
+  if constexpr (sizeof m == 64) {
+    const auto half = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    return anyLane(half);
+  } else if constexpr (sizeof m == 32) {
+    const auto half = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+    return anyLane(half);
+  } else {
+    return (m[0] | m[1]) != 0;
+  }
+}
+
+template <typename Lanes>
 __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(Lanes y, Lanes feedback,
                                                                               Lanes feedbackHalfPi) {
   Lanes t = y, offset = {};
   const Lanes magnitude = y < 0.0 ? -y : y;
   const auto large = magnitude > 1.0;
-  // One vector compare tests both lanes (no number is not large: it takes
+  // One vector compare tests every lane (no number is not large: it takes
   // the polynomial on either path).
-  if (!Branchy || __builtin_expect((large[0] | large[1]) != 0, 0)) {
+  if (__builtin_expect(anyLane(large), 0)) {
     t = large ? -1.0 / y : y;
     const Lanes signedOffset = y < 0.0 ? -feedbackHalfPi : feedbackHalfPi;
     offset = large ? signedOffset : Lanes{};
@@ -130,7 +145,7 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(L
 // y4 = (g^4 in' + p) - g^4 Kt low - g^4 Kt z^4 high: the arctangent's terms
 // reach y4 in two multiply-adds of their own, one fewer on the feedback's
 // path, while s0 and the stages follow beside it. Staged: y4 = g^4 s0 + p.
-template <typename Lanes, bool Folded, bool Branchy = false>
+template <typename Lanes, bool Folded>
 struct SampleStep {
   Lanes g, b, gb, g4, feedback, feedback4, feedbackHalfPi, dg, alpha, beta1, beta2, p, sum;
   Lanes sub[4];
@@ -176,7 +191,7 @@ struct SampleStep {
   }
 
   __attribute__((always_inline)) inline void subStep(Registers<Lanes>& r, int k) {
-    const ScaledArctangent<Lanes> a = scaledArctangent<Lanes, Branchy>(r.y4, feedback, feedbackHalfPi);
+    const ScaledArctangent<Lanes> a = scaledArctangent<Lanes>(r.y4, feedback, feedbackHalfPi);
     const Lanes c1 = rounded(g * (r.u1 - b * r.y1));
     const Lanes c2 = rounded(g * (r.u2 - b * r.y2));
     const Lanes c3 = rounded(g * (r.u3 - b * r.y3));
@@ -229,18 +244,18 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
   storeState(stateB, firstB, b);
 }
 
-template <typename Lanes, bool Folded, bool Branchy>
+template <typename Lanes, bool Folded>
 __attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
-  SampleStep<Lanes, Folded, Branchy> step;
+  SampleStep<Lanes, Folded> step;
   step.begin(r, s, first);
   for (int k = 0; k < 4; ++k) step.subStep(r, k);
   step.end(s, first);
 }
 
-template <typename Lanes, bool Folded, bool Branchy>
+template <typename Lanes, bool Folded>
 __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
   Registers<Lanes> r = loadState<Lanes>(state, first);
-  for (int i = 0; i < count; ++i) runSample<Lanes, Folded, Branchy>(r, samples[i], first);
+  for (int i = 0; i < count; ++i) runSample<Lanes, Folded>(r, samples[i], first);
   storeState(state, first, r);
 }
 
@@ -263,7 +278,7 @@ __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSa
   // used lanes or fewer, as two quarters; with two or one, as one quarter
   // alone (fewer instructions outweigh the waiting there).
   if (lastLanes <= 2)
-    runLanes<Lanes2, Folded, true>(states[k], samples[k], count, 0);
+    runLanes<Lanes2, Folded>(states[k], samples[k], count, 0);
   else if (lastLanes <= kLanes / 2)
     runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
   else
@@ -275,7 +290,7 @@ __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, Lane
                                                          int count, int lastLanes) {
   for (int k = 0; k < groups; ++k) {
     if (k == groups - 1 && lastLanes <= 2)
-      runLanes<Lanes2, Folded, true>(states[k], samples[k], count, 0);
+      runLanes<Lanes2, Folded>(states[k], samples[k], count, 0);
     else if (k == groups - 1 && lastLanes <= kLanes / 2)
       runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
     else
@@ -289,7 +304,7 @@ void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int co
     const int lanes = k == groups - 1 ? lastLanes : kLanes;
     for (int first = 0; first < lanes; first += 4) {
       if (lanes - first <= 2)
-        runLanes<Lanes2, Folded, true>(states[k], samples[k], count, first);
+        runLanes<Lanes2, Folded>(states[k], samples[k], count, first);
       else
         runLanePair<Lanes2, Folded>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
     }
