@@ -51,11 +51,12 @@ inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 bool straightFrom(const float* segment, int span, float maxRise) {
   const float rise = segment[span] - segment[0];
   if (!(std::fabs(rise) <= maxRise)) return false;
-  bool straight = true;
+  // Counted, not and-ed, so that the compiler tests several samples at a time.
+  int strays = 0;
   for (int j = 1; j < span; ++j)
-    straight &= std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / static_cast<float>(span))) <=
-                kStraightDeviation;
-  return straight;
+    strays += !(std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / static_cast<float>(span))) <=
+                kStraightDeviation);
+  return strays == 0;
 }
 
 }  // namespace
@@ -288,10 +289,12 @@ void CLadderFilter::buildCutoffModulation(int voice) {
     const float* contour = in.contour->samples;
     const float depth = contourDepth_[voice];
     for (int i = 0; i < n; ++i) m[i] = depth * contour[i];
-    // Without an early exit, so that the compiler tests several samples at a
-    // time (a contour is nearly always smooth: the whole block is read).
-    smooth = !(std::fabs(previous - m[0]) > kRampThreshold);
-    for (int i = 1; i < n; ++i) smooth &= !(std::fabs(m[i - 1] - m[i]) > kRampThreshold);
+    // The jumps are counted without an early exit, so that the compiler tests
+    // several samples at a time (a contour is nearly always smooth: the whole
+    // block is read).
+    int jumps = std::fabs(previous - m[0]) > kRampThreshold;
+    for (int i = 1; i < n; ++i) jumps += std::fabs(m[i - 1] - m[i]) > kRampThreshold;
+    smooth = jumps == 0;
   } else {
     std::fill_n(m, n, 0.0f);
   }
@@ -408,8 +411,11 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
   const ladder::EmphasisRows& rows = rows_[voice];
   const double eightFs = 8.0 * static_cast<double>(sampleRate_);
 
-  bool constantModulation = true;
-  for (int i = 1; i < n && constantModulation; ++i) constantModulation = m[i] == m[0];
+  // Counted without an early exit, so that the compiler compares several
+  // samples at a time.
+  int changes = 0;
+  for (int i = 1; i < n; ++i) changes += m[i] != m[0];
+  const bool constantModulation = changes == 0;
 
   // The block runs in chunks through three passes: the table look-ups of each
   // sample, then the coefficient arithmetic (free of branches, so the compiler
