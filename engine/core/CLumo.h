@@ -461,7 +461,7 @@ class CLumo : public IAutomationRecorderEvent {
   uint32_t gateWrites_[lumo::engine::kMaxVoices] = {};
   uint32_t gatesEndedAt_[lumo::engine::kMaxVoices] = {};  // the counter at the last lowering of the edges
   bool gateWatch_ = true;
-  uint32_t activeVoices_ = 0;  // one bit per voice active this block
+  uint32_t activeVoices_ = 0;  // one bit per voice whose state is active, set and cleared with the state
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor

@@ -144,12 +144,9 @@ void CLumo::renderBlock(float* left, float* right) {
   smoothPerformanceControls();
 
   // Voices: positions, then each voice's state and settings.
-  int bound = voiceCount_;
-  for (int v = kMaxVoices - 1; v >= voiceCount_; --v)
-    if (voices_[v].state == VOICE_ACTIVE) {
-      bound = v + 1;
-      break;
-    }
+  // Voices beyond the count still sound until they fall idle.
+  const int highestActive = activeVoices_ != 0 ? 31 - __builtin_clz(activeVoices_) : -1;
+  const int bound = std::max(voiceCount_, highestActive + 1);
   // The positions change only with the voice count, and only this writes
   // their ports: they keep their values between changes.
   if (positionsVoiceCount_ != voiceCount_) {
@@ -160,15 +157,11 @@ void CLumo::renderBlock(float* left, float* right) {
     }
   }
   // A voice that is idle and stays so (its amplifier envelope finished, not
-  // free running) has nothing to update. The voices active this block are
-  // noted as bits (none lies at or beyond the bound): the panner and the sum
-  // then pass over the idle ones without reading their state again.
-  uint32_t active = 0;
-  for (int v = 0; v < bound; ++v) {
-    if (freeRunning_ || voices_[v].state == VOICE_ACTIVE || !amplifierEnvelopeFinished(v)) updateVoice(v);
-    if (voices_[v].state == VOICE_ACTIVE) active |= uint32_t{1} << v;
-  }
-  activeVoices_ = active;
+  // free running) has nothing to update. The active voices are kept as bits
+  // as their states change: the update, the panner and the sum pass over the
+  // idle ones without reading their state.
+  for (int v = 0; v < bound; ++v)
+    if (freeRunning_ || (activeVoices_ >> v & 1) != 0 || !amplifierEnvelopeFinished(v)) updateVoice(v);
 
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);
@@ -213,6 +206,7 @@ void CLumo::updateVoice(int v) {
   if (amplifierEnvelopeFinished(v)) {
     if (voice.state == VOICE_ACTIVE) {
       voice.state = VOICE_IDLE;
+      activeVoices_ &= ~(uint32_t{1} << v);
       resetEnvelopes(v);
       voice.pressureTarget = voice.pressure = 0.0f;
       voice.velocity = 0.0f;
@@ -224,6 +218,7 @@ void CLumo::updateVoice(int v) {
     }
   } else {
     voice.state = VOICE_ACTIVE;
+    activeVoices_ |= uint32_t{1} << v;
   }
 
   // Pressure.

@@ -133,6 +133,7 @@ void CLumo::resetVoices() {
   for (int v = 0; v < kMaxVoices; ++v) {
     EngineVoice& voice = voices_[v];
     voice = EngineVoice{};
+    activeVoices_ = 0;
     ++gateWrites_[v];
     const double x = logistic_.step();
     voice.drift = static_cast<float>(1.0 + 0.0001 * x);
@@ -207,6 +208,7 @@ void CLumo::makeDefaultConnections() {
 void CLumo::setSampleRate(float fs) {
   if (!ready_) return;
   for (int v = 0; v < kMaxVoices; ++v) voices_[v].state = VOICE_IDLE;
+  activeVoices_ = 0;
   setUnitsSampleRate(fs);
   computeCoefficients();
 }

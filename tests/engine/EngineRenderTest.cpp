@@ -228,3 +228,17 @@ TEST_F(EngineRender, VoicePositionsFollowTheVoiceCount) {
     }
   }
 }
+
+TEST_F(EngineRender, EveryVoiceFallsIdleOnceItsReleaseEnds) {
+  // The count is lowered while eight voices sound, then every note ends.
+  setVoiceCount(8);
+  for (int k = 0; k < 8; ++k) noteOn(48 + k);
+  renderBlocks(20);
+  for (int v = 0; v < 8; ++v) ASSERT_EQ(engine->inspectVoice(v).state, VOICE_ACTIVE) << v;
+  setVoiceCount(6);
+  renderBlocks(1);
+  noteOff(-1);
+  renderBlocks(400);
+  for (int v = 0; v < 32; ++v) EXPECT_EQ(engine->inspectVoice(v).state, VOICE_IDLE) << v;
+  for (float x : renderBlocks(2)) ASSERT_EQ(x, 0.0f);
+}
