@@ -39,6 +39,7 @@ struct Scenario {
 std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   auto banks = std::make_unique<SyncedBanks>();
   banks->bank.bank.allowPlainRuns(shortcuts);
+  banks->master.bank.allowPlainRuns(shortcuts);  // its tick phases drive the hard sync
   banks->bank.bank.allowPeriodReuse(shortcuts);
   banks->bank.bank.allowStepRows(shortcuts);
   banks->master.bank.allowStepRows(shortcuts);

@@ -530,6 +530,7 @@ void COscillatorBank::render() {
     return;
   }
   clearWhenIdle_ = true;
+  prefetchStepRows();
   for (int i = 0; i < voiceCount_; ++i) renderVoice(i);
   readPosition_ = (readPosition_ + kBlockLength) & kRingMask;
 }

@@ -88,6 +88,9 @@ class COscillatorBank {
   void generateBlock(Voice& v);
   bool runsPlainly(const Voice& v) const;
   void plainRun(Voice& v, int& k, int& c, int& prev, int& h);
+  template <bool kSaw, bool kPulse>
+  int plainSamples(Voice& v, double theta, int room, int at) const;
+  void prefetchStepRows() const;
   bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
   void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
   void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;

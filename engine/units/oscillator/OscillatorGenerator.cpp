@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/dsp/SemitoneTable.h"
+#include "engine/units/oscillator/BandLimitedStepDesign.h"
 #include "engine/units/oscillator/OscillatorBank.h"
 
 using lumo::engine::kBlockLength;
@@ -26,6 +27,15 @@ int32_t toTicks(double ticks) {
   if (ticks > kMaxTicks) return static_cast<int32_t>(kMaxTicks);
   return static_cast<int32_t>(ticks);
 }
+
+// The tick phase of a step is taken modulo OS by a mask.
+constexpr bool oversamplingIsPowerOfTwo() {
+  for (const auto& design : lumo::engine::step::kDesigns) {
+    if ((design.oversampling & (design.oversampling - 1)) != 0) return false;
+  }
+  return true;
+}
+static_assert(oversamplingIsPowerOfTwo(), "OS is a power of two");
 
 // Input samples are trusted to be numbers in a sane range; a NaN or an
 // infinity from a modulation source must not reach the phase.
@@ -157,65 +167,122 @@ bool COscillatorBank::runsPlainly(const Voice& v) const {
 void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
   v.deferredSync = false;
   const double theta = v.high ? v.thetaHigh : v.thetaLow;
+  // A rewind can leave k below 0, so a block may hold more than kBlockLength samples.
+  const int room = kBlockLength - k;
+  const int start = c;
+  int n;
+  if (v.needSaw) {
+    n = v.needPulse ? plainSamples<true, true>(v, theta, room, start) : plainSamples<true, false>(v, theta, room, start);
+  } else {
+    n = v.needPulse ? plainSamples<false, true>(v, theta, room, start) : plainSamples<false, false>(v, theta, room, start);
+  }
+  if (n == 0) return;
+  if (v.marker >= 0 && ((v.marker - start) & kRingMask) < n) v.marker = -1;
+  v.keepSlopeHistory = false;
+  k += n;
+  c = (start + n) & kRingMask;
+  prev = (c - 1) & kRingMask;
+  h = (h + n) & kHistoryMask;
+}
+
+// The ramp is the one serial chain; every other write of a sample needs only
+// its value, so it is done in the same pass and runs in the chain's shadow.
+// Up to the threshold the rings are walked in straight stretches, two
+// samples a step (the same subtractions in the same order; the step that
+// would cross leaves its first sample to the single steps). Past the
+// threshold the edge is pending and counts its wait; the sample whose count
+// exceeds the delay fires, in the full path.
+template <bool kSaw, bool kPulse>
+int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) const {
   const double increment = v.increment;
   const int32_t os = step_->oversampling;
   const int32_t delay = step_->delay;
-  float* saw = v.needSaw ? v.saw : nullptr;
-  float* pulse = v.needPulse ? v.pulse : nullptr;
   const float level = v.level;
-  int32_t* ticks = v.ticks;
-  // The ramp is the one serial chain: its values are taken first, then
-  // written to the rings in whole spans. (A rewind can leave k below 0, so a
-  // block may hold more than kBlockLength samples.)
-  constexpr int kChunk = kBlockLength;
-  double ramps[kChunk];
   double ramp = v.ramp;
-  while (k < kBlockLength) {
-    const int room = std::min(kBlockLength - k, kChunk);
-    int n = 0;
-    if (v.pending == PendingEvent::None) {
-      while (n < room) {
+  int32_t tick = v.tick;
+  int n = 0;
+  if (v.pending == PendingEvent::None) {
+    bool crossed = false;
+    while (n < room && !crossed) {
+      const int span = std::min(room - n, kRingSize - at);
+      float* const saw = v.saw + at;
+      float* const pulse = v.pulse + at;
+      int32_t* const ticks = v.ticks + at;
+      int i = 0;
+      for (; i + 2 <= span; i += 2) {
+        const double first = ramp - increment;
+        const double second = first - increment;
+        if (second <= theta) break;
+        ramp = second;
+        if constexpr (kSaw) {
+          saw[i] += static_cast<float>(first);
+          saw[i + 1] += static_cast<float>(second);
+        }
+        if constexpr (kPulse) {
+          pulse[i] += level;
+          pulse[i + 1] += level;
+        }
+        ticks[i] = tick + os;
+        ticks[i + 1] = tick + 2 * os;
+        tick += 2 * os;
+      }
+      for (; i < span; ++i) {
         const double next = ramp - increment;
-        if (next <= theta) break;
+        if (next <= theta) {
+          crossed = true;
+          break;
+        }
         ramp = next;
-        ramps[n++] = ramp;
+        tick += os;
+        if constexpr (kSaw) saw[i] += static_cast<float>(ramp);
+        if constexpr (kPulse) pulse[i] += level;
+        ticks[i] = tick;
       }
+      n += i;
+      at = (at + i) & kRingMask;
     }
-    // Past the threshold: the edge is pending and counts its wait; the
-    // sample whose count exceeds the delay fires, in the full path.
-    while (n < room && v.eventCounter < delay) {
-      const double next = ramp - increment;
-      if (!(next <= theta)) break;
-      ramp = next;
-      ramps[n++] = ramp;
-      v.pending = PendingEvent::Natural;
-      ++v.eventCounter;
-    }
-    if (n == 0) break;
-    const int32_t tick = v.tick;
-    const int start = c;
-    for (int done = 0; done < n;) {
-      const int at = (start + done) & kRingMask;
-      const int span = std::min(n - done, kRingSize - at);
-      if (saw != nullptr) {
-        for (int i = 0; i < span; ++i) saw[at + i] += static_cast<float>(ramps[done + i]);
-      }
-      if (pulse != nullptr) {
-        for (int i = 0; i < span; ++i) pulse[at + i] += level;
-      }
-      for (int i = 0; i < span; ++i) ticks[at + i] = tick + os * (done + i + 1);
-      done += span;
-    }
-    if (v.marker >= 0 && ((v.marker - start) & kRingMask) < n) v.marker = -1;
-    v.keepSlopeHistory = false;
-    v.tick = tick + os * n;
-    k += n;
-    c = (start + n) & kRingMask;
-    prev = (c - 1) & kRingMask;
-    h = (h + n) & kHistoryMask;
-    if (n < room) break;  // at the firing sample (or a ramp that does not pass its threshold)
   }
+  int32_t counter = v.eventCounter;
+  while (n < room && counter < delay) {
+    const double next = ramp - increment;
+    if (!(next <= theta)) break;
+    ramp = next;
+    tick += os;
+    if constexpr (kSaw) v.saw[at] += static_cast<float>(ramp);
+    if constexpr (kPulse) v.pulse[at] += level;
+    v.ticks[at] = tick;
+    at = (at + 1) & kRingMask;
+    ++n;
+    v.pending = PendingEvent::Natural;
+    ++counter;
+  }
+  v.eventCounter = counter;
   v.ramp = ramp;
+  v.tick = tick;
+  return n;
+}
+
+// The step of an edge reads one row of the table, which by the time it fires
+// has mostly left the caches: before a block, the rows of the edges due in it
+// are fetched while the voices before them render. The row is the tick phase
+// the edge fires at, and the tick phase moves by whole samples of OS ticks,
+// so the voice's present tick names it. (The rewinds re-derive the tick from
+// the ramp; a row one off now and then costs only the wait.)
+void COscillatorBank::prefetchStepRows() const {
+  const int32_t phaseMask = step_->oversampling - 1;
+  const int bytes = step_->rowLength * static_cast<int>(sizeof(float));
+  for (int i = 0; i < voiceCount_; ++i) {
+    const Voice& v = voices_[i];
+    const bool rising = !v.high;
+    const bool steps = rising ? v.needSaw || v.needPulse : v.needPulse;
+    const double theta = rising ? v.thetaLow : v.thetaHigh;
+    const bool due = v.pending != PendingEvent::None || v.ramp - theta < kBlockLength * v.increment;
+    if (!steps || !due) continue;
+    const int64_t point = static_cast<int64_t>(v.tick) + step_->centre - (rising ? v.periodTicks : v.highTicks);
+    const char* row = reinterpret_cast<const char*>(step_->byPhase + (point & phaseMask) * step_->rowLength);
+    for (int at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+    __builtin_prefetch(row + bytes - 1);
+  }
 }
 
 bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h) {

@@ -4,19 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 #include "engine/units/oscillator/OscillatorBank.h"
 
 using lumo::engine::kBlockLength;
+using lumo::engine::kHistoryLength;
 using namespace lumo::engine::osc;
 
 namespace {
 
 // Calls body(ringIndex, blockIndex, length) for the one or two stretches of
 // the ring that kBlockLength samples from first cover, so the loops inside
-// run over plain arrays.
+// run over plain arrays. Mostly the block does not wrap: that case is its
+// own call, whose loops have a length known here.
 template <typename Body>
 void forRingSpans(int first, Body body) {
+  first &= kRingMask;
+  if (first + kBlockLength <= kRingSize) {
+    body(first, 0, kBlockLength);
+    return;
+  }
   for (int done = 0; done < kBlockLength;) {
     const int at = (first + done) & kRingMask;
     const int span = std::min(kBlockLength - done, kRingSize - at);
@@ -25,12 +34,44 @@ void forRingSpans(int first, Body body) {
   }
 }
 
+// Zeroes the block of the ring from first on. Zeroing is written as vector
+// stores: a fill is turned into a string store, whose start-up alone takes
+// longer than the block.
+void clearRingBlock(float* ring, int first) {
+  static_assert(kBlockLength % 4 == 0, "whole vectors per block");
+  first &= kRingMask;
+  if (first + kBlockLength <= kRingSize) {
+    for (int i = 0; i < kBlockLength; i += 4) _mm_storeu_ps(ring + first + i, _mm_setzero_ps());
+  } else {
+    forRingSpans(first, [&](int at, int, int span) { std::fill_n(ring + at, span, 0.0f); });
+  }
+}
+
+// Copies the block of the ticks ring from first on, as vector moves (a copy
+// of a length known only at run time is a library call).
+void copyRingBlock(const int32_t* ring, int first, int32_t* out) {
+  first &= kRingMask;
+  if (first + kBlockLength <= kRingSize) {
+    for (int i = 0; i < kBlockLength; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + first + i)));
+    }
+  } else {
+    forRingSpans(first, [&](int at, int i, int span) { std::copy_n(ring + at, span, out + i); });
+  }
+}
+
+// The history in front of a port's block is the end of the last block; its
+// length is known here, so the copy is inline too.
+template <typename T>
+void keepHistory(T* block) {
+  std::copy_n(block + kBlockLength - kHistoryLength, kHistoryLength, block - kHistoryLength);
+}
+
 }  // namespace
 
 void COscillatorBank::writeVoiceOutput(Voice& v) {
   const int p = readPosition_;
-  float* out = v.audioPort.samples;
-  std::copy_n(out + kBlockLength - historyLength_, historyLength_, out - historyLength_);
+  keepHistory(v.audioPort.samples);
 
   bool written = false;
   bool clearPulseRings = false;
@@ -57,18 +98,16 @@ void COscillatorBank::writeVoiceOutput(Voice& v) {
 
   if (v.syncUsers > 0) {
     int32_t* events = v.syncPort.events;
-    std::copy_n(events + kBlockLength - historyLength_, historyLength_, events - historyLength_);
-    forRingSpans(p, [&](int at, int i, int span) { std::copy_n(v.ticks + at, span, events + i); });
+    keepHistory(events);
+    copyRingBlock(v.ticks, p, events);
     v.syncPort.frequency = v.frequency;
     v.syncPort.period = v.period;
   }
 
   if (clearPulseRings) {
     v.pulseWasOn = true;
-    forRingSpans(p - latency_, [&](int at, int, int span) {
-      std::fill_n(v.pulse + at, span, 0.0f);
-      std::fill_n(v.centred + at, span, 0.0f);
-    });
+    clearRingBlock(v.pulse, p - latency_);
+    clearRingBlock(v.centred, p - latency_);
   } else if (v.pulseWasOn) {
     v.pulseWasOn = false;
     // Pulse and triangle just went quiet: what they left ahead of the reader
@@ -108,7 +147,7 @@ void COscillatorBank::writeWave(Voice& v, int waveform, const float* ring, float
     v.gain[waveform] = gain;
   }
   if (zeroSawBehind) {
-    forRingSpans(p - latency_, [&](int at, int, int span) { std::fill_n(v.saw + at, span, 0.0f); });
+    clearRingBlock(v.saw, p - latency_);
   }
 }
 
