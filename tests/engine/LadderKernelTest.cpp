@@ -17,6 +17,26 @@ namespace ladder = lumo::engine::ladder;
 
 namespace {
 
+// One lane's test signal: input noise (or a lone impulse) at a level, through
+// a cutoff swept exponentially over the run, at an emphasis.
+struct Signal {
+  const char* name;
+  double cutoffFrom, cutoffTo;  // Hz
+  double feedback, drive;       // emphasis K, input level
+  bool impulseOnly;             // one sample of input, then silence
+
+  struct Sample {
+    double x, b, g;  // input and the one-pole coefficients
+  };
+  // Sample n of a run of `length` samples at 44.1 kHz.
+  Sample at(int n, int length, std::mt19937& rng, std::uniform_real_distribution<double>& noise) const {
+    const double cutoff = cutoffFrom * std::pow(cutoffTo / cutoffFrom, n / double(length));
+    const double b = 1.0 - 8.0 * 44100.0 / (2.0 * M_PI * cutoff);
+    const double x = impulseOnly ? (n == 0 ? drive : 0.0) : drive * noise(rng);
+    return {x, b, 1.0 / (2.0 - b)};
+  }
+};
+
 // The inputs of a sample's four sub-steps, interpolated from the last three
 // inputs; the two previous inputs move on by one.
 void subStepInputs(double x0, double gain, double& x1, double& x2, double sub[4]) {
@@ -221,12 +241,6 @@ TEST_P(LadderKernel, StaysWithinRoundingOfTheLadderInItsFirstOrder) {
   if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
   // One signal per lane, run as the last group's used lanes (one lane runs
   // alone, as a lone voice does) and as a whole group.
-  struct Signal {
-    const char* name;
-    double cutoffFrom, cutoffTo;  // Hz, swept exponentially over the run
-    double feedback, drive;       // emphasis K, input level
-    bool impulseOnly;             // one sample of input, then silence
-  };
   const Signal signals[ladder::kLanes] = {
       {"swept cutoff", 40.0, 16000.0, 2.5, 0.5, false},
       {"self-oscillation start", 1000.0, 1000.0, 4.2, 0.01, true},
@@ -238,7 +252,6 @@ TEST_P(LadderKernel, StaysWithinRoundingOfTheLadderInItsFirstOrder) {
       {"no emphasis", 15000.0, 60.0, 0.0, 1.0, false},
   };
   constexpr int kBlock = 44, kBlocks = 300;
-  const double fs = 44100.0;
   for (const int used : {1, ladder::kLanes}) {
     SCOPED_TRACE(used);
     std::mt19937 rng(17);
@@ -254,11 +267,7 @@ TEST_P(LadderKernel, StaysWithinRoundingOfTheLadderInItsFirstOrder) {
         for (int lane = 0; lane < ladder::kLanes; ++lane) {
           const Signal& sig = signals[lane];
           const bool runs = lane < used;
-          const double cutoff =
-              sig.cutoffFrom * std::pow(sig.cutoffTo / sig.cutoffFrom, n / double(kBlock * kBlocks));
-          const double b = 1.0 - 8.0 * fs / (2.0 * M_PI * cutoff);
-          const double g = 1.0 / (2.0 - b);
-          const double x = sig.impulseOnly ? (n == 0 ? sig.drive : 0.0) : sig.drive * noise(rng);
+          const auto [x, b, g] = sig.at(n, kBlock * kBlocks, rng, noise);
           samples[i].input[lane] = runs ? x : 0.0;
           samples[i].gain[lane] = runs ? 0.9 : 0.0;
           samples[i].feedback[lane] = runs ? sig.feedback : 0.0;
@@ -361,12 +370,6 @@ TEST_P(LadderKernel, TheFoldedOrderStaysWithinRoundingOfTheStagedOrder) {
   // Three seconds of extreme signals, one per lane: the two orders differ
   // only by rounding, and the difference does not grow from second to
   // second, not even where the ladder oscillates by itself.
-  struct Signal {
-    const char* name;
-    double cutoffFrom, cutoffTo;  // Hz, swept exponentially over the run
-    double feedback, drive;       // emphasis K, input level
-    bool impulseOnly;             // one sample of input, then silence
-  };
   const Signal signals[ladder::kLanes] = {
       {"self-oscillation", 1000.0, 1000.0, 4.2, 0.01, true},
       {"hard self-oscillation, swept", 300.0, 3000.0, 8.0, 1.0, true},
@@ -378,7 +381,6 @@ TEST_P(LadderKernel, TheFoldedOrderStaysWithinRoundingOfTheStagedOrder) {
       {"swept through self-oscillation", 40.0, 16000.0, 4.5, 0.5, false},
   };
   constexpr int kBlock = 44, kSeconds = 3, kBlocksPerSecond = 1003;
-  const double fs = 44100.0;
   std::mt19937 rng(19);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
   ladder::LaneState folded{}, staged{};
@@ -389,15 +391,13 @@ TEST_P(LadderKernel, TheFoldedOrderStaysWithinRoundingOfTheStagedOrder) {
       const int n = block * kBlock + i;
       for (int lane = 0; lane < ladder::kLanes; ++lane) {
         const Signal& sig = signals[lane];
-        const double cutoff =
-            sig.cutoffFrom * std::pow(sig.cutoffTo / sig.cutoffFrom, n / double(kBlock * kSeconds * kBlocksPerSecond));
-        const double b = 1.0 - 8.0 * fs / (2.0 * M_PI * cutoff);
+        const auto [x, b, g] = sig.at(n, kBlock * kSeconds * kBlocksPerSecond, rng, noise);
         ladder::LaneSample& s = foldedSamples[i];
-        s.input[lane] = sig.impulseOnly ? (n == 0 ? sig.drive : 0.0) : sig.drive * noise(rng);
+        s.input[lane] = x;
         s.gain[lane] = 0.9;
         s.feedback[lane] = sig.feedback;
         s.b[lane] = b;
-        s.g[lane] = 1.0 / (2.0 - b);
+        s.g[lane] = g;
       }
       stagedSamples[i] = foldedSamples[i];
     }
