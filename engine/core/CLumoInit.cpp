@@ -130,10 +130,10 @@ void CLumo::setupEnginePorts() {
 void CLumo::resetVoices() {
   logistic_.reset();
   positionsVoiceCount_ = -1;
+  activeVoices_ = 0;
   for (int v = 0; v < kMaxVoices; ++v) {
     EngineVoice& voice = voices_[v];
     voice = EngineVoice{};
-    activeVoices_ = 0;
     ++gateWrites_[v];
     const double x = logistic_.step();
     voice.drift = static_cast<float>(1.0 + 0.0001 * x);
