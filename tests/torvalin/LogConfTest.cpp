@@ -75,24 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Where the log file goes ----
 
 struct PathCase {
-  const char* value;
+  std::string value;
   const char* expected;  // relative to the data root; nullptr: refused
 };
 
-TEST(LogOutputFile, StaysInsideTheDataRoot) {
+TEST(LogOutputFile, StaysInsideTheLogFolder) {
   const std::string root = "/data/root";
   const PathCase cases[] = {
-      {"wrapper.log", "wrapper.log_STAMP"},
+      {"wrapper.log", "logs/wrapper.log_STAMP"},
+      {"Lumo.prefs", "logs/Lumo.prefs_STAMP"},  // a bare name never leaves the log folder
+      {"..", "logs/.._STAMP"},
       {"logs/wrapper.log", "logs/wrapper.log"},
       {"logs\\wrapper.log", "logs/wrapper.log"},
-      {"/data/root/wrapper.log", "wrapper.log"},
-      {"/data/root/a/../wrapper.log", "wrapper.log"},
+      {"logs/day/wrapper.log", "logs/day/wrapper.log"},
+      {"/data/root/logs/wrapper.log", "logs/wrapper.log"},
+      {"/data/root/logs/a/../wrapper.log", "logs/wrapper.log"},
+      // The library's own files, and everything else outside the log folder.
+      {"save/P0/B0/I0/Parametres", nullptr},
+      {"save/presetCache.dat", nullptr},
+      {"control/A0_Default.xml", nullptr},
+      {"/data/root/Lumo.prefs", nullptr},
+      {"logs/../save/P0/B0/I0/Parametres", nullptr},
+      {"/data/root/wrapper.log", nullptr},
+      {"/data/root/logsx/wrapper.log", nullptr},
       {"/etc/passwd", nullptr},
-      {"/data/rootless/x.log", nullptr},
       {"../outside.log", nullptr},
       {"logs/../../outside.log", nullptr},
-      {"/data/root", nullptr},
+      {"/data/root/logs", nullptr},
       {"logs/", nullptr},
+      {std::string("logs/a\0/../../save/P0/B0/I0/Parametres", 38), nullptr},
+      {std::string("save/x\0/../../logs/y.log", 24), nullptr},
+      {"wrap\nper.log", nullptr},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -107,32 +120,85 @@ TEST(LogOutputFile, StaysInsideTheDataRoot) {
   }
 }
 
-TEST(LogOutputFile, OpensOnlyRegularFilesReachedWithoutLinksOutOfTheRoot) {
+// A data root with a library in it, a place outside it, and every kind of
+// entry a log file could be asked to go to inside the log folder.
+class LogFolderEntries : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folders.writeFile(preset, "preset text");
+    folders.writeFile(outside / "precious.txt", "keep me");
+    fs::create_directories(logs);
+    folders.writeFile(logs / "old.log", std::string(kLogFileHeader) + "an earlier run\n");
+    folders.writeFile(logs / "empty.log", "");
+    folders.writeFile(logs / "notes.txt", "the user's own notes");
+    fs::create_directory_symlink(outside, logs / "escape");
+    fs::create_symlink(preset, logs / "link.log");
+    fs::create_hard_link(preset, logs / "hard.log");
+    ASSERT_EQ(::mkfifo((logs / "fifo.log").c_str(), 0600), 0);
+    fs::create_directories(logs / "folder.log");
+  }
+  // Opens name (inside the log folder); the path opened, or "" when refused.
+  std::string open(const std::string& name, bool fresh = false) {
+    std::string path = (logs / name).string();
+    std::string why;
+    const int fd = OpenLogFile(root.string(), path, fresh, why);
+    if (fd < 0) {
+      EXPECT_FALSE(why.empty());
+      return {};
+    }
+    ::close(fd);
+    return path;
+  }
+  void expectNothingElseTouched() {
+    EXPECT_EQ(TestFolders::readFile(preset), "preset text");
+    EXPECT_EQ(TestFolders::readFile(outside / "precious.txt"), "keep me");
+    EXPECT_EQ(TestFolders::readFile(logs / "notes.txt"), "the user's own notes");
+  }
+
+  TestFolders folders;
+  const fs::path root = folders.dataRoot();
+  const fs::path logs = root / "logs";
+  const fs::path preset = root / "save/P0/B0/I0/Parametres";
+  const fs::path outside = folders.root() / "outside";
+};
+
+TEST_F(LogFolderEntries, OnlyOurOwnLogsAreOpened) {
+  for (const char* name :
+       {"escape/precious.txt", "link.log", "hard.log", "fifo.log", "folder.log", "missing/x.log", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open(name), "");
+  }
+  expectNothingElseTouched();
+
+  EXPECT_EQ(open("old.log"), (logs / "old.log").string());
+  EXPECT_EQ(TestFolders::readFile(logs / "old.log"), kLogFileHeader) << "an earlier log starts again";
+  EXPECT_EQ(open("empty.log"), (logs / "empty.log").string());
+  EXPECT_EQ(open("new.log"), (logs / "new.log").string());
+  EXPECT_EQ(TestFolders::readFile(logs / "new.log"), kLogFileHeader) << "a new log is marked as ours";
+}
+
+TEST_F(LogFolderEntries, AStampedNameTakenByAnotherProcessGetsOneOfItsOwn) {
+  folders.writeFile(logs / "w.log_STAMP", std::string(kLogFileHeader) + "the other process\n");
+  const std::string path = open("w.log_STAMP", true);
+  EXPECT_EQ(path, (logs / ("w.log_STAMP-" + std::to_string(::getpid()))).string());
+  EXPECT_EQ(TestFolders::readFile(logs / "w.log_STAMP"), std::string(kLogFileHeader) + "the other process\n");
+}
+
+TEST(LogOutputFile, ALogFolderThatIsNoFolderOfItsOwnIsRefused) {
   TestFolders folders;
   const fs::path root = folders.dataRoot();
   const fs::path outside = folders.root() / "outside";
   fs::create_directories(outside);
-  folders.writeFile(outside / "precious.txt", "keep me");
-  folders.writeFile(root / "old.log", "old text");
-  fs::create_directory_symlink(outside, root / "escape");
-  fs::create_symlink(outside / "precious.txt", root / "link.log");
-  ASSERT_EQ(::mkfifo((root / "fifo.log").c_str(), 0600), 0);
-  fs::create_directories(root / "folder.log");
-
-  const char* refused[] = {"escape/precious.txt", "link.log", "fifo.log", "folder.log", "missing/x.log"};
-  for (const char* name : refused) {
-    SCOPED_TRACE(name);
-    std::string why;
-    EXPECT_LT(OpenLogFile(root.string(), (root / name).string(), why), 0);
-    EXPECT_FALSE(why.empty());
-  }
-  EXPECT_EQ(TestFolders::readFile(outside / "precious.txt"), "keep me") << "nothing outside the root was emptied";
-
+  fs::create_directory_symlink(outside, root / "logs");
+  std::string path = (root / "logs/w.log").string();
   std::string why;
-  const int fd = OpenLogFile(root.string(), (root / "old.log").string(), why);
-  ASSERT_GE(fd, 0) << why;
-  ::close(fd);
-  EXPECT_EQ(TestFolders::readFile(root / "old.log"), "") << "an existing log file starts empty";
+  EXPECT_LT(OpenLogFile(root.string(), path, false, why), 0);
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  fs::remove(root / "logs");
+  folders.writeFile(root / "logs", "a file where the folder would be");
+  EXPECT_LT(OpenLogFile(root.string(), path, false, why), 0);
+  EXPECT_EQ(TestFolders::readFile(root / "logs"), "a file where the folder would be");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/torvalin/support/TestFolders.h"
 #include "torvalin/src/log/CLog.h"
+#include "torvalin/src/log/LogOutputFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <regex>
 
@@ -54,7 +56,7 @@ protected:
       --users;
     }
     std::string text;
-    for (const auto& entry : fs::directory_iterator(folders.dataRoot()))
+    for (const auto& entry : fs::directory_iterator(folders.logFolder()))
       if (entry.path().filename().string().rfind(prefix, 0) == 0) text += TestFolders::readFile(entry.path());
     return text;
   }
@@ -150,6 +152,45 @@ TEST_F(LogEngine, HostileConfFilesNeitherHangNorWriteOutsideTheDataRoot) {
     EXPECT_EQ(log.OutputPath(), "") << "no log file outside the data root";
   }
   EXPECT_TRUE(log.IsEnabled("gui", kLogDebug)) << "the rest of a refused file still counts";
+}
+
+// The library's files, each named by a "log.conf" in every way one could,
+// stay as they are, while the log still goes somewhere of its own or nowhere.
+TEST_F(LogEngine, ALogConfNamingTheLibrarysFilesLeavesThemAlone) {
+  const fs::path root = folders.dataRoot();
+  const std::map<std::string, std::string> library = {
+      {"save/P0/B0/I0/Parametres", "preset"},    {"control/A0_Default.xml", "<map/>"},
+      {"save/presetCache.dat", "cache"},         {"save/mapBackground.png", "picture"},
+      {"Lumo.prefs", "skin:1"},                  {"autoload/bank.lumobank", "bank"},
+  };
+  for (const auto& [name, text] : library) folders.writeFile(root / name, text);
+  fs::create_directories(folders.logFolder());
+  fs::create_symlink(root / "save/P0/B0/I0/Parametres", folders.logFolder() / "link.log");
+  fs::create_hard_link(root / "save/presetCache.dat", folders.logFolder() / "hard.log");
+
+  std::vector<std::string> values;
+  for (const auto& entry : library) {
+    values.push_back(entry.first);
+    values.push_back((root / entry.first).string());
+    values.push_back("logs/../" + entry.first);
+  }
+  for (const char* value : {"logs/link.log", "logs/hard.log", "logs", "logs/"}) values.push_back(value);
+  values.push_back(std::string(240, 'x'));            // too long a name once stamped
+  values.push_back("logs/" + std::string(235, 'y'));  // a long name of its own: written
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    start("OutputFile " + value + "\nDebugAllFlag 99999999999999999999999\nfakehost error\n");
+    LogError("fakehost", "a line");
+    stopAndRead("");
+    for (const auto& [name, text] : library) EXPECT_EQ(TestFolders::readFile(root / name), text) << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(folders.logFolder() / "link.log"));
+  std::string logs;
+  for (const auto& entry : fs::directory_iterator(folders.logFolder()))
+    if (!entry.is_symlink() && entry.is_regular_file() && fs::hard_link_count(entry.path()) == 1)
+      logs += TestFolders::readFile(entry.path());
+  EXPECT_EQ(logs.rfind(kLogFileHeader, 0), 0u);
+  EXPECT_NE(logs.find("| fakehost        | error  | a line"), std::string::npos) << "the long name got its log";
 }
 
 }  // namespace

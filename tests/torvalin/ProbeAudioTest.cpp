@@ -198,7 +198,7 @@ TEST_F(ProbeAudio, AnExceptionEndsTheCallAndIsLogged) {
   EXPECT_EQ(outputs[2][0], std::vector<float>(64, 7.0f)) << "left alone after the exception";
 
   std::string log;
-  for (const auto& entry : fs::directory_iterator(folders.dataRoot()))
+  for (const auto& entry : fs::directory_iterator(folders.logFolder()))
     if (entry.path().filename().string().rfind("wrapper.log_", 0) == 0) log += TestFolders::readFile(entry.path());
   EXPECT_NE(log.find("| process         | error  | Exception in Process - probe failure\n"), std::string::npos) << log;
 }

@@ -51,14 +51,14 @@ TEST_F(SearchFolders, ThePluginIsFoundOnlyInPluginFolders) {
 }
 
 TEST_F(SearchFolders, LogConfIsReadFromTheDataRootNotTheCurrentDirectory) {
-  folders.writeFile(work / "log.conf", "OutputFile " + (folders.dataRoot() / "from-cwd.log").string() +
+  folders.writeFile(work / "log.conf", "OutputFile " + (folders.logFolder() / "from-cwd.log").string() +
                                            "\nfakehost debug\n");
   parametersOfAnInstance();
-  EXPECT_FALSE(fs::exists(folders.dataRoot() / "from-cwd.log"));
+  EXPECT_FALSE(fs::exists(folders.logFolder() / "from-cwd.log"));
 
-  folders.writeLogConf("OutputFile " + (folders.dataRoot() / "from-root.log").string() + "\nfakehost debug\n");
+  folders.writeLogConf("OutputFile " + (folders.logFolder() / "from-root.log").string() + "\nfakehost debug\n");
   parametersOfAnInstance();
-  EXPECT_NE(TestFolders::readFile(folders.dataRoot() / "from-root.log").find("VST file not found on"),
+  EXPECT_NE(TestFolders::readFile(folders.logFolder() / "from-root.log").find("VST file not found on"),
             std::string::npos);
 }
 

@@ -62,6 +62,8 @@ public:
   fs::path root() const { return mRoot; }
   fs::path home() const { return mRoot / "home"; }
   fs::path dataRoot() const { return mRoot / "data"; }
+  // Where the wrapper's log files go.
+  fs::path logFolder() const { return dataRoot() / "logs"; }
 
   void writeFile(const fs::path& path, const std::string& text) const {
     fs::create_directories(path.parent_path());

@@ -235,9 +235,11 @@ void CLog::LoadConf(const std::string& path) {
       WriteStdout("#### Output file refused (" + outputFile + "): " + why + "\n");
       return;
     }
-    WriteStdout("## Final Output File : " + mOutputPath + "\n");
     Corvane::CreateDataRoot(root);
-    mOutputFd = OpenLogFile(root, mOutputPath, why);
+    // A bare name is stamped: a new file of its own at each start.
+    const bool fresh = outputFile.find_first_of("/\\") == std::string::npos;
+    mOutputFd = OpenLogFile(root, mOutputPath, fresh, why);
+    WriteStdout("## Final Output File : " + mOutputPath + "\n");
   }
   if (mOutputFd < 0) {
     WriteStdout("#### Output file not open (" + mOutputPath + ")" + (why.empty() ? "" : ": " + why) + "\n");
