@@ -1,9 +1,14 @@
 // The state chunks of the wrapper's effect-parameters object: the base's
 // controls chunk at index 0, the hosted plug-in's own state at index 1 under
 // the product code, its payload at byte 56 and its size payload + 60.
+//
+// The host's block is touched only as far as it can be read: a size field
+// claiming more (a damaged session) is refused before anything reads or
+// writes beyond the block, on either path and for either chunk.
 
 #include "torvalin/src/Torvalin_Parameters.h"
 
+#include "torvalin/src/HostMemory.h"
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/resources/ProductConstants.h"
 
@@ -32,8 +37,26 @@ AAX_Result Torvalin_Parameters::GetChunkSize(AAX_CTypeID inID, std::uint32_t* ou
   return AAX_SUCCESS;
 }
 
+namespace {
+
+// The fixed part first, then as far as its size field claims.
+bool HostBlockHoldsItsSize(const AAX_SPlugInChunk* chunk, const char* call) {
+  if (!torvalin::IsReadable(chunk, kAAX_ChunkFixedSize)) {
+    LogError("parameters", call, " refused: the chunk's fixed part cannot be read");
+    return false;
+  }
+  if (chunk->fSize > kAAX_ChunkFixedSize && !torvalin::IsReadable(chunk, static_cast<std::size_t>(chunk->fSize))) {
+    LogError("parameters", call, " refused: the size field says ", chunk->fSize, " bytes, more than the block holds");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 AAX_Result Torvalin_Parameters::GetChunk(AAX_CTypeID inID, AAX_SPlugInChunk* ioChunk) {
   if (ioChunk == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  if (!HostBlockHoldsItsSize(ioChunk, "Torvalin_Parameters::GetChunk")) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   LogInfo("parameters", "Torvalin_Parameters::GetChunk", " IN ", inID, " size = ", ioChunk->fSize);
   if (inID != Corvane::kProductCode) return AAX_CEffectParameters::GetChunk(inID, ioChunk);
   const std::int32_t room = ioChunk->fSize;
@@ -57,6 +80,7 @@ AAX_Result Torvalin_Parameters::SetChunk(AAX_CTypeID inID, const AAX_SPlugInChun
   // Closed for the length of the call: a process call that starts now writes silence.
   const torvalin::ProcessingGate::Closed restoring(mGate);
   if (inChunk == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  if (!HostBlockHoldsItsSize(inChunk, "Torvalin_Parameters::SetChunk")) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   LogInfo("parameters", "Torvalin_Parameters::SetChunk", " IN ", inID, " size = ", inChunk->fSize);
   if (inID != Corvane::kProductCode) return AAX_CEffectParameters::SetChunk(inID, inChunk);
   const AAX_Result result = SetHostedChunk(inChunk, restoring);
