@@ -15,6 +15,7 @@
 #include "plugin/ControlManager.h"
 #include "plugin/EngineThread.h"
 #include "plugin/HeldBackMidi.h"
+#include "plugin/KeptReleases.h"
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/MotionCurveCopies.h"
 #include "plugin/model/ParameterTable.h"
@@ -372,7 +373,11 @@ class LumoBrakV : public AudioEffectX,
   void copyLibraryNamesToCurrent();
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
   void stopNotesBeforeLoad();
+  // Queues a note event of the host block (note -1: all notes off; velocity
+  // 0: a release); once the queue is full, releases are kept aside and
+  // note-ons dropped.
   void queueNoteEvent(int note, int velocity, int channel, int frame);
+  static bool isRelease(int note, int velocity) { return note < 0 || velocity <= 0; }
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
   // One MIDI message of a host block (its kind: the status's high nibble,
   // or 0xF8 for a clock tick) reaching the sound.
@@ -461,6 +466,8 @@ class LumoBrakV : public AudioEffectX,
   int32_t queuedFrame_[kNoteQueueLength] = {};
   int32_t queueCount_ = 0;
   int32_t queueReadIndex_ = 0;
+  // Releases that came once the queue was full.
+  lumo::plugin::KeptReleases keptReleases_;
 
   // MIDI that reached the audio thread while another thread owned the
   // record, and work it put off then. Audio thread only.

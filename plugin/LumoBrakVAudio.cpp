@@ -53,6 +53,7 @@ void LumoBrakV::initEngineState() {
   engine_.handleMessage(rate, MSG_SAMPLE_RATE);
   queueCount_ = 0;
   queueReadIndex_ = 0;
+  keptReleases_.clear();
   programChangePending_ = 0;
   std::fill(std::begin(queuedNote_), std::end(queuedNote_), 0);
   std::fill(std::begin(queuedVelocity_), std::end(queuedVelocity_), 0);
@@ -178,13 +179,17 @@ void LumoBrakV::catchUpWithRecord() {
 // ---- MIDI ----
 
 void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
-  queuedNote_[queueCount_] = note;
-  queuedVelocity_[queueCount_] = velocity;
-  queuedChannel_[queueCount_] = channel;
-  queuedFrame_[queueCount_] = frame;
-  // A full queue keeps overwriting its last entry rather than growing.
-  if (++queueCount_ >= kNoteQueueLength) queueCount_ = kNoteQueueLength - 1;
   midiActivity_ = 1;
+  if (queueCount_ < kNoteQueueLength) {
+    queuedNote_[queueCount_] = note;
+    queuedVelocity_[queueCount_] = velocity;
+    queuedChannel_[queueCount_] = channel;
+    queuedFrame_[queueCount_] = frame;
+    ++queueCount_;
+    return;
+  }
+  // The queue is full: a release is kept aside, a note-on is dropped.
+  if (isRelease(note, velocity)) keptReleases_.keep(note, channel, frame);
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
@@ -469,6 +474,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (!engineReady_) {
     if (!accumulate) writeSilence(outputs, 2, frames);
     queueCount_ = 0;
+    keptReleases_.clear();
     inProcess_ = 0;
     return;
   }
@@ -496,6 +502,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   float* right = outputs != nullptr ? outputs[1] : nullptr;
   VstInt32 position = 0;
   queueReadIndex_ = 0;
+  const auto playRelease = [this](int note, int channel) { onNoteEvent(note, 0, channel); };
   for (;;) {
     if (position == pushed && pushed < frames) {
       const VstInt32 part = std::min(kInputPart, frames - pushed);
@@ -506,6 +513,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
       onNoteEvent(queuedNote_[queueReadIndex_], queuedVelocity_[queueReadIndex_], queuedChannel_[queueReadIndex_]);
       ++queueReadIndex_;
     }
+    // Releases kept aside came after every queued entry: they follow them.
+    if (queueReadIndex_ == queueCount_) keptReleases_.playDue(position, false, playRelease);
     // Mapped controllers glide one step per engine block, whatever the host's block size.
     if (engine_.rendersBlockFor(pushed - position) && record) tickControlSmoothing();
     int32_t delivered = pushed - position;
@@ -523,7 +532,13 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     if (delivered <= 0) break;
     position += delivered;
   }
-  // Entries whose frame lies beyond this block are dropped.
+  // Entries whose frame lies beyond this block: note-ons are dropped, while
+  // releases, like any still kept aside, reach the engine now (it plays them
+  // in its next block), so that no note is left sounding.
+  for (; queueReadIndex_ < queueCount_; ++queueReadIndex_)
+    if (isRelease(queuedNote_[queueReadIndex_], queuedVelocity_[queueReadIndex_]))
+      playRelease(queuedNote_[queueReadIndex_], queuedChannel_[queueReadIndex_]);
+  keptReleases_.playDue(frames, true, playRelease);
   queueCount_ = 0;
   if (record) {
     // What the tracks recorded and the play positions, for the record and the editor.

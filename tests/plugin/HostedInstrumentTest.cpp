@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/plugin/HostedSound.h"
 #include "tests/support/TestDataFolder.h"
 #include "tools/testhost/AudioStats.h"
 #include "tools/testhost/VstHostedPlugin.h"
@@ -147,5 +149,69 @@ TEST_F(HostedInstrument, HostileChunkSizesThroughTheDispatcher) {
   EXPECT_EQ(lumo::host::measure(out[0]).nonFinite, 0);
   EXPECT_EQ(host.getChunk().size(), kChunkSize);
 }
+
+// ---- A crowded block: no release is ever lost ----
+
+using Burst = std::vector<std::array<std::uint8_t, 3>>;
+constexpr std::uint8_t kHeldKey = 60;
+
+// Every key but the held one.
+Burst otherKeys(std::uint8_t status, std::uint8_t velocity) {
+  Burst burst;
+  for (int key = 0; key < 128; ++key)
+    if (key != kHeldKey) burst.push_back({status, std::uint8_t(key), velocity});
+  return burst;
+}
+
+Burst operator+(Burst a, const Burst& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct CrowdCase {
+  const char* name;
+  Burst burst;  // all at one frame while the held key sounds
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdedBlock : public HostedInstrument, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdedBlock, TheHeldNoteStops) {
+  VstHostedPlugin host;
+  start(host);
+  lumo::plugin::ProgramRecord sound = lumo::testing::currentSound(host);
+  lumo::testing::sawSound(sound);
+  sound.ampDecay = 0.2f;  // a release of a few milliseconds
+  lumo::testing::restoreSound(host, sound);
+
+  constexpr long kBurstFrame = 8192 + 300;  // inside a host block of 512
+  host.scheduleMidi(0, 0x90, kHeldKey, 100);
+  std::vector<lumo::host::ScheduledMidi> burst;
+  for (const auto& bytes : GetParam().burst) burst.push_back({kBurstFrame, {bytes[0], bytes[1], bytes[2]}});
+  host.scheduleMidi(burst);
+  AudioChannels out;
+  host.render(kBurstFrame, out);
+  ASSERT_GT(lumo::host::measure(out[0]).rms, 0.01) << "the held note sounds";
+
+  AudioChannels after;
+  host.render(22050, after);
+  const std::vector<float> tail(after[0].begin() + 11025, after[0].end());
+  EXPECT_LT(lumo::host::measure(tail).peak, 1e-4) << "silent a quarter of a second after the burst";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugin, CrowdedBlock,
+    ::testing::Values(
+        CrowdCase{"HeldReleaseAfterEveryOtherRelease", otherKeys(0x80, 0) + Burst{{0x80, kHeldKey, 0}}},
+        CrowdCase{"HeldReleaseFirst", Burst{{0x80, kHeldKey, 0}} + otherKeys(0x80, 0)},
+        CrowdCase{"NoteOnsAndReleasesOfEveryOtherKeyTwice",
+                  otherKeys(0x90, 90) + otherKeys(0x80, 0) + otherKeys(0x90, 90) + otherKeys(0x80, 0) +
+                      Burst{{0x80, kHeldKey, 0}}},
+        CrowdCase{"ReleaseAsANoteOnOfVelocityZero",
+                  otherKeys(0x80, 0) + otherKeys(0x80, 0) + Burst{{0x90, kHeldKey, 0}}},
+        CrowdCase{"AllNotesOffAfterAFlood",
+                  otherKeys(0x80, 0) + otherKeys(0xA0, 50) + otherKeys(0x80, 0) + Burst{{0xB0, 123, 0}}}),
+    [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(RealTimePath, NotesReachTheEngineAtTheirFrameOffsets) {
   const Case cases[] = {
       {300, 0, 0, 0},  // inside the block: released by the engine step that starts after it
       {500, 1, 1, 0},  // after the last engine step that starts in the block: taken by the next one
-      {600, 1, 0, 1},  // beyond the block: dropped
+      {600, 1, 1, 0},  // beyond the block (a host's mistake): a release is never dropped, the next step takes it
   };
   for (const Case& c : cases) {
     EventList events;
@@ -246,6 +246,16 @@ TEST_F(RealTimePath, NotesReachTheEngineAtTheirFrameOffsets) {
     render(512);
     EXPECT_EQ(plugin->engine().keysDown(), 0);
   }
+}
+
+TEST_F(RealTimePath, ANoteOnBeyondTheBlockIsDropped) {
+  EventList events;
+  events.add(600, 0x90, 60, 100);
+  send(events);
+  render(512);
+  render(512);
+  EXPECT_EQ(plugin->engine().keysDown(), 0);
+  EXPECT_EQ(plugin->engine().pendingNoteEvents(), 0);
 }
 
 TEST_F(RealTimePath, NoteOnWithVelocityZeroReleases) {

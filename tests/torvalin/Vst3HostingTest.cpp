@@ -176,6 +176,38 @@ std::vector<std::uint8_t> Payload(std::uint32_t c, std::uint32_t k, std::size_t 
   return bytes;
 }
 
+// A crowded call: once the room is taken, note-ons and other events are
+// refused, while every key's release still gets in (once).
+TEST(Vst3HostMidi, AFullEventListStillTakesEveryRelease) {
+  EventList events(4);
+  AAX_CMidiPacket packet;
+  packet.mLength = 3;
+  auto push = [&](std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+    packet.mData[0] = status;
+    packet.mData[1] = d1;
+    packet.mData[2] = d2;
+    CHandleMidi::PushPacket(packet, &events, nullptr, TestMapping(), nullptr);
+  };
+  for (std::uint8_t pitch = 60; pitch < 65; ++pitch) push(0x90, pitch, 100);
+  ASSERT_EQ(events.getEventCount(), 4) << "the fifth note-on finds no room";
+  push(0xA0, 60, 20);
+  push(0x80, 60, 0);
+  push(0x80, 60, 0);  // the same key again
+  for (int channel = 0; channel < 16; ++channel)
+    for (int pitch = 0; pitch < 128; ++pitch) push(static_cast<std::uint8_t>(0x80 | channel), pitch, 64);
+  push(0x90, 61, 100);
+  ASSERT_EQ(events.getEventCount(), 4 + 16 * 128) << "one release for every channel and key, nothing else";
+  Vst::Event last{};
+  ASSERT_EQ(events.getEvent(4 + 16 * 128 - 1, last), kResultOk);
+  EXPECT_EQ(last.type, Vst::Event::kNoteOffEvent);
+  EXPECT_EQ(last.noteOff.channel, 15);
+  EXPECT_EQ(last.noteOff.pitch, 127);
+
+  events.clear();
+  push(0x80, 60, 0);
+  ASSERT_EQ(events.getEventCount(), 1) << "the next call starts empty";
+}
+
 TEST(Vst3HostState, AJoinedPayloadSplitsIntoItsTwoParts) {
   const std::vector<std::uint8_t> component(100, 0xC0), controller(20, 0x0C);
   std::vector<std::uint8_t> payload(Vst3StatePayloadSize(100, 20));

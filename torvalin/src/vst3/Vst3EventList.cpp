@@ -11,8 +11,17 @@ tresult PLUGIN_API EventList::getEvent(int32 index, Vst::Event& event) {
 }
 
 tresult PLUGIN_API EventList::addEvent(Vst::Event& event) {
-  if (mEvents.size() >= mEvents.capacity()) return kResultFalse;
-  mEvents.push_back(event);
+  if (mEvents.size() < mRoom) {
+    mEvents.push_back(event);
+    return kResultOk;
+  }
+  if (event.type != Vst::Event::kNoteOffEvent) return kResultFalse;
+  const int channel = event.noteOff.channel, pitch = event.noteOff.pitch;
+  if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kPitches) return kResultFalse;
+  const std::size_t key = static_cast<std::size_t>(channel * kPitches + pitch);
+  if (mKeptOffs.test(key)) return kResultOk;  // that key is released already
+  mKeptOffs.set(key);
+  mEvents.push_back(event);  // within the reserved room: no allocation
   return kResultOk;
 }
 
