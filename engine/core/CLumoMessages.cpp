@@ -176,11 +176,14 @@ struct EngineMessageHandlers {
   static void vco2Sync(CLumo& e, EngineMessage& m, int32_t) { e.voices_[clampVoice(m.voice)].vco2Sync = m.vco2Sync; }
   static void vco3Sync(CLumo& e, EngineMessage& m, int32_t) { e.voices_[clampVoice(m.voice)].vco3Sync = m.vco3Sync; }
   static void voiceDetune(CLumo& e, EngineMessage& m, int32_t) {
-    // Each voice drifts and spreads by its own step of the logistic sequence.
+    // Each voice drifts and spreads by its own step of a logistic sequence
+    // started afresh for each setting: the same amount gives every voice the
+    // same pitch, however often it was sent and whatever played before.
     const double d = std::clamp(static_cast<double>(m.value), 0.0, kMaxVoiceDetune);
     const double s = 0.1 * d + 0.01;
+    LogisticSequence steps;
     for (int i = 0; i < kMaxVoices; ++i) {
-      const double x = e.logistic_.step();
+      const double x = steps.step();
       const int j = (13 * i) % kMaxVoices;
       e.voices_[i].drift = static_cast<float>(1.0 + (j / 32.0) * (d - 0.1) * 0.044 + 0.0001 * x);
       e.voices_[i].spreadRight = static_cast<float>(0.5 + s * x);

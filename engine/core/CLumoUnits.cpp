@@ -53,8 +53,14 @@ void CLumo::setUnitsSampleRate(float fs) {
   for (int v = 0; v < kMaxVoices; ++v)
     for (const EngineUnitEntry& unit : unitList_)
       if (unit.idleVoice != nullptr) unit.idleVoice(*this, v);
-  renderUnitStage(unitList_, UnitStage::BeforeVoices, unitUse_, *this);
-  renderUnitStage(unitList_, UnitStage::Voices, unitUse_, *this);
+  // Before the first block the units are as they were set up: there is
+  // nothing to settle, and the render would only run their free-running
+  // parts on by a block, with the sound of that moment, so that the host's
+  // order of rate, program and chunk at the start would change the sound.
+  if (renderedBlocks_ > 0) {
+    renderUnitStage(unitList_, UnitStage::BeforeVoices, unitUse_, *this);
+    renderUnitStage(unitList_, UnitStage::Voices, unitUse_, *this);
+  }
   for (const EngineUnitEntry& unit : unitList_)
     if (unit.setSampleRate != nullptr) unit.setSampleRate(*this, fs);
 }
