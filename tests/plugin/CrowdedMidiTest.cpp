@@ -1,34 +1,16 @@
 // A host block crowded with MIDI, built in-process: every release reaches
 // the engine however many events share the block, and the audio thread
-// allocates nothing on the way. (This program replaces the global
-// allocation functions to count the audio thread's calls.)
+// allocates nothing on the way.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "plugin/LumoBrakV.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
-
-// ---- Counting allocations of one thread while armed ----
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-thread_local bool tCounting = false;
-thread_local int tAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (tCounting) ++tAllocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "tests/support/ThreadHeapCalls.h"
 
 namespace {
 
@@ -76,8 +58,7 @@ TEST_F(CrowdedMidi, EveryReleaseArrivesAndTheAudioThreadAllocatesNothing) {
   VstEvents* crowdEvents = crowd.get();
   VstEvents* allOffEvents = allOff.get();
 
-  tAllocations = 0;
-  tCounting = true;
+  lumo::testing::startCountingThreadAllocations();
   plugin->processEvents(heldEvents);
   render(2);
   const int keysHeld = plugin->engine().heldCount();
@@ -88,12 +69,12 @@ TEST_F(CrowdedMidi, EveryReleaseArrivesAndTheAudioThreadAllocatesNothing) {
   render(1);
   plugin->processEvents(allOffEvents);
   render(2);
-  tCounting = false;
+  const int allocations = lumo::testing::stopCountingThreadAllocations();
 
   EXPECT_EQ(keysHeld, 3);
   EXPECT_EQ(keysAfterCrowd, 1) << "only key 72 is still down";
   EXPECT_EQ(plugin->engine().heldCount(), 0) << "all notes off, after a crowd of releases";
-  EXPECT_EQ(tAllocations, 0);
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

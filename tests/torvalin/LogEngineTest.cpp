@@ -3,6 +3,7 @@
 // and "log.conf" files that try to hang it or to make it write elsewhere.
 
 #include "tests/torvalin/support/TestFolders.h"
+#include "tests/support/ThreadHeapCalls.h"
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/log/LogOutputFile.h"
 
@@ -13,26 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <regex>
-
-// ---- Counting allocations of one thread while armed ----
-// (A replacement of the global allocation functions pairs them with malloc
-// and free itself; the compiler cannot see that.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-thread_local bool tCounting = false;
-thread_local int tAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (tCounting) ++tAllocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -113,15 +95,13 @@ TEST_F(LogEngine, LoggingAllocatesNothingWhetherACategoryIsOnOrOff) {
   start("process debug\n");
   const std::string part = "a part longer than any small-string buffer of the library";
   LogFromAudio("process", kLogDebug, "warm ", 1);  // this thread's ring is claimed here
-  tAllocations = 0;
-  tCounting = true;
+  lumo::testing::startCountingThreadAllocations();
   for (int i = 0; i < 100; ++i) {
     LogFromAudio("process", kLogDebug, "on ", i, ' ', 0.5, ' ', part);
     LogFromAudio("process", kLogDebug, "on again ", 3.25f);
     LogFromAudio("midi", kLogError, "off ", i, part);
   }
-  tCounting = false;
-  EXPECT_EQ(tAllocations, 0);
+  EXPECT_EQ(lumo::testing::stopCountingThreadAllocations(), 0);
 }
 
 TEST_F(LogEngine, AFailedCheckThrowsOnlyWhereTheCategorySaysSo) {
