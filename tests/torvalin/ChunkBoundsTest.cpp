@@ -75,7 +75,7 @@ void ExpectGetChunkWritesOnlyIntoTheBlock(HostedEffect& effect) {
   ASSERT_GT(state.size(), 61u);
   const auto size = static_cast<std::int32_t>(state.size());
 
-  const GuardedBlock tooSmall(std::vector<std::uint8_t>(state.size() - 1, 0));
+  const GuardedBlock tooSmall(std::vector<std::uint8_t>(state.size() - 4, 0));  // 4 short: still aligned
   auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(tooSmall.data());
   for (const std::int32_t claim : {size, 268435456 + 60, INT_MAX}) {
     SCOPED_TRACE(claim);
@@ -83,7 +83,7 @@ void ExpectGetChunkWritesOnlyIntoTheBlock(HostedEffect& effect) {
     EXPECT_EQ(effect.parameters()->GetChunk(kProductCode, chunk), AAX_ERROR_INCORRECT_CHUNK_SIZE);
     EXPECT_EQ(chunk->fSize, claim) << "nothing written";
   }
-  chunk->fSize = size - 1;  // the truth: too small
+  chunk->fSize = size - 4;  // the truth: too small
   EXPECT_EQ(effect.parameters()->GetChunk(kProductCode, chunk), AAX_ERROR_INCORRECT_CHUNK_SIZE);
 
   const GuardedBlock exact(std::vector<std::uint8_t>(state.size(), 0));

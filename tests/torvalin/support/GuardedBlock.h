@@ -1,7 +1,9 @@
 #pragma once
 // A block of memory that ends exactly where a page nobody may read begins,
 // as a host's buffer can: anything reading or writing one byte past its end
-// crashes the test, so a size field that lies is caught in the act.
+// crashes the test, so a size field that lies is caught in the act. The
+// block starts on a multiple of 4, as a chunk must: a size that is not a
+// multiple of 4 leaves up to 3 bytes of slack before the page.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,13 +19,14 @@ class GuardedBlock {
 public:
   explicit GuardedBlock(const std::vector<std::uint8_t>& bytes) : mSize(bytes.size()) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (mSize + page - 1) / page;
+    const std::size_t placed = (mSize + 3) / 4 * 4;
+    const std::size_t pages = (placed + page - 1) / page;
     mLength = (pages + 1) * page;
     void* mapping = ::mmap(nullptr, mLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return;
     mMapping = static_cast<std::uint8_t*>(mapping);
     ::mprotect(mMapping + pages * page, page, PROT_NONE);
-    mData = mMapping + pages * page - mSize;
+    mData = mMapping + pages * page - placed;
     std::memcpy(mData, bytes.data(), mSize);
   }
   ~GuardedBlock() {
