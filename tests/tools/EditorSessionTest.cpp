@@ -37,7 +37,11 @@ TEST(EditorGestures, ParseTheirPointsStepsAndModifiers) {
   EXPECT_EQ(g.modifiers, 0x50);
   ASSERT_TRUE(lumo::host::parseGesture("wheel 5,6 -2.5", g, error)) << error;
   EXPECT_FLOAT_EQ(g.steps, -2.5f);
-  for (const char* bad : {"click 10", "drag 1,2", "wheel 1,2", "poke 1,2", "click 1,2 meta", "click 1,2,3"})
+  ASSERT_TRUE(lumo::host::parseGesture("wait 1200", g, error)) << error;
+  EXPECT_EQ(g.kind, Gesture::Kind::Wait);
+  EXPECT_EQ(g.milliseconds, 1200);
+  for (const char* bad : {"click 10", "drag 1,2", "wheel 1,2", "poke 1,2", "click 1,2 meta", "click 1,2,3", "wait",
+                          "wait -5", "wait 10ms", "wait 10 20", "wait 999999"})
     EXPECT_FALSE(lumo::host::parseGesture(bad, g, error)) << bad;
 }
 

@@ -1,7 +1,9 @@
 #include "tools/lumohost/EditorSession.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "platform/vst2/HeadlessEditor.h"
 
@@ -36,6 +38,14 @@ bool parseGesture(const std::string& text, Gesture& gesture, std::string& error)
     error = "gesture \"" + text + "\": " + why;
     return false;
   };
+  if (verb == "wait") {
+    gesture.kind = Gesture::Kind::Wait;
+    std::istringstream number(first);
+    if (!(number >> gesture.milliseconds) || number.peek() != EOF || gesture.milliseconds < 0 ||
+        gesture.milliseconds > 60000 || (in >> second))
+      return fail("wait wants a number of milliseconds up to 60000");
+    return true;
+  }
   if (!parsePoint(first, gesture.x, gesture.y)) return fail("wants a point X,Y");
   if (verb == "click") {
     gesture.kind = Gesture::Kind::Click;
@@ -50,7 +60,7 @@ bool parseGesture(const std::string& text, Gesture& gesture, std::string& error)
     gesture.kind = Gesture::Kind::Wheel;
     if (!(in >> gesture.steps) || !std::isfinite(gesture.steps)) return fail("wheel wants a number of steps");
   } else {
-    return fail("unknown gesture (click, rclick, drag, wheel, move)");
+    return fail("unknown gesture (click, rclick, drag, wheel, move, wait)");
   }
   std::string modifier;
   while (in >> modifier) {
@@ -104,6 +114,14 @@ bool runEditorSession(VstHostedPlugin& plugin, const std::vector<Gesture>& gestu
       case Gesture::Kind::Move:
         plugin.editorMouse(Mouse::Moved, g.x, g.y, mods);
         break;
+      case Gesture::Kind::Wait: {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g.milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+          idle(plugin);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        break;
+      }
     }
     idle(plugin, 2);
   }

@@ -14,15 +14,18 @@ namespace lumo::host {
 
 // One gesture in editor coordinates:
 //   "click X,Y"  "rclick X,Y"  "drag X,Y X2,Y2"  "wheel X,Y STEPS"  "move X,Y"
-// optionally followed by the modifiers "shift", "ctrl", "alt".
+// optionally followed by the modifiers "shift", "ctrl", "alt"; or "wait MS",
+// which idles the editor for that many milliseconds (a page flip takes one
+// second).
 struct Gesture {
-  enum class Kind { Click, RightClick, Drag, Wheel, Move };
+  enum class Kind { Click, RightClick, Drag, Wheel, Move, Wait };
   Kind kind = Kind::Click;
   int x = 0;
   int y = 0;
   int x2 = 0;
   int y2 = 0;
   float steps = 0.0f;
+  int milliseconds = 0;
   int modifiers = 0;  // the toolkit's bits: 0x10 Shift, 0x20 Control, 0x40 Alt
 };
 

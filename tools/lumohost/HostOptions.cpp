@@ -22,7 +22,8 @@ const char* hostUsage() {
          "--editor-png opens the plug-in's editor without a window, applies the gestures, writes the\n"
          "  editor's picture and prints the parameters the gestures changed (no audio is rendered).\n"
          "--gesture, repeatable, in editor coordinates: \"click X,Y\", \"rclick X,Y\", \"drag X,Y X2,Y2\",\n"
-         "  \"wheel X,Y STEPS\", \"move X,Y\", each optionally followed by shift, ctrl or alt.\n";
+         "  \"wheel X,Y STEPS\", \"move X,Y\", each optionally followed by shift, ctrl or alt;\n"
+         "  \"wait MS\" idles the editor that long (a page flip takes a second).\n";
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
