@@ -27,6 +27,9 @@ inline constexpr int kToolBarBackground = 164;
 inline constexpr int kToolBarInitialBackground = 1001;
 inline constexpr int kPageButtonClosed = 150;  // shown on page 0
 inline constexpr int kPageButtonOpen = 151;    // shown on page 1
+// The menu style that ticks the current entry in the popup list (the
+// toolkit's kMenuCheckStyle): the value menus show which value is set.
+inline constexpr int kTickCurrent = 1 << 10;
 inline constexpr int kMenuTextColor[3] = {203, 188, 169};
 inline constexpr int kNameTextColor[3] = {231, 224, 214};
 
@@ -43,10 +46,10 @@ inline constexpr std::array<ToolBarControl, 26> kToolBarControls = {{
     {5007, ToolControl::KickButton, 366, 12, 381, 20, 146, 0, 0, "Next preset"},
     {5014, ToolControl::OptionMenu, 390, 0, 421, 24, 140, 141, 2048, "Export presets"},
     {5013, ToolControl::KickButton, 421, 0, 452, 24, 139, 0, 0, "Import presets"},
-    {148, ToolControl::OptionMenu, 481, 0, 512, 24, 158, 0, 0, "MIDI channel"},
+    {148, ToolControl::OptionMenu, 481, 0, 512, 24, 158, 0, kTickCurrent, "MIDI channel"},
     {5012, ToolControl::Lamp, 515, 0, 525, 24, 148, 0, 0, ""},
-    {147, ToolControl::OptionMenu, 554, 0, 585, 24, 160, 0, 0, "Polyphony"},
-    {143, ToolControl::OptionMenu, 619, 0, 665, 24, 159, 0, 0, "Mode"},
+    {147, ToolControl::OptionMenu, 554, 0, 585, 24, 160, 0, kTickCurrent, "Polyphony"},
+    {143, ToolControl::OptionMenu, 619, 0, 665, 24, 159, 0, kTickCurrent, "Mode"},
     {243, ToolControl::OnOffButton, 672, 0, 709, 24, 152, 0, 0, "Open Sound Map"},
     {167, ToolControl::OnOffButton, 715, 0, 752, 24, 153, 0, 0, "Enable Motion recorder"},
     {242, ToolControl::OnOffButton, 751, 0, 771, 24, 154, 0, 0, "Start/Stop Motion record"},

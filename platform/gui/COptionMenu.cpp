@@ -80,6 +80,11 @@ bool COptionMenu::isCheckEntry(long index) const {
   return e != nullptr && (e->flags & kMenuItemChecked) != 0;
 }
 
+bool COptionMenu::showsTick(long index) const {
+  if (isCheckEntry(index)) return true;
+  return (style_ & kMenuCheckStyle) != 0 && index >= 0 && index == getCurrent() && !isSeparator(index);
+}
+
 void COptionMenu::setEntryEnabled(long index, bool enabled) {
   if (index < 0 || index >= getNbEntries()) return;
   long& flags = entries_[static_cast<std::size_t>(index)].flags;
@@ -144,6 +149,9 @@ bool COptionMenu::popup() {
   popping_ = true;
   open_ = true;
   invalid();
+  // The list runs its own loop, in which the frame does not idle: show the
+  // open face and take a tooltip away now, not after the list closes.
+  frame->render();
   beginEdit();
   const auto choice = lumo::gui::presenter().popupMenu(*frame, *this, getFrameRect());
   open_ = false;

@@ -70,6 +70,9 @@ class COptionMenu : public CControl {
   void checkEntry(long index, bool checked);
   void checkEntryAlone(long index);
   bool isCheckEntry(long index) const;
+  // Whether the popup list shows a tick at the entry: a checked entry, or the
+  // current entry of a menu with kMenuCheckStyle (a submenu's entry too).
+  bool showsTick(long index) const;
   void setEntryEnabled(long index, bool enabled);
   bool isEntryEnabled(long index) const;
 

@@ -57,6 +57,7 @@ bool CTextEdit::edit() {
   remember();
   editing_ = true;
   invalid();
+  frame->render();  // the editor runs its own loop, in which the frame does not idle
   beginEdit();
   const auto text = lumo::gui::presenter().editText(*frame, *this);
   editing_ = false;

@@ -36,21 +36,20 @@ juce::String text(const std::string& s) { return juce::String::fromUTF8(s.c_str(
 juce::PopupMenu buildMenu(COptionMenu& menu, std::map<int, MenuChoice>& choices) {
   juce::PopupMenu built;
   const long perColumn = menu.getNbItemsPerColumn();
-  const bool checkCurrent = (menu.getStyle() & kMenuCheckStyle) != 0;
   for (long i = 0; i < menu.getNbEntries(); ++i) {
     if (perColumn > 0 && i > 0 && i % perColumn == 0) built.addColumnBreak();
     const COptionMenu::Entry* entry = menu.getEntry(i);
     if ((entry->flags & kMenuItemSeparator) != 0) {
       built.addSeparator();
     } else if (entry->submenu != nullptr) {
-      built.addSubMenu(text(entry->text), buildMenu(*entry->submenu, choices), menu.isEntryEnabled(i));
+      built.addSubMenu(text(entry->text), buildMenu(*entry->submenu, choices), menu.isEntryEnabled(i), juce::Image(),
+                       menu.showsTick(i));
     } else if ((entry->flags & kMenuItemTitle) != 0) {
       built.addSectionHeader(text(entry->text));
     } else {
       const int id = static_cast<int>(choices.size()) + 1;
       choices[id] = MenuChoice{&menu, i};
-      const bool ticked = (entry->flags & kMenuItemChecked) != 0 || (checkCurrent && menu.getCurrent() == i);
-      built.addItem(id, text(entry->text), menu.isEntryEnabled(i), ticked);
+      built.addItem(id, text(entry->text), menu.isEntryEnabled(i), menu.showsTick(i));
     }
   }
   return built;

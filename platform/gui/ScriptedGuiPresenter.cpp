@@ -1,5 +1,6 @@
 #include "platform/gui/ScriptedGuiPresenter.h"
 
+#include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
 
@@ -30,7 +31,6 @@ void ScriptedGuiPresenter::forget() {
 namespace {
 std::vector<std::string> describe(const COptionMenu& menu) {
   std::vector<std::string> lines;
-  const bool checkCurrent = (menu.getStyle() & kMenuCheckStyle) != 0;
   for (long i = 0; i < menu.getNbEntries(); ++i) {
     const COptionMenu::Entry* e = menu.getEntry(i);
     if ((e->flags & kMenuItemSeparator) != 0) {
@@ -38,7 +38,7 @@ std::vector<std::string> describe(const COptionMenu& menu) {
       continue;
     }
     std::string line;
-    if ((e->flags & kMenuItemChecked) != 0 || (checkCurrent && menu.getCurrent() == i)) line += "[x] ";
+    if (menu.showsTick(i)) line += "[x] ";
     if (!menu.isEntryEnabled(i)) line += "(off) ";
     line += e->text;
     if (e->submenu != nullptr) line += " >";
@@ -67,7 +67,7 @@ std::optional<MenuChoice> follow(COptionMenu& root, const std::vector<Step>& pat
 }  // namespace
 
 std::optional<MenuChoice> ScriptedGuiPresenter::popupMenu(CFrame& frame, COptionMenu& menu, const CRect& area) {
-  menus_.push_back(ShownMenu{&menu, area, describe(menu)});
+  menus_.push_back(ShownMenu{&menu, area, describe(menu), frame.picture().createCopy()});
   if (menuAnswers_.empty()) return std::nullopt;
   const MenuAnswer answer = menuAnswers_.front();
   menuAnswers_.pop_front();

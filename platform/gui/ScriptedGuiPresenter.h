@@ -4,6 +4,8 @@
 // drive an editor without a screen. With no scripted answer left, menus are
 // dismissed, text edits and text boxes cancelled and questions declined.
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ class ScriptedGuiPresenter : public IGuiPresenter {
     // separator, "[x] " before a checked one, "(off) " before a disabled one,
     // " >" after a submenu title.
     std::vector<std::string> entries;
+    // What the frame's picture showed while the list was up.
+    juce::Image screen;
   };
   struct ShownBox {
     enum class Kind { Message, Question, TextBox } kind;

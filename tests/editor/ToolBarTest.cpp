@@ -270,6 +270,38 @@ TEST_F(ToolBarLibraryTest, OnlyEntriesThatApplyAreOfferedAndTheLastUserBankStays
 
 // ---- saving over an existing preset ----
 
+// The channel, polyphony and mode menus tick the value that is set, also one
+// that came from elsewhere (automation, a preset), and no entry when the mode
+// has none.
+TEST_F(ToolBarLibraryTest, TheValueMenusTickTheValueThatIsSet) {
+  openEditor();
+  using namespace lumo::plugin;
+  const auto ticked = [this](long tag) {
+    script.forget();
+    script.dismissMenu();
+    clickControl(tag);
+    std::vector<std::string> entries;
+    if (!script.menusShown().empty())
+      for (const auto& entry : script.menusShown().back().entries)
+        if (entry.rfind("[x] ", 0) == 0) entries.push_back(entry.substr(4));
+    return entries;
+  };
+  plugin->setParameter(148, 5.0f);
+  plugin->setParameter(147, 8.0f);
+  plugin->setParameter(143, 2.0f);
+  idle();
+  EXPECT_EQ(ticked(148), std::vector<std::string>{" 5"});
+  EXPECT_EQ(ticked(147), std::vector<std::string>{"16"});
+  EXPECT_EQ(ticked(143), std::vector<std::string>{"Last"});
+  script.chooseMenuEntry({"High"});
+  clickControl(143);
+  idle();
+  EXPECT_EQ(ticked(143), std::vector<std::string>{"High"});
+  plugin->setParameter(143, -1.0f);
+  idle();
+  EXPECT_EQ(ticked(143), std::vector<std::string>{});
+}
+
 TEST_F(ToolBarLibraryTest, SavingOverAnExistingPresetWritesTheSoundAsHeardAndKeepsIt) {
   openEditor();
   plugin->setParameterAutomated(lumo::plugin::VOLUME, 0.33f);

@@ -221,6 +221,31 @@ TEST_F(Controls, ATooltipShowsAfterTheDelayAndGoesAtAClickOrWhenThePointerLeaves
   EXPECT_EQ(frame->getTooltipSupport(), nullptr);
 }
 
+// A menu's list runs a loop of its own, in which the frame does not idle: a
+// tooltip shown before the click must be gone from the picture the user sees
+// behind the list.
+TEST_F(Controls, ATooltipIsOffTheScreenWhileAMenuListIsUp) {
+  std::int64_t now = 1000;
+  frame->setClock([&now] { return now; });
+  auto* tips = new CTooltipSupport(frame, 500);
+  auto* poly = new ProbeView(CRect(0, 0, 50, 20), kOff);
+  poly->setTooltipText("Polyphony");
+  frame->addView(poly);
+  auto* mode = new COptionMenu(CRect(60, 0, 100, 20), &heard, 143);
+  mode->addEntry("Low");
+  frame->addView(mode);
+  CPoint over(10, 10);
+  frame->onMouseMoved(over, 0);
+  now += 600;
+  frame->idle();
+  ASSERT_EQ(frame->getShownTooltip(), "Polyphony");
+  ASSERT_TRUE(areaIs(frame->picture(), CRect(19, 30, 21, 44), CColor(255, 255, 225)));
+  click(80, 10);  // straight from one to the other, no idle between
+  ASSERT_EQ(script.menusShown().size(), 1u);
+  EXPECT_FALSE(areaIs(script.menusShown()[0].screen, CRect(19, 30, 21, 44), CColor(255, 255, 225)));
+  tips->forget();
+}
+
 TEST(ControlsWithoutScript, AHeadlessFrameDismissesMenusAndTextEditsWithoutBlocking) {
   CFrame* frame = new CFrame(CRect(0, 0, 100, 100), nullptr, nullptr);
   auto* menu = new COptionMenu(CRect(0, 0, 20, 20), nullptr, 1);
