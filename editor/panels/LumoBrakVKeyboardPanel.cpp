@@ -86,5 +86,6 @@ std::string LumoBrakVKeyboardPanel::aboutMessage() {
 void LumoBrakVKeyboardPanel::hitZoneClicked(int id) {
   // The box is modal; the widget tree has seen the whole click already (the
   // hit zone answers the mouse-down), so nothing needs to be replayed after it.
-  lumo::gui::presenter().showMessage(lumo::gui::AlertIcon::Warning, aboutTitle(), aboutMessage(), "OK");
+  // It informs: the information icon, not a warning.
+  lumo::gui::presenter().showMessage(lumo::gui::AlertIcon::Info, aboutTitle(), aboutMessage(), "OK");
 }

@@ -55,6 +55,46 @@ juce::PopupMenu buildMenu(COptionMenu& menu, std::map<int, MenuChoice>& choices)
   return built;
 }
 
+// The boxes' look: the icon whole, as a badge inside the box's top-left
+// corner, not the stock look's large icon cut off by the box's edges.
+class BoxLook : public juce::LookAndFeel_V4 {
+ public:
+  void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                    juce::TextLayout& textLayout) override {
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds, 4.0f);
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(bounds.reduced(1.0f), 4.0f, 2.0f);
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon) {
+      const juce::Rectangle<float> badge(kIconLeft, kIconTop, kIconSize, kIconSize);
+      const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+      juce::Path icon;
+      if (warning)
+        icon.addTriangle(badge.getCentreX(), badge.getY(), badge.getRight(), badge.getBottom(), badge.getX(),
+                         badge.getBottom());
+      else
+        icon.addEllipse(badge);
+      g.setColour(warning ? juce::Colour(0xffd9822b) : juce::Colour(0xff2f7fd0));
+      g.fillPath(warning ? icon.createPathWithRoundedCorners(4.0f) : icon);
+      const char* mark = warning ? "!" : (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?");
+      g.setColour(juce::Colours::white);
+      g.setFont(juce::Font(kIconSize * 0.62f, juce::Font::bold));
+      g.drawText(mark, badge.withTrimmedTop(warning ? kIconSize * 0.22f : 0.0f), juce::Justification::centred, false);
+      iconSpace = static_cast<int>(kIconLeft + kIconSize);
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    const auto text = textArea.withTrimmedLeft(std::max(0, iconSpace + 12 - textArea.getX()));
+    textLayout.draw(g, text.withTop(std::max(text.getY(), 24)).toFloat());
+  }
+
+ private:
+  static constexpr float kIconLeft = 18.0f;
+  static constexpr float kIconTop = 22.0f;
+  static constexpr float kIconSize = 44.0f;
+};
+
 // The in-place editor: Return or a click elsewhere confirms, Escape cancels.
 class FieldEditor : public juce::TextEditor, private juce::TextEditor::Listener {
  public:
@@ -111,7 +151,11 @@ void JuceGuiPresenter::showMessage(AlertIcon icon, const std::string& title, con
     juce::Logger::writeToLog(text(title + ": " + message));
     return;
   }
-  juce::AlertWindow::showMessageBox(iconOf(icon), text(title), text(message), text(button));
+  BoxLook look;  // outlives the box
+  juce::AlertWindow box(text(title), text(message), iconOf(icon));
+  box.setLookAndFeel(&look);
+  box.addButton(text(button), 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+  box.runModalLoop();
 }
 
 bool JuceGuiPresenter::askQuestion(AlertIcon icon, const std::string& title, const std::string& message,
@@ -120,8 +164,12 @@ bool JuceGuiPresenter::askQuestion(AlertIcon icon, const std::string& title, con
     juce::Logger::writeToLog(text(title + ": " + message));
     return false;
   }
-  return juce::AlertWindow::showOkCancelBox(iconOf(icon), text(title), text(message), text(confirmButton),
-                                            text(cancelButton), nullptr, nullptr);
+  BoxLook look;  // outlives the box
+  juce::AlertWindow box(text(title), text(message), iconOf(icon));
+  box.setLookAndFeel(&look);
+  box.addButton(text(confirmButton), 1, juce::KeyPress(juce::KeyPress::returnKey));
+  box.addButton(text(cancelButton), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+  return box.runModalLoop() == 1;
 }
 
 std::optional<std::string> JuceGuiPresenter::askText(AlertIcon icon, const std::string& title,
@@ -133,7 +181,9 @@ std::optional<std::string> JuceGuiPresenter::askText(AlertIcon icon, const std::
     juce::Logger::writeToLog(text(title + ": " + message));
     return std::nullopt;
   }
+  BoxLook look;  // outlives the box
   juce::AlertWindow window(text(title), text(message), iconOf(icon));
+  window.setLookAndFeel(&look);
   window.addTextEditor(text(fieldName), text(initialText), text(fieldLabel));
   window.addButton(text(confirmButton), 1, juce::KeyPress(juce::KeyPress::returnKey));
   window.addButton(text(cancelButton), 0, juce::KeyPress(juce::KeyPress::escapeKey));

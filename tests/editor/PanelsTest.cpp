@@ -274,7 +274,7 @@ TEST_F(PanelsTest, TheAboutBoxOpensOnTheLogoZoneOnly) {
   click(79 + 60, top + 5 + 27);
   ASSERT_EQ(script.boxesShown().size(), 1u);
   const auto& box = script.boxesShown()[0];
-  EXPECT_EQ(box.icon, lumo::gui::AlertIcon::Warning);
+  EXPECT_EQ(box.icon, lumo::gui::AlertIcon::Info) << "it informs; nothing to warn about";
   EXPECT_EQ(box.title, "Lumo V2 EFX");
   EXPECT_EQ(box.message.rfind("2.6.0.400 - build 400    64-bit\n", 0), 0u);
 }
