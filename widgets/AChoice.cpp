@@ -45,7 +45,14 @@ void AChoice::rebuildMenu() {
   }
 }
 
-std::string AChoice::getSelectedLabel() const { return look_->labelAt(selected_); }
+std::string AChoice::getSelectedLabel() const { return selected_ < 0 ? placeholder_ : look_->labelAt(selected_); }
+
+void AChoice::clearSelection(const std::string& placeholder) {
+  if (selected_ < 0 && placeholder == placeholder_) return;
+  selected_ = -1;
+  placeholder_ = placeholder;
+  invalidate();
+}
 
 void AChoice::setSelectedValue(int value) {
   const int index = look_->indexOfValue(value);

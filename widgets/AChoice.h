@@ -50,6 +50,9 @@ class AChoice : public AComponent, public CControlListener, public AParameterRec
 
   // Selects the item of `value` (item 0 when none has it).
   void setSelectedValue(int value);
+  // Selects no item: the field shows `placeholder` (say, that nothing is
+  // assigned) until an item is selected again; getSelectedIndex is -1.
+  void clearSelection(const std::string& placeholder);
   int getSelectedIndex() const { return selected_; }
   // The bound parameter; 0 for a free-standing choice.
   int getParameter() const { return parameter_; }
@@ -68,5 +71,6 @@ class AChoice : public AComponent, public CControlListener, public AParameterRec
   AChoiceListener* listener_ = nullptr;
   const ChoiceDescriptor* look_;
   int selected_ = 0;
+  std::string placeholder_;  // shown while no item is selected
   COptionMenu* menu_ = nullptr;
 };

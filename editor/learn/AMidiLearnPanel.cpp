@@ -139,13 +139,21 @@ void AMidiLearnPanel::updateDisplay() {
     status_display_->setStyle(status_ == kUnassigned ? unassignedStyle_.get() : assignedStyle_.get());
     status_display_->setText(text);
   }
+  // Unassigned, the choices name no controller: the window says one thing.
+  const bool assigned = status_ == kAssigned;
   if (type_ == 1) {
-    controller_->setSelectedValue(code_);
+    if (assigned) controller_->setSelectedValue(code_);
+    else controller_->clearSelection("No control");
     nrpnBox_->setState(0);
   } else if (type_ == 2) {
     const int nrpn = code_ >= kFirstNrpnCode ? code_ - kFirstNrpnCode : 0;
-    lsb_->setSelectedValue(nrpn % 128);
-    msb_->setSelectedValue(nrpn / 128);
+    if (assigned) {
+      lsb_->setSelectedValue(nrpn % 128);
+      msb_->setSelectedValue(nrpn / 128);
+    } else {
+      lsb_->clearSelection("No LSB");
+      msb_->clearSelection("No MSB");
+    }
     nrpnBox_->setState(1);
   } else {
     return;
@@ -165,10 +173,10 @@ void AMidiLearnPanel::choiceChanged(AChoice* choice, int index) {
     code_ = std::clamp(index, 0, kLastController);
   } else if (choice == msb_.get()) {
     type_ = 2;
-    code_ = kFirstNrpnCode + index * 128 + lsb_->getSelectedIndex();
+    code_ = kFirstNrpnCode + index * 128 + std::max(0, lsb_->getSelectedIndex());
   } else if (choice == lsb_.get()) {
     type_ = 2;
-    code_ = kFirstNrpnCode + msb_->getSelectedIndex() * 128 + index;
+    code_ = kFirstNrpnCode + std::max(0, msb_->getSelectedIndex()) * 128 + index;
   } else {
     return;
   }

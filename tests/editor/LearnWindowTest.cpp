@@ -89,6 +89,7 @@ TEST_F(LearnWindowTest, ALearnClickOpensTheWindowBesideTheKnobAndAControllerFrom
   EXPECT_EQ(maps().editedParameter(), kCutoff);
   EXPECT_EQ(panel()->parameter(), kCutoff);
   EXPECT_EQ(panel()->statusDisplay()->getText(), "UNASSIGNED");
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "No control") << "unassigned names no controller";
 
   sendController(74, 100);
   idle();  // the editor applies what the audio side learnt
@@ -169,12 +170,29 @@ TEST_F(LearnWindowTest, RemovingShowsUnassignedAtOnceAndTheNextControllerAssigns
   EXPECT_NEAR(panel()->minimum(), 0.0f, 0.01f);
   clickWidget(panel()->removeButton());
   EXPECT_EQ(panel()->statusDisplay()->getText(), "UNASSIGNED");
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "No control");
   EXPECT_EQ(maps().controllerForParameter(kCutoff), -1);
+  idle();
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "No control") << "also once the idle reads it back";
   sendController(21, 90);
   idle();
   idle();
   EXPECT_EQ(maps().controllerForParameter(kCutoff), 21);
   EXPECT_EQ(panel()->statusDisplay()->getText(), "ASSIGNED");
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "Control #21");
+  // An NRPN removed: neither half names a number; choosing one half assigns again.
+  clickWidget(panel()->nrpnBox());
+  idle();
+  chooseIn(panel()->lsbChoice(), "LSB #3");
+  clickWidget(panel()->removeButton());
+  idle();
+  EXPECT_EQ(panel()->msbChoice()->getSelectedLabel() + " / " + panel()->lsbChoice()->getSelectedLabel(),
+            "No MSB / No LSB");
+  chooseIn(panel()->msbChoice(), "MSB #1");
+  EXPECT_EQ(maps().controllerForParameter(kCutoff), 128 + 128);
+  EXPECT_EQ(panel()->statusDisplay()->getText(), "ASSIGNED");
+  EXPECT_EQ(panel()->msbChoice()->getSelectedLabel() + " / " + panel()->lsbChoice()->getSelectedLabel(),
+            "MSB #1 / LSB #0");
 }
 
 TEST_F(LearnWindowTest, OneWindowAtATimeAndEachClosedWindowIsFreed) {
