@@ -131,7 +131,9 @@ void PresetBrowser::selectEntry(PresetMapEntry* entry) { pickEntry(entry, false)
 void PresetBrowser::showLoadedEntry(PresetMapEntry* entry) { pickEntry(entry, true); }
 
 void PresetBrowser::showPresetById(int32_t presetId) {
-  if (PresetMapEntry* entry = findMapEntry(map_.entries(), presetId)) showLoadedEntry(entry);
+  // The instrument may play a preset chosen in "All": the map knows it by
+  // its place in its own bank.
+  if (PresetMapEntry* entry = findMapEntry(map_.entries(), support_.originPresetId(presetId))) showLoadedEntry(entry);
 }
 
 void PresetBrowser::closeBrowser() { support_.closeSoundMap(); }

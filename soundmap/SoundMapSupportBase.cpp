@@ -126,6 +126,16 @@ std::string SoundMapSupportBase::presetNameAt(int32_t id) {
   return reading.library() ? reading.library()->getPresetName(p.bank, p.subBank, p.preset) : kErrorName;
 }
 
+int32_t SoundMapSupportBase::originPresetId(int32_t id) {
+  LibraryReading reading(*this);
+  const BankLibrary* library = reading.library();
+  if (library == nullptr || id < packPresetId(0, 0, 0)) return id;
+  const PresetPosition p = unpackPresetId(id);
+  if (p.bank != library->realBankCount()) return id;
+  const lumo::presets::PresetRecord* record = library->presetRecordAt(p.bank, p.subBank, p.preset);
+  return record != nullptr ? packPresetId(record->originBank, record->originSubBank, record->originPreset) : id;
+}
+
 std::string SoundMapSupportBase::getPresetAuthor(int32_t id) {
   LibraryReading reading(*this);
   const PresetPosition p = unpackPresetId(id);

@@ -40,6 +40,7 @@ class SoundMapSupportBase : public ISoundMapSupport {
   // ---- Library ----
   int32_t nextPresetIndex(int32_t id) override;
   std::string presetNameAt(int32_t id) override;
+  int32_t originPresetId(int32_t id) override;
   std::string getPresetAuthor(int32_t id) override;
   int16_t getPresetCategory(int32_t id) override;
   bool readPresetProgram(int32_t id, ProgramRecord& record) override;

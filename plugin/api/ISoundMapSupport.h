@@ -64,6 +64,11 @@ class ISoundMapSupport {
   virtual std::string presetNameAt(int32_t id) = 0;
   virtual std::string getPresetAuthor(int32_t id) = 0;  // the bank's name
   virtual int16_t getPresetCategory(int32_t id) = 0;
+  // The identifier of the same preset in its own bank: a preset chosen in
+  // the "All" bank is listed there under another position, which the map,
+  // built from the walk, does not know. Any other identifier is answered as
+  // it is.
+  virtual int32_t originPresetId(int32_t id) { return id; }
 
   virtual bool reservedQueryA() { return false; }
   virtual bool reservedQueryB() { return false; }

@@ -343,6 +343,21 @@ TEST_F(PresetBrowserTest, TheToolbarShowsHidesClosesAndDestroysTheWindow) {
   EXPECT_EQ(names(browser().backHistory()), std::vector<std::string>{"Bass1"});
   EXPECT_TRUE(support->loads.empty());  // both were already playing
 
+  // A preset chosen in the "All" bank is the same sound: the map shows its
+  // entry and the bar names it.
+  BankLibrary& lib = support->library();
+  const int32_t all = lib.realBankCount();
+  int32_t inAll = -1;
+  for (int32_t s = 0; s < lib.getSubBankCount(all); ++s)
+    for (int32_t i = 0; i < lib.getPresetCount(all, s); ++i)
+      if (lib.getPresetName(all, s, i) == "Lead6") inAll = packPresetId(all, s, i);
+  ASSERT_GE(inAll, 0);
+  ASSERT_NE(inAll, entry("Lead6")->presetId);
+  toolbar.setPendingPreset(inAll);
+  toolbar.showPendingPreset();
+  EXPECT_EQ(browser().currentEntry(), entry("Lead6"));
+  EXPECT_EQ(browser().bar().presetNameField().getText(), "Lead6");
+
   first->closeButtonPressed();  // the title bar's close only hides
   EXPECT_EQ(&toolbar.window->window(), first);
   EXPECT_FALSE(first->isVisible());
