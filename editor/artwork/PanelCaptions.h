@@ -1,6 +1,8 @@
 #pragma once
 // What the panel backgrounds write: a short caption per parameter and the
-// sections that group the controls of each page.
+// boxes that group the controls of each page, with their titles.
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <string>
 #include <vector>
@@ -11,13 +13,13 @@ namespace lumo::artwork {
 std::string captionFor(int parameter);
 
 struct Section {
-  const char* title;
-  std::vector<int> parameters;  // the controls it frames, by parameter
+  std::string title;          // empty: a plate without a title
+  juce::Rectangle<int> area;  // in the page's coordinates
+  bool titleBelow = false;    // the title under the box rather than above it
 };
 
 const std::vector<Section>& closedSections();
-const std::vector<Section>& openLowerSections();
-const std::vector<Section>& openUpperSections();
+const std::vector<Section>& openSections();
 const std::vector<Section>& keyboardSections();
 
 }  // namespace lumo::artwork

@@ -21,6 +21,8 @@ namespace lumo::artwork {
 // Controls without a parameter that the painter still frames or numbers.
 inline constexpr int kTrackButtonsParameter = -2;
 inline constexpr int kCurveViewParameter = -3;
+// The hinge drawn on a page-flip strip lies this far inside the strip.
+inline constexpr int kHingeInset = 8;
 
 struct LaidControl {
   juce::Rectangle<int> rect;  // as the widget takes it; for the invisible page flip, the hinge drawn there

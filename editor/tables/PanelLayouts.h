@@ -64,9 +64,14 @@ constexpr Placement sw(int look, int parameter, int x, int y, int tag = 0) {
 }  // namespace place
 
 // ---- the closed page, in creation order ----
+// A few controls stand a little off their classic places so that every one
+// lies in its own box with room for its caption: MOD MIX (6 px left) and the
+// oscillators' MOD switch (11 px right) on either side of the seam between
+// the controllers and the oscillator bank, and the filter's KBD 1 and KBD 2
+// switches (6 and 13 px down).
 inline constexpr std::array<Placement, 46> kClosedPanel = {{
-    place::knob(27, 1, 57, 294), place::knob(28, 2, 88, 234), place::knob(29, 15, 118, 294),
-    place::sw(18, 132, 152, 247), place::sw(19, 131, 173, 323), place::sw(47, 152, 173, 273),
+    place::knob(27, 1, 57, 294), place::knob(28, 2, 88, 234), place::knob(29, 15, 112, 294),
+    place::sw(18, 132, 163, 247), place::sw(19, 131, 173, 323), place::sw(47, 152, 173, 273),
     place::knob(30, 123, 200, 201), place::knob(31, 124, 200, 261), place::knob(32, 125, 200, 321),
     place::sw(20, 133, 270, 207),
     place::doubleKnob(33, 129, 16, 260, 259), place::doubleKnob(34, 130, 17, 260, 320),
@@ -75,8 +80,8 @@ inline constexpr std::array<Placement, 46> kClosedPanel = {{
     place::sw(21, 134, 443, 216), place::sw(22, 138, 443, 246), place::sw(23, 135, 443, 276),
     place::sw(24, 137, 443, 305), place::sw(25, 136, 443, 335),
     place::knob(41, 25, 507, 235), place::knob(42, 24, 507, 295),
-    place::sw(26, 139, 561, 298), place::sw(27, 140, 595, 215), place::sw(28, 141, 595, 244),
-    place::sw(29, 142, 595, 272),
+    place::sw(26, 139, 561, 298), place::sw(27, 140, 595, 215), place::sw(28, 141, 595, 250),
+    place::sw(29, 142, 595, 285),
     Placement{Widget::Lamp, 34, -1, -1, 556, 240},
     place::knob(43, 26, 647, 205), place::knob(44, 29, 647, 263), place::knob(45, 32, 647, 331),
     place::knob(46, 27, 709, 205), place::knob(47, 30, 709, 263), place::knob(48, 33, 709, 331),
@@ -94,12 +99,19 @@ inline constexpr int kFormantPointLooks[6] = {52, 53, 54, 55, 56, 57};
 
 // Item 2: the 49 knobs. Knobs 7 and 8 are double knobs editing the fine
 // tune with a plain drag and the coarse tune with Shift or the right button.
+// As on the closed page a few controls stand off their classic places, each
+// to clear a box's edge or make room for a caption: MOD MIX 14 px left and
+// the oscillators' MOD switch 3 px right (item 3), the third FREQ knob 6 px
+// and the third oscillator's level knob 3 px lower (the captions of the
+// second ones fit under them), the KBD 3 switch 4 px lower, the filter's
+// KBD 1 and KBD 2 switches 8 and 16 px lower, the LFO's SYNC 3 px left and
+// the chorus TYPE 3 px right and 7 px higher.
 inline constexpr std::array<Placement, 49> kOpenKnobs = {{
-    place::knob(0, 2, 76, 260), place::knob(1, 1, 49, 314), place::knob(2, 15, 111, 314),
+    place::knob(0, 2, 76, 260), place::knob(1, 1, 49, 314), place::knob(2, 15, 97, 314),
     place::knob(3, 123, 194, 233), place::knob(4, 124, 196, 287), place::knob(5, 125, 198, 339),
-    place::doubleKnob(6, 16, 129, 254, 282), place::doubleKnob(7, 17, 130, 256, 336),
+    place::doubleKnob(6, 16, 129, 254, 282), place::doubleKnob(7, 17, 130, 256, 342),
     place::knob(8, 126, 318, 232), place::knob(9, 127, 320, 287), place::knob(10, 128, 321, 339),
-    place::knob(11, 18, 380, 231), place::knob(12, 19, 381, 286), place::knob(13, 20, 382, 338),
+    place::knob(11, 18, 380, 231), place::knob(12, 19, 381, 286), place::knob(13, 20, 382, 341),
     place::knob(14, 25, 506, 258), place::knob(15, 24, 506, 312),
     place::knob(16, 26, 651, 231), place::knob(19, 27, 715, 231), place::knob(22, 28, 778, 231),
     place::knob(17, 29, 650, 284), place::knob(20, 30, 713, 284), place::knob(23, 31, 777, 284),
@@ -118,14 +130,14 @@ inline constexpr std::array<Placement, 49> kOpenKnobs = {{
 
 // Item 3: the 24 switches.
 inline constexpr std::array<Placement, 24> kOpenSwitches = {{
-    place::sw(0, 132, 143, 270), place::sw(1, 131, 170, 339), place::sw(49, 152, 169, 297),
+    place::sw(0, 132, 146, 270), place::sw(1, 131, 170, 343), place::sw(49, 152, 169, 297),
     place::sw(2, 133, 262, 235), place::sw(3, 134, 441, 240), place::sw(4, 138, 441, 268),
     place::sw(5, 135, 441, 295), place::sw(5, 137, 441, 322), place::sw(5, 136, 441, 347),
-    place::sw(8, 139, 562, 314), place::sw(9, 140, 599, 241), place::sw(10, 141, 598, 267),
-    place::sw(11, 142, 597, 293), place::sw(12, 104, 840, 295), place::sw(13, 146, 898, 240),
-    place::sw(15, 145, 895, 336), place::sw(16, 149, 950, 300), place::sw(35, 151, 490, 81),
+    place::sw(8, 139, 562, 314), place::sw(9, 140, 599, 241), place::sw(10, 141, 598, 275),
+    place::sw(11, 142, 597, 309), place::sw(12, 104, 840, 295), place::sw(13, 146, 898, 240),
+    place::sw(15, 145, 895, 336), place::sw(16, 149, 950, 300), place::sw(35, 151, 487, 81),
     place::sw(36, 107, 517, 81), place::sw(37, 110, 567, 101), place::sw(38, 108, 592, 91),
-    place::sw(39, 114, 718, 88, 104), place::sw(40, 116, 950, 81, 105), place::sw(58, 164, 353, 125),
+    place::sw(39, 114, 721, 81, 104), place::sw(40, 116, 950, 81, 105), place::sw(58, 164, 353, 125),
 }};
 
 // Item 4: the external-input overload lamp.
