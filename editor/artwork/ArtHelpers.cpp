@@ -1,5 +1,7 @@
 #include "editor/artwork/ArtPainting.h"
 
+#include "editor/artwork/PanelLayout.h"
+
 namespace lumo::artwork {
 
 juce::Font artFont(float height, bool bold) {
@@ -41,6 +43,35 @@ void centredText(juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
   g.setFont(font);
   g.setColour(colour);
   g.drawText(text, r, juce::Justification::centred, false);
+}
+
+void fittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour,
+                bool bold) {
+  const juce::Font font = labelFont(bold);
+  const auto scaleFor = [&font, &area](const juce::String& line) {
+    const float width = font.getStringWidthFloat(line);
+    return width > 0.0f ? juce::jmin(1.0f, area.getWidth() / width) : 1.0f;
+  };
+  juce::StringArray lines;
+  lines.add(text);
+  const int space = text.indexOfChar(' ');
+  if (space > 0 && scaleFor(text) < kMinimumScale && area.getHeight() >= 2.0f * kCapHeight + 3.0f) {
+    lines.clear();
+    lines.add(text.substring(0, space));
+    lines.add(text.substring(space + 1));
+  }
+  const float gap = 3.0f;
+  const float block = static_cast<float>(lines.size()) * kCapHeight + static_cast<float>(lines.size() - 1) * gap;
+  float baseline = area.getCentreY() - block / 2.0f + kCapHeight;
+  g.setColour(colour);
+  for (const auto& line : lines) {
+    const float scale = juce::jmax(0.6f, scaleFor(line));
+    const juce::Font squeezed = font.withHorizontalScale(scale);
+    const float width = squeezed.getStringWidthFloat(line);
+    g.setFont(squeezed);
+    g.drawSingleLineText(line, juce::roundToInt(area.getCentreX() - width / 2.0f), juce::roundToInt(baseline));
+    baseline += kCapHeight + gap;
+  }
 }
 
 }  // namespace lumo::artwork

@@ -106,10 +106,18 @@ void paintSlide(juce::Graphics& g, const ArtSpec& s, int frame, bool positionZer
   const float v = static_cast<float>(frame) / static_cast<float>(n - 1);
   auto plate = juce::Rectangle<float>(0.0f, 0.0f, w, h).reduced(1.0f);
   if (!s.label.empty() && horizontal) {
-    // A switch with its name on it: the name on the left, the slide on the right.
-    const auto name = plate.removeFromLeft(plate.getWidth() * 0.5f);
-    bevelBox(g, name, 2.0f, juce::Colour(0xff25272b), true);
-    centredText(g, s.label, name.reduced(1.0f, 0.0f), juce::Colour(0xffd2d4d8), 7.5f, true, 0.45f);
+    // A switch with its name on it: the name across the face, readable, and
+    // under it a row of marks, the one of the set position lit.
+    bevelBox(g, plate, 3.0f, juce::Colour(0xff25272b), true);
+    fittedText(g, s.label, plate.withTrimmedBottom(4.0f).reduced(1.0f, 0.0f),
+               frame > 0 ? juce::Colour(0xffffc46b) : juce::Colour(0xffd2d4d8), false);
+    const float markWidth = (plate.getWidth() - 8.0f) / static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+      g.setColour(i == frame ? juce::Colour(0xffffb347) : juce::Colour(0xff45484e));
+      g.fillRect(plate.getX() + 4.0f + markWidth * static_cast<float>(i) + 1.0f, plate.getBottom() - 3.5f,
+                 markWidth - 2.0f, 2.0f);
+    }
+    return;
   }
   bevelBox(g, plate, 3.0f, juce::Colour(0xff25272b), true);
   const auto slot = horizontal ? plate.reduced(plate.getWidth() * 0.12f, plate.getHeight() * 0.36f)
@@ -164,7 +172,7 @@ void paintPedalButton(juce::Graphics& g, const ArtSpec& s, int frame) {
   const auto r = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(s.width), static_cast<float>(s.frameHeight)).reduced(1.0f);
   bevelBox(g, r, 4.0f, frame > 0 ? juce::Colour(0xff3f4a56) : juce::Colour(0xff34373c), frame > 0);
   led(g, juce::Rectangle<float>(r.getX() + 5.0f, r.getCentreY() - 4.0f, 8.0f, 8.0f), juce::Colour(0xffffb347), frame > 0);
-  centredText(g, s.label, r.withTrimmedLeft(16.0f).withTrimmedRight(3.0f), juce::Colour(0xffe2e4e8), 10.0f);
+  fittedText(g, s.label, r.withTrimmedLeft(16.0f).withTrimmedRight(3.0f), juce::Colour(0xffe2e4e8), false);
 }
 
 void paintTrackToggle(juce::Graphics& g, const ArtSpec& s, int frame) {

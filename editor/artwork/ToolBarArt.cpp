@@ -44,7 +44,7 @@ void paintButton(juce::Graphics& g, const ArtSpec& s, int frame) {
       g.setColour(juce::Colour(0xffffb347).withAlpha(0.25f));
       g.fillRoundedRectangle(face.reduced(2.0f), 2.0f);
     }
-    centredText(g, s.label, face.reduced(2.0f, 0.0f), ink, 9.0f);
+    fittedText(g, s.label, face.reduced(2.0f, 0.0f), ink, face.getWidth() > 33.0f);
   }
 }
 
@@ -60,9 +60,10 @@ void paintMenuFace(juce::Graphics& g, const ArtSpec& s) {
     return;
   }
   bevelBox(g, face, 3.0f, open ? juce::Colour(0xff4a3a2a) : juce::Colour(0xff3c3935), open);
-  centredText(g, s.label, face.withTrimmedRight(7.0f).reduced(1.0f, 0.0f), open ? juce::Colour(0xffffb347) : kToolBarText,
-              8.0f);
-  downTriangle(g, face.getRight() - 5.0f, face.getCentreY(), 2.5f, kToolBarText);
+  // The word takes the face's width; the arrow sits in the corner below it.
+  fittedText(g, s.label, face.reduced(1.0f, 0.0f).withTrimmedBottom(2.0f), open ? juce::Colour(0xffffb347) : kToolBarText,
+             false);
+  downTriangle(g, face.getRight() - 3.5f, face.getBottom() - 3.0f, 2.0f, kToolBarText);
 }
 
 void paintMenuArrow(juce::Graphics& g, const ArtSpec& s) {
@@ -87,7 +88,7 @@ void paintLabel(juce::Graphics& g, const ArtSpec& s) {
     bevelBox(g, juce::Rectangle<float>(0.0f, 0.0f, w, h).reduced(1.0f, 2.0f), 3.0f, juce::Colour(0xff2a2826), true);
     return;
   }
-  centredText(g, s.label, juce::Rectangle<float>(0.0f, 0.0f, w, h).reduced(1.0f, 0.0f), kToolBarText.withAlpha(0.8f), 8.5f);
+  fittedText(g, s.label, juce::Rectangle<float>(0.0f, 0.0f, w, h).reduced(1.0f, 0.0f), kToolBarText.withAlpha(0.8f), false);
 }
 
 void paintSeparator(juce::Graphics& g, const ArtSpec& s) {

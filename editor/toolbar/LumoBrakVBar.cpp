@@ -1,5 +1,7 @@
 #include "editor/toolbar/LumoBrakVBar.h"
 
+#include "editor/toolbar/NameField.h"
+
 #include <algorithm>
 
 #include "editor/LumoBrakVInterface.h"
@@ -153,7 +155,7 @@ void LumoBrakVBar::buildControls(CFrame* frame) {
     return addControl(m, c.tooltip);
   };
   const auto nameField = [this](long tag) {
-    auto* field = new CTextEdit(rectOf(tag), this, tag, "", nullptr, kNoFrameStyle);
+    auto* field = new lumo::editor::NameField(rectOf(tag), this, tag);
     field->setTransparency(true);
     field->setFontColor(color(tables::kNameTextColor));
     return addControl(field, spec(tag).tooltip);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/toolbar/NameRules.h"
+#include "editor/toolbar/NameField.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
 #include "plugin/model/ParameterIds.h"
@@ -137,6 +138,27 @@ TEST_F(ToolBarLibraryTest, RenamesFollowTheNameRulesWithTheirExactTexts) {
   }
   EXPECT_EQ(currentNames(), "Keys/Bass/Deep");
   EXPECT_EQ(diskTriples(), before);
+}
+
+// The name fields show a whole name of up to 31 characters in their own
+// width: one line when it fits (squeezed a little at most), else two lines
+// that together are the name, at a face still readable.
+TEST(NameField, ShowsWholeNamesOfUpTo31CharactersInItsWidth) {
+  const float width = 82.0f, height = 24.0f;  // the fields of the tool bar
+  for (const std::string name : {"All", "Default_Preset", "Default_Subbank", "Warm_Analogue_Strings_Ensemble1",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "(Pads)+Leads&Basses.2-final_v3"}) {
+    SCOPED_TRACE(name);
+    const lumo::editor::NameLines set = lumo::editor::layoutName(name, width, height);
+    std::string joined;
+    for (const auto& line : set.lines) joined += line;
+    EXPECT_EQ(joined, name);
+    ASSERT_LE(set.lines.size(), 2u);
+    EXPECT_GE(set.fontHeight, 10.0f);
+    EXPECT_LE(set.fontHeight * static_cast<float>(set.lines.size()), height);
+    const juce::Font font = lumo::editor::nameFont(set.fontHeight).withHorizontalScale(set.scale);
+    for (const auto& line : set.lines) EXPECT_LE(font.getStringWidthFloat(line), width - 4.0f + 0.5f) << line;
+  }
+  EXPECT_EQ(lumo::editor::layoutName("Default_Sub", width, height).lines.size(), 1u) << "a short name stays one line";
 }
 
 TEST(NameRules, OneTo31CharactersOfTheAllowedSet) {
