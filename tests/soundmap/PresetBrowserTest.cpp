@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/juce/GuiToolkit.h"
+#include "presets/BankLibrary.h"
 #include "soundmap/MapLookAndFeel.h"
 #include "soundmap/PresetBrowser.h"
 #include "soundmap/PresetBrowserWindow.h"
