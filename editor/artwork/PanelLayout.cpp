@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "editor/artwork/PanelCaptions.h"
 #include "editor/tables/LookTables.h"
@@ -158,27 +159,33 @@ void addCaptions(PageLayout& page, Placer& placer, const std::vector<bool>& capt
   }
 }
 
+// A page built from one table of placements, every control captioned; the
+// fixed texts, when given, are placed before the captions.
+PageLayout tableLayout(const tables::Placement* rows, std::size_t count, const std::vector<Section>& sections,
+                       const std::function<void(Placer&)>& fixedTexts = {}) {
+  PageLayout page;
+  for (std::size_t i = 0; i < count; ++i) page.controls.push_back(laid(rows[i]));
+  addBoxes(page, sections);
+  Placer placer(page);
+  if (fixedTexts) fixedTexts(placer);
+  addCaptions(page, placer, std::vector<bool>(count, true));
+  return page;
+}
+
 }  // namespace
 
 juce::Font labelFont(bool bold) {
   const auto face = juce::Font::getDefaultSansSerifFontName();
   const int style = bold ? juce::Font::bold : juce::Font::plain;
   // The cap height of the machine's face, measured once per weight.
-  static const float ratio[2] = {
-      [&face] {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(juce::Font(face, 100.0f, juce::Font::plain), "H", 0.0f, 0.0f);
-        juce::Path ink;
-        glyphs.createPath(ink);
-        return ink.getBounds().getHeight() / 100.0f;
-      }(),
-      [&face] {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(juce::Font(face, 100.0f, juce::Font::bold), "H", 0.0f, 0.0f);
-        juce::Path ink;
-        glyphs.createPath(ink);
-        return ink.getBounds().getHeight() / 100.0f;
-      }()};
+  const auto capRatio = [&face](int weight) {
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(juce::Font(face, 100.0f, weight), "H", 0.0f, 0.0f);
+    juce::Path ink;
+    glyphs.createPath(ink);
+    return ink.getBounds().getHeight() / 100.0f;
+  };
+  static const float ratio[2] = {capRatio(juce::Font::plain), capRatio(juce::Font::bold)};
   const float r = ratio[bold ? 1 : 0] > 0.0f ? ratio[bold ? 1 : 0] : 0.7f;
   return juce::Font(face, std::ceil(kCapHeight / r * 10.0f) / 10.0f, style);
 }
@@ -194,18 +201,7 @@ void drawLaidText(juce::Graphics& g, const LaidText& text, juce::Colour colour) 
                        juce::roundToInt(text.area.getBottom()));
 }
 
-PageLayout closedPageLayout() {
-  PageLayout page;
-  std::vector<bool> captioned;
-  for (const auto& p : tables::kClosedPanel) {
-    page.controls.push_back(laid(p));
-    captioned.push_back(true);
-  }
-  addBoxes(page, closedSections());
-  Placer placer(page);
-  addCaptions(page, placer, captioned);
-  return page;
-}
+PageLayout closedPageLayout() { return tableLayout(tables::kClosedPanel.data(), tables::kClosedPanel.size(), closedSections()); }
 
 PageLayout openPageLayout() {
   PageLayout page;
@@ -258,20 +254,15 @@ PageLayout openPageLayout() {
 }
 
 PageLayout keyboardPanelLayout() {
-  PageLayout page;
-  std::vector<bool> captioned;
-  for (const auto& p : tables::kKeyboardPanel) {
-    page.controls.push_back(laid(p));
-    captioned.push_back(true);
-  }
-  addBoxes(page, keyboardSections());
-  Placer placer(page);
-  // The badge that answers a click with the about box.
-  const auto badge = rectOf(tables::kKeyboardPanel[10]).toFloat().reduced(2.0f);
-  const float w = naturalWidth("about", false);
-  placer.fixed("about", {badge.getCentreX() - w / 2.0f, badge.getBottom() - 6.0f - kCapHeight, w, kCapHeight}, false);
-  addCaptions(page, placer, captioned);
-  return page;
+  return tableLayout(tables::kKeyboardPanel.data(), tables::kKeyboardPanel.size(), keyboardSections(),
+                     [](Placer& placer) {
+                       // The word under the logo of the badge that opens the about box.
+                       const auto badge = rectOf(tables::kKeyboardPanel[10]).toFloat().reduced(2.0f);
+                       const float w = naturalWidth("about", false);
+                       placer.fixed("about",
+                                    {badge.getCentreX() - w / 2.0f, badge.getBottom() - 6.0f - kCapHeight, w, kCapHeight},
+                                    false);
+                     });
 }
 
 }  // namespace lumo::artwork
