@@ -65,7 +65,7 @@ void fittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
   float baseline = area.getCentreY() - block / 2.0f + kCapHeight;
   g.setColour(colour);
   for (const auto& line : lines) {
-    const float scale = juce::jmax(0.6f, scaleFor(line));
+    const float scale = juce::jmax(0.55f, scaleFor(line));
     const juce::Font squeezed = font.withHorizontalScale(scale);
     const float width = squeezed.getStringWidthFloat(line);
     g.setFont(squeezed);

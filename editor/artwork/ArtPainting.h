@@ -30,7 +30,7 @@ void centredText(juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
                  float height, bool bold = true, float minScale = 0.6f);
 
 // A word or two printed on a small face at the labels' cap height: on one
-// line squeezed to fit the width (down to 0.6 of it), or on two lines when
+// line squeezed to fit the width (down to 0.55 of it), or on two lines when
 // the text has a space, the area is tall enough and one line would be
 // squeezed harder than the labels' own limit.
 void fittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour,

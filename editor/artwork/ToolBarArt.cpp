@@ -44,7 +44,7 @@ void paintButton(juce::Graphics& g, const ArtSpec& s, int frame) {
       g.setColour(juce::Colour(0xffffb347).withAlpha(0.25f));
       g.fillRoundedRectangle(face.reduced(2.0f), 2.0f);
     }
-    fittedText(g, s.label, face.reduced(2.0f, 0.0f), ink, face.getWidth() > 33.0f);
+    fittedText(g, s.label, face.reduced(1.0f, 0.0f), ink, face.getWidth() > 33.0f);
   }
 }
 
