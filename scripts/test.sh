@@ -6,49 +6,71 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${LUMO_JOBS:-$(nproc)}"
-bash "$here/scripts/install-deps.sh"
+
+# stage <name> <command...>: runs one step of the run and records its
+# wall-clock and CPU seconds (the CPU time stays meaningful on a busy machine);
+# the table is printed at the end.
+stages=()
+times_file="$(mktemp)"
+trap 'rm -f "$times_file"; printf "test.sh: %s\n" "${stages[@]}"' EXIT
+children_cpu() {  # sets cpu_now: user + system seconds of the finished children
+  times >"$times_file"   # in this shell: a subshell would not know its parent's children
+  cpu_now=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                           printf "%d", t }' "$times_file")
+}
+stage() {
+  local name="$1" start=$SECONDS cpu_before
+  shift
+  children_cpu; cpu_before=$cpu_now
+  "$@"
+  children_cpu
+  stages+=("$(printf '%-22s %6d s wall %7d s cpu' "$name" $((SECONDS - start)) $((cpu_now - cpu_before)))")
+  echo "test.sh: ${stages[-1]}"
+}
+
+stage install-deps bash "$here/scripts/install-deps.sh"
 
 # Includes must point the ways the README's layout allows, before anything builds.
-bash "$here/scripts/check-layout.sh"
+stage layout bash "$here/scripts/check-layout.sh"
 
-bash "$here/scripts/build.sh"
-ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
+stage release-build bash "$here/scripts/build.sh"
+stage release-tests ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
 
 if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
   # Without optimisation nothing is inlined unless forced: code built once per
   # instruction set (the ladder filter, the soft clipper) must still hand its
   # vectors over correctly. Only their tests are built here, to stay quick.
-  cmake -S "$here" -B "$here/build-debug" -DCMAKE_BUILD_TYPE=Debug -DLUMO_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$here/build-debug" -j"$jobs" --target filter_tests
-  (cd "$here/build-debug/tests/engine" && ./filter_tests)
+  stage debug-configure cmake -S "$here" -B "$here/build-debug" -DCMAKE_BUILD_TYPE=Debug -DLUMO_BUILD_BENCH=OFF >/dev/null
+  stage debug-build cmake --build "$here/build-debug" -j"$jobs" --target filter_tests
+  stage debug-tests env -C "$here/build-debug/tests/engine" ./filter_tests
 fi
 
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # -O1 keeps the instrumented build quick to compile and still fast to run.
-  LUMO_BUILD_DIR="$here/build-sanitize" bash "$here/scripts/build.sh" \
+  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" \
     -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
+    stage sanitize-tests ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
 fi
 
 if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
   # Only the suites whose threads meet are built here (the lumo_thread_tests
   # target), so this stays short.
-  cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
+  stage tsan-configure cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
-  cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
+  stage tsan-build cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-    ctest --test-dir "$here/build-tsan" --output-on-failure -j"$jobs" -L threads
+    stage tsan-tests ctest --test-dir "$here/build-tsan" --output-on-failure -j"$jobs" -L threads
 fi
 
 if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
   # The libFuzzer targets (bank file, text preset, state chunk) need clang;
   # only they are built here, our code instrumented for their coverage, with
   # the address and undefined-behaviour sanitizers watching their runs.
-  CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
+  CC=clang CXX=clang++ stage fuzz-configure cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON >/dev/null
-  cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer text_preset_fuzzer state_chunk_fuzzer
-  ctest --test-dir "$here/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
+  stage fuzz-build cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer text_preset_fuzzer state_chunk_fuzzer
+  stage fuzz-tests ctest --test-dir "$here/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
 fi
