@@ -33,8 +33,13 @@ stage install-deps bash "$here/scripts/install-deps.sh"
 # Includes must point the ways the README's layout allows, before anything builds.
 stage layout bash "$here/scripts/check-layout.sh"
 
+release="${LUMO_BUILD_DIR:-$here/build}"
 stage release-build bash "$here/scripts/build.sh"
-stage release-tests ctest --test-dir "${LUMO_BUILD_DIR:-$here/build}" --output-on-failure -j"$jobs"
+stage release-tests ctest --test-dir "$release" --output-on-failure -j"$jobs"
+# The instrumented builds below link the third-party code (JUCE, the VST 3 SDK
+# files, the JUCE-built test instrument) as the Release build compiled it:
+# it is uninstrumented in every build (cmake/LumoThirdParty.cmake).
+reuse=(-DLUMO_THIRD_PARTY_FROM="$release")
 
 if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
   # Without optimisation nothing is inlined unless forced: code built once per
@@ -46,9 +51,11 @@ if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
 fi
 
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
-  # -O1 keeps the instrumented build quick to compile and still fast to run.
-  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" \
-    -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
+  # -O1 keeps the instrumented build quick to compile and still fast to run;
+  # the programs no test runs (benchmarks, artwork dump) are left out.
+  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" "${reuse[@]}" \
+    -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DLUMO_BUILD_EXTRAS=OFF \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -58,7 +65,7 @@ fi
 if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
   # Only the suites whose threads meet are built here (the lumo_thread_tests
   # target), so this stays short.
-  stage tsan-configure cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
+  stage tsan-configure cmake -S "$here" -B "$here/build-tsan" "${reuse[@]}" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
   stage tsan-build cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
@@ -69,7 +76,7 @@ if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
   # The libFuzzer targets (bank file, text preset, state chunk) need clang;
   # only they are built here, our code instrumented for their coverage, with
   # the address and undefined-behaviour sanitizers watching their runs.
-  CC=clang CXX=clang++ stage fuzz-configure cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=Release \
+  CC=clang CXX=clang++ stage fuzz-configure cmake -S "$here" -B "$here/build-fuzz" "${reuse[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON >/dev/null
   stage fuzz-build cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer text_preset_fuzzer state_chunk_fuzzer
   stage fuzz-tests ctest --test-dir "$here/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
