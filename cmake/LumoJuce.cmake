@@ -27,7 +27,7 @@ else()
   target_link_libraries(lumo_juce PRIVATE ${LUMO_JUCE_MODULES})
   target_compile_options(lumo_juce PRIVATE -w)
   set_target_properties(lumo_juce PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON UNITY_BUILD OFF)
   set(lumo_juce_usage PUBLIC)
 endif()
 set(LUMO_JUCE_DEFINITIONS

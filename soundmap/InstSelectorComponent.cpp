@@ -1,5 +1,7 @@
 #include "soundmap/InstSelectorComponent.h"
 
+#include "soundmap/MapLookAndFeel.h"
+
 namespace lumo::soundmap {
 namespace {
 
@@ -25,8 +27,6 @@ const CategoryToggle kToggles[kCategoryCount] = {
     {"kbd button", "Keyboard", "Hide/Show Keyboard Presets", "icn kbd"},
 };
 
-const juce::Colour kDark(41, 43, 42);
-const juce::Colour kLight(220, 224, 223);
 const juce::Rectangle<int> kAllNoneBounds(42, 307, 38, 23);
 
 std::unique_ptr<juce::ImageButton> makeAllNoneButton(const char* name, const char* tooltip, bool filledBox) {
@@ -48,10 +48,10 @@ juce::Image drawCategoryAllPicture(bool filledBox, bool pressed) {
   const juce::Colour face = pressed ? juce::Colour(110, 18, 18) : juce::Colour(64, 67, 66);
   g.setColour(face);
   g.fillRoundedRectangle(0.5f, 0.5f, 37.0f, 22.0f, 3.0f);
-  g.setColour(kLight.withAlpha(0.8f));
+  g.setColour(kMapLight.withAlpha(0.8f));
   g.drawRoundedRectangle(0.5f, 0.5f, 37.0f, 22.0f, 3.0f, 1.0f);
   const juce::Rectangle<float> box(5.0f, 6.5f, 10.0f, 10.0f);
-  g.setColour(kLight);
+  g.setColour(kMapLight);
   g.drawRect(box, 1.0f);
   if (filledBox) g.fillRect(box.reduced(2.5f));
   g.setFont(juce::Font(11.0f, juce::Font::bold));
@@ -71,7 +71,7 @@ CInstSelectorComponent::CInstSelectorComponent() {
     toggle->setName(t.name);
     toggle->setTooltip(t.tooltip);
     toggle->setToggleState(true, juce::dontSendNotification);
-    toggle->setColour(juce::ToggleButton::textColourId, kLight);
+    toggle->setColour(juce::ToggleButton::textColourId, kMapLight);
     if (k > 0) toggle->setExplicitFocusOrder(k);
     toggle->addListener(this);
     addAndMakeVisible(*toggle);
@@ -93,7 +93,7 @@ CInstSelectorComponent::~CInstSelectorComponent() {
   for (auto& toggle : toggles_) toggle->removeListener(this);
 }
 
-void CInstSelectorComponent::paint(juce::Graphics& g) { g.fillAll(kDark); }
+void CInstSelectorComponent::paint(juce::Graphics& g) { g.fillAll(kMapDark); }
 
 void CInstSelectorComponent::resized() {
   all_->setBounds(kAllNoneBounds);

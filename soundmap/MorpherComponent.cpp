@@ -1,5 +1,7 @@
 #include "soundmap/MorpherComponent.h"
 
+#include "soundmap/MapLookAndFeel.h"
+
 #include <cmath>
 
 namespace lumo::soundmap {
@@ -23,7 +25,6 @@ const SlotLayout kSlots[kMorphSlots] = {
     {{32, 256}, "snap1", {40, 224, 104, 16}, "Preset Map btn1", {34, 240, 32, 32}, "FW", "Snap #1", {59, 204, 57, 14}},
 };
 
-const juce::Colour kLight(220, 224, 223);
 constexpr float kCaptionHeight = 15.0f;
 
 }  // namespace
@@ -72,7 +73,7 @@ CMorpherComponent::CMorpherComponent(ISoundMapSupport& support) {
     caption->setFont(juce::Font(kCaptionHeight, juce::Font::plain));
     caption->setJustificationType(juce::Justification::centredLeft);
     caption->setEditable(false, false, false);
-    caption->setColour(juce::Label::textColourId, kLight);
+    caption->setColour(juce::Label::textColourId, kMapLight);
     caption->setColour(juce::TextEditor::textColourId, juce::Colours::black);
     caption->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     caption->setInterceptsMouseClicks(false, false);  // a press on a caption morphs too
@@ -110,7 +111,7 @@ void CMorpherComponent::paint(juce::Graphics& g) {
   g.fillAll(juce::Colours::white);
   g.setOpacity(1.0f);
   g.drawImage(background_, juce::Rectangle<float>(0, 0, kSize, kSize));
-  g.setColour(kLight);
+  g.setColour(kMapLight);
   g.setFont(kCaptionHeight);
   for (const SlotLayout& slot : kSlots) g.drawText(slot.title, slot.titleBounds, juce::Justification::centred, true);
   paintTrace(g);

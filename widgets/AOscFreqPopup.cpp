@@ -4,7 +4,7 @@
 #include "widgets/PopupLook.h"
 
 namespace {
-std::string text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+std::string textOrEmpty(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 }  // namespace
 
 AOscFreqPopup::AOscFreqPopup(const char* name, InstrumentInterface* instrument, int coarse, int fine)
@@ -14,10 +14,10 @@ AOscFreqPopup::AOscFreqPopup(const char* name, InstrumentInterface* instrument, 
 
 std::string AOscFreqPopup::line(int index) {
   std::string s;
-  if (index == 0) s = text(name_);
-  else if (instrument_ != nullptr && index == 1) s = "Coarse tune: " + text(instrument_->getParameterDisplay(coarse_));
+  if (index == 0) s = textOrEmpty(name_);
+  else if (instrument_ != nullptr && index == 1) s = "Coarse tune: " + textOrEmpty(instrument_->getParameterDisplay(coarse_));
   else if (instrument_ != nullptr && index == 2)
-    s = "Fine tune: " + text(instrument_->getParameterDisplay(fine_)) + " (right click)";
+    s = "Fine tune: " + textOrEmpty(instrument_->getParameterDisplay(fine_)) + " (right click)";
   if (s.size() > 1023) s.resize(1023);
   return s;
 }

@@ -1,22 +1,12 @@
 #include "platform/vst2/AudioEffect.h"
 
 #include "platform/vst2/AEffEditor.h"
+#include "platform/vst2/ScratchText.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-// Texts are produced into a zeroed scratch buffer and then cut to the host's
-// buffer, so a plug-in writing more than the host's size cannot overrun it.
-struct ScratchText {
-  char text[kVstScratchTextLen] = {};
-  void copyTo(void* hostBuffer, int hostSize) const {
-    lumo::vst::copyToBuffer(static_cast<char*>(hostBuffer), static_cast<std::size_t>(hostSize), text);
-  }
-};
-
-}  // namespace
+using lumo::vst::ScratchText;
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster),

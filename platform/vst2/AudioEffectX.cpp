@@ -2,12 +2,14 @@
 
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vst2/HeadlessEditor.h"
+#include "platform/vst2/ScratchText.h"
 
 #include <cstring>
 
 namespace {
 
 using lumo::vst::copyToBuffer;
+using lumo::vst::ScratchText;
 
 // The plug-in fills a zeroed record of our own; the host receives only the
 // documented fields, so a host built with a shorter record (without the
@@ -67,10 +69,6 @@ void giveBack(const MidiProgramCategory& from, void* hostRecord) {
   to->parentCategoryIndex = from.parentCategoryIndex;
   to->flags = from.flags;
 }
-
-struct ScratchText {
-  char text[kVstScratchTextLen] = {};
-};
 
 }  // namespace
 
