@@ -11,9 +11,6 @@ function(lumo_add_test_suite name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumo_warnings GTest::gtest GTest::gmock GTest::gtest_main)
-  # Test files keep their own small helpers and constants under short names:
-  # they compile one by one, not in unity batches.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600
