@@ -19,7 +19,6 @@ namespace curves = lumo::editor::curves;
 namespace {
 using curves::trackOfParameter;
 static_assert(COURBE2_RECORDER - COURBE1_RECORDER == curves::kTrackIdStride, "the tracks' ids lie 12 apart");
-int trackId(int firstTrackId, int track) { return curves::trackParameter(firstTrackId, track); }
 float heldMarker(float m, float fallback) { return std::isfinite(m) ? std::clamp(m, -1.0f, 1.0f) : fallback; }
 const CColor kMarkerColor(200, 200, 200, 200);
 }  // namespace
@@ -37,8 +36,8 @@ AutomationBigCurveEdit::AutomationBigCurveEdit(LumoBrakVInterface* instrument, i
   setGridCount(curves::kPoints);
   if (GuiInterface* gui = instrument != nullptr ? instrument->getGuiInterface() : nullptr) {
     for (int t = 0; t < curves::kTracks; ++t) {
-      gui->registerReceptor(trackId(COURBE1_RECORDER, t), this);
-      gui->registerReceptor(trackId(COURBE1_QUANT, t), this);
+      gui->registerReceptor(curves::trackParameter(COURBE1_RECORDER, t), this);
+      gui->registerReceptor(curves::trackParameter(COURBE1_QUANT, t), this);
     }
   }
   for (int t = 0; t < curves::kTracks; ++t) {
@@ -88,7 +87,7 @@ float AutomationBigCurveEdit::stopMarker() const { return loopEnds[static_cast<s
 void AutomationBigCurveEdit::readDivisions() {
   const int t = currentTrack();
   if (instrument_ != nullptr)
-    divisions_[static_cast<std::size_t>(t)] = curves::divisionsOf(instrument_->getParameter(trackId(COURBE1_QUANT, t)));
+    divisions_[static_cast<std::size_t>(t)] = curves::divisionsOf(instrument_->getParameter(curves::trackParameter(COURBE1_QUANT, t)));
 }
 
 void AutomationBigCurveEdit::refreshMarkers() {
@@ -102,8 +101,8 @@ void AutomationBigCurveEdit::refreshMarkers() {
       start = heldMarker(markers[t], -1.0f);
       stop = heldMarker(markers[curves::kTracks + t], 1.0f);
     } else if (instrument_ != nullptr) {
-      start = heldMarker(instrument_->getParameter(trackId(COURBE1_START, t)), -1.0f);
-      stop = heldMarker(instrument_->getParameter(trackId(COURBE1_STOP, t)), 1.0f);
+      start = heldMarker(instrument_->getParameter(curves::trackParameter(COURBE1_START, t)), -1.0f);
+      stop = heldMarker(instrument_->getParameter(curves::trackParameter(COURBE1_STOP, t)), 1.0f);
     }
   }
   const int q = divisions_[static_cast<std::size_t>(t)];
@@ -255,14 +254,14 @@ bool AutomationBigCurveEdit::onPaneMouseUp(float x, float y, int buttons) {
     // The marker as shown (on the quantisation's grid) is the one the sound keeps.
     refreshMarkers();
     const float marker = grabbedMarker_ == 0 ? startMarker() : stopMarker();
-    instrument_->setParameter(trackId(grabbedMarker_ == 0 ? COURBE1_START : COURBE1_STOP, t), marker);
+    instrument_->setParameter(curves::trackParameter(grabbedMarker_ == 0 ? COURBE1_START : COURBE1_STOP, t), marker);
   }
   segmentLeftX_ = segmentRightX_ = 0.0f;
   pressX_ = pressY_ = 0.0f;
   grabbedMarker_ = -1;
   // Clears the grab and busy flags and moves the Parable to its next phase.
   LumoACurvePane::onPaneMouseUp(x, y, buttons);
-  if (instrument_ != nullptr) instrument_->setParameter(trackId(COURBE1_RECORDER, t), 1.0f);
+  if (instrument_ != nullptr) instrument_->setParameter(curves::trackParameter(COURBE1_RECORDER, t), 1.0f);
   return true;
 }
 

@@ -16,7 +16,6 @@ using namespace lumo::plugin;
 namespace curves = lumo::editor::curves;
 
 namespace {
-int trackId(int firstTrackId, int track) { return curves::trackParameter(firstTrackId, track); }
 const CColor kDimColors[4] = {CColor(75, 0, 0), CColor(0, 75, 0), CColor(0, 0, 75), CColor(75, 75, 75)};
 const CColor kSelectedColors[4] = {CColor(150, 0, 0), CColor(0, 150, 0), CColor(0, 0, 150), CColor(150, 150, 150)};
 }  // namespace
@@ -32,14 +31,14 @@ AutomationSmallCurveView::AutomationSmallCurveView(LumoBrakVInterface* instrumen
   if (services_ != nullptr) length_ = std::clamp(static_cast<int>(services_->getMotionCurveLength()), 1, curves::kPoints);
   if (GuiInterface* gui = instrument != nullptr ? instrument->getGuiInterface() : nullptr) {
     for (int t = 0; t < curves::kTracks; ++t) {
-      gui->registerReceptor(trackId(COURBE1_RECORDER, t), this);
-      gui->registerReceptor(trackId(COURBE1_QUANT, t), this);
+      gui->registerReceptor(curves::trackParameter(COURBE1_RECORDER, t), this);
+      gui->registerReceptor(curves::trackParameter(COURBE1_QUANT, t), this);
     }
   }
   for (int t = 0; t < curves::kTracks; ++t) {
     if (instrument_ != nullptr)
       divisions_[static_cast<std::size_t>(t)] =
-          curves::divisionsOf(instrument_->getParameter(trackId(COURBE1_QUANT, t)));
+          curves::divisionsOf(instrument_->getParameter(curves::trackParameter(COURBE1_QUANT, t)));
     refresh(t);
   }
   invalidate();
@@ -116,8 +115,8 @@ void AutomationSmallCurveView::visibleRange(float& from, float& to) const {
       start = markers[t];
       stop = markers[curves::kTracks + t];
     } else if (instrument_ != nullptr) {
-      start = instrument_->getParameter(trackId(COURBE1_START, t));
-      stop = instrument_->getParameter(trackId(COURBE1_STOP, t));
+      start = instrument_->getParameter(curves::trackParameter(COURBE1_START, t));
+      stop = instrument_->getParameter(curves::trackParameter(COURBE1_STOP, t));
     }
     if (std::isfinite(start)) from = std::min(from, std::max(start, -1.0f));
     if (std::isfinite(stop)) to = std::max(to, std::min(stop, 1.0f));
