@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libeigen3-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev libxdamage-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
   libasound2-dev
   fontconfig-config fonts-dejavu-core

@@ -37,6 +37,9 @@ ADragableFormantGrid::ADragableFormantGrid(const std::array<const SwitchDescript
 }
 
 void ADragableFormantGrid::parameterChanged(int id, float value) {
+  // The repaint notice comes at every idle: the pad repaints only when the
+  // cursor it follows moved, its trail is still catching up or its ring grew.
+  if (id == ids_[0] && id != padParameter_ && !showsStale()) return;
   for (int k = 1; k <= 12; ++k) {
     if (ids_[k] != id) continue;
     const int point = k <= 10 ? (k - 1) / 2 : kCursor;
@@ -90,6 +93,24 @@ void ADragableFormantGrid::moveGrabbed(int x, int y) {
   invalidate();
 }
 
+ADragableFormantGrid::Ring ADragableFormantGrid::ringFor(float amount) {
+  return Ring{static_cast<int>(112.0f * amount), static_cast<int>(0.9f * 112.0f * amount)};
+}
+
+bool ADragableFormantGrid::showsStale() const {
+  float cx = 0.0f;
+  float cy = 0.0f;
+  if (client_->getPointPosition(kCursor, &cx, &cy) && (cx * kMaxX != x_pos_[kCursor] || cy * kMaxY != y_pos_[kCursor]))
+    return true;
+  for (int i = 0; i < kTrail; ++i) {
+    if (trailX_[i] != x_pos_[kCursor] || trailY_[i] != y_pos_[kCursor]) return true;
+  }
+  float amount = 0.0f;
+  client_->getCursorAmount(&amount);
+  const Ring ring = ringFor(amount);
+  return ring.rx != drawnRing_.rx || ring.ry != drawnRing_.ry;
+}
+
 int ADragableFormantGrid::backgroundFrame() const {
   const int count = std::max(1, looks_[0]->positionCount);
   const int frame = static_cast<int>(static_cast<float>(count) * instrument_->getParameter(padParameter_));
@@ -120,8 +141,9 @@ void ADragableFormantGrid::paint(CDrawContext* context, int ox, int oy) {
                     CPoint(ox + static_cast<int>(x_pos_[kCursor]), oy + static_cast<int>(y_pos_[kCursor])));
   float amount = 0.0f;
   client_->getCursorAmount(&amount);
-  const int rx = static_cast<int>(112.0f * amount);
-  const int ry = static_cast<int>(0.9f * 112.0f * amount);
+  drawnRing_ = ringFor(amount);
+  const int rx = drawnRing_.rx;
+  const int ry = drawnRing_.ry;
   context->setFrameColor(CColor(127, 0, 0));
   context->setLineWidth(1);
   context->drawEllipse(CRect(ox + 55 - rx, oy + 48 - ry, ox + 55 + rx, oy + 48 + ry), kDrawStroked);

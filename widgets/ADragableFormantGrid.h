@@ -5,7 +5,8 @@
 // (cx, cy) stands for the parameter pair (cx / 109, cy / 95), and each point
 // has a 16 x 16 box around its centre. A click on empty pad moves the
 // cursor there. Every move sends the point's two parameters and sets the
-// client's "moved" parameter to 0.
+// client's "moved" parameter to 0. The client's repaint notice (parameter
+// k = 0, sent at every idle) repaints the pad only when the picture would change.
 
 #include <array>
 
@@ -58,6 +59,14 @@ class ADragableFormantGrid : public AComponent, public AParameterReceptor {
   int backgroundFrame() const;
 
  private:
+  struct Ring {
+    int rx = -1;
+    int ry = -1;
+  };
+  static Ring ringFor(float amount);
+  // Whether a paint now would differ from the last: the live cursor moved,
+  // the trail has not reached it yet, or the ring changed.
+  bool showsStale() const;
   int xParameterOf(int point) const { return ids_[point == kCursor ? 11 : 2 * point + 1]; }
   void moveGrabbed(int x, int y);
 
@@ -74,4 +83,5 @@ class ADragableFormantGrid : public AComponent, public AParameterReceptor {
   std::array<float, kTrail> trailX_{};
   std::array<float, kTrail> trailY_{};
   bool padLearnable_ = false;
+  Ring drawnRing_;
 };

@@ -3,6 +3,7 @@
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFrame.h"
 #include "widgets/APanel.h"
+#include "widgets/AWindow.h"
 #include "widgets/GuiInterface.h"
 
 AFrame::AFrame(const CRect& size, CControlListener* listener, long tag, const CPoint& originOffset,
@@ -32,29 +33,51 @@ void AFrame::shutdown() {
 
 // ---- drawing ----
 
-void AFrame::draw(CDrawContext* context) {
+void AFrame::setDirty(bool dirty) {
+  // The tree knows what changed: its dirty widgets are repainted and shown
+  // area by area at the next idle or draw. A flag on the whole control would
+  // copy all of it to the screen.
+  if (!dirty) CControl::setDirty(false);
+}
+
+void AFrame::paintDirtyWidgets(const CRect& shownNow) {
   if (root_ == nullptr) return;
   if (offscreen_ == nullptr) {
     offscreen_ = new COffscreenContext(parentFrame_, root_->getWidth(), root_->getHeight(), kBlackCColor);
     root_->setClean(false);
   }
+  if (root_->isClean()) return;
   CRect painted = CRect::none();
   root_->drawIfDirty(offscreen_, 0, 0, painted);
-  root_->drawPopup(offscreen_, 0, 0, painted);
+  // The popup lies above the tree: repainted when it changed or when the
+  // tree was repainted under it.
+  AWindow* popup = root_->getPopup();
+  if (popup != nullptr && (!popup->isClean() || painted.rectOverlap(popup->getBounds())))
+    root_->drawPopup(offscreen_, 0, 0, painted);
+  offscreen_->resetClipRect();
+  if (painted.isEmpty()) return;
+  // Root coordinates to the toolkit frame's: what draw() copies lands there.
+  CPoint topLeft(size_.left - origin_.h + painted.left, size_.top - origin_.v + painted.top);
+  localToFrame(topLeft);
+  const CRect area(topLeft.h, topLeft.v, topLeft.h + painted.getWidth(), topLeft.v + painted.getHeight());
+  const bool alreadyShown = shownNow.left <= area.left && shownNow.top <= area.top && area.right <= shownNow.right &&
+                            area.bottom <= shownNow.bottom;
+  CFrame* frame = getFrame();
+  if (frame != nullptr && !alreadyShown) frame->invalidRect(area);
+}
+
+void AFrame::draw(CDrawContext* context) {
+  if (root_ == nullptr) return;
+  // Widgets that changed since the idle are painted first; what lies outside
+  // the part being drawn now reaches the screen at the next redraw.
+  CRect clip;
+  context->getClipRect(clip);
+  CPoint clipTopLeft(clip.left, clip.top);
+  localToFrame(clipTopLeft);
+  paintDirtyWidgets(CRect(clipTopLeft.h, clipTopLeft.v, clipTopLeft.h + clip.getWidth(),
+                          clipTopLeft.v + clip.getHeight()));
   CRect dest(size_.left - origin_.h, size_.top - origin_.v, size_.right - origin_.h, size_.bottom - origin_.v);
   offscreen_->copyFrom(context, dest.normalize(), CPoint(0, 0));
-  offscreen_->resetClipRect();
-  // A redraw of only part of the control (another view's area) may have
-  // repainted widgets outside that part: their pixels reach the screen at
-  // the next redraw, which this asks for.
-  if (!painted.isEmpty()) {
-    painted.offset(size_.left, size_.top);
-    CRect clip;
-    context->getClipRect(clip);
-    const bool shown = clip.left <= painted.left && clip.top <= painted.top && painted.right <= clip.right &&
-                       painted.bottom <= clip.bottom;
-    if (!shown) setDirty(true);
-  }
 }
 
 // ---- mouse ----
@@ -110,7 +133,7 @@ void AFrame::idleWork(int x, int y) {
 
 void AFrame::idle(int x, int y) {
   idleWork(x, y);
-  if (root_ != nullptr && !root_->isClean()) setDirty(true);
+  paintDirtyWidgets(CRect::none());
 }
 
 void AFrame::idle() { idle(lastMove_.h, lastMove_.v); }

@@ -15,6 +15,11 @@
 //
 // Parameter changes that other threads hand to the GUI interface reach the
 // widgets at the start of every idle.
+//
+// Redraw: at every idle the dirty widgets are repainted into the offscreen
+// picture and only the area they cover is invalidated in the toolkit frame,
+// which copies just that to the screen; an idle with nothing dirty copies
+// nothing. A dirty flag on the control itself asks for no copy of its own.
 
 #include <cstdint>
 
@@ -36,6 +41,7 @@ class AFrame : public CControl, public CControlListener {
 
   // ---- toolkit control ----
   void draw(CDrawContext* context) override;
+  void setDirty(bool dirty = true) override;
   CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
   CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
   CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
@@ -91,6 +97,10 @@ class AFrame : public CControl, public CControlListener {
 
  private:
   void idleWork(int x, int y);
+  // Repaints the dirty widgets into the offscreen picture and invalidates in
+  // the toolkit frame the area repainted, unless `shownNow` (toolkit frame
+  // coordinates: the part being drawn at this moment) holds it.
+  void paintDirtyWidgets(const CRect& shownNow);
   int rootX(const CPoint& where) const { return where.h - size_.left; }
   int rootY(const CPoint& where) const { return where.v - size_.top; }
 

@@ -29,6 +29,8 @@ class XvfbDisplay {
   // ":N", also put into the DISPLAY variable while the object lives.
   const std::string& name() const { return name_; }
   ::Display* connection() const { return connection_; }
+  // The server's process (its CPU time is the other half of a redraw's cost).
+  pid_t serverPid() const { return server_; }
 
   // A mapped top-level window, as a host makes for a plug-in's editor.
   unsigned long createWindow(int width, int height);
