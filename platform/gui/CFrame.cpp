@@ -96,7 +96,14 @@ void CFrame::redraw() {
       context.drawString(tooltipText_, CRect(tip.left + 4, tip.top, tip.right - 4, tip.bottom), false, kLeftText);
     }
   }
+  shown_.add(region);
   if (window_ != nullptr) window_->repaint(region);
+}
+
+juce::RectangleList<int> CFrame::takeShownRegion() {
+  juce::RectangleList<int> shown;
+  shown.swapWith(shown_);
+  return shown;
 }
 
 void CFrame::postClick(const CPoint& where, long buttons) { postedClicks_.emplace_back(where, buttons); }

@@ -72,6 +72,9 @@ class CFrame : public CViewContainer {
   void invalidateAll() { invalidRect(size_); }
   // The picture as last redrawn (no redraw).
   const juce::Image& picture() const { return picture_; }
+  // The areas the redraws handed to the window (a headless frame: would
+  // have) since the last call, and forgets them.
+  juce::RectangleList<int> takeShownRegion();
 
   // ---- focus and keys ----
   void setFocusView(CView* view);
@@ -119,6 +122,7 @@ class CFrame : public CViewContainer {
   VSTGUIEditorInterface* editor_;
   juce::Image picture_;
   juce::RectangleList<int> invalid_;
+  juce::RectangleList<int> shown_;
   std::atomic<bool> dirtyViews_{false};
   bool insideIdle_ = false;
   CView* focusView_ = nullptr;

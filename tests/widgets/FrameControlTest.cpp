@@ -115,6 +115,59 @@ TEST_F(Frame, ARedrawOfAnotherViewsAreaAsksForTheRestOfTheTree) {
   EXPECT_EQ(bench.pixel(110, 110), juce::Colour(0, 250, 0));
 }
 
+// ---- what reaches the screen ----
+
+// A window of the tree (a value popup, a learn window): a plain probe panel.
+struct ProbeWindow : AWindow {
+  ProbeWindow(int x, int y, int w, int h) { setBounds(x, y, w, h); }
+  void paint(CDrawContext* context, int ox, int oy) override {
+    context->setFillColor(CColor(10, 10, 200));
+    context->fillRect(CRect(ox, oy, ox + width_, oy + height_));
+  }
+};
+
+// The toolkit frame's shown region in root coordinates.
+juce::Rectangle<int> inRoot(const juce::Rectangle<int>& r) { return r.translated(0, -WidgetBench::kTop); }
+
+TEST_F(Frame, OnlyTheAreasOfWidgetsThatChangedReachTheScreen) {
+  auto* far = bench.add(new ProbeWidget(0, 0, 30, 30, kRed), 600, 400);
+  ProbeWindow popup(300, 100, 80, 40);
+  bench.render();
+  bench.frame->takeShownRegion();
+  // Nothing changed: idles copy nothing.
+  for (int i = 0; i < 3; ++i) bench.render();
+  EXPECT_TRUE(bench.frame->takeShownRegion().isEmpty());
+
+  probe->setColor(CColor(0, 250, 0));
+  bench.render();
+  juce::RectangleList<int> shown = bench.frame->takeShownRegion();
+  EXPECT_EQ(inRoot(shown.getBounds()), juce::Rectangle<int>(100, 100, 50, 50));
+
+  // A clean popup elsewhere is not copied again with a widget's change...
+  ASSERT_TRUE(bench.root->showPopup(&popup));
+  bench.render();
+  EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(300, 100, 80, 40));
+  far->setColor(CColor(0, 0, 0));
+  bench.render();
+  EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(600, 400, 30, 30));
+  // ...but it is when it changed, or when what lies under it was repainted.
+  popup.invalidate();
+  bench.render();
+  EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(300, 100, 80, 40));
+  auto* under = bench.add(new ProbeWidget(0, 0, 20, 20, kRed), 320, 110);
+  bench.render();
+  bench.frame->takeShownRegion();
+  under->setColor(CColor(0, 250, 0));
+  bench.render();
+  EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(300, 100, 80, 40));
+  EXPECT_EQ(bench.pixel(325, 115), juce::Colour(10, 10, 200)) << "the popup stays on top";
+  // A closing popup shows what lay under it, and only that.
+  bench.root->closePopup(&popup);
+  bench.render();
+  EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(300, 100, 80, 40));
+  EXPECT_EQ(bench.pixel(325, 115), juce::Colour(0, 250, 0));
+}
+
 TEST_F(Frame, AShownViewIsTakenOffWhenAnotherIsShownAndItsCreatorKeepsIt) {
   auto* first = new COptionMenu(CRect(0, 0, 0, 0));
   auto* second = new COptionMenu(CRect(0, 0, 0, 0));
