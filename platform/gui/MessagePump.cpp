@@ -4,6 +4,10 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 namespace juce {
 // Defined by juce_events for every platform, without a public declaration.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -25,13 +29,35 @@ void flushWindowSystem() {
   }
 #endif
 }
+// JUCE reads its X events when the connection's socket is readable. But any
+// Xlib call that waits for a reply (a property read, a sync) also reads the
+// events that arrived meanwhile into Xlib's own queue, and those wake no
+// poll: a button press could wait there until the next event came (often
+// its release), and the press was lost in between. So X's events are taken
+// at every pump, whether the socket shows them or not.
+void dispatchQueuedWindowEvents() {
+#if JUCE_LINUX
+  auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+  ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
+  if (display == nullptr) return;
+  int connection = -1;
+  {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (juce::X11Symbols::getInstance()->xPending(display) == 0) return;
+    connection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
+  }
+  juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
+#endif
+}
 }  // namespace
 
 int pumpMessages(int maxMessages) {
   auto* messages = juce::MessageManager::getInstanceWithoutCreating();
   if (messages == nullptr || !messages->isThisTheMessageThread()) return 0;
   int dispatched = 0;
+  dispatchQueuedWindowEvents();
   while (dispatched < maxMessages && juce::dispatchNextMessageOnSystemQueue(true)) ++dispatched;
+  dispatchQueuedWindowEvents();
   flushWindowSystem();
   return dispatched;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "platform/juce/WindowManagerAtoms.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,6 +41,7 @@ void ensureGuiToolkitStarted() {
   auto& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.started) return;
+  ensureWindowManagerAtoms();
   juce::initialiseJuce_GUI();
   s.look = std::make_unique<juce::LookAndFeel_V4>(juce::LookAndFeel_V4::getDarkColourScheme());
   juce::LookAndFeel::setDefaultLookAndFeel(s.look.get());

@@ -17,7 +17,8 @@ class Component;
 namespace lumo::platform {
 
 // Starts the toolkit on the calling thread (the host's GUI thread) when it is
-// not running yet: initialises JUCE's GUI side, installs the dark default
+// not running yet: creates the window-manager atoms JUCE's windows need
+// (WindowManagerAtoms.h), initialises JUCE's GUI side, installs the dark default
 // look and creates the tooltip window (300 ms delay). Cheap when running.
 void ensureGuiToolkitStarted();
 

@@ -8,12 +8,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace lumo::testing {
 
 class PeerProcess {
  public:
-  explicit PeerProcess(const std::string& program) {
+  explicit PeerProcess(const std::string& program, const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
     pid_ = ::fork();
@@ -22,7 +28,7 @@ class PeerProcess {
       ::dup2(fromChild[1], STDOUT_FILENO);
       ::close(toChild[1]);
       ::close(fromChild[0]);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(toChild[0]);
@@ -30,10 +36,18 @@ class PeerProcess {
     input_ = ::fdopen(toChild[1], "w");
     output_ = ::fdopen(fromChild[0], "r");
   }
-  ~PeerProcess() {
-    if (input_ != nullptr) std::fclose(input_);  // the peer reads the end of its input and quits
+  ~PeerProcess() { finish(); }
+  // Closes the peer's input (it reads the end and quits) and waits for it:
+  // its wait status, or -1 when it already was waited for.
+  int finish() {
+    if (input_ != nullptr) std::fclose(input_);
+    input_ = nullptr;
     if (output_ != nullptr) std::fclose(output_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    output_ = nullptr;
+    int status = -1;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
   }
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;

@@ -27,19 +27,6 @@ int countError(::Display*, XErrorEvent*) {
   return 0;
 }
 
-// Atoms that window-manager-aware toolkits look up without creating them.
-const char* const kWindowManagerAtoms[] = {
-    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
-    "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
-    "_NET_WM_USER_TIME", "_NET_WM_ICON", "_NET_WM_CM_S0", "_MOTIF_WM_HINTS", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-    "KWM_WIN_DECORATION", "_WIN_HINTS", "_XEMBED", "_XEMBED_INFO", "_XSETTINGS_S0", "_XSETTINGS_SETTINGS",
-    "CLIPBOARD", "TARGETS", "UTF8_STRING",
-};
-
 }  // namespace
 
 namespace {
@@ -87,6 +74,7 @@ pid_t startServer(int number, const std::string& screen) {
 }  // namespace
 
 XvfbDisplay::XvfbDisplay(int width, int height) {
+  XSetErrorHandler(countError);
   // Numbers from 50 up: toolkits without a DISPLAY fall back to :0, and
   // other processes on the machine must not find this server there.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -104,14 +92,11 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     previousDisplay_ = old;
   }
   setenv("DISPLAY", name_.c_str(), 1);
-  XSetErrorHandler(countError);
   connection_ = XOpenDisplay(name_.c_str());
   if (connection_ == nullptr) {
     error_ = "cannot connect to " + name_;
     return;
   }
-  for (const char* atom : kWindowManagerAtoms) XInternAtom(connection_, atom, False);
-  XSync(connection_, False);
 }
 
 XvfbDisplay::~XvfbDisplay() {
@@ -175,6 +160,55 @@ bool XvfbDisplay::click(unsigned long window, int x, int y) {
   XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
   XSync(connection_, False);
   return true;
+}
+
+bool XvfbDisplay::movePointer(unsigned long window, int x, int y) {
+  if (connection_ == nullptr) return false;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(connection_, &event, &error, &major, &minor)) return false;
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(connection_, -1, rootX, rootY, CurrentTime);
+  XSync(connection_, False);
+  return true;
+}
+
+bool XvfbDisplay::leftButton(bool down) {
+  if (connection_ == nullptr) return false;
+  XTestFakeButtonEvent(connection_, 1, down ? True : False, CurrentTime);
+  XSync(connection_, False);
+  return true;
+}
+
+bool XvfbDisplay::tapKey(const char* keysymName) {
+  if (connection_ == nullptr) return false;
+  const KeyCode code = XKeysymToKeycode(connection_, XStringToKeysym(keysymName));
+  if (code == 0) return false;
+  XTestFakeKeyEvent(connection_, code, True, CurrentTime);
+  XTestFakeKeyEvent(connection_, code, False, CurrentTime);
+  XSync(connection_, False);
+  return true;
+}
+
+std::vector<unsigned long> XvfbDisplay::shownTopLevelWindows() {
+  std::vector<unsigned long> shown;
+  if (connection_ == nullptr) return shown;
+  // Held while it looks, so no window goes between the list and its attributes.
+  XGrabServer(connection_);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count) == 0) count = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection_, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+      shown.push_back(children[i]);
+  }
+  if (children != nullptr) XFree(children);
+  XUngrabServer(connection_);
+  XSync(connection_, False);
+  return shown;
 }
 
 int XvfbDisplay::errorCount() { return xErrors.load(); }

@@ -3,15 +3,17 @@
 // an Xvfb server on the first free display number from :50 (the servers'
 // own locks keep parallel tests apart; :0 stays free, as toolkits without a
 // DISPLAY fall back to it), points DISPLAY at it and keeps a connection of
-// its own. On that connection it creates the window-manager atoms that toolkits
-// expect to exist (a bare server without a window manager has none), creates
-// host windows and reads their pixels. X errors of the whole process are
-// counted here instead of ending it. The server stops with the object.
+// its own, on which it creates host windows, reads their pixels and moves the
+// server's own pointer and keys. The server is bare, as a user's may be: no
+// window manager, no atom created in advance. X errors of the whole process
+// are counted here (from the first display's start) instead of ending it.
+// The server stops with the object.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -43,6 +45,15 @@ class XvfbDisplay {
   // makes it (moved there, pressed, released); false without the test
   // extension.
   bool click(unsigned long window, int x, int y);
+  // The server's pointer moved to (x, y) of the window; a left button
+  // pressed or released where the pointer is; a key (an X keysym name such
+  // as "Escape" or "Return") pressed and released. False without the test
+  // extension.
+  bool movePointer(unsigned long window, int x, int y);
+  bool leftButton(bool down);
+  bool tapKey(const char* keysymName);
+  // Top-level windows shown now (mapped children of the root window).
+  std::vector<unsigned long> shownTopLevelWindows();
   // X errors reported to this process since the display started.
   static int errorCount();
 
