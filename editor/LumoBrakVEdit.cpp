@@ -21,9 +21,6 @@ LumoBrakVEdit::LumoBrakVEdit(AudioEffect* effect, ILumoBrakVServices* services)
   rect.left = 0;
   rect.bottom = VstInt16(kHeight + (extraHeight ? kExtraHeight : 0));
   rect.right = VstInt16(kWidth);
-  // Every editor of the process shares the cached pictures; the last one
-  // to go releases them.
-  BitmapCache::addUser();
 }
 
 LumoBrakVEdit::~LumoBrakVEdit() {
@@ -34,7 +31,6 @@ LumoBrakVEdit::~LumoBrakVEdit() {
   delete gui;
   delete instrument_;
   instrument_ = nullptr;
-  BitmapCache::removeUser();
 }
 
 bool LumoBrakVEdit::open(void* ptr) {
@@ -51,6 +47,10 @@ bool LumoBrakVEdit::open(void* ptr) {
   gui->setInstrumentInterface(instrument_);
 
   closeFrame();  // a host that opens twice without closing gets one frame
+  // Every open editor of the process shares the cached pictures; the last
+  // one to close releases them.
+  if (!usesBitmapCache_) BitmapCache::addUser();
+  usesBitmapCache_ = true;
   AEffGUIEditor::open(ptr);
   int32_t x = 0;
   int32_t y = 0;
@@ -103,6 +103,8 @@ void LumoBrakVEdit::closeFrame() {
     frame = nullptr;
     leaving->forget();
   }
+  if (usesBitmapCache_) BitmapCache::removeUser();
+  usesBitmapCache_ = false;
 }
 
 void LumoBrakVEdit::close() {

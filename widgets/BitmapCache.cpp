@@ -1,5 +1,7 @@
 #include "widgets/BitmapCache.h"
 
+#include <malloc.h>
+
 #include <map>
 #include <mutex>
 
@@ -20,6 +22,11 @@ struct Cache {
   void release() {
     for (auto& [id, bitmap] : bitmaps) bitmap->forget();
     bitmaps.clear();
+  }
+  // The bitmaps stay (the editors' shared looks point at them); their
+  // pixels go until the next use.
+  void releasePictures() {
+    for (auto& [id, bitmap] : bitmaps) bitmap->releasePicture();
   }
 };
 
@@ -52,7 +59,11 @@ void BitmapCache::addUser() {
 
 void BitmapCache::removeUser() {
   const std::lock_guard<std::recursive_mutex> guard(cache().lock);
-  if (cache().users-- == 1) cache().release();
+  if (cache().users-- != 1) return;
+  cache().releasePictures();
+  // The pictures were most of what the editors took from the heap; what
+  // they leave free at its top or in whole pages goes back to the system.
+  malloc_trim(0);
 }
 
 void BitmapCache::releaseAll() {

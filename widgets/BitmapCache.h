@@ -1,8 +1,9 @@
 #pragma once
 // The editor's pictures, by resource number, shared by every widget of every
 // open editor of the process. A picture is loaded at its first request and
-// kept until the last editor goes (removeUser down to 0), so an editor
-// opened again finds it loaded. A number without a picture gives an empty
+// kept until the last open editor closes (removeUser down to 0); then every
+// bitmap gives its pixels back (the bitmaps themselves stay valid and load
+// them again when next drawn) and the freed heap returns to the system. A number without a picture gives an empty
 // bitmap (0 x 0, draws nothing) that is cached like any other, so the
 // failure is not retried.
 //
@@ -21,7 +22,7 @@ class BitmapCache {
   // As getBitmap; a bitmap this call loads gets magenta as its colour key.
   // A bitmap already cached comes back unchanged, whatever its key.
   static CBitmap* getTransparentBitmap(int id);
-  // One more or one less open editor; the step from 1 to 0 releases all.
+  // One more or one less open editor; the step from 1 to 0 releases the pictures.
   static void addUser();
   static void removeUser();
   // Gives back the cache's reference of every bitmap and empties the cache.

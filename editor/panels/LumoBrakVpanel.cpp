@@ -46,9 +46,8 @@ LumoBrakVpanel::~LumoBrakVpanel() {
 }
 
 void LumoBrakVpanel::loadPictures() {
-  for (int i = 0; i < kFlipFrames; ++i) {
-    flipFrames_[static_cast<std::size_t>(i)] = BitmapCache::getBitmap(tables::kPageFlipFrames + skin_ + i);
-  }
+  // The flip's frames (17 MB) are fetched when a flip starts.
+  flipFrames_.fill(nullptr);
   openBackground_ = BitmapCache::getBitmap(tables::kOpenBackground + skin_);
   closedBackground_ = BitmapCache::getBitmap(tables::kClosedBackground + skin_);
 }
@@ -71,6 +70,9 @@ void LumoBrakVpanel::switchPage(int page) {
   removeChild(open_);
   lastStepMs_ = -1;
   direction_ = page == 1 ? 1 : -1;
+  for (int i = 0; i < kFlipFrames; ++i) {
+    flipFrames_[static_cast<std::size_t>(i)] = BitmapCache::getBitmap(tables::kPageFlipFrames + skin_ + i);
+  }
   if (instrument_ != nullptr) instrument_->setPanelPage(page);
 }
 

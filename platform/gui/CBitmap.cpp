@@ -3,11 +3,24 @@
 #include "platform/gui/BitmapResources.h"
 #include "platform/gui/CDrawContext.h"
 
-CBitmap::CBitmap(long resourceId) : resourceId_(resourceId & 0xFFFF) {
-  picture_ = lumo::gui::loadBitmapResource(static_cast<int>(resourceId_));
+CBitmap::CBitmap(long resourceId) : resourceId_(resourceId & 0xFFFF) { picture(); }
+
+CBitmap::CBitmap(const juce::Image& picture) : picture_(picture), pictureRead_(true) {}
+
+const juce::Image& CBitmap::picture() const {
+  if (!pictureRead_) {
+    picture_ = lumo::gui::loadBitmapResource(static_cast<int>(resourceId_));
+    pictureRead_ = true;
+  }
+  return picture_;
 }
 
-CBitmap::CBitmap(const juce::Image& picture) : picture_(picture) {}
+void CBitmap::releasePicture() {
+  if (resourceId_ < 0) return;
+  picture_ = juce::Image();
+  keyed_ = juce::Image();
+  pictureRead_ = false;
+}
 
 void CBitmap::setTransparentColor(const CColor& color) {
   if (!color.sameRgb(transparentColor_)) keyed_ = juce::Image();
@@ -15,7 +28,7 @@ void CBitmap::setTransparentColor(const CColor& color) {
 }
 
 const juce::Image& CBitmap::keyedPicture() {
-  if (keyed_.isNull() && picture_.isValid()) {
+  if (keyed_.isNull() && picture().isValid()) {
     juce::Image keyed(juce::Image::ARGB, picture_.getWidth(), picture_.getHeight(), true);
     const juce::Image::BitmapData from(picture_, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to(keyed, juce::Image::BitmapData::writeOnly);
@@ -50,14 +63,14 @@ void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& o
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) {
-  drawPart(context, dest, offset, picture_, 1.0f);
+  drawPart(context, dest, offset, picture(), 1.0f);
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset) {
-  if (!picture_.isValid()) return;
+  if (!picture().isValid()) return;
   drawPart(context, dest, offset, keyedPicture(), 1.0f);
 }
 
 void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset, unsigned char alpha) {
-  drawPart(context, dest, offset, picture_, static_cast<float>(alpha) / 255.0f);
+  drawPart(context, dest, offset, picture(), static_cast<float>(alpha) / 255.0f);
 }

@@ -10,7 +10,8 @@
 //
 // Resource numbers keep their low 16 bits, as the platform's resource loader
 // does: 99000 loads resource 33464. A number with no picture gives a bitmap
-// of 0 x 0 that draws nothing.
+// of 0 x 0 that draws nothing. A bitmap of a resource number may give its
+// picture back (releasePicture) and loads it again when next used.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -26,12 +27,17 @@ class CBitmap : public CBaseObject {
   // A bitmap over a picture made elsewhere (tests, generated pictures).
   explicit CBitmap(const juce::Image& picture);
 
-  CCoord getWidth() const { return picture_.isValid() ? picture_.getWidth() : 0; }
-  CCoord getHeight() const { return picture_.isValid() ? picture_.getHeight() : 0; }
-  bool isLoaded() const { return picture_.isValid(); }
+  CCoord getWidth() const { return picture().isValid() ? picture().getWidth() : 0; }
+  CCoord getHeight() const { return picture().isValid() ? picture().getHeight() : 0; }
+  bool isLoaded() const { return picture().isValid(); }
   // The resource number the picture came from (low 16 bits), -1 for none.
   long getResourceId() const { return resourceId_; }
-  const juce::Image& getPicture() const { return picture_; }
+  const juce::Image& getPicture() const { return picture(); }
+  // Frees the pixels of a bitmap made from a resource number (nothing for
+  // one over a picture made elsewhere); the next use loads them again.
+  void releasePicture();
+  // Whether the pixels are in memory now (for tests).
+  bool holdsPicture() const { return pictureRead_; }
 
   void setTransparentColor(const CColor& color);
   const CColor& getTransparentColor() const { return transparentColor_; }
@@ -45,9 +51,13 @@ class CBitmap : public CBaseObject {
   void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, const juce::Image& picture,
                 float opacity);
   const juce::Image& keyedPicture();
+  // The picture, read from the resources when it is not in memory.
+  const juce::Image& picture() const;
 
   long resourceId_ = -1;
-  juce::Image picture_;
+  mutable juce::Image picture_;
+  // A number without a picture is read once (and stays empty) until released.
+  mutable bool pictureRead_ = false;
   CColor transparentColor_ = kDefaultTransparentCColor;
   // The picture with key-coloured pixels cleared, made at the first
   // transparent draw after the key was set.

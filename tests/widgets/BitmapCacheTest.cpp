@@ -1,5 +1,5 @@
 // The process-wide bitmap cache: one load per picture while editors exist,
-// colour keys, empty pictures and release after the last editor.
+// colour keys, empty pictures, pictures given back after the last editor.
 
 #include <gtest/gtest.h>
 
@@ -54,30 +54,41 @@ TEST_F(CountingPictures, HighNumbersLoadTheirLowSixteenBitsAndAMissingPictureIsC
   EXPECT_TRUE(BitmapCache::contains(4500));
 }
 
-TEST_F(CountingPictures, BitmapsStayWhileAnEditorIsOpenAndAreReleasedAfterTheLast) {
+TEST_F(CountingPictures, PicturesStayWhileAnEditorIsOpenAndGoAfterTheLastWhileTheBitmapsStayValid) {
   BitmapCache::addUser();
   BitmapCache::addUser();
   CBitmap* first = BitmapCache::getBitmap(3001);
-  first->remember();  // kept beyond the cache, to watch its references
+  CBitmap* keyed = BitmapCache::getTransparentBitmap(3003);
   BitmapCache::removeUser();
-  EXPECT_TRUE(BitmapCache::contains(3001));
-  EXPECT_EQ(first->getNbReference(), 2);
+  EXPECT_TRUE(first->holdsPicture());
   BitmapCache::removeUser();
-  EXPECT_EQ(BitmapCache::size(), 0u);
-  EXPECT_EQ(first->getNbReference(), 1);  // the cache gave its reference back
-  first->forget();
-
-  BitmapCache::addUser();  // a third editor loads again
-  BitmapCache::getBitmap(3001);
+  EXPECT_FALSE(first->holdsPicture());
+  EXPECT_FALSE(keyed->holdsPicture());
+  // The same bitmaps (a look table may still point at them) load again when used.
+  BitmapCache::addUser();  // a third editor
+  EXPECT_EQ(BitmapCache::getBitmap(3001), first);
+  EXPECT_EQ(first->getWidth(), 10 + 3001 % 7);
   EXPECT_EQ(loads[3001], 2);
+  EXPECT_EQ(keyed->getTransparentColor(), kMagentaCColor) << "the colour key survives";
   BitmapCache::removeUser();
+}
+
+TEST_F(CountingPictures, ReleasingEverythingGivesTheCachesReferencesBack) {
+  CBitmap* first = BitmapCache::getBitmap(3001);
+  first->remember();
+  EXPECT_EQ(first->getNbReference(), 2);
+  BitmapCache::releaseAll();
+  EXPECT_EQ(BitmapCache::size(), 0u);
+  EXPECT_EQ(first->getNbReference(), 1);
+  first->forget();
 }
 
 TEST_F(CountingPictures, OnlyTheStepFromOneEditorToNoneReleases) {
   BitmapCache::getBitmap(3002);
+  CBitmap* bitmap = BitmapCache::getBitmap(3002);
   BitmapCache::removeUser();  // from 0 to -1: nothing to release
   EXPECT_EQ(BitmapCache::users(), -1);
-  EXPECT_TRUE(BitmapCache::contains(3002));
+  EXPECT_TRUE(bitmap->holdsPicture());
 }
 
 }  // namespace

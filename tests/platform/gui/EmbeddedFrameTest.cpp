@@ -12,6 +12,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/MessagePump.h"
 #include "tests/platform/gui/ProbeView.h"
+#include "platform/juce/GuiToolkit.h"
 #include "tools/testhost/XvfbDisplay.h"
 
 using lumo::host::XvfbDisplay;
@@ -38,9 +39,9 @@ void idleFor(CFrame* frame, int milliseconds) {
 TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
   XvfbDisplay display;
   ASSERT_TRUE(display.running()) << display.error();
-  juce::ScopedJuceInitialiser_GUI gui;
+  // Started as the plug-in starts it (its window-manager atoms first).
+  lumo::platform::ensureGuiToolkitStarted();
   const unsigned long host = display.createWindow(320, 200);
-  const int errorsBefore = XvfbDisplay::errorCount();
 
   for (int round = 0; round < 2; ++round) {
     auto* frame = new CFrame(CRect(0, 0, 300, 180), reinterpret_cast<void*>(host), nullptr);
@@ -62,8 +63,9 @@ TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
     idleFor(nullptr, 100);
     EXPECT_EQ(display.childCount(host), 0) << "round " << round;
   }
-  EXPECT_EQ(XvfbDisplay::errorCount(), errorsBefore);
+  EXPECT_EQ(XvfbDisplay::errorCount(), 0);
   display.destroyWindow(host);
+  lumo::platform::shutdownGuiToolkit();
 }
 
 }  // namespace
