@@ -3,7 +3,7 @@
 #include "platform/gui/BitmapResources.h"
 #include "platform/gui/CDrawContext.h"
 
-CBitmap::CBitmap(long resourceId) : resourceId_(resourceId & 0xFFFF) { picture(); }
+CBitmap::CBitmap(long resourceId) : resourceId_(resourceId & 0xFFFF) {}
 
 CBitmap::CBitmap(const juce::Image& picture) : picture_(picture), pictureRead_(true) {}
 

@@ -10,8 +10,9 @@
 //
 // Resource numbers keep their low 16 bits, as the platform's resource loader
 // does: 99000 loads resource 33464. A number with no picture gives a bitmap
-// of 0 x 0 that draws nothing. A bitmap of a resource number may give its
-// picture back (releasePicture) and loads it again when next used.
+// of 0 x 0 that draws nothing. A bitmap of a resource number reads its
+// picture at its first use (a size asked, a draw), may give it back
+// (releasePicture) and reads it again when next used.
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,10 +1,9 @@
 #include "platform/juce/WindowManagerAtoms.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <iterator>
-
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace lumo::platform {
 
@@ -18,25 +17,34 @@ const char* const kAtoms[] = {
     "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
     "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
 };
+
+// Xlib is loaded at run time, as the toolkit loads it: no link-time
+// dependency for modules that never open a window.
+using OpenDisplay = void* (*)(const char*);
+using InternAtoms = int (*)(void*, char**, int, int, unsigned long*);
+using CloseDisplay = int (*)(void*);
 }  // namespace
 
 bool ensureWindowManagerAtoms() {
-#if JUCE_LINUX
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') name = ":0.0";
-  auto* x = juce::X11Symbols::getInstance();
-  // The toolkit loads Xlib's functions when its window system starts; here
-  // that is still to come.
-  if (!x->loadAllSymbols()) return false;
-  ::Display* display = x->xOpenDisplay(name);
-  if (display == nullptr) return false;
-  for (const char* atom : kAtoms) x->xInternAtom(display, atom, False);
-  x->xSync(display, False);
-  x->xCloseDisplay(display);
-  return true;
-#else
-  return true;
-#endif
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (xlib == nullptr) return false;
+  const auto open = reinterpret_cast<OpenDisplay>(::dlsym(xlib, "XOpenDisplay"));
+  const auto intern = reinterpret_cast<InternAtoms>(::dlsym(xlib, "XInternAtoms"));
+  const auto close = reinterpret_cast<CloseDisplay>(::dlsym(xlib, "XCloseDisplay"));
+  bool created = false;
+  if (open != nullptr && intern != nullptr && close != nullptr) {
+    if (void* display = open(name)) {
+      unsigned long atoms[std::size(kAtoms)] = {};
+      // only_if_exists False: created; the reply makes the call wait for them.
+      intern(display, const_cast<char**>(kAtoms), static_cast<int>(std::size(kAtoms)), 0, atoms);
+      close(display);
+      created = true;
+    }
+  }
+  ::dlclose(xlib);
+  return created;
 }
 
 const char* const* windowManagerAtomNames(int& count) {

@@ -5,9 +5,9 @@
 // server, a headless render machine, a kiosk session) those atoms do not
 // exist, and JUCE then sends requests with atom 0, which the server answers
 // with BadAtom errors; a host that keeps Xlib's default error handler exits
-// on the first one. So before the toolkit opens its display, the atoms are
-// created on a short connection of our own; the server keeps them as long
-// as it runs.
+// on the first one. So before the toolkit opens its display (and before
+// the wrapper lets a hosted module open its editor), the atoms are created on
+// a short connection of our own; the server keeps them as long as it runs.
 
 namespace lumo::platform {
 

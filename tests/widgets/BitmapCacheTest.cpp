@@ -30,14 +30,18 @@ struct CountingPictures : ::testing::Test {
   }
 };
 
-TEST_F(CountingPictures, APictureIsLoadedOnceAndItsKeyIsSetOnlyByTheCallThatLoadsIt) {
+TEST_F(CountingPictures, APictureIsReadAtItsFirstUseOnceAndItsKeyIsSetOnlyByTheCallThatCachesIt) {
   CBitmap* plain = BitmapCache::getBitmap(2001);
+  EXPECT_EQ(loads[2001], 0) << "nothing read before the bitmap is used";
   EXPECT_EQ(BitmapCache::getTransparentBitmap(2001), plain);
   EXPECT_EQ(plain->getTransparentColor(), kDefaultTransparentCColor);
   CBitmap* keyed = BitmapCache::getTransparentBitmap(8000);
   EXPECT_EQ(keyed->getTransparentColor(), kMagentaCColor);
   EXPECT_EQ(BitmapCache::getBitmap(8000), keyed);
   EXPECT_EQ(keyed->getTransparentColor(), kMagentaCColor);
+  plain->getWidth();
+  plain->getHeight();
+  keyed->getWidth();
   EXPECT_EQ(loads[2001], 1);
   EXPECT_EQ(loads[8000], 1);
 }
@@ -45,6 +49,7 @@ TEST_F(CountingPictures, APictureIsLoadedOnceAndItsKeyIsSetOnlyByTheCallThatLoad
 TEST_F(CountingPictures, HighNumbersLoadTheirLowSixteenBitsAndAMissingPictureIsCachedEmpty) {
   CBitmap* learn = BitmapCache::getBitmap(99000);
   EXPECT_EQ(learn->getResourceId(), 33464);
+  EXPECT_TRUE(learn->isLoaded());
   EXPECT_EQ(loads[33464], 1);
   CBitmap* missing = BitmapCache::getBitmap(4500);
   EXPECT_EQ(missing->getWidth(), 0);
@@ -59,6 +64,7 @@ TEST_F(CountingPictures, PicturesStayWhileAnEditorIsOpenAndGoAfterTheLastWhileTh
   BitmapCache::addUser();
   CBitmap* first = BitmapCache::getBitmap(3001);
   CBitmap* keyed = BitmapCache::getTransparentBitmap(3003);
+  ASSERT_TRUE(first->isLoaded() && keyed->isLoaded());
   BitmapCache::removeUser();
   EXPECT_TRUE(first->holdsPicture());
   BitmapCache::removeUser();
@@ -86,6 +92,7 @@ TEST_F(CountingPictures, ReleasingEverythingGivesTheCachesReferencesBack) {
 TEST_F(CountingPictures, OnlyTheStepFromOneEditorToNoneReleases) {
   BitmapCache::getBitmap(3002);
   CBitmap* bitmap = BitmapCache::getBitmap(3002);
+  ASSERT_TRUE(bitmap->isLoaded());
   BitmapCache::removeUser();  // from 0 to -1: nothing to release
   EXPECT_EQ(BitmapCache::users(), -1);
   EXPECT_TRUE(bitmap->holdsPicture());

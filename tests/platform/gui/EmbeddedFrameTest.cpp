@@ -11,8 +11,8 @@
 
 #include "platform/gui/CFrame.h"
 #include "platform/gui/MessagePump.h"
-#include "tests/platform/gui/ProbeView.h"
 #include "platform/juce/GuiToolkit.h"
+#include "tests/platform/gui/ProbeView.h"
 #include "tools/testhost/XvfbDisplay.h"
 
 using lumo::host::XvfbDisplay;

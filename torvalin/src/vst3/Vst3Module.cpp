@@ -1,4 +1,5 @@
 #include "torvalin/src/vst3/Vst3Module.h"
+#include "platform/juce/WindowManagerAtoms.h"
 
 #include "torvalin/src/resources/PathHelpers.h"
 
@@ -50,6 +51,10 @@ bool Vst3Module::Load(const std::string& bundle, std::string& error) {
     error = "no module binary in the bundle " + bundle;
     return false;
   }
+  // A module made with a toolkit that looks up window-manager atoms without
+  // creating them (and keeps what it found from its start on) would meet
+  // BadAtom errors on a server without a window manager: they exist first.
+  lumo::platform::ensureWindowManagerAtoms();
   mLibrary = std::make_unique<CDynamicLibrary>();
   if (!mLibrary->Load(mBinary)) {
     error = "the module binary does not load: " + mBinary;
