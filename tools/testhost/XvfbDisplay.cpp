@@ -149,16 +149,9 @@ std::uint32_t XvfbDisplay::pixelAt(unsigned long window, int x, int y) {
 }
 
 bool XvfbDisplay::click(unsigned long window, int x, int y) {
-  if (connection_ == nullptr) return false;
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(connection_, &event, &error, &major, &minor)) return false;
-  Window child = 0;
-  int rootX = 0, rootY = 0;
-  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), x, y, &rootX, &rootY, &child);
-  XTestFakeMotionEvent(connection_, -1, rootX, rootY, CurrentTime);
-  XTestFakeButtonEvent(connection_, 1, True, CurrentTime);
-  XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
-  XSync(connection_, False);
+  if (!movePointer(window, x, y)) return false;
+  leftButton(true);
+  leftButton(false);
   return true;
 }
 
