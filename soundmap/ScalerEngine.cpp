@@ -3,10 +3,60 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <Eigen/Eigenvalues>
 
 namespace lumo::soundmap {
+namespace {
+
+// Feature vectors are centred and multiplied into the covariance this many
+// at a time, so the work space stays small however many presets there are.
+constexpr std::size_t kRowsPerBlock = 1024;
+
+// Element e of a vector as the distances read it: vectors shorter than the
+// first count as padded with zeros.
+double featureElement(const FeatureVector& vector, std::size_t e) { return e < vector.size() ? double(vector[e]) : 0.0; }
+
+// The elements (of the first `length`) in which the presets differ, and the
+// mean of every element; false when a value is no finite number.
+bool describeColumns(const FeatureList& features, std::size_t length, std::vector<std::size_t>& varying,
+                     std::vector<double>& mean) {
+  const FeatureVector& front = features.front();
+  mean.assign(length, 0.0);
+  std::vector<bool> differs(length, false);
+  for (const FeatureVector& vector : features) {
+    for (std::size_t e = 0; e < length; ++e) {
+      const double value = featureElement(vector, e);
+      if (!std::isfinite(value)) return false;
+      mean[e] += value;
+      if (value != featureElement(front, e)) differs[e] = true;
+    }
+  }
+  for (std::size_t e = 0; e < length; ++e) {
+    mean[e] /= double(features.size());
+    if (differs[e]) varying.push_back(e);
+  }
+  return true;
+}
+
+// Rows [first, first + block.rows()) of the centred features, in the varying elements.
+void centredBlock(const FeatureList& features, std::size_t first, const std::vector<std::size_t>& varying,
+                  const std::vector<double>& mean, Eigen::MatrixXd& block) {
+  for (Eigen::Index r = 0; r < block.rows(); ++r) {
+    const FeatureVector& vector = features[first + std::size_t(r)];
+    for (std::size_t c = 0; c < varying.size(); ++c)
+      block(r, Eigen::Index(c)) = featureElement(vector, varying[c]) - mean[varying[c]];
+  }
+}
+
+}  // namespace
+
+bool eigenvalueCarriesSpread(double value, double largest, std::size_t presets) {
+  const double negligible =
+      std::max(largest, 0.0) * double(presets) * 4.0 * double(std::numeric_limits<float>::epsilon());
+  return value > negligible;
+}
 
 void CBasicScalerEngine::computeDistances(Matrix& distances, const FeatureList& features) {
   const Eigen::Index n = distances.rows();
@@ -69,7 +119,7 @@ void CBasicScalerEngine::normalizePoints(MapPoints& points) {
   stretch(&MapPoint::y);
 }
 
-void CBasicScalerEngine::run(MapPoints& points, const FeatureList& features) {
+void CBasicScalerEngine::runPipeline(MapPoints& points, const FeatureList& features) {
   const auto n = Eigen::Index(features.size());
   if (n == 0) return;
   Matrix distances(n, n);
@@ -103,9 +153,10 @@ void CMDSScalerEngine::computePoints(MapPoints& points, const Matrix& vectors, c
   // An eigenvalue within the rounding error of the decomposition carries no
   // spread, only noise that the stretch to 1023 units would blow up: it
   // counts as zero (and so do eigenvalues below zero).
-  const float largest = std::max(values(n - 1), 0.0f);
-  const float negligible = largest * float(n) * 4.0f * std::numeric_limits<float>::epsilon();
-  auto spread = [negligible](float value) { return value > negligible ? std::sqrt(value) : 0.0f; };
+  const float largest = values(n - 1);
+  auto spread = [&](float value) {
+    return eigenvalueCarriesSpread(value, largest, std::size_t(n)) ? std::sqrt(value) : 0.0f;
+  };
   const float s1 = spread(values(n - 1));
   const float s2 = n >= 2 ? spread(values(n - 2)) : 0.0f;
   points.reserve(points.size() + std::size_t(n));
@@ -115,6 +166,51 @@ void CMDSScalerEngine::computePoints(MapPoints& points, const Matrix& vectors, c
     p.y = n >= 2 ? s2 * vectors(i, n - 2) : 0.0f;
     points.push_back(p);
   }
+}
+
+void CMDSScalerEngine::run(MapPoints& points, const FeatureList& features) {
+  const std::size_t n = features.size();
+  if (n == 0) return;
+  MapPoints placed(n);  // all at (0, 0) until an axis carries spread
+
+  std::vector<std::size_t> varying;
+  std::vector<double> mean;
+  if (describeColumns(features, features.front().size(), varying, mean) && !varying.empty()) {
+    // Elements in which all presets agree add nothing to any distance and
+    // are left out of the covariance.
+    const auto m = Eigen::Index(varying.size());
+    Eigen::MatrixXd covariance = Eigen::MatrixXd::Zero(m, m);
+    Eigen::MatrixXd block;
+    for (std::size_t first = 0; first < n; first += kRowsPerBlock) {
+      block.resize(Eigen::Index(std::min(kRowsPerBlock, n - first)), m);
+      centredBlock(features, first, varying, mean, block);
+      covariance.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
+    }
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver;
+    if (covariance.allFinite()) solver.compute(covariance, Eigen::ComputeEigenvectors);
+    if (covariance.allFinite() && solver.info() == Eigen::Success) {
+      // Eigenvalues ascending: the largest gives x, the second largest y.
+      const Eigen::VectorXd& values = solver.eigenvalues();
+      const double largest = values(m - 1);
+      const bool xSpread = eigenvalueCarriesSpread(largest, largest, n);
+      const bool ySpread = m >= 2 && eigenvalueCarriesSpread(values(m - 2), largest, n);
+      const Eigen::VectorXd xAxis = solver.eigenvectors().col(m - 1);
+      const Eigen::VectorXd yAxis = m >= 2 ? Eigen::VectorXd(solver.eigenvectors().col(m - 2)) : xAxis;
+      for (std::size_t first = 0; first < n; first += kRowsPerBlock) {
+        block.resize(Eigen::Index(std::min(kRowsPerBlock, n - first)), m);
+        centredBlock(features, first, varying, mean, block);
+        const Eigen::VectorXd x = block * xAxis;
+        const Eigen::VectorXd y = block * yAxis;
+        for (Eigen::Index r = 0; r < block.rows(); ++r) {
+          MapPoint& p = placed[first + std::size_t(r)];
+          p.x = xSpread ? float(x(r)) : 0.0f;
+          p.y = ySpread ? float(y(r)) : 0.0f;
+        }
+      }
+    }
+  }
+  normalizePoints(placed);
+  points.insert(points.end(), placed.begin(), placed.end());
 }
 
 }  // namespace lumo::soundmap

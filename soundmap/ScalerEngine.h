@@ -4,11 +4,20 @@
 // map follow the distances between the sounds as closely as two dimensions
 // allow. Pairwise Euclidean distances, double centring of their squares, a
 // symmetric eigen-decomposition, the two largest eigenpairs as x and y, and
-// each axis stretched to 0-1023. All arithmetic is single precision.
+// each axis stretched to 0-1023.
 //
-// CBasicScalerEngine holds the pipeline with every step overridable;
-// CMDSScalerEngine supplies the two steps that make it classical scaling.
-// A bare CBasicScalerEngine places nothing.
+// CBasicScalerEngine holds that pipeline on n x n single-precision matrices
+// with every step overridable; CMDSScalerEngine supplies the two steps that
+// make it classical scaling. A bare CBasicScalerEngine places nothing.
+//
+// The pipeline costs n^2 memory and n^3 time, minutes and gigabytes for a
+// few thousand presets. CMDSScalerEngine::run finds the same points in the
+// space of the features instead: the distances are plain Euclidean ones, so
+// the double-centred matrix is Xc Xc^T (Xc: the feature vectors less their
+// mean), whose largest eigenpairs are those of the covariance Xc^T Xc of the
+// few features: an eigenvector w of the covariance with eigenvalue l gives
+// the points Xc w = sqrt(l) v, v the unit eigenvector of the same l in the
+// pipeline. Linear in n, in double precision.
 
 #include <Eigen/Dense>
 
@@ -46,8 +55,10 @@ class CBasicScalerEngine {
   // that are no finite numbers, land on the centre.
   virtual void normalizePoints(MapPoints& points);
 
-  // Appends one point per feature vector, in their order.
-  void run(MapPoints& points, const FeatureList& features);
+  // Appends one point per feature vector, in their order, by the steps above.
+  void runPipeline(MapPoints& points, const FeatureList& features);
+  // The base runs the pipeline.
+  virtual void run(MapPoints& points, const FeatureList& features) { runPipeline(points, features); }
 };
 
 class CMDSScalerEngine : public CBasicScalerEngine {
@@ -60,6 +71,16 @@ class CMDSScalerEngine : public CBasicScalerEngine {
   // eigenvalue below zero or within rounding error of zero counts as zero, so
   // that axis lands on the centre; with one preset the second axis is 0 too.
   void computePoints(MapPoints& points, const Matrix& vectors, const Values& values) override;
+
+  // The same points from the features' covariance (see above), stretched by
+  // normalizePoints. Features holding values that are no finite numbers put
+  // every point on the centre, as a matrix of them does in the pipeline.
+  void run(MapPoints& points, const FeatureList& features) override;
 };
+
+// Whether an eigenvalue of the double-centred matrix of n presets carries
+// spread, next to the largest: one within the rounding error of the
+// single-precision decomposition (or below zero) counts as none.
+bool eigenvalueCarriesSpread(double value, double largest, std::size_t presets);
 
 }  // namespace lumo::soundmap

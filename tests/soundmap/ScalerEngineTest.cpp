@@ -8,14 +8,21 @@
 #include <Eigen/Eigenvalues>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
-#include "tests/soundmap/MapSpan.h"
+#include "plugin/model/ParameterIds.h"
+#include "soundmap/LibrarySoundMapSupport.h"
 #include "soundmap/ScalerEngine.h"
+#include "tests/soundmap/MapSpan.h"
+#include "tests/support/GeneratedLibrary.h"
+#include "tests/support/TestDataFolder.h"
 
 namespace lumo::soundmap {
 namespace {
+
+using lumo::testing::GeneratedLibrary;
 
 MapPoints scale(const FeatureList& features) {
   MapPoints points;
@@ -23,7 +30,9 @@ MapPoints scale(const FeatureList& features) {
   return points;
 }
 
-// Classical scaling in double precision, stretched the same way.
+// Classical scaling by the full decomposition of the n x n double-centred
+// matrix, in double precision, with the engine's rule for eigenvalues that
+// carry no spread and its stretch to the map.
 MapPoints reference(const FeatureList& features) {
   const auto n = Eigen::Index(features.size());
   Eigen::MatrixXd d2(n, n);
@@ -39,13 +48,15 @@ MapPoints reference(const FeatureList& features) {
   const Eigen::MatrixXd centring = Eigen::MatrixXd::Identity(n, n) - Eigen::MatrixXd::Constant(n, n, 1.0 / double(n));
   const Eigen::MatrixXd b = -0.5 * centring * d2 * centring;
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(b);
+  const double largest = solver.eigenvalues()(n - 1);
   MapPoints points(static_cast<std::size_t>(n));
-  for (int axis = 0; axis < 2; ++axis) {
-    const Eigen::VectorXd v = solver.eigenvectors().col(n - 1 - axis) * std::sqrt(solver.eigenvalues()(n - 1 - axis));
-    const double low = v.minCoeff(), high = v.maxCoeff();
-    for (Eigen::Index i = 0; i < n; ++i)
-      (axis == 0 ? points[std::size_t(i)].x : points[std::size_t(i)].y) = float((v(i) - low) * 1023.0 / (high - low));
+  for (int axis = 0; axis < std::min<int>(2, int(n)); ++axis) {
+    const double value = solver.eigenvalues()(n - 1 - axis);
+    if (!eigenvalueCarriesSpread(value, largest, std::size_t(n))) continue;
+    const Eigen::VectorXd v = solver.eigenvectors().col(n - 1 - axis) * std::sqrt(value);
+    for (Eigen::Index i = 0; i < n; ++i) (axis == 0 ? points[std::size_t(i)].x : points[std::size_t(i)].y) = float(v(i));
   }
+  CBasicScalerEngine().normalizePoints(points);
   return points;
 }
 
@@ -78,6 +89,75 @@ TEST(ScalerEngineTest, MatchesADoublePrecisionReferenceUpToSign) {
     EXPECT_LT(axisError(points, expected, &MapPoint::x), 0.5f) << seed;
     EXPECT_LT(axisError(points, expected, &MapPoint::y), 0.5f) << seed;
   }
+}
+
+// The feature vectors a map build reads from the library `write` lays out.
+FeatureList featuresOf(const std::function<void(GeneratedLibrary&)>& write) {
+  lumo::testing::TestDataFolder data;
+  GeneratedLibrary library;
+  write(library);
+  LibrarySoundMapSupport support;
+  PresetMapEntries entries;
+  FeatureList features;
+  buildPresetFeatures(entries, support, features);
+  return features;
+}
+
+// One bank of pads that differ in cutoff, emphasis and decay only.
+void writeOneFamily(GeneratedLibrary& library, int presets, bool identical) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+  library.addBank(0, "Pads", {"Pads"});
+  for (int p = 0; p < presets; ++p) {
+    const float d = identical ? 0.0f : 1.0f;
+    library.addPreset(0, 0, p, "Pad" + std::to_string(p),
+                      library.sound({{lumo::plugin::CUT_OFF, 0.5f + d * jitter(random)},
+                                     {lumo::plugin::EMPHASIS, 0.3f + d * jitter(random)},
+                                     {lumo::plugin::TEMPS_DECAY_VCA, 0.6f + d * jitter(random)}}));
+  }
+}
+
+// The engine places presets from the features' covariance; the full
+// decomposition of the n x n matrix, in double precision and in the single
+// precision of the engine's own pipeline, must give the same points (each
+// axis possibly mirrored), on libraries as the map's walk reads them.
+TEST(ScalerEngineTest, PlacesLibrariesWhereTheFullDecompositionDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(GeneratedLibrary&)> write;
+  };
+  const Case cases[] = {
+      {"three families", [](GeneratedLibrary& l) { l.addThreeFamilies(300); }},
+      {"random sounds", [](GeneratedLibrary& l) { l.addRandomPresets(150); }},
+      {"one family", [](GeneratedLibrary& l) { writeOneFamily(l, 120, false); }},
+      {"identical presets", [](GeneratedLibrary& l) { writeOneFamily(l, 20, true); }},
+      {"two presets", [](GeneratedLibrary& l) { writeOneFamily(l, 2, false); }},
+  };
+  for (const Case& c : cases) {
+    const FeatureList features = featuresOf(c.write);
+    const MapPoints points = scale(features);
+    const MapPoints full = reference(features);
+    MapPoints pipeline;
+    CMDSScalerEngine().runPipeline(pipeline, features);
+    ASSERT_EQ(points.size(), features.size()) << c.what;
+    for (auto axis : {&MapPoint::x, &MapPoint::y}) {
+      // A few steps of float rounding at 1023 (one step is 6e-5).
+      EXPECT_LT(axisError(points, full, axis), 2e-3f) << c.what;
+      // The single-precision pipeline rounds n x n sums of squares.
+      EXPECT_LT(axisError(points, pipeline, axis), 0.05f) << c.what;
+    }
+  }
+  // What the degenerate libraries come to: alike sounds on the centre, two
+  // sounds on the ends of the x axis.
+  for (const MapPoint& p : scale(featuresOf([](GeneratedLibrary& l) { writeOneFamily(l, 20, true); }))) {
+    EXPECT_EQ(p.x, kMapCentre);
+    EXPECT_EQ(p.y, kMapCentre);
+  }
+  const MapPoints two = scale(featuresOf([](GeneratedLibrary& l) { writeOneFamily(l, 2, false); }));
+  EXPECT_EQ(std::min(two[0].x, two[1].x), 0.0f);
+  EXPECT_EQ(std::max(two[0].x, two[1].x), kMapLargestCoordinate);
+  EXPECT_EQ(two[0].y, kMapCentre);
+  EXPECT_EQ(two[1].y, kMapCentre);
 }
 
 TEST(ScalerEngineTest, PointsSpanTheMapOnBothAxes) {

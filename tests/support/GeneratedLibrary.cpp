@@ -119,4 +119,30 @@ void GeneratedLibrary::addThreeFamilies(int presets, uint32_t seed) {
   }
 }
 
+void GeneratedLibrary::addRandomPresets(int presets, uint32_t seed) {
+  constexpr int kSubBanksPerBank = 10;
+  constexpr int kPresetsPerSubBank = 100;
+  const std::vector<std::string> subBanks = {"Basses", "Pads",    "Leads",     "FM",    "Brass",
+                                             "Organ",  "Guitars", "Sequences", "SFX",   "Percussion"};
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<int> weighed;
+  for (const lumo::plugin::ParameterDescriptor& d : table_)
+    if (d.soundMapWeight != 0.0f) weighed.push_back(d.index);
+  for (int p = 0; p < presets; ++p) {
+    const int bank = p / (kSubBanksPerBank * kPresetsPerSubBank);
+    const int subBank = p / kPresetsPerSubBank % kSubBanksPerBank;
+    if (p % (kSubBanksPerBank * kPresetsPerSubBank) == 0) {
+      // The last bank gets only the sub-banks it fills: an empty one would be
+      // given a default preset by the library's repair.
+      const int left = presets - p;
+      const int count = std::min(kSubBanksPerBank, (left + kPresetsPerSubBank - 1) / kPresetsPerSubBank);
+      addBank(bank, "Random" + std::to_string(bank), {subBanks.begin(), subBanks.begin() + count});
+    }
+    std::vector<std::pair<int, float>> values;
+    for (int index : weighed) values.emplace_back(index, unit(random));
+    addPreset(bank, subBank, p % kPresetsPerSubBank, "Random" + std::to_string(p), sound(values));
+  }
+}
+
 }  // namespace lumo::testing

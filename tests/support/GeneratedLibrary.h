@@ -40,6 +40,11 @@ class GeneratedLibrary {
   // by up to +-0.08. Preset 1 of the first family is a copy of preset 0.
   void addThreeFamilies(int presets, uint32_t seed = 7);
 
+  // `presets` presets of random sounds (every parameter the map weighs drawn
+  // at random) as a large library lays them out: banks "Random0", "Random1"...
+  // of ten sub-banks with category names, each of up to 100 presets.
+  void addRandomPresets(int presets, uint32_t seed = 11);
+
   const lumo::plugin::ParameterTable& table() const { return table_; }
 
  private:
