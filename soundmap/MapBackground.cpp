@@ -1,8 +1,10 @@
 #include "soundmap/MapBackground.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "presets/CCPFileIO.h"
@@ -25,37 +27,95 @@ constexpr uint8_t kPalette[kCategoryCount][3] = {
 constexpr float kStart[3] = {0.1f, 0.2f, 0.1f};
 constexpr float kPeak = 40.0f;       // a preset's strength at its own position
 constexpr float kFalloff = 0.33f;    // strength = 40 - (squared distance)^0.33
-// 40 - q^0.33 reaches 0 at a distance of about 267.6 units: beyond this
-// radius a preset adds nothing, so only the square around it is visited.
-constexpr int kReach = 270;
+// 40 - q^0.33 reaches 0 at a squared distance of 71569.3 (267.5 units): a
+// preset tints only the pixels within that disc, so only they are visited.
+// The bound is a little wider; the strength itself decides at the rim.
+constexpr double kReachSquared = 72000.0;
 constexpr int kLowestByte = 40;
 constexpr float kByteSpan = 215.0f;
 
-// One preset's tint added to the float picture (three floats per pixel).
-void addPreset(std::vector<float>& picture, const PresetMapEntry& entry) {
-  const float x = entry.x;
-  const float y = entry.y;
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  const auto* colour = kPalette[validCategory(entry.category)];
-  const float c[3] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f};
-  const int firstColumn = std::max(0, int(std::floor(x)) - kReach);
-  const int lastColumn = std::min(kMapBackgroundSize - 1, int(std::ceil(x)) + kReach);
-  const int firstRow = std::max(0, int(std::floor(y)) - kReach);
-  const int lastRow = std::min(kMapBackgroundSize - 1, int(std::ceil(y)) + kReach);
-  for (int j = firstRow; j <= lastRow; ++j) {
+constexpr std::size_t kPixels = std::size_t(kMapBackgroundSize) * kMapBackgroundSize;
+// Presets drawn between two progress reports: one at a time in small maps,
+// about a sixty-fourth of a large one, at most 64.
+constexpr std::size_t kLargestGroup = 64;
+// Rows per band of work.
+constexpr int kRowsPerBand = 16;
+constexpr int kBands = kMapBackgroundSize / kRowsPerBand;
+
+struct Tint {
+  float x, y;
+  float colour[3];
+};
+
+// The presets that tint anything: those at finite positions.
+std::vector<Tint> tintsOf(const PresetMapEntries& entries) {
+  std::vector<Tint> tints;
+  tints.reserve(entries.size());
+  for (const PresetMapEntry& entry : entries) {
+    if (!std::isfinite(entry.x) || !std::isfinite(entry.y)) continue;
+    const auto* c = kPalette[validCategory(entry.category)];
+    tints.push_back({entry.x, entry.y, {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f}});
+  }
+  return tints;
+}
+
+// A bound as a pixel index held to [low, high] (positions far off the map
+// included).
+int pixelBound(double value, int low, int high) { return int(std::clamp(value, double(low), double(high))); }
+
+// Adds one preset's tint to rows [firstRow, endRow) of the picture.
+void addTint(float* picture, const Tint& tint, int firstRow, int endRow) {
+  const float x = tint.x;
+  const float y = tint.y;
+  const double reach = std::sqrt(kReachSquared);
+  firstRow = std::max(firstRow, pixelBound(std::ceil(double(y) - reach), 0, kMapBackgroundSize));
+  endRow = std::min(endRow, pixelBound(std::floor(double(y) + reach) + 1.0, 0, kMapBackgroundSize));
+  for (int j = firstRow; j < endRow; ++j) {
     const float dy = y - float(j);
-    float* row = picture.data() + std::size_t(j) * kMapBackgroundSize * 3;
-    for (int i = firstColumn; i <= lastColumn; ++i) {
-      const float dx = x - float(i);
-      const float k = kPeak - std::pow(dx * dx + dy * dy, kFalloff);
-      if (!(k > 0.0f)) continue;
-      float* pixel = row + std::size_t(i) * 3;
-      pixel[0] += c[0] * k;
-      pixel[1] += c[1] * k;
-      pixel[2] += c[2] * k;
+    const double halfChord = std::sqrt(std::max(0.0, kReachSquared - double(dy) * double(dy)));
+    const int first = pixelBound(std::ceil(double(x) - halfChord), 0, kMapBackgroundSize);
+    const int last = pixelBound(std::floor(double(x) + halfChord), -1, kMapBackgroundSize - 1);
+    if (first > last) continue;
+    // The strengths of the row's pixels first, in a tight loop around the
+    // power, then their sums. A strength of 0 adds exactly nothing.
+    float strength[kMapBackgroundSize];
+    const int count = last - first + 1;
+    for (int n = 0; n < count; ++n) {
+      const float dx = x - float(first + n);
+      strength[n] = dx * dx + dy * dy;
+    }
+    for (int n = 0; n < count; ++n) {
+      const float k = kPeak - std::pow(strength[n], kFalloff);
+      strength[n] = k > 0.0f ? k : 0.0f;
+    }
+    float* pixel = picture + (std::size_t(j) * kMapBackgroundSize + std::size_t(first)) * 3;
+    for (int n = 0; n < count; ++n, pixel += 3) {
+      pixel[0] += tint.colour[0] * strength[n];
+      pixel[1] += tint.colour[1] * strength[n];
+      pixel[2] += tint.colour[2] * strength[n];
     }
   }
 }
+
+// Draws a group of presets, band by band on several threads. Every pixel
+// belongs to one band and receives its presets' tints in list order, so the
+// sums are the same however the bands are shared out.
+void addTintGroup(float* picture, const Tint* tints, std::size_t count, unsigned threads) {
+  std::atomic<int> nextBand{0};
+  auto work = [&] {
+    for (int band; (band = nextBand.fetch_add(1)) < kBands;)
+      for (std::size_t t = 0; t < count; ++t)
+        addTint(picture, tints[t], band * kRowsPerBand, (band + 1) * kRowsPerBand);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned h = 1; h < threads; ++h) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Threads for the drawing: half the machine's cores (the host keeps playing
+// meanwhile), at least one, at most eight.
+unsigned drawingThreads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u); }
 
 }  // namespace
 
@@ -64,18 +124,26 @@ juce::Colour categoryBackgroundColour(int category) {
   return juce::Colour(c[0], c[1], c[2]);
 }
 
-juce::Image renderMapBackground(const PresetMapEntries& entries, const BackgroundProgress& progress) {
-  constexpr std::size_t kPixels = std::size_t(kMapBackgroundSize) * kMapBackgroundSize;
-  std::vector<float> picture(kPixels * 3);
+BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress) {
+  BackgroundTints picture(kPixels * 3);
   for (std::size_t p = 0; p < kPixels; ++p)
     for (int channel = 0; channel < 3; ++channel) picture[p * 3 + std::size_t(channel)] = kStart[channel];
 
-  int drawn = 0;
-  for (const PresetMapEntry& entry : entries) {
-    addPreset(picture, entry);
-    if (progress && progress(++drawn)) return {};
+  const std::vector<Tint> tints = tintsOf(entries);
+  const unsigned threads = drawingThreads();
+  std::size_t drawn = 0;
+  while (drawn < tints.size()) {
+    const std::size_t group = std::clamp<std::size_t>(tints.size() / 64, 1, kLargestGroup);
+    const std::size_t count = std::min(group, tints.size() - drawn);
+    addTintGroup(picture.data(), tints.data() + drawn, count, threads);
+    drawn += count;
+    if (progress && progress(int(drawn))) return {};
   }
+  return picture;
+}
 
+juce::Image backgroundImageFromTints(const BackgroundTints& picture) {
+  if (picture.size() != kPixels * 3) return {};
   float highest = 0.0f;
   float lowest = 10000000.0f;
   for (float v : picture) {
@@ -103,6 +171,12 @@ juce::Image renderMapBackground(const PresetMapEntries& entries, const Backgroun
     }
   }
   return image;
+}
+
+juce::Image renderMapBackground(const PresetMapEntries& entries, const BackgroundProgress& progress) {
+  const BackgroundTints picture = accumulateBackgroundTints(entries, progress);
+  if (picture.empty()) return {};
+  return backgroundImageFromTints(picture);
 }
 
 bool writeMapBackgroundImage(const juce::Image& image, ISoundMapSupport& support) {

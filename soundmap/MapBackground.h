@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 #include "soundmap/PresetMapEntry.h"
 
@@ -19,11 +20,24 @@ constexpr int kMapBackgroundSize = 1024;
 // The background colour of a category (0-11) as bytes.
 juce::Colour categoryBackgroundColour(int category);
 
-// Told after each preset drawn; answers true to stop (the picture is then
-// not finished and must not be used).
+// Told after each group of presets drawn, with the number drawn so far;
+// answers true to stop (the picture is then not finished and must not be used).
 using BackgroundProgress = std::function<bool(int presetsDrawn)>;
 
-// Renders the picture (RGB, 1024 x 1024). With no entries it is uniformly
+// The picture before its conversion to bytes: (r, g, b) floats per pixel,
+// row by row, each the start colour plus the tints of the presets.
+using BackgroundTints = std::vector<float>;
+
+// Sums the presets' tints (presets at positions that are no finite numbers
+// tint nothing); each preset visits only the pixels of its own disc, and
+// the rows are shared among a few threads. Empty when `progress` asked to stop.
+BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress = {});
+
+// The tints stretched to bytes 40-255 over all channels (RGB, 1024 x 1024);
+// an invalid image for tints of another size.
+juce::Image backgroundImageFromTints(const BackgroundTints& tints);
+
+// Renders the picture: tints, then bytes. With no entries it is uniformly
 // (40, 255, 40). An invalid image when `progress` asked to stop.
 juce::Image renderMapBackground(const PresetMapEntries& entries, const BackgroundProgress& progress = {});
 
