@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "plugin/api/ISoundMapSupport.h"
+#include "presets/UserDialogs.h"
 #include "soundmap/MapBackground.h"
 #include "soundmap/PresetCache.h"
 #include "soundmap/ScalerEngine.h"
@@ -13,6 +14,7 @@ namespace lumo::soundmap {
 namespace {
 
 constexpr double kStepSpan = 0.25;
+constexpr const char* kMapNoticeTitle = "Sound MAP";
 
 class Stopwatch {
  public:
@@ -113,7 +115,10 @@ MapBuildResult runMapBuild(ISoundMapSupport& support, MapBuildMonitor& monitor) 
 
 PresetMapEntries readSoundMapEntries(ISoundMapSupport& support) {
   PresetMapEntries entries;
-  readPresetCache(entries, support.getPresetCachePath(), support.getPresetFileSettings());
+  CacheReadReport refused;
+  readPresetCache(entries, support.getPresetCachePath(), support.getPresetFileSettings(), &refused);
+  if (refused.refusedAny())
+    lumo::presets::warnUser(lumo::presets::WarningDelivery::WithoutWaiting, kMapNoticeTitle, cacheRefusalNotice(refused));
   return entries;
 }
 

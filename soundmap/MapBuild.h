@@ -56,7 +56,8 @@ struct MapBuildResult {
 MapBuildResult runMapBuild(ISoundMapSupport& support, MapBuildMonitor& monitor);
 
 // The map as the last build left it: the cache's entries (empty when there is
-// no cache). What opening the map reads.
+// no cache). What opening the map reads. Entries the cache should not hold
+// (see readPresetCache) are left out with a notice to the user.
 PresetMapEntries readSoundMapEntries(ISoundMapSupport& support);
 
 }  // namespace lumo::soundmap

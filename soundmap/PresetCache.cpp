@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "presets/CCPFileIO.h"
 #include "presets/TextPresetFile.h"
+#include "soundmap/PresetId.h"
 #include "soundmap/SoundCategories.h"
 
 namespace lumo::soundmap {
@@ -92,18 +94,42 @@ bool writePresetCache(const PresetMapEntries& entries, const std::string& path,
   return file->close() == fileio::kOk && written;
 }
 
+std::string cacheRefusalNotice(const CacheReadReport& report) {
+  std::string parts;
+  auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+  if (report.impossible > 0) add(std::to_string(report.impossible) + " with a preset number no library has");
+  if (report.repeated > 0) add(std::to_string(report.repeated) + " repeating a preset already placed");
+  if (report.overLimit) add("every entry after the first " + std::to_string(kMaxMapEntries) + ", the most a map shows");
+  return "The preset map (\"presetCache.dat\") holds entries no preset library can hold; they are left out: " +
+         parts + ". Rebuild the map (right click on the map, \"Rebuild map...\") to place every preset again.";
+}
+
 bool readPresetCache(PresetMapEntries& entries, const std::string& path,
-                     const lumo::presets::PresetFileSettings* settings) {
+                     const lumo::presets::PresetFileSettings* settings, CacheReadReport* report) {
   auto file = CCPFileIO::create(settings);
   if (file->openInDataFolder(path.c_str(), "r") != fileio::kOk) return false;
+  CacheReadReport refused;
   entries.clear();
+  std::unordered_set<int32_t> identifiers;
   char token[kCacheTokenBufferSize];
   while (!file->isEndOfFile()) {
     if (file->readToken(token) != fileio::kOk) break;
     PresetMapEntry entry;
-    if (parseCacheToken(std::string_view(token), entry)) entries.push_back(entry);
+    if (!parseCacheToken(std::string_view(token), entry)) continue;
+    if (!isPossiblePresetId(entry.presetId)) {
+      ++refused.impossible;
+    } else if (identifiers.count(entry.presetId) != 0) {
+      ++refused.repeated;
+    } else if (entries.size() == kMaxMapEntries) {
+      refused.overLimit = true;
+      break;
+    } else {
+      identifiers.insert(entry.presetId);
+      entries.push_back(entry);
+    }
   }
   file->close();
+  if (report != nullptr) *report = refused;
   return true;
 }
 

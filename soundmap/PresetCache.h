@@ -19,6 +19,21 @@ namespace lumo::soundmap {
 // Tokens longer than this are cut (the rest of the token is passed over).
 constexpr std::size_t kCacheTokenBufferSize = 256;
 
+// The most entries a map holds. An identifier names a bank, a sub-bank and a
+// preset with up to 999 of each, which bounds no real library (over 10^9
+// positions); the map bounds itself instead, far above any library a user
+// builds (each entry is a button of about 1.4 kB on the open map), so that
+// a damaged or foreign cache cannot take the host's memory.
+constexpr std::size_t kMaxMapEntries = 131072;
+
+// What a reading of the cache left out, besides tokens that are no entry.
+struct CacheReadReport {
+  std::size_t impossible = 0;  // identifiers no library position has
+  std::size_t repeated = 0;    // a later entry of an identifier already read
+  bool overLimit = false;      // more than kMaxMapEntries entries: the rest was not read
+  bool refusedAny() const { return impossible > 0 || repeated > 0 || overLimit; }
+};
+
 // The line of one entry, with its line end ("\n"; the file layer writes CR LF).
 std::string formatCacheLine(const PresetMapEntry& entry);
 
@@ -36,9 +51,16 @@ bool parseCacheToken(std::string_view token, PresetMapEntry& entry);
 bool writePresetCache(const PresetMapEntries& entries, const std::string& path,
                       const lumo::presets::PresetFileSettings* settings);
 
-// Fills `entries` from the file; tokens that do not parse are skipped. A
-// file that does not open leaves the list as it was and answers false.
+// The notice that tells the user what a reading refused and how to mend it.
+std::string cacheRefusalNotice(const CacheReadReport& report);
+
+// Fills `entries` from the file, in one pass with the memory of the entries
+// kept: tokens that do not parse are skipped; entries whose identifier no
+// library position has, and later entries of an identifier already read,
+// are refused; reading stops after kMaxMapEntries entries. What was refused
+// goes into `report` when given. A file that does not open leaves the list
+// as it was and answers false.
 bool readPresetCache(PresetMapEntries& entries, const std::string& path,
-                     const lumo::presets::PresetFileSettings* settings);
+                     const lumo::presets::PresetFileSettings* settings, CacheReadReport* report = nullptr);
 
 }  // namespace lumo::soundmap

@@ -15,3 +15,8 @@ PresetPosition unpackPresetId(int32_t id) {
   p.preset = id % 1000 - 1;
   return p;
 }
+
+bool isPossiblePresetId(int32_t id) {
+  const PresetPosition p = unpackPresetId(id);
+  return p.bank >= 0 && p.subBank >= 0 && p.preset >= 0;
+}

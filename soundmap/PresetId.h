@@ -12,3 +12,8 @@ struct PresetPosition {
 
 int32_t packPresetId(int32_t bank, int32_t subBank, int32_t preset);
 PresetPosition unpackPresetId(int32_t id);
+
+// Whether some library position has this identifier: a bank from 0, a
+// sub-bank and a preset index from 0 to 998 (the most an identifier
+// carries).
+bool isPossiblePresetId(int32_t id);

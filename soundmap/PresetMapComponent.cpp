@@ -10,6 +10,14 @@ namespace lumo::soundmap {
 namespace {
 
 constexpr int kLargestButton = 32;
+constexpr std::size_t kButtonsPerLayer = 256;
+
+// A layer of buttons: it lets every click not on one of its buttons through
+// to the map below.
+class ButtonLayer : public juce::Component {
+ public:
+  ButtonLayer() { setInterceptsMouseClicks(false, true); }
+};
 const juce::Colour kMapFill(218, 218, 225);
 constexpr int kRebuildItem = 1;
 
@@ -39,10 +47,14 @@ CPresetMapComponent::CPresetMapComponent(ISoundMapSupport& support)
     : mapSupport_(support), entries_(readSoundMapEntries(support)) {
   buttons_.reserve(entries_.size());
   for (PresetMapEntry& entry : entries_) {
+    if (buttons_.size() % kButtonsPerLayer == 0) {
+      layers_.push_back(std::make_unique<ButtonLayer>());
+      addAndMakeVisible(*layers_.back());
+    }
     auto button = std::make_unique<PresetMapButton>(&entry, 0);
     button->setTopLeftPosition(buttonCorner(entry.x, 1.0f, kPresetButtonSize), buttonCorner(entry.y, 1.0f, kPresetButtonSize));
     button->addListener(this);
-    addAndMakeVisible(*button);
+    layers_.back()->addAndMakeVisible(*button);
     buttons_.push_back(std::move(button));
   }
   attach(this, &support);
@@ -132,6 +144,10 @@ void CPresetMapComponent::paint(juce::Graphics& g) {
     g.drawImage(background_, getLocalBounds().toFloat());
   }
   paintTrace(g);
+}
+
+void CPresetMapComponent::resized() {
+  for (auto& layer : layers_) layer->setBounds(getLocalBounds());
 }
 
 void CPresetMapComponent::mouseDown(const juce::MouseEvent& e) {

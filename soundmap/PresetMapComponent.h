@@ -68,6 +68,7 @@ class CPresetMapComponent : public juce::Component, public juce::Button::Listene
   void startRebuild();
 
   void paint(juce::Graphics& g) override;
+  void resized() override;
   void mouseDown(const juce::MouseEvent& e) override;
   void mouseDrag(const juce::MouseEvent& e) override;
   void mouseUp(const juce::MouseEvent& e) override;
@@ -83,6 +84,12 @@ class CPresetMapComponent : public juce::Component, public juce::Button::Listene
   juce::Image background_;
   IPresetSelector* selector_ = nullptr;
   float zoom_ = 1.0f;
+  // The buttons sit on transparent layers of the map's size, a few hundred
+  // consecutive buttons each: JUCE paints a component's children comparing
+  // each with all later siblings, which for tens of thousands of buttons on
+  // the map itself would take minutes. Stacking (later presets on top) and
+  // hit-testing stay those of the entries' order.
+  std::vector<std::unique_ptr<juce::Component>> layers_;
   std::vector<std::unique_ptr<PresetMapButton>> buttons_;
   std::unique_ptr<PresetMapBuilder> builder_;
 };

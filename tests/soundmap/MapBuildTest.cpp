@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/RecordingUserDialogs.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/soundmap/MapSpan.h"
 #include "tests/support/TestDataFolder.h"
@@ -158,6 +159,28 @@ TEST_F(MapBuildTest, SmallLibrariesGiveSensibleMaps) {
       EXPECT_EQ(background.getPixelAt(512, 512), juce::Colour(40, 255, 40));
     }
   }
+}
+
+TEST_F(MapBuildTest, AReopenedMapLeavesOutWhatNoLibraryHoldsAndSaysSo) {
+  LibrarySoundMapSupport support;
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs installed(dialogs);
+  writeBytes(cacheFile(), "1001001,1,1,2,0,0,Kept,B\r\n1001001,1,3,4,0,0,Again,B\r\n5,1,1,2,0,0,Five,B\r\n");
+  const PresetMapEntries entries = readSoundMapEntries(support);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_STREQ(entries[0].name, "Kept");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  const auto& notice = dialogs.shown()[0];
+  EXPECT_EQ(notice.kind, lumo::presets::RecordingUserDialogs::Kind::PostedWarning);
+  EXPECT_EQ(notice.title, "Sound MAP");
+  EXPECT_TRUE(notice.text.contains("1 with a preset number no library has")) << notice.text;
+  EXPECT_TRUE(notice.text.contains("1 repeating")) << notice.text;
+
+  // A sound cache reads without a word.
+  dialogs.forget();
+  writeBytes(cacheFile(), "1001001,1,1,2,0,0,Kept,B\r\n1001002,1,3,4,0,0,Next,B\r\n");
+  EXPECT_EQ(readSoundMapEntries(support).size(), 2u);
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(MapBuildTest, ACacheThatCannotBeWrittenIsReportedNotHidden) {

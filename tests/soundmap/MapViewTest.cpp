@@ -20,6 +20,7 @@
 #include "soundmap/MapBackground.h"
 #include "soundmap/MapBuild.h"
 #include "soundmap/PresetCache.h"
+#include "soundmap/PresetId.h"
 #include "soundmap/PresetMapComponent.h"
 #include "tests/soundmap/SyntheticMouse.h"
 #include "tests/support/GeneratedLibrary.h"
@@ -366,6 +367,57 @@ TEST_F(MapViewTest, ZoomScalesPlacesAndButtons) {
     EXPECT_EQ(buttonNamed(map, "Pad0")->getBounds(),
               juce::Rectangle<int>(c.edgeCorner, int(c.zoom * 900), c.buttonSize, c.buttonSize));
   }
+}
+
+// The map holds many buttons in layers of a few hundred; what the user sees
+// and clicks must still follow the entries' order: a later preset lies on
+// top of an earlier one at its place, and clicks beside every button reach
+// the map itself.
+TEST_F(MapViewTest, AMapOfManyPresetsStacksAndTakesClicksInEntryOrder) {
+  constexpr int kPresets = 700;
+  constexpr int kBelow = 3, kAbove = 650;  // in different layers, at one place
+  support = std::make_unique<LibrarySoundMapSupport>();
+  PresetMapEntries entries(kPresets);
+  for (int i = 0; i < kPresets; ++i) {
+    PresetMapEntry& e = entries[std::size_t(i)];
+    e.presetId = packPresetId(0, i / 100, i % 100);
+    e.category = i == kBelow ? 3 : 2;  // a red lead under blue basses
+    e.x = float(i % 30 * 34);
+    e.y = float(i / 30 * 34 + 100);
+    setEntryText(e.name, "P" + std::to_string(i));
+  }
+  entries[kAbove].x = entries[kBelow].x;
+  entries[kAbove].y = entries[kBelow].y;
+  ASSERT_TRUE(writePresetCache(entries, support->getPresetCachePath(), support->getPresetFileSettings()));
+
+  CPresetMapComponent map(*support);
+  ASSERT_EQ(map.buttonCount(), kPresets);
+  LoadingSelector selector(*support);
+  map.setPresetSelector(&selector);
+  struct MapClicks : juce::MouseListener {
+    void mouseDown(const juce::MouseEvent&) override { ++downs; }
+    int downs = 0;
+  } mapClicks;
+  map.addMouseListener(&mapClicks, false);
+  SyntheticMouse mouse(map);
+
+  const juce::Point<float> shared = map.button(kBelow)->getBounds().getCentre().toFloat();
+  mouse.click(shared);
+  ASSERT_EQ(selector.selected.size(), 1u);
+  EXPECT_EQ(selector.selected.back(), &map.entries()[kAbove]);
+  mouse.click(map.button(10)->getBounds().getCentre().toFloat());  // in the lowest layer
+  ASSERT_EQ(selector.selected.size(), 2u);
+  EXPECT_EQ(selector.selected.back(), &map.entries()[10]);
+  EXPECT_EQ(mapClicks.downs, 0);
+  mouse.click({1020.0f, 40.0f});  // beside every button
+  EXPECT_EQ(mapClicks.downs, 1);
+  EXPECT_EQ(selector.selected.size(), 2u);
+  map.removeMouseListener(&mapClicks);
+
+  // Painted: the blue bass lies on the red lead.
+  const juce::Image picture = renderComponent(map, "map-view-many");
+  const juce::Colour top = picture.getPixelAt(int(shared.x), int(shared.y));
+  EXPECT_GT(top.getBlue(), top.getRed()) << top.toDisplayString(false);
 }
 
 TEST_F(MapViewTest, ButtonsTakeTheirCategorysShapeAndShowHoverAndSelection) {

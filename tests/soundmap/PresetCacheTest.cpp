@@ -8,6 +8,7 @@
 #include "tests/support/TestDataFolder.h"
 #include "presets/PresetFileSettings.h"
 #include "soundmap/PresetCache.h"
+#include "soundmap/PresetId.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -144,6 +145,78 @@ TEST_F(PresetCacheTest, HostileFilesReadWithoutHarm) {
 
   // Nothing but damage gives an empty map.
   EXPECT_TRUE(readFile("nan,nan,nan\n\x01\x02\x03 1,2\n").empty());
+}
+
+TEST_F(PresetCacheTest, EntriesNoLibraryCanHoldAreRefused) {
+  const std::string file =
+      "1001001,1,1,2,0,0,First,Bank\r\n"
+      "0,1,1,2,0,0,Zero,Bank\r\n"           // no position has 0
+      "-1001001,1,1,2,0,0,Negative,Bank\r\n"
+      "1000001,1,1,2,0,0,NoSubBank,Bank\r\n"  // sub-bank field 0
+      "1001000,1,1,2,0,0,NoPreset,Bank\r\n"   // preset field 0
+      "1001001,2,5,6,0,0,Again,Bank\r\n"      // a second entry of the first preset
+      "2147483647,1,1,2,0,0,Last,Bank\r\n";   // bank 2146, sub-bank 482, preset 646
+  writeBytes(cacheFile(), file);
+  PresetMapEntries entries;
+  CacheReadReport report;
+  ASSERT_TRUE(readPresetCache(entries, kCachePath, &settings, &report));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[0].name, "First");
+  EXPECT_EQ(entries[0].category, 1);
+  EXPECT_STREQ(entries[1].name, "Last");
+  EXPECT_EQ(report.impossible, 4u);
+  EXPECT_EQ(report.repeated, 1u);
+  EXPECT_FALSE(report.overLimit);
+  const std::string notice = cacheRefusalNotice(report);
+  EXPECT_NE(notice.find("4 with a preset number no library has"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("1 repeating"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("Rebuild map..."), std::string::npos) << notice;
+}
+
+TEST_F(PresetCacheTest, ReadingStopsAtTheMostAMapHolds) {
+  std::string file;
+  const int written = int(kMaxMapEntries) + 3;
+  file.reserve(std::size_t(written) * 40);
+  for (int i = 0; i < written; ++i)
+    file += std::to_string(packPresetId(i / 998001, i / 999 % 999, i % 999)) + ",3,1,2,0,0,P,B\r\n";
+  writeBytes(cacheFile(), file);
+  PresetMapEntries entries;
+  CacheReadReport report;
+  ASSERT_TRUE(readPresetCache(entries, kCachePath, &settings, &report));
+  ASSERT_EQ(entries.size(), kMaxMapEntries);
+  const int last = int(kMaxMapEntries) - 1;
+  EXPECT_EQ(entries.back().presetId, packPresetId(last / 998001, last / 999 % 999, last % 999));
+  EXPECT_TRUE(report.overLimit);
+  EXPECT_EQ(report.impossible + report.repeated, 0u);
+}
+
+// A file cut anywhere (a full disk, a crash while another host wrote it)
+// reads as the whole lines before the cut and, of the cut line, at most an
+// entry with its own identifier, category and place and a name cut short.
+TEST_F(PresetCacheTest, ATruncatedFileKeepsItsWholeLines) {
+  const PresetMapEntries written = {entry(1001001, 2, 512.0f, 30.0f, "Bass1", "Bank1"),
+                                    entry(1001002, 3, 100.5f, 900.25f, "Lead22", "Bank1"),
+                                    entry(2003004, 11, 0.0f, 1023.0f, "Keys333", "Factory")};
+  ASSERT_TRUE(writePresetCache(written, kCachePath, &settings));
+  const std::string whole = readBytes(cacheFile());
+  const std::size_t secondLine = whole.find('\n') + 1;
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    writeBytes(cacheFile(), whole.substr(0, cut));
+    PresetMapEntries read;
+    ASSERT_TRUE(readPresetCache(read, kCachePath, &settings)) << cut;
+    ASSERT_LE(read.size(), written.size()) << cut;
+    if (cut >= secondLine) {
+      ASSERT_GE(read.size(), 1u) << cut;
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].presetId, written[i].presetId) << cut;
+      EXPECT_EQ(read[i].category, written[i].category) << cut;
+      EXPECT_NEAR(read[i].x, written[i].x, 1e-3f) << cut;
+      EXPECT_NEAR(read[i].y, written[i].y, 1e-3f) << cut;
+      EXPECT_EQ(std::string(written[i].name).rfind(read[i].name, 0), 0u) << cut << ": " << read[i].name;
+      EXPECT_EQ(std::string(written[i].author).rfind(read[i].author, 0), 0u) << cut << ": " << read[i].author;
+    }
+  }
 }
 
 TEST_F(PresetCacheTest, AMissingFileLeavesTheListAsItWas) {
