@@ -10,6 +10,8 @@
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryPath.h"
 #include "soundmap/CorvaneFileOutputStream.h"
+#include "soundmap/MapPictureReader.h"
+#include "presets/UserDialogs.h"
 #include "plugin/api/ISoundMapSupport.h"
 #include "soundmap/SoundCategories.h"
 
@@ -33,6 +35,11 @@ constexpr float kFalloff = 0.33f;    // strength = 40 - (squared distance)^0.33
 constexpr double kReachSquared = 72000.0;
 constexpr int kLowestByte = 40;
 constexpr float kByteSpan = 215.0f;
+
+const char* const kUnreadablePictureNotice =
+    "The picture of the preset map (\"mapBackground.png\") cannot be read or is not the map's 1024 x 1024 "
+    "pixels; the map is shown without it. Rebuild the map (right click on the map, \"Rebuild map...\") to draw "
+    "it again.";
 
 constexpr std::size_t kPixels = std::size_t(kMapBackgroundSize) * kMapBackgroundSize;
 // Presets drawn between two progress reports: one at a time in small maps,
@@ -124,13 +131,14 @@ juce::Colour categoryBackgroundColour(int category) {
   return juce::Colour(c[0], c[1], c[2]);
 }
 
-BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress) {
+BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress,
+                                          unsigned threads) {
   BackgroundTints picture(kPixels * 3);
   for (std::size_t p = 0; p < kPixels; ++p)
     for (int channel = 0; channel < 3; ++channel) picture[p * 3 + std::size_t(channel)] = kStart[channel];
 
   const std::vector<Tint> tints = tintsOf(entries);
-  const unsigned threads = drawingThreads();
+  threads = threads == 0 ? drawingThreads() : std::min(threads, unsigned(kBands));
   std::size_t drawn = 0;
   while (drawn < tints.size()) {
     const std::size_t group = std::clamp<std::size_t>(tints.size() / 64, 1, kLargestGroup);
@@ -206,7 +214,11 @@ juce::Image readMapBackground(ISoundMapSupport& support) {
   const auto file =
       lumo::presets::resolveLibraryPath(dataFolder, support.getMapBackgroundPath(false), lumo::presets::PathReach::Anywhere);
   if (!file || !file->existsAsFile()) return {};
-  return juce::ImageFileFormat::loadFrom(*file);
+  juce::Image picture;
+  if (juce::FileInputStream in(*file); in.openedOk()) picture = decodeSquarePicture(in, kMapBackgroundSize);
+  if (!picture.isValid())
+    lumo::presets::warnUser(lumo::presets::WarningDelivery::WithoutWaiting, "Sound MAP", kUnreadablePictureNotice);
+  return picture;
 }
 
 }  // namespace lumo::soundmap

@@ -30,8 +30,11 @@ using BackgroundTints = std::vector<float>;
 
 // Sums the presets' tints (presets at positions that are no finite numbers
 // tint nothing); each preset visits only the pixels of its own disc, and
-// the rows are shared among a few threads. Empty when `progress` asked to stop.
-BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress = {});
+// the rows are shared among `threads` threads (0: half the machine's cores,
+// at most eight). The sums do not depend on the number of threads. Empty
+// when `progress` asked to stop.
+BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress = {},
+                                          unsigned threads = 0);
 
 // The tints stretched to bytes 40-255 over all channels (RGB, 1024 x 1024);
 // an invalid image for tints of another size.
@@ -51,7 +54,8 @@ bool writeMapBackgroundImage(const juce::Image& image, ISoundMapSupport& support
 bool writeMapBackground(const PresetMapEntries& entries, ISoundMapSupport& support);
 
 // Reads the picture the last build wrote; an invalid image when there is
-// none or it cannot be read.
+// none, and also, with a notice to the user that offers the rebuild, when
+// it cannot be read whole or is not 1024 x 1024 pixels.
 juce::Image readMapBackground(ISoundMapSupport& support);
 
 }  // namespace lumo::soundmap

@@ -22,6 +22,7 @@
 #include "soundmap/PresetCache.h"
 #include "soundmap/PresetId.h"
 #include "soundmap/PresetMapComponent.h"
+#include "presets/RecordingUserDialogs.h"
 #include "tests/soundmap/SyntheticMouse.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/TestDataFolder.h"
@@ -176,6 +177,34 @@ TEST_F(MapViewTest, WithoutAMapTheViewIsEmptyAndPlain) {
   SyntheticMouse mouse(map);
   mouse.click({500, 500});  // fewer than two presets: nothing to blend
   EXPECT_EQ(map.filledSlotMask(), 0);
+}
+
+// The picture's header damaged to claim 30000 x 30000 pixels: the view
+// opens with every button on the plain ground, tells the user, and still
+// offers the rebuild.
+TEST_F(MapViewTest, ADamagedPictureOpensAsAMapWithoutOne) {
+  writeSmallMap();
+  const juce::File file = data.file("save").getChildFile("mapBackground.png");
+  juce::MemoryBlock bytes;
+  ASSERT_TRUE(file.loadFileAsData(bytes));
+  auto* header = static_cast<uint8_t*>(bytes.getData());
+  for (int at : {16, 20}) header[at] = 0, header[at + 1] = 0, header[at + 2] = 0x75, header[at + 3] = 0x30;
+  ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs installed(dialogs);
+
+  CPresetMapComponent map(*support);
+  EXPECT_FALSE(map.background().isValid());
+  EXPECT_EQ(map.buttonCount(), int(kSmallLibrary.size()));
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_TRUE(dialogs.shown()[0].text.contains("mapBackground.png"));
+  const juce::Image picture = renderComponent(map, "map-view-damaged-picture");
+  EXPECT_EQ(picture.getPixelAt(880, 880).getPixelARGB().getNativeARGB() & 0xffffff, 0xdadae1u);
+  SyntheticMouse mouse(map);
+  mouse.click({600, 300}, juce::ModifierKeys::rightButtonModifier);
+  EXPECT_TRUE(pumpUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "the rebuild menu";
+  juce::Component::getCurrentlyModalComponent()->exitModalState(0);
+  pumpFor(50);
 }
 
 TEST_F(MapViewTest, AClickOnAPresetLoadsThatPreset) {
