@@ -120,9 +120,13 @@ void addTintGroup(float* picture, const Tint* tints, std::size_t count, unsigned
   for (std::thread& helper : helpers) helper.join();
 }
 
-// Threads for the drawing: half the machine's cores (the host keeps playing
-// meanwhile), at least one, at most eight.
-unsigned drawingThreads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u); }
+// Threads for the drawing: every core but one (the user waits behind the
+// progress window; the host's audio threads run at a higher priority and
+// its message loop keeps the one left), at least one, at most sixteen.
+unsigned drawingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 16u);
+}
 
 }  // namespace
 

@@ -30,8 +30,8 @@ using BackgroundTints = std::vector<float>;
 
 // Sums the presets' tints (presets at positions that are no finite numbers
 // tint nothing); each preset visits only the pixels of its own disc, and
-// the rows are shared among `threads` threads (0: half the machine's cores,
-// at most eight). The sums do not depend on the number of threads. Empty
+// the rows are shared among `threads` threads (0: every core but one, at
+// most sixteen). The sums do not depend on the number of threads. Empty
 // when `progress` asked to stop.
 BackgroundTints accumulateBackgroundTints(const PresetMapEntries& entries, const BackgroundProgress& progress = {},
                                           unsigned threads = 0);

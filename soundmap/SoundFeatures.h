@@ -37,11 +37,13 @@ FeatureVector presetFeatures(ISoundMapSupport& support, int category, const ISou
 // is read into a record of its own: the live program is never touched and no
 // host or editor callback fires. A preset whose file cannot be read still
 // gets its entry, with the default sound's features. The library lock is
-// held for each preset in turn (not across the walk): a library that changes
+// held for each preset in turn (not across the walk) while the walk steps to
+// it, opens its sound file and reads its names: a library that changes
 // meanwhile (another process's presets picked up by a synchronisation) may
 // see a preset moved by the change met twice or not at all, never one read
-// half. Returns false when `progress` asked to stop (the lists then hold the
-// presets walked so far).
+// half. The opened files are read a batch at a time on every core but one
+// (openPresetSound, readPresetSound). Returns false when `progress` asked to
+// stop (the lists then hold the presets reported so far).
 bool buildPresetFeatures(PresetMapEntries& entries, ISoundMapSupport& support, FeatureList& features,
                          const FeatureWalkProgress& progress = {});
 

@@ -151,20 +151,28 @@ int16_t SoundMapSupportBase::getPresetCategory(int32_t id) {
 
 bool SoundMapSupportBase::readPresetProgram(int32_t id, ProgramRecord& record) {
   record = getDefaultProgram();
+  const auto file = openPresetSound(id);
+  if (!file) return false;
+  readPresetSound(*file, record);
+  return true;
+}
+
+std::unique_ptr<lumo::presets::CCPFileIO> SoundMapSupportBase::openPresetSound(int32_t id) {
   LibraryReading reading(*this);
   BankLibrary* library = reading.library();
   const PresetPosition p = unpackPresetId(id);
-  if (library == nullptr || id < 0 || p.bank >= library->realBankCount()) return false;
-  auto file = library->openPresetFileForRead(p.bank, p.subBank, p.preset);
-  if (!file) return false;
+  if (library == nullptr || id < 0 || p.bank >= library->realBankCount()) return nullptr;
+  return library->openPresetFileForRead(p.bank, p.subBank, p.preset);
+}
+
+void SoundMapSupportBase::readPresetSound(lumo::presets::CCPFileIO& file, ProgramRecord& record) {
   // Attributes go to a scratch record: the library's own entry stays as it
   // is, and the file is read exactly as a load reads it.
   lumo::presets::PresetRecord attributes;
   int32_t freqEcout = 0;
-  lumo::presets::readPresetText(*file, soundMapParameterTable(), record, freqEcout, &attributes);
-  file->close();
+  lumo::presets::readPresetText(file, soundMapParameterTable(), record, freqEcout, &attributes);
+  file.close();
   record.upgradeLfoWave();
-  return true;
 }
 
 // ---- Files ----

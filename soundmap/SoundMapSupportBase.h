@@ -44,6 +44,8 @@ class SoundMapSupportBase : public ISoundMapSupport {
   std::string getPresetAuthor(int32_t id) override;
   int16_t getPresetCategory(int32_t id) override;
   bool readPresetProgram(int32_t id, ProgramRecord& record) override;
+  std::unique_ptr<lumo::presets::CCPFileIO> openPresetSound(int32_t id) override;
+  void readPresetSound(lumo::presets::CCPFileIO& file, ProgramRecord& record) override;
 
   // ---- Files ----
   std::string getPresetCachePath() override;

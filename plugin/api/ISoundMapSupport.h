@@ -5,12 +5,14 @@
 // implements it; the map side keeps the pointer and never owns it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin/model/ProgramRecord.h"
 
 namespace lumo::presets {
+class CCPFileIO;
 class PresetFileSettings;
 }
 
@@ -89,4 +91,12 @@ class ISoundMapSupport {
   // walks with. False when the preset does not exist or its file cannot be
   // read; `record` then holds the default sound.
   virtual bool readPresetProgram(int32_t id, ProgramRecord& record) = 0;
+  // readPresetProgram in two halves, for the map's walk, which opens the
+  // presets one after the other under the library lock and reads their
+  // sounds on several threads: the preset's sound file opened (null when the
+  // preset or its file does not exist; an open file keeps the contents it
+  // had, whatever the library does meanwhile), then the sound that file
+  // holds read over `record`, on any thread, touching nothing but the two.
+  virtual std::unique_ptr<lumo::presets::CCPFileIO> openPresetSound(int32_t id) = 0;
+  virtual void readPresetSound(lumo::presets::CCPFileIO& file, ProgramRecord& record) = 0;
 };

@@ -1,6 +1,6 @@
 // The map build behind its progress window, on a real (virtual) display:
-// the window follows the build to its end, and a cancel stops the build at
-// its next preset without killing its thread.
+// the window follows the build to its end, and a cancel stops the build
+// within its walk without killing its thread.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <optional>
 
+#include "presets/CCPFileIO.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/TestDataFolder.h"
 #include "soundmap/LibrarySoundMapSupport.h"
@@ -46,12 +47,12 @@ class BuilderWindowTest : public ::testing::Test {
 // cancel below always lands in the middle of the walk.
 class HeldSupport : public LibrarySoundMapSupport {
  public:
-  bool readPresetProgram(int32_t id, ProgramRecord& record) override {
+  std::unique_ptr<lumo::presets::CCPFileIO> openPresetSound(int32_t id) override {
     if (++read_ > 3) {
       holding = true;
       while (builder != nullptr && !builder->threadShouldExit()) juce::Thread::sleep(1);
     }
-    return LibrarySoundMapSupport::readPresetProgram(id, record);
+    return LibrarySoundMapSupport::openPresetSound(id);
   }
   juce::Thread* builder = nullptr;
   std::atomic<bool> holding{false};
@@ -89,9 +90,10 @@ TEST_F(BuilderWindowTest, CancellingStopsTheBuildAndKeepsTheOldMap) {
   ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }));
 
   EXPECT_EQ(finished->outcome, MapBuildOutcome::Cancelled);
-  // The walk returned on its own after its current preset: a killed thread
-  // would have left no result at all.
-  EXPECT_EQ(finished->presetCount, 4);
+  // The walk returned on its own, at the end of the batch it was opening: a
+  // killed thread would have left no result at all.
+  EXPECT_GE(finished->presetCount, 1);
+  EXPECT_LT(finished->presetCount, 30);
   EXPECT_EQ(readBytes(cacheFile()), "old cache");
 }
 

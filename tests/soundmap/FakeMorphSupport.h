@@ -10,6 +10,7 @@
 
 #include "plugin/api/ISoundMapSupport.h"
 #include "plugin/api/ProcessLockImpl.h"
+#include "presets/CCPFileIO.h"
 
 namespace lumo::soundmap {
 
@@ -73,6 +74,8 @@ class FakeMorphSupport : public ISoundMapSupport {
     record = sound({});
     return false;
   }
+  std::unique_ptr<lumo::presets::CCPFileIO> openPresetSound(int32_t) override { return nullptr; }
+  void readPresetSound(lumo::presets::CCPFileIO&, ProgramRecord&) override {}
 
   ProgramRecord current;
   ProcessLockImpl lock;
