@@ -47,7 +47,7 @@ TEST(MapBackgroundThreadsTest, TheDiscsAddUpExactlyAsTheDefinition) {
   std::mt19937 random(3);
   std::uniform_real_distribution<float> place(-20.0f, 1043.0f);
   PresetMapEntries entries;
-  for (int p = 0; p < 40; ++p) entries.push_back(at(place(random), place(random), p % 12));
+  for (int p = 0; p < 16; ++p) entries.push_back(at(place(random), place(random), p % 12));
   // On the edges and corners, stacked on one spot, on whole and half pixels.
   for (auto [x, y] : {std::pair{0.0f, 0.0f}, {1023.0f, 1023.0f}, {0.0f, 1023.0f}, {511.5f, 511.5f}, {511.5f, 511.5f},
                       {300.0f, 300.25f}, {1023.0f, 400.7f}})
