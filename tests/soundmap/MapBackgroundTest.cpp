@@ -11,6 +11,7 @@
 #include "tests/support/TestDataFolder.h"
 #include "soundmap/LibrarySoundMapSupport.h"
 #include "soundmap/MapBackground.h"
+#include "tests/soundmap/PlacedEntry.h"
 #include "presets/RecordingUserDialogs.h"
 
 namespace lumo::soundmap {
@@ -19,13 +20,7 @@ namespace {
 using lumo::testing::TestDataFolder;
 using lumo::testing::writeBytes;
 
-PresetMapEntry at(float x, float y, int category) {
-  PresetMapEntry e;
-  e.x = x;
-  e.y = y;
-  e.category = category;
-  return e;
-}
+using testing::at;
 
 TEST(MapBackgroundTest, AnEmptyMapIsUniformlyGreen) {
   const juce::Image image = renderMapBackground({});

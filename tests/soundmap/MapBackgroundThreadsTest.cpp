@@ -8,17 +8,12 @@
 #include <random>
 
 #include "soundmap/MapBackground.h"
+#include "tests/soundmap/PlacedEntry.h"
 
 namespace lumo::soundmap {
 namespace {
 
-PresetMapEntry at(float x, float y, int category) {
-  PresetMapEntry e;
-  e.x = x;
-  e.y = y;
-  e.category = category;
-  return e;
-}
+using testing::at;
 
 // The picture by its definition: every preset adds its colour x (40 -
 // q^0.33) to every pixel of the map where that is positive, q being the
