@@ -118,7 +118,7 @@ bool buildPresetFeatures(PresetMapEntries& entries, ISoundMapSupport& support, F
     for (OpenedPreset& opened : batch) {
       features.push_back(presetFeatures(support, opened.category, opened.record));
       if (progress && progress(++done)) {
-        entries.resize(features.size());
+        entries.resize(std::size_t(done));
         return false;
       }
     }
