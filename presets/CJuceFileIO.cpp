@@ -1,6 +1,7 @@
 #include "presets/CJuceFileIO.h"
 
 #include "presets/DataFolder.h"
+#include "presets/OpenedFileStream.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/TextReading.h"
 #include "presets/UserDialogs.h"
@@ -134,12 +135,8 @@ int32_t CJuceFileIO::openFile(const juce::File& file, const char* mode) {
     return kOk;
   }
 
-  // Only regular files: opening a FIFO or a device waits for a writer or
-  // reads without end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) return kOpenFailed;
-  auto input = std::make_unique<juce::FileInputStream>(file);
-  if (!input->openedOk()) return kOpenFailed;
+  auto input = OpenedFileStream::open(file);
+  if (input == nullptr) return kOpenFailed;
   return openStream(std::move(input));
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace lumo::presets {
@@ -110,6 +111,34 @@ TEST_F(FileLayerTest, ReadAnswersCountOrEndOfDataWithThePartialBytes) {
   EXPECT_EQ(buffer[0], 'e');
   EXPECT_TRUE(file->isEndOfFile());
   EXPECT_EQ(file->read(nullptr, 1, 1), -14);
+}
+
+// Another process saves by writing aside and renaming into place: a reader
+// that opened the file before keeps reading the file it opened, to its end,
+// even when the path now names a longer file.
+TEST_F(FileLayerTest, AReaderEndsWithTheFileItOpenedWhenTheNameIsReplacedByALongerFile) {
+  writeBytes(data.file("p.txt"), "short");
+  ASSERT_EQ(file->openInDataFolder("p.txt", "rb"), 0);
+  writeBytes(data.file("longer.txt"), std::string(4096, 'x'));
+  ASSERT_TRUE(data.file("longer.txt").moveFileTo(data.file("p.txt")));
+
+  char token[64] = {};
+  ASSERT_EQ(file->readToken(token), fileio::kOk);
+  EXPECT_STREQ(token, "short");
+  EXPECT_TRUE(file->isEndOfFile());
+  EXPECT_EQ(file->readToken(token), fileio::kEndOfData);  // not an empty token for ever
+  EXPECT_STREQ(token, "");
+  char byte = 0;
+  EXPECT_EQ(file->read(&byte, 1, 1), fileio::kEndOfData);
+}
+
+TEST_F(FileLayerTest, OnlyRegularFilesOpenForReading) {
+  const juce::File fifo = data.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+  EXPECT_NE(file->openInDataFolder("pipe", "rb"), 0);  // refused at once, no writer awaited
+  EXPECT_NE(file->openInDataFolder("missing", "rb"), 0);
+  data.file("folder").createDirectory();
+  EXPECT_NE(file->openInDataFolder("folder", "rb"), 0);
 }
 
 TEST_F(FileLayerTest, StateFollowsOpenAndClose) {
