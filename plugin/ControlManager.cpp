@@ -1,5 +1,6 @@
 #include "plugin/ControlManager.h"
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -11,7 +12,18 @@ using lumo::plugin::controlManagerLock;
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
-}
+using FolderLock = ControlMapRepository::FolderLock;
+
+// How long a selection or an idle waits for another process's change before
+// it goes on with the configurations as last read.
+constexpr std::chrono::milliseconds kGlanceWait{250};
+}  // namespace
+
+// Every change holds the control folder's lock file from the refresh that
+// takes up other processes' files to the flush that writes its own. A change
+// that cannot have it (another process kept it too long) changes nothing:
+// the configuration operations throw ControlMapFolderBusy, assignments are
+// left as they were (learnt ones stay queued for the next idle).
 
 ControlManager::ControlManager(MidiNRPNListener* listener)
     : MidiNRPNHandler(listener), repository_(ControlMapRepository::acquire()) {
@@ -84,7 +96,10 @@ void ControlManager::currentMapChanged() {
 ControlMap* ControlManager::defaultConfiguration() { return repository_->defaultConfiguration(); }
 
 void ControlManager::selectConfiguration(const std::string& name) {
-  repository_->refresh();  // a configuration another process made is found
+  {
+    const FolderLock folder(*repository_, kGlanceWait);
+    if (folder.held()) repository_->refresh();  // a configuration another process made is found
+  }
   Guard guard(controlManagerLock());
   switchTo(repository_->getConfiguration(name));
 }
@@ -126,6 +141,8 @@ void ControlManager::applyPendingAssignments() {
     if (currentMap_ == nullptr || !currentMap_->hasPendingRequests()) return;
   }
   // Learnt assignments go on top of what another process wrote meanwhile.
+  const FolderLock folder(*repository_, kGlanceWait);
+  if (!folder.held()) return;
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -136,6 +153,8 @@ void ControlManager::applyPendingAssignments() {
 }
 
 void ControlManager::assignControl(int32_t type, int32_t controller, int32_t parameter) {
+  const FolderLock folder(*repository_);
+  if (!folder.held()) return;
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -150,6 +169,8 @@ void ControlManager::assignControl(int32_t type, int32_t controller, int32_t par
 }
 
 void ControlManager::unassignParameter(int32_t parameter) {
+  const FolderLock folder(*repository_);
+  if (!folder.held()) return;
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -176,6 +197,8 @@ int32_t ControlManager::controllerTypeForParameter(int32_t parameter) const {
 void ControlManager::setEditedBound(float value, bool minimum) {
   // A bound that is not a number would reach the parameters as one.
   if (!std::isfinite(value)) return;
+  const FolderLock folder(*repository_);
+  if (!folder.held()) return;
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -228,6 +251,8 @@ bool ControlManager::isCurrentConfiguration(const std::string& name) const {
 
 void ControlManager::createConfiguration(const std::string& name) {
   if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
+  const FolderLock folder(*repository_);
+  if (!folder.held()) throw ControlMapFolderBusy();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -239,6 +264,8 @@ void ControlManager::createConfiguration(const std::string& name) {
 }
 
 void ControlManager::saveConfigurationAs(const std::string& name) {
+  const FolderLock folder(*repository_);
+  if (!folder.held()) throw ControlMapFolderBusy();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -253,6 +280,8 @@ void ControlManager::saveConfigurationAs(const std::string& name) {
 }
 
 void ControlManager::deleteCurrentConfiguration() {
+  const FolderLock folder(*repository_);
+  if (!folder.held()) throw ControlMapFolderBusy();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -266,6 +295,8 @@ void ControlManager::deleteCurrentConfiguration() {
 
 void ControlManager::renameCurrentConfiguration(const std::string& name) {
   if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
+  const FolderLock folder(*repository_);
+  if (!folder.held()) throw ControlMapFolderBusy();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -276,6 +307,8 @@ void ControlManager::renameCurrentConfiguration(const std::string& name) {
 }
 
 void ControlManager::refreshConfigurations() {
+  const FolderLock folder(*repository_, kGlanceWait);
+  if (!folder.held()) return;  // the next idle looks again
   repository_->refresh();
   repository_->flush();  // a configuration taken up under a new id is written with it
 }

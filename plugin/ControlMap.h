@@ -136,6 +136,10 @@ class ControlMap {
   std::unique_ptr<juce::XmlElement> createXml() const;
   // Replaces the file with createXml(); false when it could not be written.
   bool saveToXml(const juce::File& file) const;
+  // Replaces a file with the XML text in one step, through a hidden sibling
+  // whose name never ends in ".xml" (so no reader of the folder takes it for
+  // a configuration); a failure leaves the old file as it was.
+  static bool writeXmlFile(const juce::File& file, const juce::XmlElement& xml);
 
  private:
   ControlMap(const ControlMap& other, const std::lock_guard<std::recursive_mutex>& sourceLocked);

@@ -31,6 +31,11 @@ constexpr const char* kPropertiesTag = "PROPERTIES";
 
 juce::String utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str(), int(text.size())); }
 
+// The lock file of a control folder; none for an unbound repository.
+std::string lockFilePathIn(const std::string& folder) {
+  return folder.empty() ? std::string() : folder + "/" + ControlMapRepository::kLockFileName;
+}
+
 // A file directly inside the folder. Built by hand rather than as a child
 // path: a child path that begins with "~" would name the home folder.
 juce::File fileIn(const std::string& folder, const std::string& fileName) { return juce::File(utf8(folder + "/" + fileName)); }
@@ -59,6 +64,18 @@ juce::Array<juce::File> configurationFiles(const std::string& folder) {
     return key(a) < key(b);
   });
   return files;
+}
+
+// A copy that a writer of an older version ("<name>_temp<hex>.xml", beside
+// "<name>.xml") left in the folder when its process ended or another process
+// read the folder meanwhile: never a configuration of its own.
+bool isLeftTemporary(const juce::File& file) {
+  const juce::String name = file.getFileNameWithoutExtension();
+  const int at = name.lastIndexOf("_temp");
+  if (at <= 0) return false;
+  const juce::String hex = name.substring(at + 5);
+  if (hex.isEmpty() || hex.length() > 8 || !hex.containsOnly("0123456789abcdef")) return false;
+  return file.getSiblingFile(name.substring(0, at) + file.getFileExtension()).existsAsFile();
 }
 
 // A file name inside the folder without its extension (taken apart as text:
@@ -119,6 +136,14 @@ int ControlMapRepository::referenceCountForTests() {
 
 ControlMapRepository::~ControlMapRepository() { flush(); }
 
+ControlMapRepository::FolderLock::FolderLock(const ControlMapRepository& repository, std::chrono::milliseconds wait)
+    : lock_(lockFilePathIn(repository.folder()), wait) {}
+
+void ControlMapRepository::removeLeftWrites() {
+  for (const juce::File& file : juce::File(utf8(folder_)).findChildFiles(juce::File::findFiles, false, ".*"))
+    if (file.getFileName().contains(".writing-")) file.deleteFile();
+}
+
 // ---- Names and files ----
 
 bool ControlMapRepository::isUsableName(const std::string& name) {
@@ -146,28 +171,38 @@ std::vector<std::string> ControlMapRepository::problems() const {
 // ---- Loading ----
 
 void ControlMapRepository::open(const std::string& folder) {
-  {
-    Guard guard(lock_);
-    if (loaded_ || folder.empty()) return;
-    const juce::File directory(utf8(folder));
-    bool madeNow = false;
-    if (!directory.isDirectory()) {
-      if (!directory.createDirectory()) {
-        report("the folder " + folder + " cannot be created; configurations are kept in memory only");
-        return;
-      }
-      madeNow = true;
+  if (folder.empty() || isLoaded()) return;
+  const juce::File directory(utf8(folder));
+  bool madeNow = false;
+  if (!directory.isDirectory()) {
+    if (!directory.createDirectory()) {
+      Guard guard(lock_);
+      report("the folder " + folder + " cannot be created; configurations are kept in memory only");
+      return;
     }
-    folder_ = directory.getFullPathName().toStdString();
-    load();
-    loaded_ = true;
-    if (madeNow && configurations_.empty()) {
-      addConfiguration(kFirstConfigurationName, ControlMap(nextFreeId(), kFirstConfigurationName));
-      defaultName_ = kFirstConfigurationName;
-      defaultChanged_ = true;
-    }
+    madeNow = true;
   }
-  flush();
+  const std::string path = directory.getFullPathName().toStdString();
+  {
+    // Another process starting meanwhile finds the first configuration this
+    // one made, or makes it while this one waits. Should the folder stay
+    // locked too long, the files are read all the same: reading harms nothing.
+    const lumo::presets::CrossProcessLock folderLock(lockFilePathIn(path), lumo::presets::CrossProcessLock::kChangeWait);
+    {
+      Guard guard(lock_);
+      if (loaded_) return;
+      folder_ = path;
+      if (folderLock.held()) removeLeftWrites();
+      load();
+      loaded_ = true;
+      if (madeNow && configurations_.empty()) {
+        addConfiguration(kFirstConfigurationName, ControlMap(nextFreeId(), kFirstConfigurationName));
+        defaultName_ = kFirstConfigurationName;
+        defaultChanged_ = true;
+      }
+    }
+    flush();
+  }
 }
 
 bool ControlMapRepository::isLoaded() const {
@@ -191,6 +226,11 @@ void ControlMapRepository::load() {
     const std::string fileName = file.getFileName().toStdString();
     const std::string name = file.getFileNameWithoutExtension().toStdString();
     const std::string where = "control/" + fileName;
+    if (isLeftTemporary(file)) {
+      leftAlone_.insert(fileName);
+      report(where + ": a copy left by an interrupted write; the file is left as it is");
+      continue;
+    }
     if (!isUsableName(name)) {
       leftAlone_.insert(fileName);
       report(where + ": the name cannot be a configuration name; the file is left as it is");
@@ -346,7 +386,7 @@ void ControlMapRepository::removeConfiguration(const std::string& name) {
   Guard guard(lock_);
   auto it = configurations_.find(name);
   if (it == configurations_.end()) throw ControlMapNotFound();
-  pendingDeletions_.push_back(it->second.fileName);
+  pendingFileChanges_.push_back({it->second.fileName, std::string()});
   eraseConfiguration(it);
 }
 
@@ -374,7 +414,9 @@ void ControlMapRepository::renameConfiguration(const std::string from, const std
   // that have it current keep a valid pointer.
   auto node = configurations_.extract(it);
   Stored& stored = node.mapped();
-  pendingDeletions_.push_back(stored.fileName);
+  // The file moves to its new name in one step, then takes the new name's
+  // text: no moment without the configuration on disk.
+  pendingFileChanges_.push_back({stored.fileName, fileNameFor(to)});
   node.key() = to;
   stored.map.setName(to);
   stored.fileName = fileNameFor(to);
@@ -412,13 +454,15 @@ std::vector<ControlManager*> ControlMapRepository::attachedManagers() const {
 // ---- Writing ----
 
 void ControlMapRepository::flush() {
+  const FolderLock folderLock(*this);
+  if (!folderLock.held()) return;  // what is pending stays for the next flush
   std::lock_guard<std::mutex> files(fileLock_);
   struct Write {
     std::string fileName;
     std::unique_ptr<juce::XmlElement> xml;
   };
   std::vector<Write> writes;
-  std::vector<std::string> deletions;
+  std::vector<FileChange> fileChanges;
   std::string defaultName;
   bool writeDefault = false;
   std::string folder;
@@ -428,7 +472,7 @@ void ControlMapRepository::flush() {
     if (folder_.empty()) return;  // unbound: nothing can be written
     folder = folder_;
     leftAlone = leftAlone_;
-    deletions.swap(pendingDeletions_);
+    fileChanges.swap(pendingFileChanges_);
     for (auto& [name, stored] : configurations_) {
       if (!stored.changed) continue;
       stored.changed = false;
@@ -441,22 +485,37 @@ void ControlMapRepository::flush() {
 
   const auto mayTouch = [&leftAlone](const std::string& fileName) { return leftAlone.count(fileName) == 0; };
   std::vector<std::string> failures;
-  // Deleting first lets a configuration removed and made again under the
-  // same name end up on disk.
-  for (const std::string& fileName : deletions) {
-    const juce::File file = fileIn(folder, fileName);
-    if (!mayTouch(fileName) || !file.existsAsFile()) continue;
-    if (!file.deleteFile()) failures.push_back("control/" + fileName + ": cannot be deleted");
+  // Deletions and renames in the order they were made, before the writes:
+  // a configuration removed and made again under the same name ends up on
+  // disk. A file that cannot move is deleted once its new one is written.
+  std::vector<FileChange> deleteAfterWrites;
+  for (const FileChange& change : fileChanges) {
+    const juce::File file = fileIn(folder, change.from);
+    if (!mayTouch(change.from) || !file.existsAsFile()) continue;
+    if (!change.to.empty()) {
+      std::error_code error;
+      const juce::File target = fileIn(folder, change.to);
+      if (mayTouch(change.to) && !target.exists())
+        std::filesystem::rename(file.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+      if (target.exists() && !error && !file.exists()) continue;
+      deleteAfterWrites.push_back(change);
+      continue;
+    }
+    if (!file.deleteFile()) failures.push_back("control/" + change.from + ": cannot be deleted");
   }
   // What this process wrote is stamped, so refresh tells it from what
   // another process writes later.
   std::vector<std::pair<std::string, DiskStamp>> written;
   for (const Write& write : writes) {
     if (!mayTouch(write.fileName)) continue;
-    if (!write.xml->writeTo(fileIn(folder, write.fileName)))
+    if (!ControlMap::writeXmlFile(fileIn(folder, write.fileName), *write.xml))
       failures.push_back("control/" + write.fileName + ": cannot be written");
     written.emplace_back(write.fileName, stampOf(folder, write.fileName));
   }
+  for (const FileChange& change : deleteAfterWrites)
+    if (fileIn(folder, change.to).existsAsFile() && !fileIn(folder, change.from).deleteFile())
+      failures.push_back("control/" + change.from + ": cannot be deleted");
+
   bool defaultWritten = false;
   if (writeDefault) {
     const juce::File file = fileIn(folder, kPropertiesFileName);
@@ -466,7 +525,7 @@ void ControlMapRepository::flush() {
       failures.push_back(std::string("control/") + kPropertiesFileName + ": not readable; the default is not written");
     else {
       properties.setValue(kDefaultKey, utf8(defaultName));
-      if (!properties.createXml(kPropertiesTag)->writeTo(file))
+      if (!ControlMap::writeXmlFile(file, *properties.createXml(kPropertiesTag)))
         failures.push_back(std::string("control/") + kPropertiesFileName + ": cannot be written");
       defaultWritten = true;
     }
@@ -484,6 +543,9 @@ void ControlMapRepository::flush() {
 // ---- Changes made by other processes ----
 
 void ControlMapRepository::refresh() {
+  // No other process is half-way through a change while the folder is read.
+  const FolderLock folderLock(*this);
+  if (!folderLock.held()) return;
   std::lock_guard<std::mutex> files(fileLock_);  // no flush of ours runs meanwhile
 
   // What was last seen here, taken under the repository lock only.
@@ -500,7 +562,10 @@ void ControlMapRepository::refresh() {
       if (!stored.changed) unchanged.emplace(name, std::make_pair(stored.fileName, stored.onDisk));
     }
     for (const std::string& fileName : leftAlone_) known.insert(withoutExtension(fileName));
-    for (const std::string& fileName : pendingDeletions_) known.insert(withoutExtension(fileName));
+    for (const FileChange& change : pendingFileChanges_) {
+      known.insert(withoutExtension(change.from));
+      if (!change.to.empty()) known.insert(withoutExtension(change.to));
+    }
     propertiesSeen = propertiesOnDisk_;
   }
 
@@ -530,7 +595,7 @@ void ControlMapRepository::refresh() {
   }
   for (const juce::File& file : configurationFiles(folder)) {
     const std::string name = file.getFileNameWithoutExtension().toStdString();
-    if (!isUsableName(name) || known.count(name) > 0) continue;
+    if (!isUsableName(name) || known.count(name) > 0 || isLeftTemporary(file)) continue;
     known.insert(name);
     const std::string fileName = file.getFileName().toStdString();
     const DiskStamp stamp = stampOf(folder, fileName);
@@ -550,12 +615,20 @@ void ControlMapRepository::refresh() {
   // went away move to the default the other process named.
   Guard managersGuard(controlManagerLock());
   Guard guard(lock_);
+  // A configuration another process renamed is one that went and one that
+  // came with the same id: the id of one that goes is free for the new one.
+  std::set<int> goingIds;
+  for (const std::string& name : gone) {
+    auto it = configurations_.find(name);
+    if (it != configurations_.end() && !it->second.changed) goingIds.insert(it->second.map.getId());
+  }
   for (Found& found : added) {
     if (configurations_.count(found.name) > 0) continue;
-    if (usedIds().count(found.map->getId()) > 0) {
-      const int id = nextFreeId();
-      reservedIds_.erase(id);
-      found.map->setId(id);
+    const int id = found.map->getId();
+    if (usedIds().count(id) > 0 && goingIds.erase(id) == 0) {
+      const int fresh = nextFreeId();
+      reservedIds_.erase(fresh);
+      found.map->setId(fresh);
       found.stamp = DiskStamp{};  // written with its new id
     }
     configurations_.emplace(found.name,

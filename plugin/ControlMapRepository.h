@@ -18,14 +18,19 @@
 // - what another process changes in the folder (a configuration file written,
 //   added or deleted, another default) is taken up by refresh, which every
 //   change runs first: a change is made on top of the other process's latest
-//   file, never over it from an older copy.
+//   file, never over it from an older copy;
+// - processes change the folder one at a time: every change holds the
+//   folder's lock file from its refresh to its flush (FolderLock), so ids
+//   stay unique among processes and nobody reads a file half-way through
+//   another's change. Files are replaced in one step through hidden
+//   siblings whose names never end in ".xml".
 //
 // A configuration that is removed stops being current in every instance
 // before it is freed: they move to the default configuration, or to none.
 //
-// Threads: the GUI thread only. Lock order: control-manager lock, then the
-// repository lock, then the control-map lock; flush takes none of them while
-// it writes.
+// Threads: the GUI thread only. Lock order: the folder's lock file, then the
+// control-manager lock, then the repository lock, then the control-map lock;
+// flush takes none of the last three while it writes.
 
 #include <cstdint>
 #include <map>
@@ -36,6 +41,7 @@
 #include <vector>
 
 #include "plugin/ControlMap.h"
+#include "presets/CrossProcessLock.h"
 
 class ControlManager;
 
@@ -46,6 +52,20 @@ class ControlMapRepository {
   // The configuration a control folder made afresh starts with.
   static constexpr const char* kFirstConfigurationName = "Default";
   static constexpr std::size_t kLongestName = 200;
+  static constexpr const char* kLockFileName = "configurations.lock";
+
+  // Holds the control folder's lock file while it lives (a process-wide
+  // recursive lock, CrossProcessLock). Take it before any other lock.
+  class FolderLock {
+   public:
+    explicit FolderLock(const ControlMapRepository& repository,
+                        std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kChangeWait);
+    // False when another process kept the folder for the whole wait.
+    bool held() const { return lock_.held(); }
+
+   private:
+    lumo::presets::CrossProcessLock lock_;
+  };
 
   // The process-wide repository, created on first use; every acquire is
   // matched by one release, the last release writes what is pending and
@@ -92,7 +112,8 @@ class ControlMapRepository {
   // (`from` is a copy: callers pass the map's own name, which changes here.)
   void renameConfiguration(std::string from, const std::string& to);
   // Takes up what other processes changed in the folder since it was last
-  // read or written here: a configuration whose file changed is read again
+  // read or written here (nothing when the folder stays locked by another
+  // process): a configuration whose file changed is read again
   // (unless it has changes of its own not yet written), one whose file went
   // away is removed, a new file becomes a configuration, and a new default in
   // "configurations.props" is taken. Files are read without the managers'
@@ -101,7 +122,8 @@ class ControlMapRepository {
   // The map's configuration is written at the next flush.
   void markChanged(const ControlMap* map);
   // Deletes the files of removed configurations, writes the changed ones
-  // and, when the default changed, "configurations.props".
+  // and, when the default changed, "configurations.props". While another
+  // process keeps the folder locked, what is pending stays for the next flush.
   void flush();
   // The process-wide map of names and ids no configuration has: never
   // listed, counted or saved.
@@ -137,6 +159,9 @@ class ControlMapRepository {
   ~ControlMapRepository();
 
   void load();
+  // Removes the hidden siblings that writers of a process that ended
+  // meanwhile left behind (under the folder lock: no writer is at work).
+  void removeLeftWrites();
   void readDefault();
   static DiskStamp stampOf(const std::string& folder, const std::string& fileName);
   // Removes a stored configuration: the default moves on, every instance
@@ -155,7 +180,12 @@ class ControlMapRepository {
   std::string defaultName_;
   DiskStamp propertiesOnDisk_;
   bool defaultChanged_ = false;
-  std::vector<std::string> pendingDeletions_;  // file names
+  // Files to delete (no `to`) or to move to another name, in order.
+  struct FileChange {
+    std::string from;
+    std::string to;
+  };
+  std::vector<FileChange> pendingFileChanges_;
   std::set<int> reservedIds_;
   std::set<std::string> leftAlone_;  // files found but not loaded: never written or deleted
   std::unique_ptr<ControlMap> emptyMap_;

@@ -32,6 +32,7 @@
 
 #include "plugin/ControlMap.h"
 #include "plugin/ControlMapLocks.h"
+#include "presets/ReplacingFileWriter.h"
 
 using lumo::plugin::controlMapLock;
 
@@ -239,4 +240,11 @@ std::unique_ptr<juce::XmlElement> ControlMap::createXml() const {
   return root;
 }
 
-bool ControlMap::saveToXml(const juce::File& file) const { return createXml()->writeTo(file); }
+bool ControlMap::saveToXml(const juce::File& file) const { return writeXmlFile(file, *createXml()); }
+
+bool ControlMap::writeXmlFile(const juce::File& file, const juce::XmlElement& xml) {
+  lumo::presets::ReplacingFileWriter writer;
+  if (!writer.open(file, lumo::presets::LineEndings::AsWritten)) return false;
+  const juce::String text = xml.toString();
+  return writer.write(text.toRawUTF8(), text.getNumBytesAsUTF8()) && writer.commit();
+}

@@ -14,9 +14,9 @@
 // and skip a controller value or smoothing step while it is held. Never call
 // these from the audio thread.
 //
-// The three configuration operations that can fail throw one of the errors
-// below (all derived from std::runtime_error, the text is for the user);
-// nothing has changed when they do.
+// The configuration operations that can fail (create, save as, delete,
+// rename) throw one of the errors below (all derived from std::runtime_error,
+// the text is for the user); nothing has changed when they do.
 
 #include <cstdint>
 #include <stdexcept>
@@ -41,6 +41,13 @@ class ControlMapNotFound : public std::runtime_error {
 class ControlMapNameRefused : public std::runtime_error {
  public:
   ControlMapNameRefused() : std::runtime_error("could not add configuration, the name cannot be a file name") {}
+};
+
+// Another program using the same control folder kept it busy too long.
+class ControlMapFolderBusy : public std::runtime_error {
+ public:
+  ControlMapFolderBusy()
+      : std::runtime_error("could not change the configurations, another program kept them busy; please try again") {}
 };
 
 class IControlManager {

@@ -28,10 +28,12 @@ std::string propsFile(const std::string& values) {
 }
 
 // Every regular file of a folder with its bytes.
+// The files of a control folder, but for the lock file that orders the
+// processes changing it (empty, never a configuration).
 std::map<std::string, std::string> filesIn(const juce::File& folder) {
   std::map<std::string, std::string> files;
   for (const juce::File& f : folder.findChildFiles(juce::File::findFiles, false, "*"))
-    files[f.getFileName().toStdString()] = readBytes(f);
+    if (f.getFileName() != ControlMapRepository::kLockFileName) files[f.getFileName().toStdString()] = readBytes(f);
   return files;
 }
 
@@ -88,6 +90,10 @@ TEST_F(ControlMapRepositoryTest, FilesBecomeConfigurationsOrAreLeftAsTheyAre) {
       {"duplicate ids: the later file gets the smallest free id and is written with it",
        {{"A.xml", controlMapXml("A", 3)}, {"B.xml", controlMapXml("B", 3)}, {"C.xml", controlMapXml("C", 0)}},
        {"A", "B", "C"}, "A", {{"A", 3}, {"B", 1}, {"C", 0}}, 1, {"B.xml", "configurations.props"}},
+      {"a copy a writer of an older version left beside its file is no configuration and is left",
+       {{"A.xml", controlMapXml("A", 0)}, {"A_temp3f2a1b0c.xml", controlMapXml("A", 0)},
+        {"A_temp3f2a1b0c_temp77.xml", controlMapXml("A_temp3f2a1b0c", 1)}, {"B_temp12.xml", controlMapXml("B", 1)}},
+       {"A", "B_temp12"}, "A", {{"A", 0}, {"B_temp12", 1}}, 2, {"configurations.props"}},
       {"names that differ only in the case of .xml: the exact one is read, the other left",
        {{"a.XML", controlMapXml("upper", 5)}, {"a.xml", controlMapXml("lower", 6)}},
        {"a"}, "a", {{"a", 6}}, 1, {"configurations.props"}},
@@ -346,6 +352,17 @@ TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
   Instance third(control());
   EXPECT_EQ(third.manager.configurationNames(), (std::vector<std::string>{"A", "C", "D"}));
   EXPECT_EQ(third.manager.currentConfigurationName(), "C") << "the default";
+
+  // The other process renamed D: the map keeps its id under its new name,
+  // here and on disk, so saved programs still find it.
+  ASSERT_TRUE(control().getChildFile("D.xml").moveFileTo(control().getChildFile("E.xml")));
+  manager.refreshConfigurations();
+  EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"A", "C", "E"}));
+  manager.selectConfiguration("E");
+  EXPECT_EQ(manager.currentMapId(), 9);
+  ControlMap e(-1, "");
+  ASSERT_TRUE(e.loadFromXml(control().getChildFile("E.xml")).parsed);
+  EXPECT_EQ(e.getId(), 9);
 
   // A file another process made unreadable is left as it is, here and on disk.
   put("A.xml", "<map name=\"A\"");
