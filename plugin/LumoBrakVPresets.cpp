@@ -41,8 +41,10 @@ BankLibrary* library() { return lumo::plugin::processWideState().theBankLibrary;
 
 constexpr const char* kSaveFailedTitle = "Save failed";
 constexpr const char* kSaveFailedMessage =
-    "The preset could not be saved: its file is read-only or the disk refused to store it. "
-    "Nothing was replaced.";
+    "The preset could not be saved: its file is read-only or the disk refused to store it.";
+constexpr const char* kLibraryBusyMessage =
+    "Another program using the preset library kept it busy too long; please try again.";
+constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
 constexpr const char* kDeleteFailedTitle = "Delete failed";
 constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
@@ -382,6 +384,15 @@ int32_t LumoBrakV::savePresetText() {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr || !programRecords_) return 1;
+  // No other process changes the tree from the first step of the save to
+  // its file, and the save starts from the tree as they left it (the
+  // position follows its names meanwhile).
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) {
+    newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+    warnUser(kSaveFailedTitle, kLibraryBusyMessage);
+    return 1;
+  }
 
   // In "All" the entries are those of the preset's real bank. The origin is
   // looked up afresh at every step, since renames re-sort the lists.
@@ -402,6 +413,28 @@ int32_t LumoBrakV::savePresetText() {
     std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
     std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
     std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+  };
+  // The sound as it is now, written from a copy: the record is not held
+  // during the write.
+  auto writeSound = [&](CCPFileIO& file, const lumo::presets::PresetTextHeader& header,
+                        const PresetRecord* attributes) {
+    ProgramRecord sound;
+    int32_t freqEcout = 0;
+    {
+      const RecordLock record = lockRecord();
+      sound = *programRecords_;
+      freqEcout = freqEcoutValue_;
+    }
+    return lumo::presets::writePresetText(file, parameterTable_, sound, freqEcout, header, attributes);
+  };
+  // An entry this save makes appears on disk whole, its preset file holding
+  // the sound: a save cut short never leaves an empty preset behind.
+  bool soundStored = false;
+  const BankLibrary::PresetContent newPresetSound = [&](CCPFileIO& file,
+                                                        const lumo::presets::PresetTextHeader& names) {
+    const int32_t written = writeSound(file, names, nullptr);
+    soundStored = written == 0;
+    return written;
   };
   // A folder that cannot be made or named stops the save: nothing is
   // written, and the position and names return to the entry the library has
@@ -431,9 +464,26 @@ int32_t LumoBrakV::savePresetText() {
     const int32_t i = bank->subBankAt(s)->findPreset(madeEntry[2]);
     if (i >= 0) (void)lib->deletePreset(b, s, i);
   };
-  auto fail = [&] {
+  // Names this save changed before a later step failed: the user is told,
+  // since the renames stay.
+  std::vector<std::string> renames;
+  auto rename = [&](const char* kind, const std::string& before, const char* after, int32_t result) {
+    if (result == 0 && before != after)
+      renames.push_back(std::string("the ") + kind + " \"" + before + "\" is now named \"" + after + "\"");
+    return result;
+  };
+  auto failureMessage = [&](int32_t code) {
+    juce::String text = code == BankLibrary::kLibraryBusy ? kLibraryBusyMessage
+                        : code == BankLibrary::kNoSuchEntry ? kEntryGoneMessage
+                                                            : kSaveFailedMessage;
+    if (renames.empty()) return text + " Nothing was replaced.";
+    text << " The sound was not stored, but ";
+    for (std::size_t k = 0; k < renames.size(); ++k) text << (k == 0 ? "" : " and ") << renames[k];
+    return text + ".";
+  };
+  auto fail = [&](int32_t code = 1) {
     removeMade();
-    warnUser(kSaveFailedTitle, kSaveFailedMessage);
+    warnUser(kSaveFailedTitle, failureMessage(code));
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
     bankIndex_ = startPosition[0];
     subBankIndex_ = startPosition[1];
@@ -443,12 +493,13 @@ int32_t LumoBrakV::savePresetText() {
     return 1;
   };
 
+  int32_t result = 0;
   if (newBankPending_ == 0) {
     bankIndex_ = -1;
     selectBankByName(savedBankName_);
     if (bankIndex_ == -1) {
       std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
-      if (lib->createBank(b, s, p) != 0) return fail();
+      if ((result = lib->createBank(b, s, p, newPresetSound)) != 0) return fail(result);
       madeBank = b;
       copyName(savedBankName_, b);
       copyName(savedSubBankName_, s);
@@ -461,7 +512,7 @@ int32_t LumoBrakV::savePresetText() {
       selectSubBankByName(savedSubBankName_);
       if (subBankIndex_ == -1) {
         std::string s = savedSubBankName_, p = savedPresetName_;
-        if (lib->createSubBank(s, p, theBank()) != 0) return fail();
+        if ((result = lib->createSubBank(s, p, theBank(), newPresetSound)) != 0) return fail(result);
         noteMade({lib->getBankName(theBank()), s});
         copyName(savedSubBankName_, s);
         copyName(savedPresetName_, p);
@@ -473,7 +524,7 @@ int32_t LumoBrakV::savePresetText() {
         selectPresetByName(savedPresetName_);
         if (presetIndex_ == -1) {
           std::string p = savedPresetName_;
-          if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
+          if ((result = lib->createPreset(p, theBank(), theSubBank(), newPresetSound)) != 0) return fail(result);
           noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
           copyName(savedPresetName_, p);
           selectPresetByName(savedPresetName_);
@@ -486,7 +537,7 @@ int32_t LumoBrakV::savePresetText() {
   if (newBankPending_ != 0) {
     newBankPending_ = 0;
     std::string b, s, p;
-    if (lib->createBank(b, s, p) != 0) return fail();
+    if ((result = lib->createBank(b, s, p, newPresetSound)) != 0) return fail(result);
     madeBank = b;
     copyName(currentBankName_, b);
     copyName(currentSubBankName_, s);
@@ -498,7 +549,7 @@ int32_t LumoBrakV::savePresetText() {
   if (newSubBankPending_ != 0) {
     newSubBankPending_ = 0;
     std::string s, p;
-    if (lib->createSubBank(s, p, theBank()) != 0) return fail();
+    if ((result = lib->createSubBank(s, p, theBank(), newPresetSound)) != 0) return fail(result);
     noteMade({lib->getBankName(theBank()), s});
     copyName(currentSubBankName_, s);
     copyName(currentPresetName_, p);
@@ -510,7 +561,7 @@ int32_t LumoBrakV::savePresetText() {
   if (newPresetPending_ != 0) {
     newPresetPending_ = 0;
     std::string p;
-    if (lib->createPreset(p, theBank(), theSubBank()) != 0) return fail();
+    if ((result = lib->createPreset(p, theBank(), theSubBank(), newPresetSound)) != 0) return fail(result);
     noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
     copyName(currentPresetName_, p);
     copyName(savedPresetName_, p);
@@ -518,62 +569,69 @@ int32_t LumoBrakV::savePresetText() {
   }
 
   if (!inAll) {
-    if (lib->renameBank(savedBankName_, bankIndex_) != 0) return fail();
+    const std::string before = lib->getBankName(bankIndex_);
+    if ((result = rename("bank", before, savedBankName_, lib->renameBank(savedBankName_, bankIndex_))) != 0)
+      return fail(result);
     std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
     selectBankByName(savedBankName_);
   }
-  if (lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()) != 0) return fail();
+  const std::string subBankBefore = lib->getSubBankName(theBank(), theSubBank());
+  if ((result = rename("sub-bank", subBankBefore, savedSubBankName_,
+                       lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()))) != 0)
+    return fail(result);
   std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
   selectSubBankByName(savedSubBankName_);
-  if (lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()) != 0) return fail();
+  const std::string presetBefore = lib->getPresetName(theBank(), theSubBank(), thePreset());
+  if ((result = rename("preset", presetBefore, savedPresetName_,
+                       lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()))) != 0)
+    return fail(result);
   std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
   selectPresetByName(savedPresetName_);
 
-  // A file that cannot be opened (read-only) or stored leaves the previous
-  // one in place.
-  bool stored = false;
-  if (auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset())) {
-    lumo::presets::PresetTextHeader header;
-    header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
-    header.subBankName = currentSubBankName_;
-    header.presetName = currentPresetName_;
-    // The file is written from a copy: the record is not held during the write.
-    ProgramRecord sound;
-    int32_t freqEcout = 0;
-    {
-      const RecordLock record = lockRecord();
-      sound = *programRecords_;
-      freqEcout = freqEcoutValue_;
+  // The file of an entry that was there before; a file that cannot be
+  // opened (read-only) or stored leaves the previous one in place.
+  if (!soundStored) {
+    if (auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset())) {
+      lumo::presets::PresetTextHeader header;
+      header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
+      header.subBankName = currentSubBankName_;
+      header.presetName = currentPresetName_;
+      const int32_t written =
+          writeSound(*file, header, lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
+      const int32_t closed = file->close();
+      soundStored = written == 0 && closed == 0;
     }
-    const int32_t written =
-        lumo::presets::writePresetText(*file, parameterTable_, sound, freqEcout, header,
-                                       lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
-    const int32_t closed = file->close();
-    stored = written == 0 && closed == 0;
   }
-  if (!stored && (!madeBank.empty() || !madeEntry.empty())) return fail();
+  if (!soundStored && (!madeBank.empty() || !madeEntry.empty())) return fail();
 
   storePositionValues();
   composeProgramName();
   lib->rebuildAllBank();
-  if (!stored) warnUser(kSaveFailedTitle, kSaveFailedMessage);
-  return stored ? 0 : 1;
+  if (!soundStored) warnUser(kSaveFailedTitle, failureMessage(1));
+  return soundStored ? 0 : 1;
 }
 
 int32_t LumoBrakV::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr || !programRecords_) return 1;
+  // The slot is the one the caller saw, wherever another process has moved it since.
+  BankLibrary::Position at{bank, subBank, preset};
+  const BankLibrary::ChangeScope change(*lib, &at);
+  if (!change.held()) {
+    warnUser(kSaveFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was replaced.");
+    return 1;
+  }
   // Only a preset that exists in a user bank is overwritten (never a factory
   // preset, nor one seen through "All").
-  if (bank < 0 || bank >= lib->realBankCount() || !lib->isUserBank(bank)) return 1;
-  if (subBank < 0 || subBank >= lib->getSubBankCount(bank)) return 1;
-  if (preset < 0 || preset >= lib->getPresetCount(bank, subBank)) return 1;
+  if (at.bank < 0 || at.bank >= lib->realBankCount() || !lib->isUserBank(at.bank)) return 1;
+  if (at.subBank < 0 || at.subBank >= lib->getSubBankCount(at.bank)) return 1;
+  if (at.preset < 0 || at.preset >= lib->getPresetCount(at.bank, at.subBank)) return 1;
   // The slot becomes the position with its own names, and the record as it
   // is now (the user's edits) is written into it: nothing is loaded first.
-  bankIndex_ = bank;
-  subBankIndex_ = subBank;
-  presetIndex_ = preset;
+  bankIndex_ = at.bank;
+  subBankIndex_ = at.subBank;
+  presetIndex_ = at.preset;
   refreshAndWrapPosition();
   copyLibraryNamesToCurrent();
   return savePresetText();
@@ -590,11 +648,18 @@ int32_t LumoBrakV::saveAsNewBank() {
 int32_t LumoBrakV::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
   if (!library()) return 1;
+  BankLibrary::Position at{bank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held() || at.bank < 0) {
+    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
+                                   " Nothing was replaced.");
+    return 1;
+  }
   newSubBankPending_ = 1;
-  bankIndex_ = bank;
+  bankIndex_ = at.bank;
   bankCountCache_ = library()->bankCount();
-  copyName(savedBankName_, library()->getBankName(bank));
-  copyName(currentBankName_, library()->getBankName(bank));
+  copyName(savedBankName_, library()->getBankName(at.bank));
+  copyName(currentBankName_, library()->getBankName(at.bank));
   const int32_t saved = savePresetText();
   storePositionValue(lumo::plugin::SUB_BANK_POSITION);
   return saved;
@@ -603,15 +668,22 @@ int32_t LumoBrakV::saveAsNewSubBank(int32_t bank) {
 int32_t LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   if (!library()) return 1;
+  BankLibrary::Position at{bank, subBank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held() || at.subBank < 0) {
+    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
+                                   " Nothing was replaced.");
+    return 1;
+  }
   newPresetPending_ = 1;
-  bankIndex_ = bank;
+  bankIndex_ = at.bank;
   bankCountCache_ = library()->bankCount();
-  subBankIndex_ = subBank;
-  subBankCountCache_ = library()->getSubBankCount(bank);
-  copyName(savedBankName_, library()->getBankName(bank));
-  copyName(currentBankName_, library()->getBankName(bank));
-  copyName(savedSubBankName_, library()->getSubBankName(bank, subBank));
-  copyName(currentSubBankName_, library()->getSubBankName(bank, subBank));
+  subBankIndex_ = at.subBank;
+  subBankCountCache_ = library()->getSubBankCount(at.bank);
+  copyName(savedBankName_, library()->getBankName(at.bank));
+  copyName(currentBankName_, library()->getBankName(at.bank));
+  copyName(savedSubBankName_, library()->getSubBankName(at.bank, at.subBank));
+  copyName(currentSubBankName_, library()->getSubBankName(at.bank, at.subBank));
   const int32_t saved = savePresetText();
   storePositionValues();
   return saved;
@@ -620,17 +692,28 @@ int32_t LumoBrakV::saveAsNewPreset(int32_t bank, int32_t subBank) {
 // ---- deleting ----
 
 // A deletion that could not remove its folder removed nothing: the user is
-// told and the position stays where it was.
+// told and the position stays where it was. The entry is the one the caller
+// saw, wherever another process has moved it since; one that another
+// process removed meanwhile answers kNoSuchEntry.
+namespace {
+int32_t reportFailedDeletion(const char* entry, int32_t code) {
+  if (code == BankLibrary::kLibraryBusy)
+    warnUser(kDeleteFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was deleted.");
+  else if (code != BankLibrary::kNoSuchEntry)
+    warnUser(kDeleteFailedTitle, juce::String("The ") + entry + " could not be deleted. " + kDeleteFailedMessage);
+  return code;
+}
+}  // namespace
+
 int32_t LumoBrakV::deleteBank(int32_t bank) {
   const LibraryLock libraryLock;
   if (!library()) return BankLibrary::kNoSuchEntry;
-  const bool wasCurrent = bank == bankIndex_;
-  const int32_t deleted = library()->deleteBank(bank);
-  if (deleted != 0) {
-    if (deleted != BankLibrary::kNoSuchEntry)
-      warnUser(kDeleteFailedTitle, juce::String("The bank could not be deleted. ") + kDeleteFailedMessage);
-    return deleted;
-  }
+  BankLibrary::Position at{bank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("bank", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_;
+  const int32_t deleted = library()->deleteBank(at.bank);
+  if (deleted != 0) return reportFailedDeletion("bank", deleted);
   if (!wasCurrent) {
     selectBankByName(savedBankName_);
     return 0;
@@ -643,13 +726,12 @@ int32_t LumoBrakV::deleteBank(int32_t bank) {
 int32_t LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   if (!library()) return BankLibrary::kNoSuchEntry;
-  const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_;
-  const int32_t deleted = library()->deleteSubBank(bank, subBank);
-  if (deleted != 0) {
-    if (deleted != BankLibrary::kNoSuchEntry)
-      warnUser(kDeleteFailedTitle, juce::String("The sub-bank could not be deleted. ") + kDeleteFailedMessage);
-    return deleted;
-  }
+  BankLibrary::Position at{bank, subBank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("sub-bank", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_;
+  const int32_t deleted = library()->deleteSubBank(at.bank, at.subBank);
+  if (deleted != 0) return reportFailedDeletion("sub-bank", deleted);
   if (!wasCurrent) {
     selectSubBankByName(savedSubBankName_);
     return 0;
@@ -665,13 +747,12 @@ int32_t LumoBrakV::deleteSubBank(int32_t bank, int32_t subBank) {
 int32_t LumoBrakV::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   if (!library()) return BankLibrary::kNoSuchEntry;
-  const bool wasCurrent = bank == bankIndex_ && subBank == subBankIndex_ && preset == presetIndex_;
-  const int32_t deleted = library()->deletePreset(bank, subBank, preset);
-  if (deleted != 0) {
-    if (deleted != BankLibrary::kNoSuchEntry)
-      warnUser(kDeleteFailedTitle, juce::String("The preset could not be deleted. ") + kDeleteFailedMessage);
-    return deleted;
-  }
+  BankLibrary::Position at{bank, subBank, preset};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("preset", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_ && at.preset == presetIndex_;
+  const int32_t deleted = library()->deletePreset(at.bank, at.subBank, at.preset);
+  if (deleted != 0) return reportFailedDeletion("preset", deleted);
   if (!wasCurrent) {
     selectPresetByName(savedPresetName_);
     return 0;
@@ -710,6 +791,11 @@ int32_t LumoBrakV::importBankFile(CCPFileIO* file, lumo::presets::WarningDeliver
   auto bank = std::make_unique<PresetBank>(presetFileSettings_);
   if (bank->readBankFile(file, warnings) != 0) return 1;
 
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) {
+    lumo::presets::warnUser(warnings, "Import failed", juce::String(kLibraryBusyMessage) + " Nothing was imported.");
+    return 1;
+  }
   const std::string name = lumo::presets::uniqueName(
       bank->name().empty() ? std::string("Default") : bank->name(),
       [&](const std::string& candidate) { return lib->findBank(candidate) >= 0; });
@@ -732,6 +818,9 @@ void LumoBrakV::autoloadBanks() {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr) return;
+  // Another host starting meanwhile finds the banks this one brought in.
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) return;  // the next start tries again
   std::string dataFolder;
   CCPFileIO::create(presetFileSettings_)->getDataFolder(dataFolder);
   const juce::File folder = juce::File(juce::String::fromUTF8(dataFolder.c_str())).getChildFile("autoload");

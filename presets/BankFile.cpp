@@ -218,7 +218,7 @@ int32_t PresetBank::readBankFileContents(WarningDelivery warnings) {
   return 0;
 }
 
-int32_t PresetBank::writeBankFolderContents(const std::string& bankPath) {
+int32_t PresetBank::writeBankFolderContents(const std::string& bankPath, const FileContent& content) {
   if (writeNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name(), NameFileForm::Plain) !=
       0)
     return bankfile::kWriteFailed;
@@ -234,6 +234,10 @@ int32_t PresetBank::writeBankFolderContents(const std::string& bankPath) {
                         NameFileForm::Plain) != 0)
         return bankfile::kWriteFailed;
       const std::string parametersPath = childPath(*settings_, presetPath, names::kParameterFile);
+      if (content) {
+        if (writeFile(*settings_, parametersPath, content) != 0) return bankfile::kWriteFailed;
+        continue;
+      }
       if (file->openInDataFolder(parametersPath.c_str(), "w") != fileio::kOk) return bankfile::kWriteFailed;
       int32_t written = fileio::kOk;
       for (int32_t k = 0; k < record->parameterCount() && written == fileio::kOk; ++k) {
@@ -247,10 +251,10 @@ int32_t PresetBank::writeBankFolderContents(const std::string& bankPath) {
   return 0;
 }
 
-int32_t PresetBank::writeAsNewBankFolder(int32_t bank) {
+int32_t PresetBank::writeAsNewBankFolder(int32_t bank, const FileContent& content) {
   const std::string save = settings_->saveFolder();
   const std::string finalName = "P" + std::to_string(bank);
-  const std::string stagingName = ".importing-" + finalName;
+  const std::string stagingName = names::kImportingPrefix + finalName;
   const std::string stagingPath = childPath(*settings_, save, stagingName);
 
   // A staging folder left by an interrupted import is ours to remove; if it
@@ -259,7 +263,7 @@ int32_t PresetBank::writeAsNewBankFolder(int32_t bank) {
   if (createFolder(*settings_, save, stagingName) != 0) return bankfile::kWriteFailed;
   // After a failure the staging folder is removed as far as it can be; what
   // stays is no bank (its name starts with a dot) and goes with the next import.
-  if (writeBankFolderContents(stagingPath) != 0) {
+  if (writeBankFolderContents(stagingPath, content) != 0) {
     (void)deleteFolder(*settings_, stagingPath);
     return bankfile::kWriteFailed;
   }

@@ -19,6 +19,12 @@ namespace {
 constexpr const char* kAllBankName = "All";
 constexpr const char* kErrorName = "Error";
 
+// A new preset's file content bound to its final names; none without content.
+FileContent contentNamed(const BankLibrary::PresetContent& content, PresetTextHeader names) {
+  if (!content) return {};
+  return [content, names](CCPFileIO& file) { return content(file, names); };
+}
+
 // The folder of the running markers: the product folder inside the data folder.
 std::string runningFolder(const PresetFileSettings& settings) {
   std::string dataFolder;
@@ -191,7 +197,8 @@ int32_t BankLibrary::renumberBankFolders() {
 }
 
 int32_t BankLibrary::sortBanks() {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   orderBanks(banks_);
   noteDiskResult(renumberBankFolders());
   settle();
@@ -226,7 +233,8 @@ void BankLibrary::rebuildAllBank() {
 // ---- creation ----
 
 int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   if (!bank) return 0;
   const int32_t n = realCount();
   bank->index = n;
@@ -239,15 +247,17 @@ int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
 }
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
-  const LibraryLock lock;
-  return createFilledFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank), [&] {
-    return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), name,
-                         NameFileForm::Plain);
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
+  return createFilledFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank), [&](const std::string& folder) {
+    return writeNameFile(*settings_, childPath(*settings_, folder, names::kBankNameFile), name, NameFileForm::Plain);
   });
 }
 
-int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName) {
-  const LibraryLock lock;
+int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName,
+                                const PresetContent& content) {
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
   subBankName = uniqueName(subBankName, [](const std::string&) { return false; });
   presetName = uniqueName(presetName, [](const std::string&) { return false; });
@@ -262,7 +272,8 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
   // The whole tree is written aside and moved into place in one step: a
   // bank that cannot be written whole leaves nothing behind, and no
   // renumbering ever meets a half-made folder.
-  const int32_t written = noteDiskResult(bank->writeAsNewBankFolder(realCount()));
+  const int32_t written =
+      noteDiskResult(bank->writeAsNewBankFolder(realCount(), contentNamed(content, {bankName, subBankName, presetName})));
   if (written != 0) {
     settle();  // nothing changed: the lists are read back from the disk
     return written;
@@ -276,44 +287,55 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
   return 0;
 }
 
-int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank) {
-  const LibraryLock lock;
-  if (!isRealBank(bank)) return -1;
+int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank,
+                                   const PresetContent& content) {
+  Position at{bank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   subBankName = uniqueName(subBankName, [&](const std::string& n) { return target.findSubBank(n) >= 0; });
+  presetName = uniqueName(presetName, [](const std::string&) { return false; });
+  auto record = std::make_unique<PresetRecord>();
+  record->setName(presetName.c_str());
   auto subBank = std::make_unique<PresetSubBank>(settings_);
   subBank->setName(subBankName);
+  (void)subBank->addPreset(std::move(record), std::string(), 0, false);  // only the list: never fails
+  // The sub-bank folder is written whole with its first preset, aside, and
+  // moved into place in one step: no sub-bank is ever seen without it.
   const std::string bankPath = bankFolderPath(bank);
-  const int32_t created = noteDiskResult(target.addSubBank(std::move(subBank), bankPath, true));
+  const int32_t created = noteDiskResult(target.addSubBank(
+      std::move(subBank), bankPath, true, contentNamed(content, {target.name(), subBankName, presetName})));
   if (created != 0) {
     settle();  // nothing changed: the lists are read back from the disk
     return created;
   }
   noteDiskResult(target.sortSubBanks(bankPath));
-  const int32_t filled = createPreset(presetName, bank, target.findSubBank(subBankName));
-  // A sub-bank without its first preset is no finished creation: it goes
-  // again (looked up afresh, since a failure reads the lists back from disk).
-  if (filled != 0) {
-    const PresetBank* made = bankAt(bank);
-    const int32_t s = made != nullptr ? made->findSubBank(subBankName) : -1;
-    if (s >= 0) (void)deleteSubBank(bank, s);
-  }
   settle();
+  notifyPresetsChanged();
   notifySubBanksChanged();
   notifyOtherInstances();
-  return filled;
+  return 0;
 }
 
-int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank) {
-  const LibraryLock lock;
-  if (!isRealBank(bank)) return -1;
+int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank,
+                                  const PresetContent& content) {
+  Position at{bank, subBank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  subBank = at.subBank;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
-  if (target == nullptr) return -1;
+  if (target == nullptr) return kNoSuchEntry;
   presetName = uniqueName(presetName, [&](const std::string& n) { return target->findPreset(n) >= 0; });
   auto record = std::make_unique<PresetRecord>();
   record->setName(presetName.c_str());
   const std::string bankPath = bankFolderPath(bank);
-  const int32_t created = noteDiskResult(target->addPreset(std::move(record), bankPath, subBank, true));
+  const int32_t created = noteDiskResult(target->addPreset(
+      std::move(record), bankPath, subBank, true,
+      contentNamed(content, {banks_[static_cast<std::size_t>(bank)]->name(), target->name(), presetName})));
   if (created != 0) {
     settle();  // nothing changed: the lists are read back from the disk
     return created;
@@ -328,7 +350,8 @@ int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t
 // ---- renames ----
 
 int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   const bool factory = isRealBank(bank) && !banks_[static_cast<std::size_t>(bank)]->isUser;
   const std::string text = factory ? name + " " + names::kFactoryMark : name;
   return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), text,
@@ -336,22 +359,27 @@ int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank) {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   const std::string path = subBankFolderPath(*settings_, bankFolderPath(bank), subBank);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile), name,
                        NameFileForm::TerminatedByNul);
 }
 
 int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return kLibraryBusy;
   const std::string path = presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kPresetNameFile), name,
                        NameFileForm::TerminatedByNul);
 }
 
 int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
-  const LibraryLock lock;
-  if (!isRealBank(bank)) return -1;
+  Position at{bank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
   sortBanks();
@@ -361,10 +389,14 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
-  const LibraryLock lock;
-  if (!isRealBank(bank)) return -1;
+  Position at{bank, subBank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  subBank = at.subBank;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
-  if (target == nullptr) return -1;
+  if (target == nullptr) return kNoSuchEntry;
   target->setName(name);
   const int32_t written = noteDiskResult(writeSubBankNameFile(name, bank, subBank));
   noteDiskResult(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
@@ -375,10 +407,15 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
 }
 
 int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock lock;
-  if (!isRealBank(bank)) return -1;
+  Position at{bank, subBank, preset};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  subBank = at.subBank;
+  preset = at.preset;
+  if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
-  if (target == nullptr || target->presetAt(preset) == nullptr) return -1;
+  if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
   target->presetAt(preset)->setName(name.c_str());
   const int32_t written = noteDiskResult(writePresetNameFile(name, bank, subBank, preset));
   noteDiskResult(target->sortPresets(bankFolderPath(bank), subBank));
@@ -397,7 +434,10 @@ int32_t BankLibrary::deleteBankFolder(int32_t bank) {
 }
 
 int32_t BankLibrary::deleteBank(int32_t bank) {
-  const LibraryLock lock;
+  Position at{bank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
   if (deleted != 0) {
@@ -415,8 +455,12 @@ int32_t BankLibrary::deleteBank(int32_t bank) {
 }
 
 int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
-  const LibraryLock lock;
-  if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return -1;
+  Position at{bank, subBank};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  subBank = at.subBank;
+  if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
   allBank_.clearSubBankList();
@@ -434,7 +478,12 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
 }
 
 int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock lock;
+  Position at{bank, subBank, preset};
+  const ChangeScope change(*this, &at);
+  if (!change.held()) return kLibraryBusy;
+  bank = at.bank;
+  subBank = at.subBank;
+  preset = at.preset;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
@@ -466,7 +515,8 @@ std::unique_ptr<CCPFileIO> BankLibrary::openPresetFile(int32_t bank, int32_t sub
 }
 
 std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock lock;
+  const ChangeScope change(*this);
+  if (!change.held()) return nullptr;
   return openPresetFile(bank, subBank, preset, "wb");
 }
 

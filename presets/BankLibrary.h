@@ -14,19 +14,26 @@
 //
 // Every operation takes the process-wide library lock (LibraryLock.h).
 // Pointers it answers (banks, records) are valid only while the caller holds
-// that lock: a synchronisation replaces every list.
+// that lock: a synchronisation replaces every list. Every change of the tree
+// also holds the data folder's lock file for its whole course (ChangeScope),
+// so processes change the tree one at a time, each starting from the tree
+// as the others left it.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "presets/CCPFileIO.h"
+#include "presets/CrossProcessLock.h"
+#include "presets/LibraryLock.h"
 #include "presets/LibrarySnapshot.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/RunningInstances.h"
+#include "presets/TextPresetFile.h"
 
 namespace lumo::presets {
 class CCPFileIO;
@@ -77,12 +84,52 @@ class BankLibrary {
   lumo::presets::PresetRecord* presetRecordAt(int32_t bank, int32_t subBank, int32_t preset) const;
   size_t listenerCount() const;
 
-  // ---- Changes: 0, or kNoSuchEntry when a named entry does not exist (nothing changes) ----
+  // ---- Changes among processes ----
+  // An entry's place in the lists; -1 for the levels it does not name.
+  struct Position {
+    int32_t bank = -1;
+    int32_t subBank = -1;
+    int32_t preset = -1;
+  };
+  // Holds the library lock and the data folder's lock file while it lives,
+  // so that no other process changes the tree meanwhile, and starts from the
+  // tree as it is: when another process changed it since the lists were
+  // read, the outermost scope reads them again (the listeners are told) and
+  // finds the position handed in again by its names, setting the levels
+  // whose entry is gone to -1. Every change of the library runs inside one;
+  // callers open one around a sequence of changes that must meet no other
+  // process's change (a save with its renames and its file).
+  class ChangeScope {
+   public:
+    explicit ChangeScope(BankLibrary& library, Position* follow = nullptr);
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+    // False when another process kept the tree locked for the whole wait:
+    // then nothing may be changed.
+    bool held() const { return fileLock_.held(); }
+
+   private:
+    lumo::presets::LibraryLock lock_;
+    lumo::presets::CrossProcessLock fileLock_;
+  };
+
+  // ---- Changes: 0, kNoSuchEntry when a named entry does not exist, or
+  // kLibraryBusy when another process kept the tree locked (nothing changes) ----
   static constexpr int32_t kNoSuchEntry = -1;
-  // Name arguments hold the requested name and receive the final, unique one.
-  [[nodiscard]] int32_t createBank(std::string& bankName, std::string& subBankName, std::string& presetName);
-  [[nodiscard]] int32_t createSubBank(std::string& subBankName, std::string& presetName, int32_t bank);
-  [[nodiscard]] int32_t createPreset(std::string& presetName, int32_t bank, int32_t subBank);
+  static constexpr int32_t kLibraryBusy = -40;
+  // Writes a new preset's "Parametres" into the file opened for it ("wb"),
+  // under the final names of its bank, sub-bank and preset; 0 or a code.
+  using PresetContent =
+      std::function<int32_t(lumo::presets::CCPFileIO& file, const lumo::presets::PresetTextHeader& names)>;
+  // Name arguments hold the requested name and receive the final, unique
+  // one. Each new entry appears on disk whole in one step, its preset file
+  // written by `content` (empty without one).
+  [[nodiscard]] int32_t createBank(std::string& bankName, std::string& subBankName, std::string& presetName,
+                                   const PresetContent& content = {});
+  [[nodiscard]] int32_t createSubBank(std::string& subBankName, std::string& presetName, int32_t bank,
+                                      const PresetContent& content = {});
+  [[nodiscard]] int32_t createPreset(std::string& presetName, int32_t bank, int32_t subBank,
+                                     const PresetContent& content = {});
   [[nodiscard]] int32_t renameBank(const std::string& name, int32_t bank);
   [[nodiscard]] int32_t renameSubBank(const std::string& name, int32_t bank, int32_t subBank);
   [[nodiscard]] int32_t renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset);
@@ -100,7 +147,9 @@ class BankLibrary {
   void rebuildAllBank();
 
   // The Parametres file of an existing preset, opened for writing ("wb") or
-  // reading; null when the entry or the file is not there.
+  // reading; null when the entry or the file is not there. A file opened
+  // for writing replaces the old one when it is closed: hold a ChangeScope
+  // until then.
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset);
 
@@ -160,6 +209,10 @@ class BankLibrary {
     if (result != 0) listsDifferFromDisk_ = treeMayNeedRepair_ = true;
     return result;
   }
+
+  // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
+  void catchUpWithOtherProcesses(Position* follow);
+  std::string lockFilePath() const { return running_.lockFilePath(); }
 
   // Creation and release steps (BankLibrarySession.cpp).
   void start();

@@ -6,6 +6,7 @@
 
 #include "presets/BankLibrary.h"
 
+#include <chrono>
 #include <set>
 
 #include "presets/CCPFileIO.h"
@@ -18,6 +19,8 @@
 using namespace lumo::presets;
 
 namespace {
+
+constexpr std::chrono::milliseconds kSyncWait{250};
 
 // The number of child folders <letter>0, <letter>1, ... of a folder.
 int32_t denseChildCount(const PresetFileSettings& settings, const std::string& folder, char letter) {
@@ -51,8 +54,10 @@ bool opensForReading(const PresetFileSettings& settings, const std::string& path
 
 void BankLibrary::start() {
   const LibraryLock lock;
-  // No other process repairs the tree or writes its last snapshot meanwhile.
-  const RunningInstances::StartLock startLock(running_);
+  // No other process changes or repairs the tree or writes its last
+  // snapshot meanwhile. Should one keep it locked too long, the start goes
+  // on without: a host that hangs would be worse.
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
   instanceNumber_ = running_.join();
   stamp_ = {'0', '0', '0', '0'};
   rebuildRequested_ = false;
@@ -73,7 +78,7 @@ void BankLibrary::start() {
 
 void BankLibrary::finish() {
   const LibraryLock lock;
-  const RunningInstances::StartLock startLock(running_);
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
   // The snapshot always says what the disk holds, not what the lists say.
   std::vector<std::unique_ptr<PresetBank>> walked;
   const bool saved = walkAndWriteSnapshot(walked) == 0;
@@ -155,6 +160,7 @@ int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank
 
 int32_t BankLibrary::saveSnapshot(bool build) {
   const LibraryLock lock;
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
   std::vector<std::unique_ptr<PresetBank>> walked;
   const int32_t result = walkAndWriteSnapshot(walked);
   if (build) takeLists(std::move(walked));
@@ -219,6 +225,10 @@ void BankLibrary::notifyOtherInstances() {
 int32_t BankLibrary::syncWithOtherInstances() {
   const LibraryLock lock;
   if (syncBusy_ || instanceNumber_ <= 0 || !modifiedMarkerExists(instanceNumber_)) return 0;
+  // The tree is read as no change is under way. The editor's idle asks
+  // again soon, so it waits only briefly for another process's change.
+  const CrossProcessLock fileLock(lockFilePath(), kSyncWait);
+  if (!fileLock.held()) return 0;
   syncBusy_ = true;
   // The marker goes before the tree is read: a change made meanwhile leaves
   // a new one and is picked up next time rather than lost.

@@ -31,6 +31,10 @@ constexpr int32_t kWriteError = -29;    // the write stream failed
 constexpr int32_t kStateOpen = 0;
 constexpr int32_t kStateClosed = 2;
 
+// deleteFolder first moves a folder out of the tree under this prefix, then
+// removes it: a folder so named was on its way out when its process ended.
+constexpr const char* kDeletingPrefix = ".deleting-";
+
 // Size of the token and name buffers every caller hands in.
 constexpr std::size_t kTextBufferSize = 256;
 }  // namespace fileio

@@ -217,7 +217,7 @@ int32_t CJuceFileIO::deleteFolder(const char* relativePath) {
   const std::filesystem::path path = folder->getFullPathName().toStdString();
   if (!canRemoveWhole(path)) return kFailed;
   const juce::File leaving = folder->getParentDirectory().getNonexistentChildFile(
-      ".deleting-" + folder->getFileName() + "-" + juce::String::toHexString(juce::Random().nextInt64()), "",
+      kDeletingPrefix + folder->getFileName() + "-" + juce::String::toHexString(juce::Random().nextInt64()), "",
       false);
   std::error_code error;
   std::filesystem::rename(path, leaving.getFullPathName().toStdString(), error);

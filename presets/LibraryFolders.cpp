@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <unistd.h>
+
 #include "presets/CCPFileIO.h"
 #include "presets/PresetFileSettings.h"
 
@@ -104,6 +106,16 @@ int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& pa
   return file->close();
 }
 
+int32_t writeFile(const PresetFileSettings& settings, const std::string& path, const FileContent& content) {
+  if (!content) return writeEmptyFile(settings, path);
+  auto file = CCPFileIO::create(&settings);
+  const int32_t opened = file->openInDataFolder(path.c_str(), "wb");
+  if (opened != fileio::kOk) return opened;
+  const int32_t written = content(*file);
+  const int32_t closed = file->close();
+  return written != 0 ? written : closed;
+}
+
 int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank) {
   return opensForReading(settings,
                          childPath(settings, subBankFolderPath(settings, bankPath, subBank), names::kSubBankNameFile))
@@ -168,14 +180,28 @@ int32_t createFolder(const PresetFileSettings& settings, const std::string& pare
 }
 
 int32_t createFilledFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name,
-                           const std::function<int32_t()>& fill) {
-  const std::vector<std::string> existing = listChildNames(settings, parent, ChildKind::Folders);
-  const bool made = std::find(existing.begin(), existing.end(), name) == existing.end();
-  const int32_t created = createFolder(settings, parent, name);
+                           const std::function<int32_t(const std::string& folder)>& fill) {
+  // A file in the way is not replaced (a folder that holds anything never is).
+  const std::vector<std::string> files = listChildNames(settings, parent, ChildKind::Files);
+  if (std::find(files.begin(), files.end(), name) != files.end()) return fileio::kFailed;
+  const std::string building = names::kCreatingPrefix + name + "-" + std::to_string(::getpid());
+  const std::string buildingPath = childPath(settings, parent, building);
+  (void)deleteFolder(settings, buildingPath);  // one left by an earlier process of this number
+  const int32_t created = createFolder(settings, parent, building);
   if (created != 0) return created;
-  const int32_t filled = fill();
-  if (filled != 0 && made) (void)deleteFolder(settings, childPath(settings, parent, name));
-  return filled;
+  int32_t result = fill(buildingPath);
+  if (result == 0) {
+    auto file = CCPFileIO::create(&settings);
+    result = file->rename(parent.c_str(), building.c_str(), name.c_str());
+  }
+  if (result != 0) (void)deleteFolder(settings, buildingPath);
+  return result;
+}
+
+bool isUnfinishedWorkName(const std::string& name) {
+  for (const char* prefix : {names::kCreatingPrefix, names::kImportingPrefix, fileio::kDeletingPrefix})
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
 }
 
 int32_t deleteFile(const PresetFileSettings& settings, const std::string& path) {

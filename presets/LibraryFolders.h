@@ -12,6 +12,7 @@
 
 namespace lumo::presets {
 
+class CCPFileIO;
 class PresetFileSettings;
 
 namespace names {
@@ -24,7 +25,15 @@ constexpr const char* kFactoryMark = "FACTORY";
 constexpr const char* kDefaultBankName = "Default_Bank";
 constexpr const char* kDefaultSubBankName = "Default_SubBank";
 constexpr const char* kDefaultPresetName = "Default_Preset";
+// Hidden names under which a folder is built before it moves into place in
+// one step: one still so named was left by a process that ended before it
+// had finished it (the file layer's ".deleting-" folders likewise).
+constexpr const char* kCreatingPrefix = ".creating-";
+constexpr const char* kImportingPrefix = ".importing-";
 }  // namespace names
+
+// True for a folder name that only a process's unfinished work bears.
+bool isUnfinishedWorkName(const std::string& name);
 
 enum class ChildKind { Files, Folders, FilesAndFolders };
 // The names of every child of a folder of the data folder, in the order the
@@ -57,6 +66,13 @@ enum class NameFileForm {
 // Creates an empty file (mode "w"); 0 or the open code.
 [[nodiscard]] int32_t writeEmptyFile(const PresetFileSettings& settings, const std::string& path);
 
+// Writes a file's bytes into the file opened for it; 0 or a non-zero code.
+using FileContent = std::function<int32_t(CCPFileIO& file)>;
+// Writes a file (mode "wb") with `content`, or an empty one when there is
+// none; 0 or the first failing code.
+[[nodiscard]] int32_t writeFile(const PresetFileSettings& settings, const std::string& path,
+                                const FileContent& content);
+
 // 0 when the name file of that folder opens for reading, else -1.
 int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
 int32_t presetFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
@@ -80,11 +96,14 @@ int32_t countPresetFolders(const PresetFileSettings& settings, const std::string
 
 // Creates <parent>\<name>; 0 or the file layer's code.
 [[nodiscard]] int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);
-// Creates <parent>\<name> and fills it (`fill` answers 0 or a code). When
-// the filling fails, a folder made here goes again: a folder without its name
-// file would be listed under a default name. 0 or the first failing code.
+// Creates <parent>\<name> whole or not at all: the folder is built under a
+// hidden name, `fill` writes its contents there (it gets that folder's path
+// and answers 0 or a code), and only then does it move into place in one
+// step. An entry of that name that holds anything is never replaced. A
+// failure leaves nothing behind; 0 or the first failing code.
 [[nodiscard]] int32_t createFilledFolder(const PresetFileSettings& settings, const std::string& parent,
-                                         const std::string& name, const std::function<int32_t()>& fill);
+                                         const std::string& name,
+                                         const std::function<int32_t(const std::string& folder)>& fill);
 // Deletes a file or (recursively) a folder; 0 or the file layer's code.
 [[nodiscard]] int32_t deleteFile(const PresetFileSettings& settings, const std::string& path);
 [[nodiscard]] int32_t deleteFolder(const PresetFileSettings& settings, const std::string& path);

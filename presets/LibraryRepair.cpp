@@ -110,9 +110,11 @@ class Repairer {
     return false;
   }
 
-  // A folder without data goes; one with data stays where it is, reported.
-  void removeStrayFolder(const std::string& folder) {
-    if (holdsUserData(folder)) report_.keptAside.push_back(folder);
+  // A folder without data goes, and so does one that a process was still
+  // building or removing when it ended (no other process runs now); one with
+  // data stays where it is, reported.
+  void removeStrayFolder(const std::string& folder, const std::string& name) {
+    if (!isUnfinishedWorkName(name) && holdsUserData(folder)) report_.keptAside.push_back(folder);
     else static_cast<void>(deleteFolder(settings_, folder));  // one left behind is harmless
   }
 
@@ -164,7 +166,7 @@ class Repairer {
 
   void repairPresetFolder(const std::string& folder) {
     for (const std::string& name : listChildNames(settings_, folder, ChildKind::Folders))
-      removeStrayFolder(path(folder, name));
+      removeStrayFolder(path(folder, name), name);
     std::vector<std::string> files = removeStrayFiles(folder, Level::Preset);
     nameWhenNameless(folder, rulesOf(Level::Preset), files);
     if (files.size() < 2 && !contains(files, names::kParameterFile))
@@ -179,7 +181,7 @@ class Repairer {
     for (const std::string& name : folders) {
       if (const auto number = childNumber(name, letter)) valid.push_back({name, *number});
       else if (isParkingName(name) && holdsUserData(path(folder, name))) parked.push_back({name, 0});
-      else removeStrayFolder(path(folder, name));
+      else removeStrayFolder(path(folder, name), name);
     }
     std::stable_sort(valid.begin(), valid.end(), [](const Child& a, const Child& b) { return a.number < b.number; });
     std::sort(parked.begin(), parked.end(), [](const Child& a, const Child& b) { return a.name < b.name; });

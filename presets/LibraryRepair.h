@@ -10,7 +10,9 @@
 // added beside them (an existing one is never rewritten), a folder left
 // under a bare number by an interrupted renumbering takes the next free
 // place, and any other folder that holds such files is left untouched and
-// reported. It works on disk only; run it before the lists are read, and
+// reported. Folders under the hidden names of a creation, import or
+// deletion that never finished (its process ended first) are removed: what
+// they hold never answered success. It works on disk only; run it before the lists are read, and
 // only while no other process uses the library.
 
 #include <string>

@@ -23,23 +23,33 @@ int32_t PresetBank::findSubBank(const std::string& subBankName) const {
   return -1;
 }
 
-int32_t PresetBank::addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write) {
+int32_t PresetBank::addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write,
+                               const FileContent& content) {
   if (!subBank) return 0;
   subBank->index = subBankCount();
-  const std::string subBankName = subBank->name();
-  const int32_t s = subBank->index;
+  const PresetSubBank& added = *subBank;
   subBanks_.push_back(std::move(subBank));
   if (!write) return 0;
-  const int32_t written = writeSubBankFolder(subBankName, bankPath, s);
+  const int32_t written = createFilledFolder(*settings_, bankPath, "B" + std::to_string(added.index), [&](const std::string& folder) {
+    int32_t result = writeNameFile(*settings_, childPath(*settings_, folder, names::kSubBankNameFile), added.name(),
+                                   NameFileForm::Plain);
+    for (int32_t i = 0; result == 0 && i < added.presetCount(); ++i) {
+      const std::string preset = "I" + std::to_string(i);
+      result = createFolder(*settings_, folder, preset);
+      if (result == 0)
+        result = PresetSubBank::writePresetFiles(*settings_, childPath(*settings_, folder, preset),
+                                                 added.presetAt(i)->name(), content);
+    }
+    return result;
+  });
   if (written != 0) subBanks_.pop_back();  // the list never names a sub-bank without its folder
   return written;
 }
 
 int32_t PresetBank::writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const {
-  return createFilledFolder(*settings_, bankPath, "B" + std::to_string(s), [&] {
-    return writeNameFile(*settings_,
-                         childPath(*settings_, subBankFolderPath(*settings_, bankPath, s), names::kSubBankNameFile),
-                         subBankName, NameFileForm::Plain);
+  return createFilledFolder(*settings_, bankPath, "B" + std::to_string(s), [&](const std::string& folder) {
+    return writeNameFile(*settings_, childPath(*settings_, folder, names::kSubBankNameFile), subBankName,
+                         NameFileForm::Plain);
   });
 }
 

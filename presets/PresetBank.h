@@ -44,9 +44,11 @@ class PresetBank {
   int32_t findSubBank(const std::string& subBankName) const;
 
   // Appends; the sub-bank's number becomes its position. With `write` also
-  // creates its folder, and when that fails the entry goes again. 0 or the
-  // folder-writing code.
-  int32_t addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write);
+  // creates its folder whole, with a folder for each preset of its list
+  // whose "Parametres" `content` writes (empty without), and when that fails
+  // the entry goes again. 0 or the folder-writing code.
+  int32_t addSubBank(std::unique_ptr<PresetSubBank> subBank, const std::string& bankPath, bool write,
+                     const FileContent& content = {});
   // Creates <bank path>\B<s> and its NomBanque (no NUL).
   [[nodiscard]] int32_t writeSubBankFolder(const std::string& subBankName, const std::string& bankPath, int32_t s) const;
   // Deletes the preset folders, NomBanque and the folder of sub-bank s; -1
@@ -71,8 +73,9 @@ class PresetBank {
   [[nodiscard]] int32_t readBankFile(CCPFileIO* file, WarningDelivery warnings = WarningDelivery::WaitForUser);
   // Writes the bank as save\P<bank>. The folder is built under a temporary
   // name and moved into place only when every file was written, so a failed
-  // import leaves no partial bank behind. 0 or -1.
-  [[nodiscard]] int32_t writeAsNewBankFolder(int32_t bank);
+  // import leaves no partial bank behind. With `content`, that writes every
+  // preset's "Parametres" instead of the parameters of its record. 0 or -1.
+  [[nodiscard]] int32_t writeAsNewBankFolder(int32_t bank, const FileContent& content = {});
 
   // The folder number P<index>; -1 until the library appends the bank.
   int32_t index = -1;
@@ -81,7 +84,7 @@ class PresetBank {
  private:
   [[nodiscard]] int32_t loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset);
   [[nodiscard]] int32_t readBankFileContents(WarningDelivery warnings);
-  [[nodiscard]] int32_t writeBankFolderContents(const std::string& bankPath);
+  [[nodiscard]] int32_t writeBankFolderContents(const std::string& bankPath, const FileContent& content);
 
   const PresetFileSettings* settings_;
   std::vector<std::unique_ptr<PresetSubBank>> subBanks_;

@@ -30,13 +30,13 @@ int32_t PresetSubBank::findPreset(const std::string& presetName) const {
 }
 
 int32_t PresetSubBank::addPreset(std::unique_ptr<PresetRecord> record, const std::string& bankPath, int32_t subBank,
-                                 bool write) {
+                                 bool write, const FileContent& content) {
   if (!record) return 0;
   record->index = presetCount();
   PresetRecord* added = record.release();
   presets_.push_back(added);
   if (!write) return 0;
-  const int32_t written = writePresetFolder(added->name(), bankPath, subBank, added->index);
+  const int32_t written = writePresetFolder(added->name(), bankPath, subBank, added->index, content);
   if (written != 0) {
     // The list never names a preset without its folder.
     presets_.pop_back();
@@ -50,16 +50,19 @@ void PresetSubBank::addPresetReference(PresetRecord* record) {
 }
 
 int32_t PresetSubBank::writePresetFolder(const std::string& presetName, const std::string& bankPath, int32_t subBank,
-                                         int32_t preset) const {
-  const std::string folder = presetFolderPath(*settings_, bankPath, subBank, preset);
+                                         int32_t preset, const FileContent& content) const {
   return createFilledFolder(*settings_, subBankFolderPath(*settings_, bankPath, subBank), "I" + std::to_string(preset),
-                            [&] {
-                              const int32_t named = writeNameFile(
-                                  *settings_, childPath(*settings_, folder, names::kPresetNameFile), presetName,
-                                  NameFileForm::Plain);
-                              if (named != 0) return named;
-                              return writeEmptyFile(*settings_, childPath(*settings_, folder, names::kParameterFile));
+                            [&](const std::string& folder) {
+                              return writePresetFiles(*settings_, folder, presetName, content);
                             });
+}
+
+int32_t PresetSubBank::writePresetFiles(const PresetFileSettings& settings, const std::string& folder,
+                                        const std::string& presetName, const FileContent& content) {
+  const int32_t named =
+      writeNameFile(settings, childPath(settings, folder, names::kPresetNameFile), presetName, NameFileForm::Plain);
+  if (named != 0) return named;
+  return writeFile(settings, childPath(settings, folder, names::kParameterFile), content);
 }
 
 int32_t PresetSubBank::deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/LibraryFolders.h"
 #include "presets/PresetRecord.h"
 
 namespace lumo::presets {
@@ -33,15 +34,21 @@ class PresetSubBank {
   int32_t findPreset(const std::string& presetName) const;
 
   // Takes the record, gives it the next position as its number and appends
-  // it; with `write` also creates its folder, and when that fails the entry
-  // goes again. Null does nothing. 0 or the folder-writing code.
-  int32_t addPreset(std::unique_ptr<PresetRecord> record, const std::string& bankPath, int32_t subBank, bool write);
+  // it; with `write` also creates its folder whole, its "Parametres" written
+  // by `content` (empty without), and when that fails the entry goes again.
+  // Null does nothing. 0 or the folder-writing code.
+  int32_t addPreset(std::unique_ptr<PresetRecord> record, const std::string& bankPath, int32_t subBank, bool write,
+                    const FileContent& content = {});
   // Appends a record owned elsewhere, touching neither its number nor the disk.
   void addPresetReference(PresetRecord* record);
 
-  // Creates I<i> with NomInstrument (the name, no NUL) and an empty Parametres.
+  // Creates I<i> whole with NomInstrument (the name, no NUL) and Parametres
+  // (written by `content`, empty without).
   [[nodiscard]] int32_t writePresetFolder(const std::string& presetName, const std::string& bankPath, int32_t subBank,
-                            int32_t preset) const;
+                                          int32_t preset, const FileContent& content = {}) const;
+  // Writes NomInstrument and Parametres into an existing preset folder.
+  [[nodiscard]] static int32_t writePresetFiles(const PresetFileSettings& settings, const std::string& folder,
+                                                const std::string& presetName, const FileContent& content);
   // Deletes NomInstrument, Parametres and the folder I<i> with anything left in it.
   [[nodiscard]] int32_t deletePresetFolder(const std::string& bankPath, int32_t subBank, int32_t preset) const;
   // Removes the record at p from the list and deletes its folder I<p>;

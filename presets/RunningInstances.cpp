@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace lumo::presets {
 namespace {
@@ -117,25 +115,8 @@ std::vector<int32_t> RunningInstances::liveNumbers() const {
   return live;
 }
 
-RunningInstances::StartLock::StartLock(const RunningInstances& instances, int timeoutMs) {
-  if (instances.folder_.empty()) return;
-  const int fd = openMarker(instances.folder_ + "/" + kStartLockName, O_RDWR | O_CREAT);
-  if (fd < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!tryLock(fd, LOCK_EX)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  fd_ = fd;
-}
-
-RunningInstances::StartLock::~StartLock() {
-  if (fd_ < 0) return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
+std::string RunningInstances::lockFilePath() const {
+  return folder_.empty() ? std::string() : folder_ + "/" + kLockFileName;
 }
 
 }  // namespace lumo::presets

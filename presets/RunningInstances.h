@@ -7,9 +7,10 @@
 // the next process to start takes the first number whose marker is free.
 // Marker files are never deleted: a stale one is simply taken again.
 //
-// The same folder holds "library.lock", which processes hold while they
-// create or release their library, so a start never reads the tree while
-// another process repairs it or writes its last snapshot.
+// The same folder holds "library.lock", the lock file that processes hold
+// (CrossProcessLock) around every change of the tree and while they create or
+// release their library, so no process reads or changes the tree while
+// another one changes it, repairs it or writes its last snapshot.
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ namespace lumo::presets {
 class RunningInstances {
  public:
   static constexpr const char* kMarkerPrefix = "running";
-  static constexpr const char* kStartLockName = "library.lock";
+  static constexpr const char* kLockFileName = "library.lock";
   // Instance numbers tried before giving up; far more than hosts run at once.
   static constexpr int32_t kMaxInstances = 1024;
 
@@ -44,19 +45,8 @@ class RunningInstances {
   std::vector<int32_t> liveNumbers() const;
   int32_t count() const { return static_cast<int32_t>(liveNumbers().size()); }
 
-  // Holds "library.lock" while it lives, waiting at most `timeoutMs` for it;
-  // after that the work goes on without it rather than hanging the host.
-  class StartLock {
-   public:
-    StartLock(const RunningInstances& instances, int timeoutMs = 10000);
-    ~StartLock();
-    StartLock(const StartLock&) = delete;
-    StartLock& operator=(const StartLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-   private:
-    int fd_ = -1;
-  };
+  // The full path of "library.lock"; empty without a marker folder.
+  std::string lockFilePath() const;
 
  private:
   std::string markerPath(int32_t n) const;

@@ -209,6 +209,36 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewSubBankOrPresetThatFailsLeavesNoth
   }
 }
 
+// A save that renames and then finds no room for the preset file answers
+// failure and tells what it did: the renames stay, the old sound stays.
+TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged) {
+  buildLibrary();
+  const std::string soundBefore = tree.parameters(1, 0, 0);
+  auto plugin = make();
+  ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+  plugin->setCurrentNames("Strings", "Lead", "Glass");
+  plugin->currentRecord()->volume = 0.9f;
+  {
+    const FileSizeLimit limit(40);  // room for every name file, not for a preset file
+    EXPECT_NE(plugin->savePresetText(), 0);
+  }
+  ASSERT_EQ(warnings(), 1);
+  const juce::String told = dialogs.shown().back().text;
+  EXPECT_TRUE(told.contains("the bank \"Pads\" is now named \"Strings\"")) << told;
+  EXPECT_FALSE(told.contains("Nothing was replaced")) << told;
+  EXPECT_EQ(shown(library()), "Keys { Bass: Deep Sub Lead: Saw } Strings { Lead: Glass } ");
+  EXPECT_EQ(tree.parameters(1, 0, 0), soundBefore);
+
+  // Without a rename the same failure changes nothing, and says so.
+  dialogs.forget();
+  {
+    const FileSizeLimit limit(40);
+    EXPECT_NE(plugin->savePresetText(), 0);
+  }
+  ASSERT_EQ(warnings(), 1);
+  EXPECT_TRUE(dialogs.shown().back().text.contains("Nothing was replaced")) << dialogs.shown().back().text;
+}
+
 // A bank deletion that cannot remove one folder removes nothing, tells the
 // user, and keeps the instance where it was.
 TEST_F(PresetOperationFailuresTest, AFailedBankDeletionChangesNothing) {

@@ -104,6 +104,65 @@ TEST_F(BankLibraryTest, CreatingABankBuildsItsTreeWithUniqueNames) {
   EXPECT_EQ(library.createPreset(dup, 5, 0), -1);  // "All" is read-only
 }
 
+// A new bank, sub-bank or preset appears on disk whole, its preset file
+// holding what the caller wrote under the entry's final names; when that
+// writing fails, nothing of it is left, not even a hidden folder.
+TEST_F(BankLibraryTest, NewEntriesAppearWholeWithTheirSound) {
+  struct Case {
+    const char* what;
+    std::function<int32_t(BankLibrary&, const BankLibrary::PresetContent&)> create;
+    int bank;            // where the new preset lands
+    std::string header;  // its bank, sub-bank and preset names
+  };
+  const std::vector<Case> cases = {
+      {"bank",
+       [](BankLibrary& l, const BankLibrary::PresetContent& c) {
+         std::string b = "New", s = "S", p = "P";
+         return l.createBank(b, s, p, c);
+       },
+       1, "New/S/P"},
+      {"sub-bank",
+       [](BankLibrary& l, const BankLibrary::PresetContent& c) {
+         std::string s = "Lead", p = "";
+         return l.createSubBank(s, p, 0, c);
+       },
+       0, "A/Lead/Default0"},
+      {"preset",
+       [](BankLibrary& l, const BankLibrary::PresetContent& c) {
+         std::string p = "Init";
+         return l.createPreset(p, 0, 0, c);
+       },
+       0, "A/Main/Init0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.root().getChildFile("save").deleteRecursively();
+    addSimpleBank(0, "A");
+    BankLibrary library(&settings);
+    const testing::TreeContents before = testing::bankFolders(data);
+
+    auto failing = [](CCPFileIO& file, const PresetTextHeader&) {
+      static_cast<void>(file.write("VOLUME", 1, 6));
+      return fileio::kWriteError;
+    };
+    EXPECT_NE(c.create(library, failing), 0);
+    EXPECT_EQ(testing::bankFolders(data), before) << "nothing made, nothing left aside";
+    EXPECT_EQ(data.file("save").findChildFiles(juce::File::findDirectories, true, ".*").size(), 0);
+
+    std::string named;
+    auto sound = [&](CCPFileIO& file, const PresetTextHeader& names) {
+      named = names.bankName + "/" + names.subBankName + "/" + names.presetName;
+      return file.write("VOLUME 0.7\n", 1, 11);
+    };
+    ASSERT_EQ(c.create(library, sound), 0);
+    EXPECT_EQ(named, c.header);
+    const int32_t sub = library.bankAt(c.bank)->findSubBank(c.header.substr(c.header.find('/') + 1,
+                                                                            c.header.rfind('/') - c.header.find('/') - 1));
+    const int32_t preset = library.bankAt(c.bank)->subBankAt(sub)->findPreset(c.header.substr(c.header.rfind('/') + 1));
+    EXPECT_EQ(tree.parameters(c.bank, sub, preset), "VOLUME 0.7\n");
+  }
+}
+
 TEST_F(BankLibraryTest, RenamesRewriteNameFilesWithANulAndKeepOrder) {
   addSimpleBank(0, "Keys", true);
   addSimpleBank(1, "User");

@@ -123,6 +123,49 @@ TEST_F(LibraryInstancesTest, AnotherInstancesChangesArriveAtTheNextSync) {
   two->removeListener(&heardByTwo);
 }
 
+// A change from lists older than the tree (another process changed it since
+// this one last looked) first takes the tree up, then acts on the entry the
+// caller named, wherever it moved, or on none when it went away.
+TEST_F(LibraryInstancesTest, AChangeFromOlderListsActsOnTheEntryItNamed) {
+  auto stale = start();
+  auto other = start();
+  RecordingListener heard;
+  stale->addListener(&heard);
+  auto presets = [&] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < tree.subBank(0, 0).getNumberOfChildFiles(juce::File::findDirectories); ++i)
+      names.push_back(tree.presetName(0, 0, i) + "=" + tree.parameters(0, 0, i));
+    return names;
+  };
+
+  // "Alpha" sorts before "Init": Init moves to I1 while `stale` still has it at 0.
+  std::string alpha = "Alpha";
+  ASSERT_EQ(other->createPreset(alpha, 0, 0), 0);
+  ASSERT_EQ(stale->renamePreset("Renamed", 0, 0, 0), 0);
+  EXPECT_EQ(presets(), (std::vector<std::string>{"Alpha=", std::string("Renamed\0", 8) + "=VOLUME 0.5\n"}));
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"banks", "subBanks", "presets", "presets"}))
+      << "the lists were taken up first";
+
+  std::string aardvark = "Aardvark";
+  ASSERT_EQ(other->createPreset(aardvark, 0, 0), 0);
+  ASSERT_EQ(stale->deletePreset(0, 0, 0), 0);  // Alpha, where `stale` saw it
+  EXPECT_EQ(presets(), (std::vector<std::string>{"Aardvark=", std::string("Renamed\0", 8) + "=VOLUME 0.5\n"}));
+
+  // A sub-bank that sorts first moves "Main" to B1; a new preset still goes to "Main".
+  std::string sub = "Aux", first = "First";
+  ASSERT_EQ(other->createSubBank(sub, first, 0), 0);
+  std::string added = "Added";
+  ASSERT_EQ(stale->createPreset(added, 0, 0), 0);  // "Main" where `stale` saw it
+  EXPECT_EQ(stale->getPresetCount(0, 1), 3);
+  EXPECT_EQ(stale->getSubBankName(0, 1), "Main");
+
+  // An entry that went away is not replaced by its neighbour.
+  ASSERT_EQ(other->deletePreset(0, 1, 0), 0);  // Aardvark
+  EXPECT_EQ(stale->renamePreset("Nope", 0, 1, 0), BankLibrary::kNoSuchEntry);
+  EXPECT_EQ(stale->getPresetName(0, 1, 0), "Added");
+  stale->removeListener(&heard);
+}
+
 TEST_F(LibraryInstancesTest, ADamagedEntryIsListedUnderADefaultNameAndNeverReused) {
   tree.addBank(1, "Mine");
   tree.addSubBank(1, 0, "Main");
@@ -182,8 +225,7 @@ TEST(RunningInstances, WithoutAnAbsoluteFolderNoMarkerIsMade) {
     RunningInstances instances(folder);
     EXPECT_EQ(instances.join(), 0);
     EXPECT_EQ(instances.count(), 0);
-    const RunningInstances::StartLock lock(instances);
-    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(instances.lockFilePath(), "");
   }
   EXPECT_FALSE(juce::File("/running1").exists());
   EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative").exists());

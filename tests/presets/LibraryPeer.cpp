@@ -8,9 +8,13 @@
 //                            or "failed <code>"
 //   sync                  -> the notifications heard, e.g. "banks,subBanks,presets"
 //   banks                 -> the bank names, comma-separated
+//   hold                  -> "held" once it holds the library for a change
+//                            (the data folder's lock file), until "release"
+//   release               -> "released"
 //   quit                  -> ends the process, releasing the library
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ int main() {
   library.addListener(&listener);
   std::cout << "ready" << std::endl;
 
+  std::optional<BankLibrary::ChangeScope> held;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
@@ -58,6 +63,12 @@ int main() {
       std::vector<std::string> names;
       for (int32_t b = 0; b < library.realBankCount(); ++b) names.push_back(library.getBankName(b));
       std::cout << joined(names) << std::endl;
+    } else if (command == "hold") {
+      held.emplace(library);
+      std::cout << (held->held() ? "held" : "busy") << std::endl;
+    } else if (command == "release") {
+      held.reset();
+      std::cout << "released" << std::endl;
     } else if (command == "quit") {
       break;
     } else {

@@ -61,10 +61,15 @@ class PeerProcess {
     }
     return "<gone>";
   }
-  std::string ask(const std::string& command) {
-    if (input_ == nullptr) return "<gone>";
+  // Sends one command line without waiting for an answer.
+  void send(const std::string& command) {
+    if (input_ == nullptr) return;
     std::fputs((command + "\n").c_str(), input_);
     std::fflush(input_);
+  }
+  std::string ask(const std::string& command) {
+    if (input_ == nullptr) return "<gone>";
+    send(command);
     return readLine();
   }
   // Ends the peer at once, as a crash would: no destructor, no release.

@@ -1,0 +1,328 @@
+// A host process of its own on the data folder ($LUMO_DATA_DIR): one plug-in
+// instance whose preset and control-map operations are driven from the
+// standard input, so that tests can run several such processes side by side
+// and kill them in the middle of a save. The plug-in's own reports go to the
+// standard error; the standard output carries only the answers below.
+//
+//   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
+//   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
+//   problems                       -> the control-map problems reported, one per line, then "end"
+//   chunk                          -> the state chunk as hexadecimal text
+//   restore <hex>                  -> "<map id>" after the state chunk was applied
+//   run <kind> <seconds> <tag> <seed> <work>
+//       runs operations of one kind ("new-preset", "new-subbank", "save-over",
+//       "rename", "delete", "map", or "mixed") in bank "Lib" for that long,
+//       then answers "done". Before an operation it writes what it tries,
+//       after it what now holds when it answered success, else "failed"; each
+//       line is flushed at once:
+//         try preset <sub>/<preset> <volume>   try new <sub> <volume>   try gone <sub>/<preset>
+//         ok preset <sub>/<preset> <volume>    ok gone <sub>/<preset>
+//         try map <name>   try unmap <name>    ok map <name> <id>        ok unmap <name>
+//       New presets go to sub-bank "Shared", new sub-banks to "Lib"; saves
+//       over, renames and deletions take the presets of sub-bank <work> and
+//       those this process made ("delete" makes one in <work> when there is
+//       none to delete).
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/vst2/VstPluginEntry.h"
+#include "plugin/LumoBrakV.h"
+#include "plugin/ProcessWideState.h"
+#include "plugin/model/ParameterIds.h"
+#include "presets/BankLibrary.h"
+#include "presets/LibraryLock.h"
+#include "presets/RecordingUserDialogs.h"
+#include "tests/support/LibraryTree.h"
+
+namespace {
+
+std::FILE* answers = nullptr;
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), answers);
+  std::fflush(answers);
+}
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+BankLibrary& library() { return *lumo::plugin::processWideState().theBankLibrary; }
+
+struct Position {
+  int32_t bank = -1, subBank = -1, preset = -1;
+  bool found() const { return preset >= 0; }
+};
+
+class Driver {
+ public:
+  Driver(LumoBrakV& plugin, std::string tag, unsigned seed, std::string work)
+      : plugin_(plugin), tag_(std::move(tag)), work_(std::move(work)), random_(seed) {}
+
+  void run(const std::string& kind, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      // The editor takes up other processes' changes every few idles: the
+      // lists this process works from are often not the latest.
+      if (chance(50)) library().syncWithOtherInstances();
+      const std::string op = kind == "mixed" ? pickMixed() : kind;
+      if (op == "new-preset") newPreset("Shared");
+      else if (op == "new-subbank") newSubBank();
+      else if (op == "save-over") saveOver();
+      else if (op == "rename") rename();
+      else if (op == "delete" && !remove()) newPreset(work_);  // something to delete next
+      else if (op == "map") mapChange();
+    }
+    say("done");
+  }
+
+ private:
+  bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
+
+  std::string pickMixed() {
+    const int roll = std::uniform_int_distribution<int>(0, 99)(random_);
+    if (roll < 35) return "new-preset";
+    if (roll < 55) return "save-over";
+    if (roll < 68) return "rename";
+    if (roll < 82) return "delete";
+    if (roll < 88) return "new-subbank";
+    return "map";
+  }
+
+  // A fresh sound: the volume is the operation's mark in the preset file.
+  std::string newSound() {
+    const float volume = float(++sounds_ % 4000 + 1) / 4096.0f;
+    plugin_.setParameter(lumo::plugin::VOLUME, volume);
+    char text[32];
+    std::snprintf(text, sizeof text, "%e", double(plugin_.getParameter(lumo::plugin::VOLUME)));
+    return text;
+  }
+
+  std::string currentEntry() const {
+    char b[LumoBrakV::kPresetNameCapacity], s[LumoBrakV::kPresetNameCapacity], p[LumoBrakV::kPresetNameCapacity];
+    plugin_.copyCurrentNames(b, s, p);
+    return std::string(s) + "/" + p;
+  }
+
+  // Where the lists this process holds now put an entry.
+  Position find(const std::string& subBank, const std::string& preset = std::string()) const {
+    Position at;
+    at.bank = library().findBank("Lib");
+    for (int32_t s = 0; at.bank >= 0 && s < library().getSubBankCount(at.bank); ++s)
+      if (library().getSubBankName(at.bank, s) == subBank) at.subBank = s;
+    for (int32_t i = 0; at.subBank >= 0 && i < library().getPresetCount(at.bank, at.subBank); ++i)
+      if (library().getPresetName(at.bank, at.subBank, i) == preset) at.preset = i;
+    return at;
+  }
+
+  // A preset this process may change: one of its work sub-bank or one it made.
+  bool pickOwn(std::string& subBank, std::string& preset) {
+    std::vector<std::pair<std::string, std::string>> candidates;
+    const Position work = find(work_);
+    for (int32_t i = 0; work.subBank >= 0 && i < library().getPresetCount(work.bank, work.subBank); ++i)
+      candidates.emplace_back(work_, library().getPresetName(work.bank, work.subBank, i));
+    for (const auto& [sub, name] : made_) candidates.emplace_back(sub, name);
+    if (candidates.empty()) return false;
+    const auto& picked = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random_)];
+    subBank = picked.first;
+    preset = picked.second;
+    return true;
+  }
+
+  void forget(const std::string& subBank, const std::string& preset) {
+    for (auto it = made_.begin(); it != made_.end(); ++it)
+      if (it->first == subBank && it->second == preset) {
+        made_.erase(it);
+        return;
+      }
+  }
+
+  void newPreset(const std::string& subBank) {
+    const Position at = find(subBank);
+    if (at.subBank < 0) return;
+    const std::string volume = newSound();
+    say("try new " + subBank + " " + volume);
+    if (plugin_.saveAsNewPreset(at.bank, at.subBank) != 0) return say("failed");
+    const std::string entry = currentEntry();
+    made_.emplace_back(entry.substr(0, entry.find('/')), entry.substr(entry.find('/') + 1));
+    say("ok preset " + entry + " " + volume);
+  }
+
+  void newSubBank() {
+    const int32_t bank = library().findBank("Lib");
+    if (bank < 0) return;
+    const std::string volume = newSound();
+    say("try new * " + volume);
+    if (plugin_.saveAsNewSubBank(bank) != 0) return say("failed");
+    const std::string entry = currentEntry();
+    made_.emplace_back(entry.substr(0, entry.find('/')), entry.substr(entry.find('/') + 1));
+    say("ok preset " + entry + " " + volume);
+  }
+
+  void saveOver() {
+    std::string subBank, preset;
+    if (!pickOwn(subBank, preset)) return;
+    const Position at = find(subBank, preset);
+    if (!at.found()) return;
+    const std::string volume = newSound();
+    say("try preset " + subBank + "/" + preset + " " + volume);
+    if (plugin_.savePresetTextAt(at.bank, at.subBank, at.preset) != 0) return say("failed");
+    say("ok preset " + currentEntry() + " " + volume);
+  }
+
+  void rename() {
+    std::string subBank, preset;
+    if (!pickOwn(subBank, preset)) return;
+    const Position at = find(subBank, preset);
+    if (!at.found()) return;
+    // As a user does: select the preset, type its new name, save. A list
+    // that is not the latest may show another preset there: then no save.
+    plugin_.selectPreset(at.bank, at.subBank, at.preset);
+    if (currentEntry() != subBank + "/" + preset) return;
+    const std::string renamed = tag_ + "-" + std::to_string(++names_);
+    plugin_.setCurrentNames("Lib", subBank.c_str(), renamed.c_str());
+    const std::string volume = newSound();
+    say("try gone " + subBank + "/" + preset);
+    say("try preset " + subBank + "/" + renamed + " " + volume);
+    if (plugin_.savePresetText() != 0) return say("failed");
+    forget(subBank, preset);
+    made_.emplace_back(subBank, renamed);
+    say("ok gone " + subBank + "/" + preset);
+    say("ok preset " + currentEntry() + " " + volume);
+  }
+
+  // False when there was nothing to delete.
+  bool remove() {
+    std::string subBank, preset;
+    if (!pickOwn(subBank, preset)) return false;
+    const Position at = find(subBank, preset);
+    // The last preset of a sub-bank stays: the next start's repair would
+    // give an empty sub-bank a default preset.
+    if (!at.found() || library().getPresetCount(at.bank, at.subBank) < 2) return false;
+    say("try gone " + subBank + "/" + preset);
+    if (plugin_.deletePreset(at.bank, at.subBank, at.preset) != 0) {
+      say("failed");
+      return true;
+    }
+    forget(subBank, preset);
+    say("ok gone " + subBank + "/" + preset);
+    return true;
+  }
+
+  void mapChange() {
+    IControlManager& maps = plugin_.controlManager();
+    const std::string name = tag_ + "-m" + std::to_string(++names_);
+    try {
+      if (!maps_.empty() && chance(40)) {
+        const std::string old = maps_[std::uniform_int_distribution<std::size_t>(0, maps_.size() - 1)(random_)];
+        maps.selectConfiguration(old);
+        if (maps.currentConfigurationName() != old) return;
+        say("try unmap " + old);
+        say("try map " + name);
+        maps.renameCurrentConfiguration(name);
+        maps_.erase(std::find(maps_.begin(), maps_.end(), old));
+        say("ok unmap " + old);
+      } else {
+        say("try map " + name);
+        maps.createConfiguration(name);
+      }
+      maps_.push_back(name);
+      say("ok map " + name + " " + std::to_string(plugin_.controlMaps().currentMapId()));
+    } catch (...) {
+      say("failed");  // refused
+    }
+  }
+
+  LumoBrakV& plugin_;
+  std::string tag_;
+  std::string work_;
+  std::mt19937 random_;
+  int sounds_ = 0;
+  int names_ = 0;
+  std::vector<std::pair<std::string, std::string>> made_;  // sub-bank, preset
+  std::vector<std::string> maps_;
+};
+
+std::string toHex(const void* bytes, std::size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t k = 0; k < size; ++k) {
+    const unsigned char byte = static_cast<const unsigned char*>(bytes)[k];
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+std::string fromHex(const std::string& text) {
+  std::string bytes;
+  for (std::size_t k = 0; k + 1 < text.size(); k += 2) bytes += char(std::stoi(text.substr(k, 2), nullptr, 16));
+  return bytes;
+}
+
+}  // namespace
+
+int main() {
+  // Only the answers go to the standard output.
+  answers = ::fdopen(::dup(STDOUT_FILENO), "w");
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  lumo::presets::RecordingUserDialogs dialogs;
+  lumo::presets::ScopedUserDialogs scoped(dialogs);
+  std::unique_ptr<LumoBrakV> plugin(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
+  if (!plugin) return 1;
+  say("ready");
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "entries") {
+      const lumo::presets::LibraryLock lock;
+      say(lumo::testing::listedEntries(library()));
+    } else if (command == "maps") {
+      IControlManager& maps = plugin->controlManager();
+      std::string text = std::to_string(maps.configurationCount());
+      for (const std::string& name : maps.configurationNames()) {
+        maps.selectConfiguration(name);
+        text += " " + name + ":" + std::to_string(plugin->controlMaps().currentMapId());
+      }
+      say(text);
+    } else if (command == "problems") {
+      for (const std::string& problem : plugin->controlManager().configurationProblems()) say(problem);
+      say("end");
+    } else if (command == "chunk") {
+      void* data = nullptr;
+      const VstInt32 size = plugin->getChunk(&data, false);
+      say(toHex(data, std::size_t(size)));
+    } else if (command == "restore") {
+      std::string hex;
+      words >> hex;
+      std::string bytes = fromHex(hex);
+      plugin->setChunk(bytes.data(), VstInt32(bytes.size()), false);
+      say(std::to_string(plugin->controlMaps().currentMapId()));
+    } else if (command == "run") {
+      std::string kind, tag, work;
+      double seconds = 0;
+      unsigned seed = 0;
+      words >> kind >> seconds >> tag >> seed >> work;
+      Driver(*plugin, tag, seed, work).run(kind, seconds);
+    } else if (command == "quit") {
+      break;
+    } else {
+      say("unknown command");
+    }
+  }
+  plugin.reset();
+  return 0;
+}
