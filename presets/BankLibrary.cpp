@@ -289,10 +289,8 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
 
 int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank,
                                    const PresetContent& content) {
-  Position at{bank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   subBankName = uniqueName(subBankName, [&](const std::string& n) { return target.findSubBank(n) >= 0; });
@@ -321,11 +319,8 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
 
 int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank,
                                   const PresetContent& content) {
-  Position at{bank, subBank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank, &subBank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
-  subBank = at.subBank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
@@ -375,10 +370,8 @@ int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, 
 }
 
 int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
-  Position at{bank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
@@ -389,11 +382,8 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
 }
 
 int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
-  Position at{bank, subBank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank, &subBank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
-  subBank = at.subBank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
@@ -407,12 +397,8 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
 }
 
 int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
-  Position at{bank, subBank, preset};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank, &subBank, &preset);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
-  subBank = at.subBank;
-  preset = at.preset;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
@@ -434,10 +420,8 @@ int32_t BankLibrary::deleteBankFolder(int32_t bank) {
 }
 
 int32_t BankLibrary::deleteBank(int32_t bank) {
-  Position at{bank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
   if (!isRealBank(bank)) return kNoSuchEntry;
   const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
   if (deleted != 0) {
@@ -455,11 +439,8 @@ int32_t BankLibrary::deleteBank(int32_t bank) {
 }
 
 int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
-  Position at{bank, subBank};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank, &subBank);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
-  subBank = at.subBank;
   if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
@@ -478,12 +459,8 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
 }
 
 int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
-  Position at{bank, subBank, preset};
-  const ChangeScope change(*this, &at);
+  const ChangeScope change(*this, &bank, &subBank, &preset);
   if (!change.held()) return kLibraryBusy;
-  bank = at.bank;
-  subBank = at.subBank;
-  preset = at.preset;
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;

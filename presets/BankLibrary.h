@@ -102,6 +102,8 @@ class BankLibrary {
   class ChangeScope {
    public:
     explicit ChangeScope(BankLibrary& library, Position* follow = nullptr);
+    // The same, following the levels given one by one (a change's arguments).
+    ChangeScope(BankLibrary& library, int32_t* bank, int32_t* subBank = nullptr, int32_t* preset = nullptr);
     ChangeScope(const ChangeScope&) = delete;
     ChangeScope& operator=(const ChangeScope&) = delete;
     // False when another process kept the tree locked for the whole wait:

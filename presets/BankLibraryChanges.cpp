@@ -45,6 +45,16 @@ BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, Position* follow)
   if (fileLock_.held() && fileLock_.outermost()) library.catchUpWithOtherProcesses(follow);
 }
 
+BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, int32_t* bank, int32_t* subBank, int32_t* preset)
+    : fileLock_(library.lockFilePath(), CrossProcessLock::kChangeWait) {
+  if (!fileLock_.held() || !fileLock_.outermost()) return;
+  Position follow{bank != nullptr ? *bank : -1, subBank != nullptr ? *subBank : -1, preset != nullptr ? *preset : -1};
+  library.catchUpWithOtherProcesses(&follow);
+  if (bank != nullptr) *bank = follow.bank;
+  if (subBank != nullptr) *subBank = follow.subBank;
+  if (preset != nullptr) *preset = follow.preset;
+}
+
 void BankLibrary::catchUpWithOtherProcesses(Position* follow) {
   if (instanceNumber_ <= 0 || !modifiedMarkerExists(instanceNumber_)) return;
 
