@@ -7,8 +7,6 @@
 #include <optional>
 
 #include "presets/BankLibrary.h"
-#include "presets/PresetRecord.h"
-#include "presets/PresetSubBank.h"
 
 using namespace lumo::presets;
 
@@ -57,45 +55,26 @@ BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, int32_t* bank, int32
 
 void BankLibrary::catchUpWithOtherProcesses(Position* follow) {
   if (instanceNumber_ <= 0 || !modifiedMarkerExists(instanceNumber_)) return;
-
-  // The position by names, in its real bank (a preset seen through "All"
-  // is carried by its origin and found in "All" again afterwards).
-  Position real = follow != nullptr ? *follow : Position{};
-  const bool inAll = follow != nullptr && follow->bank == realCount();
-  const PresetRecord* seenInAll = inAll ? presetRecordAt(follow->bank, follow->subBank, follow->preset) : nullptr;
-  std::optional<NamedEntry> allSubBank;
-  if (inAll) {
-    allSubBank = nameOf(follow->subBank, allBank_.subBankCount(),
-                        [&](int32_t s) { return allBank_.subBankAt(s)->name(); });
-    real = seenInAll != nullptr ? Position{seenInAll->originBank, seenInAll->originSubBank, seenInAll->originPreset}
-                                : Position{};
-  }
-  const auto bankName = nameOf(real.bank, realCount(), [&](int32_t b) { return getBankName(b); });
-  const auto subBankName = nameOf(real.subBank, getSubBankCount(real.bank),
-                                  [&](int32_t s) { return getSubBankName(real.bank, s); });
-  const auto presetName = nameOf(real.preset, getPresetCount(real.bank, real.subBank),
-                                 [&](int32_t i) { return getPresetName(real.bank, real.subBank, i); });
+  // Positions in "All" are carried the same way: it is the last bank, named
+  // "All", and lists its sub-banks and presets by name like the others.
+  const Position before = follow != nullptr ? *follow : Position{};
+  auto bankName = [&](int32_t b) { return getBankName(b); };
+  const auto bank = nameOf(before.bank, bankCount(), bankName);
+  const auto subBank = nameOf(before.subBank, getSubBankCount(before.bank),
+                              [&](int32_t s) { return getSubBankName(before.bank, s); });
+  const auto preset = nameOf(before.preset, getPresetCount(before.bank, before.subBank),
+                             [&](int32_t i) { return getPresetName(before.bank, before.subBank, i); });
 
   syncWithOtherInstances();
   if (follow == nullptr) return;
 
-  Position found;
-  found.bank = find(bankName, realCount(), [&](int32_t b) { return getBankName(b); });
-  if (found.bank >= 0)
-    found.subBank = find(subBankName, getSubBankCount(found.bank),
-                         [&](int32_t s) { return getSubBankName(found.bank, s); });
-  if (found.subBank >= 0)
-    found.preset = find(presetName, getPresetCount(found.bank, found.subBank),
-                        [&](int32_t i) { return getPresetName(found.bank, found.subBank, i); });
-  if (!inAll) {
-    *follow = found;
-    return;
-  }
-  // Back into "All": its sub-bank by name, the preset by its record.
-  *follow = Position{realCount(), -1, -1};
-  follow->subBank = find(allSubBank, allBank_.subBankCount(), [&](int32_t s) { return allBank_.subBankAt(s)->name(); });
-  const PresetRecord* record = presetRecordAt(found.bank, found.subBank, found.preset);
-  const PresetSubBank* gathered = allBank_.subBankAt(follow->subBank);
-  for (int32_t i = 0; record != nullptr && gathered != nullptr && i < gathered->presetCount(); ++i)
-    if (gathered->presetAt(i) == record) follow->preset = i;
+  Position& after = *follow;
+  after = Position{};
+  after.bank = find(bank, bankCount(), bankName);
+  if (after.bank >= 0)
+    after.subBank = find(subBank, getSubBankCount(after.bank),
+                         [&](int32_t s) { return getSubBankName(after.bank, s); });
+  if (after.subBank >= 0)
+    after.preset = find(preset, getPresetCount(after.bank, after.subBank),
+                        [&](int32_t i) { return getPresetName(after.bank, after.subBank, i); });
 }
