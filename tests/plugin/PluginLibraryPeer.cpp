@@ -7,6 +7,9 @@
 //   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
 //   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
 //   problems                       -> the control-map problems reported, one per line, then "end"
+//   rename-bank <sub> <preset> <new>
+//                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
+//                                     "<save's answer> <the warning shown, if any>"
 //   chunk                          -> the state chunk as hexadecimal text
 //   restore <hex>                  -> "<map id>" after the state chunk was applied
 //   run <kind> <seconds> <tag> <seed> <work>
@@ -301,6 +304,21 @@ int main() {
     } else if (command == "problems") {
       for (const std::string& problem : plugin->controlManager().configurationProblems()) say(problem);
       say("end");
+    } else if (command == "rename-bank") {
+      std::string sub, preset, renamed;
+      words >> sub >> preset >> renamed;
+      const lumo::presets::LibraryLock lock;
+      const int32_t bank = library().findBank("Lib");
+      int32_t s = -1, i = -1;
+      for (int32_t k = 0; bank >= 0 && k < library().getSubBankCount(bank); ++k)
+        if (library().getSubBankName(bank, k) == sub) s = k;
+      for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
+        if (library().getPresetName(bank, s, k) == preset) i = k;
+      dialogs.forget();
+      plugin->selectPreset(bank, s, i);
+      plugin->setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
+      const int32_t saved = plugin->savePresetText();
+      say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "chunk") {
       void* data = nullptr;
       const VstInt32 size = plugin->getChunk(&data, false);
