@@ -467,7 +467,7 @@ int32_t LumoBrakV::savePresetText() {
   // Names this save changed before a later step failed: the user is told,
   // since the renames stay.
   std::vector<std::string> renames;
-  auto rename = [&](const char* kind, const std::string& before, const char* after, int32_t result) {
+  auto noteRename = [&](const char* kind, const std::string& before, const char* after, int32_t result) {
     if (result == 0 && before != after)
       renames.push_back(std::string("the ") + kind + " \"" + before + "\" is now named \"" + after + "\"");
     return result;
@@ -570,19 +570,19 @@ int32_t LumoBrakV::savePresetText() {
 
   if (!inAll) {
     const std::string before = lib->getBankName(bankIndex_);
-    if ((result = rename("bank", before, savedBankName_, lib->renameBank(savedBankName_, bankIndex_))) != 0)
+    if ((result = noteRename("bank", before, savedBankName_, lib->renameBank(savedBankName_, bankIndex_))) != 0)
       return fail(result);
     std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
     selectBankByName(savedBankName_);
   }
   const std::string subBankBefore = lib->getSubBankName(theBank(), theSubBank());
-  if ((result = rename("sub-bank", subBankBefore, savedSubBankName_,
+  if ((result = noteRename("sub-bank", subBankBefore, savedSubBankName_,
                        lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()))) != 0)
     return fail(result);
   std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
   selectSubBankByName(savedSubBankName_);
   const std::string presetBefore = lib->getPresetName(theBank(), theSubBank(), thePreset());
-  if ((result = rename("preset", presetBefore, savedPresetName_,
+  if ((result = noteRename("preset", presetBefore, savedPresetName_,
                        lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()))) != 0)
     return fail(result);
   std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);

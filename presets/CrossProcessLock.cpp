@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,11 +15,15 @@
 namespace lumo::presets {
 
 // One per lock file for the life of the process: the thread that holds it
-// and how often, and the open file that carries the flock.
+// and how often, and the open file that carries the flock. (A mutex and a
+// condition rather than a recursive timed mutex: the thread sanitizer cannot
+// follow the latter's timed locking.)
 struct CrossProcessLock::Entry {
-  std::recursive_timed_mutex inProcess;
-  int depth = 0;  // guarded by inProcess
-  int fd = -1;
+  std::mutex mutex;
+  std::condition_variable released;
+  std::thread::id holder;  // guarded by mutex
+  int depth = 0;           // guarded by mutex
+  int fd = -1;             // used by the holder only
 };
 
 namespace {
@@ -41,14 +46,16 @@ int openLockFile(const std::string& path) {
   return fd;
 }
 
+enum class Flock { Taken, Busy, Unsupported };
+
 // Tries the flock until the deadline, looking often at first and then every
 // few milliseconds: holds are short, and a blocking flock could not give up.
-bool lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
+Flock lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
   auto pause = std::chrono::microseconds(100);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Flock::Taken;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Flock::Unsupported;
+    if (std::chrono::steady_clock::now() >= deadline) return Flock::Busy;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
@@ -59,31 +66,60 @@ bool lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
 CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   Entry& entry = entryFor(path);
-  if (!entry.inProcess.try_lock_until(deadline)) return;
-  if (entry.depth == 0) {
-    const int fd = openLockFile(path);
-    // Without a lock file (a folder that cannot be written) there is nothing
-    // to order: no process can change anything there.
-    if (fd >= 0 && !lockUntil(fd, deadline)) {
-      ::close(fd);
-      entry.inProcess.unlock();
+  {
+    std::unique_lock<std::mutex> guard(entry.mutex);
+    if (entry.depth > 0 && entry.holder == std::this_thread::get_id()) {
+      ++entry.depth;
+      entry_ = &entry;
       return;
     }
-    entry.fd = fd;
-    outermost_ = true;
+    if (!entry.released.wait_until(guard, deadline, [&] { return entry.depth == 0; })) return;
+    entry.holder = std::this_thread::get_id();
+    entry.depth = 1;
   }
-  ++entry.depth;
+  // Other threads wait for this one meanwhile, as for another process.
+  int fd = openLockFile(path);
+  // Without a lock file (a folder that cannot be written) there is nothing
+  // to order: no process can change anything there. A file system without
+  // flock orders nothing either; the work goes on as it did before locks.
+  const Flock taken = fd >= 0 ? lockUntil(fd, deadline) : Flock::Unsupported;
+  if (taken != Flock::Taken && fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (taken == Flock::Busy) {
+    release(entry);
+    return;
+  }
+  entry.fd = fd;
   entry_ = &entry;
+  outermost_ = true;
 }
 
 CrossProcessLock::~CrossProcessLock() {
   if (entry_ == nullptr) return;
-  if (--entry_->depth == 0 && entry_->fd >= 0) {
+  {
+    const std::lock_guard<std::mutex> guard(entry_->mutex);
+    if (entry_->depth > 1) {
+      --entry_->depth;
+      return;
+    }
+  }
+  if (entry_->fd >= 0) {
     ::flock(entry_->fd, LOCK_UN);
     ::close(entry_->fd);
     entry_->fd = -1;
   }
-  entry_->inProcess.unlock();
+  release(*entry_);
+}
+
+void CrossProcessLock::release(Entry& entry) {
+  {
+    const std::lock_guard<std::mutex> guard(entry.mutex);
+    entry.depth = 0;
+    entry.holder = std::thread::id();
+  }
+  entry.released.notify_all();
 }
 
 }  // namespace lumo::presets

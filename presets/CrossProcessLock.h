@@ -37,6 +37,8 @@ class CrossProcessLock {
   struct Entry;
 
  private:
+  static void release(Entry& entry);
+
   Entry* entry_ = nullptr;
   bool outermost_ = false;
 };
