@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -48,6 +52,7 @@ struct ProcessOutcome {
   std::vector<std::vector<std::string>> unfinished;           // the tries of an operation cut short
   int succeeded = 0;
   int failed = 0;
+  int mapsRenamed = 0;
 
   explicit ProcessOutcome(const std::vector<std::string>& lines) {
     bool lastWasTry = false;
@@ -72,7 +77,7 @@ struct ProcessOutcome {
       if (w[1] == "preset" && w.size() == 4) presets[w[2]] = w[3], ++succeeded;
       if (w[1] == "gone") presets[w[2]] = std::nullopt, ++succeeded;
       if (w[1] == "map" && w.size() == 4) maps[w[2]] = std::stoi(w[3]), ++succeeded;
-      if (w[1] == "unmap") maps[w[2]] = std::nullopt;
+      if (w[1] == "unmap") maps[w[2]] = std::nullopt, ++mapsRenamed;
     }
   }
 };
@@ -91,6 +96,45 @@ std::string volumeIn(const std::string& parameters) {
 }
 
 std::size_t lineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// Tells when a folder appears directly inside another: the moment a process
+// starts building a new entry there.
+class NewFolderWatch {
+ public:
+  explicit NewFolderWatch(const juce::File& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.getFullPathName().toRawUTF8(), IN_CREATE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~NewFolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  NewFolderWatch(const NewFolderWatch&) = delete;
+  NewFolderWatch& operator=(const NewFolderWatch&) = delete;
+
+  // True as soon as a folder was made there; false after `timeout`.
+  bool wait(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    alignas(inotify_event) char events[4096];
+    while (fd_ >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, int(left.count())) <= 0) continue;
+      const ssize_t got = ::read(fd_, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_ISDIR) != 0) return true;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
 
 class LibraryProcessesTest : public ::testing::Test {
  protected:
@@ -128,6 +172,22 @@ class LibraryProcessesTest : public ::testing::Test {
     return found;
   }
 
+  // The folder of sub-bank `name` of bank "Lib".
+  juce::File subBankFolder(const std::string& name) const {
+    for (const juce::File& sub : tree.bank(0).findChildFiles(juce::File::findDirectories, false, "B*"))
+      if (withoutNul(lumo::testing::readBytes(sub.getChildFile("NomBanque"))) == name) return sub;
+    return {};
+  }
+
+  // Folders of the library whose building, import or removal never
+  // finished: hidden names under "save".
+  std::vector<std::string> unfinishedFolders() const {
+    std::vector<std::string> found;
+    for (const juce::File& folder : data.file("save").findChildFiles(juce::File::findDirectories, true, ".*"))
+      found.push_back(folder.getRelativePathFrom(data.root()).toStdString());
+    return found;
+  }
+
   // The entries a process started now lists in bank "Lib", as "Sub/Preset".
   static std::multiset<std::string> listedBy(PeerProcess& peer) {
     std::multiset<std::string> listed;
@@ -139,6 +199,19 @@ class LibraryProcessesTest : public ::testing::Test {
       else if (bank == "Lib") listed.insert(sub + "/" + w);
     }
     return listed;
+  }
+
+  // A process just started (the only one: it repaired the tree first) has
+  // removed what unfinished work left behind and lists exactly what the disk
+  // holds, every preset with its sound (every preset here has one).
+  void expectListsTheDisk(PeerProcess& started) const {
+    EXPECT_EQ(unfinishedFolders(), std::vector<std::string>()) << "the start finishes or removes half-made entries";
+    std::multiset<std::string> entriesOnDisk;
+    for (const PresetOnDisk& p : presetsOnDisk()) {
+      entriesOnDisk.insert(p.entry);
+      EXPECT_FALSE(p.parameters.empty()) << p.folder << " (" << p.entry << ") has an empty preset file";
+    }
+    EXPECT_EQ(listedBy(started), entriesOnDisk);
   }
 
   // Checks the library on disk and as a fresh process lists it against what
@@ -190,16 +263,13 @@ class LibraryProcessesTest : public ::testing::Test {
     // exactly what the disk then holds.
     PeerProcess fresh(LUMO_PLUGIN_PEER);
     ASSERT_EQ(fresh.readLine(), "ready");
+    expectListsTheDisk(fresh);
     std::map<std::string, const PresetOnDisk*> onDisk;
     const std::vector<PresetOnDisk> presets = presetsOnDisk();
-    std::multiset<std::string> entriesOnDisk;
-    for (const PresetOnDisk& p : presets) entriesOnDisk.insert(p.entry);
-    EXPECT_EQ(listedBy(fresh), entriesOnDisk);
     std::size_t completeLines = 0;
     for (const PresetOnDisk& p : presets) {
       EXPECT_EQ(onDisk.count(p.entry), 0u) << p.entry << " is on disk twice";
       onDisk[p.entry] = &p;
-      EXPECT_FALSE(p.parameters.empty()) << p.folder << " (" << p.entry << ") has an empty preset file";
       if (untouched.count(p.entry) == 0 && volumeIn(p.parameters) != kSeedVolume)
         completeLines = std::max(completeLines, lineCount(p.parameters));
     }
@@ -288,6 +358,20 @@ class LibraryProcessesTest : public ::testing::Test {
     return lines;
   }
 
+  // Two processes' runs at once; what each answered once both are done.
+  static std::vector<ProcessOutcome> runAtOnce(PeerProcess& a, const std::string& runOfA, PeerProcess& b,
+                                               const std::string& runOfB) {
+    a.send(runOfA);
+    b.send(runOfB);
+    std::vector<std::string> linesA, linesB;
+    std::thread readA([&] { linesA = linesOf(a); });
+    linesB = linesOf(b);
+    readA.join();
+    for (const std::vector<std::string>* lines : {&linesA, &linesB})
+      EXPECT_EQ(lines->empty() ? "" : lines->back(), "done") << "the run ended early";
+    return {ProcessOutcome(linesA), ProcessOutcome(linesB)};
+  }
+
   TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
   LibraryTree tree{data};
   std::map<std::string, std::string> untouched;  // entry -> preset file nobody may change
@@ -302,22 +386,13 @@ TEST_F(LibraryProcessesTest, TwoProcessesChangingOneLibraryLoseNothing) {
   ASSERT_EQ(a.readLine(), "ready");
   ASSERT_EQ(b.readLine(), "ready");
 
-  a.send("run mixed 3 A 11 WorkA");
-  b.send("run mixed 3 B 12 WorkB");
-  std::vector<std::string> linesA, linesB;
-  std::thread readA([&] { linesA = linesOf(a); });
-  linesB = linesOf(b);
-  readA.join();
-  ASSERT_EQ(linesA.back(), "done");
-  ASSERT_EQ(linesB.back(), "done");
-
+  const std::vector<ProcessOutcome> outcomes = runAtOnce(a, "run mixed 3 A 11 WorkA", b, "run mixed 3 B 12 WorkB");
   // A state chunk names its control map by id: a later start finds that map.
   const std::string chunk = a.ask("chunk");
   const std::string mapsOfA = a.ask("maps");
   a.send("quit");
   b.send("quit");
 
-  const std::vector<ProcessOutcome> outcomes = {ProcessOutcome(linesA), ProcessOutcome(linesB)};
   for (const ProcessOutcome& o : outcomes) {
     EXPECT_GT(o.succeeded, 20) << "the processes kept each other waiting";
     EXPECT_TRUE(o.unfinished.empty());
@@ -333,30 +408,106 @@ TEST_F(LibraryProcessesTest, TwoProcessesChangingOneLibraryLoseNothing) {
   EXPECT_NE(mapsOfA.find(":" + restoredId), std::string::npos);
 }
 
+// Two hosts making and renaming control-map configurations at once: every
+// configuration that answered success is there under its id, the ids stay
+// unique, nothing else became a configuration, and a start reports no
+// problem with the folder.
+TEST_F(LibraryProcessesTest, TwoProcessesChangingControlMapsKeepEveryMapAndItsId) {
+  PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(a.readLine(), "ready");
+  ASSERT_EQ(b.readLine(), "ready");
+  const std::vector<ProcessOutcome> outcomes = runAtOnce(a, "run map 1.5 A 21 none", b, "run map 1.5 B 22 none");
+  a.send("quit");
+  b.send("quit");
+  a.readLine();  // both have ended
+  b.readLine();
+  for (const ProcessOutcome& o : outcomes) {
+    EXPECT_GT(o.mapsRenamed, 5) << "the processes kept each other waiting";
+    std::cout << "[ figures  ] " << o.succeeded - o.mapsRenamed << " configurations made, " << o.mapsRenamed
+              << " renamed, " << o.failed << " failure\n";
+  }
+  PeerProcess fresh(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(fresh.readLine(), "ready");
+  expectMapsHeld(fresh, outcomes);
+  // The folder holds the configurations' files and nothing of a write.
+  const std::size_t listed = std::stoul(words(fresh.ask("maps"))[0]);
+  std::size_t files = 0;
+  for (const juce::File& file : data.file("control").findChildFiles(juce::File::findFiles, false, "*")) {
+    const juce::String name = file.getFileName();
+    if (name == "configurations.props" || name == "configurations.lock") continue;
+    EXPECT_TRUE(name.endsWith(".xml") && !name.startsWith(".")) << name;
+    ++files;
+  }
+  EXPECT_EQ(files, listed);
+}
+
+// A rename on a full disk: the answer tells what was renamed, and the next
+// start shows just that, the preset's sound as it was.
+TEST_F(LibraryProcessesTest, ARenameOnAFullDiskSaysWhatTheNextStartShows) {
+  buildLibrary({"Work"});
+  const std::string soundBefore = tree.parameters(0, 2, 0);  // Lib/Work/W0
+  {
+    PeerProcess peer(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(peer.readLine(), "ready");
+    ASSERT_EQ(peer.ask("file-limit 40"), "limited");  // room for a name, not for a sound
+    const std::string answer = peer.ask("rename-bank Work W0 Renamed");
+    EXPECT_EQ(answer.substr(0, 2), "1 ") << answer;
+    EXPECT_NE(answer.find("the bank \"Lib\" is now named \"Renamed\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("Nothing was replaced"), std::string::npos) << answer;
+  }
+  PeerProcess fresh(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(fresh.readLine(), "ready");
+  const std::string entries = fresh.ask("entries");
+  EXPECT_EQ(entries.find("Lib {"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("Renamed { Keep: K0 K1 K2 K3 Shared: S0 Work: W0 W1 W2 W3 }"), std::string::npos) << entries;
+  EXPECT_EQ(tree.parameters(0, 2, 0), soundBefore);
+}
+
 // A process killed in the middle of each kind of save, then started again:
-// the entry it was making is there whole or not at all, and nothing that
-// answered success before is lost.
+// the start lists no half-made entry, and in the end everything that
+// answered success is there whole. Besides kills at random moments, the
+// creations are killed as their new folder appears, that is while they
+// build the entry.
 TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
   buildLibrary({"Work"});
-  const char* kinds[] = {"new-preset", "new-subbank", "save-over", "rename", "delete", "map"};
+  struct Kind {
+    const char* name;
+    int atRandom;
+    int whileBuilding;
+    const char* buildsIn;  // a creation's sub-bank ("": the bank itself)
+  };
+  const Kind kinds[] = {{"new-preset", 1, 3, "Shared"}, {"new-subbank", 1, 3, ""}, {"save-over", 3, 0, nullptr},
+                        {"rename", 3, 0, nullptr},        {"delete", 3, 0, nullptr}, {"map", 3, 0, nullptr}};
   std::mt19937 random(7);
   std::vector<ProcessOutcome> outcomes;
-  int round = 0;
-  for (const char* kind : kinds) {
-    SCOPED_TRACE(kind);
-    for (int kill = 0; kill < 3; ++kill, ++round) {
+  int round = 0, leftUnfinished = 0;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    for (int k = 0; k < kind.atRandom + kind.whileBuilding; ++k, ++round) {
       PeerProcess peer(LUMO_PLUGIN_PEER);
       ASSERT_EQ(peer.readLine(), "ready");
-      peer.send(std::string("run ") + kind + " 30 R" + std::to_string(round) + " " + std::to_string(round) + " Work");
+      expectListsTheDisk(peer);  // the start after the last kill
+      std::optional<NewFolderWatch> building;
+      if (k >= kind.atRandom) building.emplace(*kind.buildsIn != '\0' ? subBankFolder(kind.buildsIn) : tree.bank(0));
+      peer.send(std::string("run ") + kind.name + " 30 R" + std::to_string(round) + " " + std::to_string(round) +
+                " Work");
       std::vector<std::string> lines = {peer.readLine()};  // the first try: the loop runs
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 150)(random)));
+      if (building) {
+        ASSERT_TRUE(building->wait(std::chrono::seconds(10))) << "no entry was built";
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 100)(random)));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 150)(random)));
+      }
       peer.kill();
+      leftUnfinished += !unfinishedFolders().empty();
       for (std::string line = peer.readLine(); line != "<gone>"; line = peer.readLine()) lines.push_back(line);
       outcomes.emplace_back(lines);
     }
-    // The start after the kill finds no half-made entry and loses nothing.
-    expectEveryAnswerHeld(outcomes, Ran::OneAfterTheOther);
   }
+  // Nothing that answered success before a kill is lost.
+  expectEveryAnswerHeld(outcomes, Ran::OneAfterTheOther);
+  std::cout << "[ figures  ] " << round << " kills, " << leftUnfinished
+            << " left a half-made or half-removed entry on disk; no start listed one\n";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
+//   file-limit <bytes>             -> "limited": from now on no file this process writes may grow
+//                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
 //   restore <hex>                  -> "<map id>" after the state chunk was applied
 //   run <kind> <seconds> <tag> <seed> <work>
@@ -26,8 +28,10 @@
 //       those this process made ("delete" makes one in <work> when there is
 //       none to delete).
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <chrono>
@@ -319,6 +323,14 @@ int main() {
       plugin->setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
       const int32_t saved = plugin->savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "file-limit") {
+      rlim_t bytes = 0;
+      words >> bytes;
+      std::signal(SIGXFSZ, SIG_IGN);  // a write beyond fails with EFBIG, as on a full disk
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = bytes;
+      say(::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "limited" : "refused");
     } else if (command == "chunk") {
       void* data = nullptr;
       const VstInt32 size = plugin->getChunk(&data, false);

@@ -209,15 +209,28 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewSubBankOrPresetThatFailsLeavesNoth
   }
 }
 
-// A save that renames and then finds no room for the preset file answers
-// failure and tells what it did: the renames stay, the old sound stays.
+// A rename on a full disk answers failure and tells what happened: with no
+// room for a name file nothing is renamed; with room for the names but not
+// for the preset file the renames stay, the old sound stays, and the answer
+// names them.
 TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged) {
   buildLibrary();
   const std::string soundBefore = tree.parameters(1, 0, 0);
   auto plugin = make();
   ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
-  plugin->setCurrentNames("Strings", "Lead", "Glass");
   plugin->currentRecord()->volume = 0.9f;
+  plugin->setCurrentNames("Strings", "Lead", "Glass");
+  {
+    const FileSizeLimit limit(0);
+    EXPECT_NE(plugin->savePresetText(), 0);
+  }
+  ASSERT_EQ(warnings(), 1);
+  EXPECT_TRUE(dialogs.shown().back().text.contains("Nothing was replaced")) << dialogs.shown().back().text;
+  EXPECT_EQ(shown(library()), "Keys { Bass: Deep Sub Lead: Saw } Pads { Lead: Glass } ");
+  EXPECT_EQ(tree.bankName(1), "Pads");
+
+  dialogs.forget();
+  plugin->setCurrentNames("Strings", "Lead", "Glass");
   {
     const FileSizeLimit limit(40);  // room for every name file, not for a preset file
     EXPECT_NE(plugin->savePresetText(), 0);
