@@ -1,0 +1,124 @@
+// The audio thread while another process holds the library's and the control
+// folder's lock files: it waits for neither. What MIDI asks of the files (a
+// program change, a bank select, a controller learnt) is handed on and done
+// once the other process lets go.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "plugin/ControlMap.h"
+#include "plugin/model/ParameterIds.h"
+#include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/MidiEventList.h"
+
+namespace {
+
+using lumo::testing::MidiEventList;
+using namespace lumo::plugin;
+
+// Another process that holds flocks on lock files until it is let go (or
+// killed with this one).
+class LockHolder {
+ public:
+  explicit LockHolder(const std::vector<std::string>& lockFiles) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls that are safe after a fork of a threaded process.
+      ::close(ready[0]);
+      ::close(release[1]);
+      char held = 'y';
+      for (const std::string& path : lockFiles) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) held = 'n';
+      }
+      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+      char end;
+      while (::read(release[0], &end, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char held = 'n';
+    held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHolder() { letGo(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return held_; }
+  void letGo() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+class LockedLibraryAudioTest : public lumo::testing::PresetLibraryPluginTest {};
+
+TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
+  buildLibrary();
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass/Deep
+  IControlManager& maps = plugin->controlManager();
+  maps.setEditedParameter(EMPHASIS);
+  maps.setLearnMode(true);
+
+  const std::string libraryLock = data.path() + "/Lumo V2/library.lock";
+  const std::string controlLock = data.file("control").getChildFile("configurations.lock").getFullPathName().toStdString();
+  ASSERT_TRUE(juce::File(libraryLock).existsAsFile());
+  LockHolder other({libraryLock, controlLock});
+  ASSERT_TRUE(other.held());
+
+  // Either wait lasts at least a quarter of a second; a block renders in
+  // far less, even under a sanitizer.
+  std::vector<float> left(256), right(256);
+  float* outputs[] = {left.data(), right.data()};
+  std::chrono::steady_clock::duration slowest{};
+  for (int block = 0; block < 40; ++block) {
+    MidiEventList events;
+    if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));         // to be learnt
+    if (block % 4 == 1) events.add(0, 0xC0, static_cast<unsigned char>(1 + block / 4 % 2));  // program change
+    if (block % 4 == 2) events.add(0, 0xB0, 32, 0);                                          // bank select
+    const auto start = std::chrono::steady_clock::now();
+    plugin->processEvents(events.get());
+    plugin->processReplacing(nullptr, outputs, 256);
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+  }
+  EXPECT_LT(slowest, std::chrono::milliseconds(200));
+
+  // The editor's idle looks only briefly at the busy folder; the learnt
+  // controller waits for a later idle.
+  maps.applyPendingAssignments();
+  EXPECT_EQ(maps.controllerTypeForParameter(EMPHASIS), ControlMap::kNone);
+
+  other.letGo();
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the last program change";
+  maps.applyPendingAssignments();
+  EXPECT_EQ(maps.controllerTypeForParameter(EMPHASIS), ControlMap::kController);
+  EXPECT_EQ(maps.controllerForParameter(EMPHASIS), 74);
+}
+
+}  // namespace
