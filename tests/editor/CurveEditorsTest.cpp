@@ -92,7 +92,7 @@ TEST(MotionCurveRules, NoiseStartsWithoutJitterAndStaysWithinAFifthOfItsAmplitud
 // ---- the large editor in the editor ----
 
 // Counts what the editor's widgets hear under an id.
-struct Notices : AParameterReceptor {
+struct CurveNotices : AParameterReceptor {
   std::map<int, std::vector<float>> heard;
   void parameterChanged(int id, float value) override { heard[id].push_back(value); }
 };
@@ -147,7 +147,7 @@ class CurveEditorTest : public EditorTest {
                                           LumoACurvePane::kSquare};
   LumoBrakVOpenControlPanel* open = nullptr;
   AutomationBigCurveEdit* editor = nullptr;
-  Notices notices;
+  CurveNotices notices;
 };
 
 TEST_F(CurveEditorTest, ALineFromMinusOneToOneWritesPointsZeroTo381) {

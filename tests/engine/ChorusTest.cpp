@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "EffectsTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int kBlock = 44;
+using lumo::testing::kNaN;
+constexpr int kChorusBlock = 44;
 
 struct ChorusRig {
   ChorusRig() {
@@ -80,8 +81,8 @@ TEST(Chorus, FullDepthSwingsEachTapBetweenAQuarterAndFourTimesTheBase) {
   rig.set(2, 1.0f, 0.5f, 5.0f);  // 5 Hz: a few periods of every tap in two seconds
   rig.settle();
   float low[3] = {10, 10, 10}, high[3] = {0, 0, 0};
-  std::vector<float> noise = lumo::test::whiteNoise(kBlock), l, r;
-  for (int block = 0; block < 2 * 44100 / kBlock; ++block) {
+  std::vector<float> noise = lumo::test::whiteNoise(kChorusBlock), l, r;
+  for (int block = 0; block < 2 * 44100 / kChorusBlock; ++block) {
     rig.run(noise, noise, l, r);
     for (int tap = 0; tap < 3; ++tap) {
       low[tap] = std::min(low[tap], rig.chorus.tapFactor(tap));

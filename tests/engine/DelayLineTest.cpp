@@ -10,10 +10,11 @@
 #include <limits>
 #include <ostream>
 #include <vector>
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kNaN;
 
 // Writes an impulse then silence, reading before each write; returns the
 // read signal (sample k is read just before input k is written).

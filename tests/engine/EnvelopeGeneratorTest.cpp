@@ -7,14 +7,15 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
 using Env = CEnvelopeGenerator;
 constexpr int kN = lumo::engine::kBlockLength;
 constexpr int kH = lumo::engine::kHistoryLength;
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kInf;
+using lumo::testing::kNaN;
 
 // One generator with gate ports for every voice and its output taken.
 class EnvelopeFixture : public ::testing::Test {

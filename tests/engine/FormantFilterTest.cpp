@@ -14,18 +14,19 @@
 #include <vector>
 
 #include "EffectsTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int kBlock = 44;
+using lumo::testing::kNaN;
+constexpr int kFormantBlock = 44;
 constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
 // Renders a mono signal on both channels in engine blocks, one sounding voice.
 std::vector<float> run(CFormantFilter& filter, const std::vector<float>& in, std::vector<float>* right = nullptr) {
   std::vector<float> left = in, r = in;
-  for (std::size_t at = 0; at + kBlock <= left.size(); at += kBlock)
-    filter.render(left.data() + at, r.data() + at, kBlock, 32, 1);
+  for (std::size_t at = 0; at + kFormantBlock <= left.size(); at += kFormantBlock)
+    filter.render(left.data() + at, r.data() + at, kFormantBlock, 32, 1);
   if (right) *right = r;
   return left;
 }
@@ -81,7 +82,7 @@ TEST(FormantFilter, AtItsDefaultPlaceEachVowelWeighsMost) {
     CFormantFilter filter;
     filter.setPoint(CFormantFilter::kCursor, places[j][0], places[j][1]);
     filter.setOn(1);
-    run(filter, std::vector<float>(kBlock * 20, 0.0f));
+    run(filter, std::vector<float>(kFormantBlock * 20, 0.0f));
     for (int other = 0; other < 5; ++other) {
       if (other == j) continue;
       EXPECT_GT(filter.weight(j), filter.weight(other)) << j << " over " << other;
@@ -91,7 +92,7 @@ TEST(FormantFilter, AtItsDefaultPlaceEachVowelWeighsMost) {
 }
 
 TEST(FormantFilter, OffLeavesTheBusAndItsOwnStateUntouched) {
-  const std::vector<float> noise = lumo::test::whiteNoise(kBlock * 200);
+  const std::vector<float> noise = lumo::test::whiteNoise(kFormantBlock * 200);
   CFormantFilter used, fresh;
   for (CFormantFilter* f : {&used, &fresh}) {
     f->setWet(0.7f);
@@ -115,7 +116,7 @@ TEST(FormantFilter, BandCentresStayBelowNyquistAtEveryRate) {
     filter.setOn(1);
     filter.setWet(1.0f);
     filter.setResonance(1.0f);  // the narrowest bands
-    const std::vector<float> out = run(filter, lumo::test::whiteNoise(kBlock * 2000));
+    const std::vector<float> out = run(filter, lumo::test::whiteNoise(kFormantBlock * 2000));
     for (int k = 0; k < 5; ++k) EXPECT_LT(filter.bank().centre(k), 0.5f * fs) << fs << " band " << k;
     for (float s : out) {
       ASSERT_TRUE(std::isfinite(s)) << fs;
@@ -131,7 +132,7 @@ TEST(FormantFilter, ResonanceSetsTheWidthOfEveryBand) {
   for (const auto& c : cases) {
     CFormantFilter filter;
     filter.setResonance(c.resonance);
-    run(filter, std::vector<float>(kBlock, 0.0f));
+    run(filter, std::vector<float>(kFormantBlock, 0.0f));
     EXPECT_FLOAT_EQ(filter.bank().widthValue(), c.width) << c.resonance;
   }
 }
@@ -158,7 +159,7 @@ TEST(FormantFilter, PointsAreHeldToTheSquareAndTheEditorSeesEachChangeOnce) {
   EXPECT_FLOAT_EQ(filter.getRadius(), 0.3f);
   // Rendering reads the cursor every block but leaves the editor's mark.
   filter.setOn(1);
-  run(filter, std::vector<float>(kBlock * 3, 0.0f));
+  run(filter, std::vector<float>(kFormantBlock * 3, 0.0f));
   EXPECT_TRUE(filter.getPoint(5, x, y));
   EXPECT_FLOAT_EQ(x, 0.8f);
 }
@@ -169,7 +170,7 @@ TEST(FormantFilter, RotationTurnsTheCursorOnItsCircle) {
   filter.setLfoRate(5.0f);  // 0.1 radians per block
   filter.setLfoOn(1.0f);
   filter.setOn(1);
-  run(filter, std::vector<float>(kBlock * 10, 0.0f));
+  run(filter, std::vector<float>(kFormantBlock * 10, 0.0f));
   float x, y;
   filter.getPoint(5, x, y);
   EXPECT_NEAR(std::hypot(x - 0.5f, y - 0.5f), 0.3f, 1e-5f);
@@ -182,7 +183,7 @@ TEST(FormantFilter, RotationTurnsTheCursorOnItsCircle) {
   centred.setLfoRate(1e30f);
   centred.setLfoOn(1.0f);
   centred.setOn(1);
-  const std::vector<float> out = run(centred, lumo::test::whiteNoise(kBlock * 10));
+  const std::vector<float> out = run(centred, lumo::test::whiteNoise(kFormantBlock * 10));
   centred.getPoint(5, x, y);
   EXPECT_EQ(x, 0.5f);
   EXPECT_EQ(y, 0.5f);
@@ -190,7 +191,7 @@ TEST(FormantFilter, RotationTurnsTheCursorOnItsCircle) {
 }
 
 TEST(FormantFilter, ModulationMovesTheCursorByTheMeanOfTheSoundingVoices) {
-  float samples[kBlock] = {0.3f};
+  float samples[kFormantBlock] = {0.3f};
   SignalPort port;
   port.samples = samples;
   CFormantFilter filter;
@@ -199,17 +200,17 @@ TEST(FormantFilter, ModulationMovesTheCursorByTheMeanOfTheSoundingVoices) {
   ASSERT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 18), 0);
   ASSERT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 1, 18), 0);
   ASSERT_EQ(filter.connectInput(CFormantFilter::kInputY, &port, 31, 18), 0);  // beyond the voice count below
-  std::vector<float> block(kBlock, 0.0f), right(kBlock, 0.0f);
-  filter.render(block.data(), right.data(), kBlock, 8, 4);
+  std::vector<float> block(kFormantBlock, 0.0f), right(kFormantBlock, 0.0f);
+  filter.render(block.data(), right.data(), kFormantBlock, 8, 4);
   float mx, my;
   filter.modulatedCursor(mx, my);
   EXPECT_FLOAT_EQ(mx, 0.5f + 0.6f / 4.0f);
   EXPECT_FLOAT_EQ(my, 0.5f);
-  filter.render(block.data(), right.data(), kBlock, 8, 0);  // nobody sounding: no modulation
+  filter.render(block.data(), right.data(), kFormantBlock, 8, 0);  // nobody sounding: no modulation
   filter.modulatedCursor(mx, my);
   EXPECT_FLOAT_EQ(mx, 0.5f);
   samples[0] = 40.0f;
-  filter.render(block.data(), right.data(), kBlock, 8, 1);
+  filter.render(block.data(), right.data(), kFormantBlock, 8, 1);
   filter.modulatedCursor(mx, my);
   EXPECT_EQ(mx, 1.0f) << "held to the square";
 
@@ -220,11 +221,11 @@ TEST(FormantFilter, ModulationMovesTheCursorByTheMeanOfTheSoundingVoices) {
   filter.disconnectInput(CFormantFilter::kInputX, 0, 2);
   EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 18), 0);
   samples[0] = 0.1f;
-  filter.render(block.data(), right.data(), kBlock, 8, 10);
+  filter.render(block.data(), right.data(), kFormantBlock, 8, 10);
   filter.modulatedCursor(mx, my);
   EXPECT_NEAR(mx, 0.5f + 0.7f / 10.0f, 1e-6f) << "six slots of voice 0 and one of voice 1";
   filter.disconnectInput(CFormantFilter::kInputX, 0, 18);
-  filter.render(block.data(), right.data(), kBlock, 8, 10);
+  filter.render(block.data(), right.data(), kFormantBlock, 8, 10);
   filter.modulatedCursor(mx, my);
   EXPECT_NEAR(mx, 0.5f + 0.5f / 10.0f, 1e-6f) << "both slots of source 18 emptied on voice 0";
   EXPECT_EQ(filter.connectInput(CFormantFilter::kInputX, &port, 0, 30), 0);

@@ -13,14 +13,15 @@
 
 #include "engine/units/filter/LadderTuning.h"
 #include "tests/engine/FilterTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 using namespace filtertest;
 namespace ladder = lumo::engine::ladder;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 
 // One filter with audio sources for every voice; voices are switched on with
 // their cutoff and emphasis, drift off unless a test wants it.

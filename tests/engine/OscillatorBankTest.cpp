@@ -7,12 +7,13 @@
 
 #include "HeapCallCounter.h"
 #include "OscillatorTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace lumo::test {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 
 TEST(OscillatorBankSetup, StepTableAndHistoryFollowTheSampleRate) {
   struct Case {

@@ -8,13 +8,14 @@
 #include <random>
 
 #include "tests/engine/FilterTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 using namespace filtertest;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 
 // An amplifier wired as the engine wires it: audio and envelope into every
 // voice, both outputs taken.

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "engine/dsp/SemitoneTable.h"
+#include "tests/support/NonFiniteValues.h"
 
 using namespace lumo::engine;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 
 TEST(SemitoneTable, RatioClampsAtTheTableEndsAndInterpolatesBetweenWholeSemitones) {
   std::vector<float> table(kSemitoneTableSize);

@@ -7,13 +7,14 @@
 #include <limits>
 #include <random>
 #include <vector>
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
 constexpr int kN = lumo::engine::kBlockLength;
 constexpr int kH = lumo::engine::kHistoryLength;
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kInf;
+using lumo::testing::kNaN;
 
 // An input signal port over its own history + block buffer.
 struct Input {

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "EffectsTestSupport.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 constexpr int kBlock = 44;
 
 struct DelayRig {

@@ -4,15 +4,16 @@
 
 #include <cmath>
 #include <limits>
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
-constexpr int kN = lumo::engine::kBlockLength;
+constexpr int kPanFrames = lumo::engine::kBlockLength;
 
 // A block-constant modulation source.
 struct Source {
   explicit Source(float value) { port.samples = samples; samples[0] = value; }
-  float samples[kN] = {};
+  float samples[kPanFrames] = {};
   SignalPort port;
 };
 
@@ -24,7 +25,7 @@ class PannerFixture : public ::testing::Test {
 
 TEST_F(PannerFixture, CentredWithoutSources) {
   panner.render();
-  for (int i = 0; i < kN; ++i) EXPECT_EQ(panner.positions(0)[i], 0.5f);
+  for (int i = 0; i < kPanFrames; ++i) EXPECT_EQ(panner.positions(0)[i], 0.5f);
 }
 
 TEST_F(PannerFixture, GlidesLinearlyToSquaredSourceOverOneBlock) {
@@ -34,9 +35,9 @@ TEST_F(PannerFixture, GlidesLinearlyToSquaredSourceOverOneBlock) {
   const float* p = panner.positions(0);
   EXPECT_FLOAT_EQ(p[0], 0.5f);
   EXPECT_NEAR(p[1], 0.5057f, 1e-4);
-  EXPECT_NEAR(p[kN - 1], 0.7443f, 1e-4);
+  EXPECT_NEAR(p[kPanFrames - 1], 0.7443f, 1e-4);
   panner.render();
-  for (int i = 0; i < kN; ++i) EXPECT_NEAR(p[i], 0.75f, 1e-5);
+  for (int i = 0; i < kPanFrames; ++i) EXPECT_NEAR(p[i], 0.75f, 1e-5);
 }
 
 struct PanCase {
@@ -53,15 +54,15 @@ TEST_P(PannerSums, SignedSquaresSumAndLimit) {
   ASSERT_EQ(panner.connectInput(0, &b.port, 0, 14), 0);
   panner.render();
   panner.render();
-  for (int i = 0; i < kN; ++i) {
+  for (int i = 0; i < kPanFrames; ++i) {
     ASSERT_NEAR(panner.positions(0)[i], c.expectedEnd, 1e-5);
     ASSERT_GE(panner.positions(0)[i], 0.0f);
     ASSERT_LE(panner.positions(0)[i], 1.0f);
   }
 }
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kInf;
+using lumo::testing::kNaN;
 INSTANTIATE_TEST_SUITE_P(Cases, PannerSums,
                          ::testing::Values(PanCase{0.5f, -0.5f, 0.5f}, PanCase{-1.0f, 0.0f, 0.0f},
                                            PanCase{1e5f, 1e5f, 1.0f}, PanCase{-1e5f, 0.2f, 0.0f},
@@ -98,12 +99,12 @@ TEST_F(PannerFixture, InactiveVoicesKeepTheirPositionAndOffset) {
   panner.setVoiceState(0, VOICE_IDLE);
   s.samples[0] = 0.5f;
   panner.render();
-  EXPECT_NEAR(panner.positions(0)[kN - 1], 0.25f, 1e-6);
+  EXPECT_NEAR(panner.positions(0)[kPanFrames - 1], 0.25f, 1e-6);
   // A new note starts from the voice's last offset.
   panner.setVoiceState(0, VOICE_ACTIVE);
   panner.render();
   EXPECT_NEAR(panner.positions(0)[0], 0.25f, 1e-6);
-  EXPECT_GT(panner.positions(0)[kN - 1], 0.7f);
+  EXPECT_GT(panner.positions(0)[kPanFrames - 1], 0.7f);
 }
 
 }  // namespace

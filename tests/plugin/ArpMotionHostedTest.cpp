@@ -25,12 +25,12 @@ using lumo::host::HostSettings;
 using lumo::host::VstHostedPlugin;
 using lumo::plugin::ProgramRecord;
 
-constexpr double kSampleRate = 44100.0;
-constexpr double kBlockSeconds = 44.0 / kSampleRate;
+constexpr double kArpSampleRate = 44100.0;
+constexpr double kBlockSeconds = 44.0 / kArpSampleRate;
 constexpr float kCutoffChoice = 11.0f;  // a route's destination: the filter cutoff
 
 // The shared saw sound, every voice at the same place in the stereo field.
-void sawSound(ProgramRecord& r) {
+void centredSawSound(ProgramRecord& r) {
   lumo::testing::sawSound(r);
   r.voiceDetune = 0.0f;
 }
@@ -61,7 +61,7 @@ struct Note {
 // sample above a ten-thousandth of the peak after at least 5 ms below it; the
 // pitch comes from the upward zero crossings of the 40 ms that follow.
 std::vector<Note> notesOf(const std::vector<float>& signal) {
-  const std::size_t ms = std::size_t(kSampleRate / 1000.0);
+  const std::size_t ms = std::size_t(kArpSampleRate / 1000.0);
   float peak = 0.0f;
   for (float s : signal) peak = std::max(peak, std::fabs(s));
   const float floor = peak / 10000.0f;
@@ -74,7 +74,7 @@ std::vector<Note> notesOf(const std::vector<float>& signal) {
     }
     if (quietRun >= 5 * ms && i + 40 * ms <= signal.size()) {
       std::vector<double> segment(signal.begin() + long(i + 2 * ms), signal.begin() + long(i + 40 * ms));
-      notes.push_back({double(i) / kSampleRate, lumo::testing::crossingFrequency(segment, kSampleRate)});
+      notes.push_back({double(i) / kArpSampleRate, lumo::testing::crossingFrequency(segment, kArpSampleRate)});
     }
     quietRun = 0;
   }
@@ -84,7 +84,7 @@ std::vector<Note> notesOf(const std::vector<float>& signal) {
 TEST(ArpeggiatorHosted, AChordBecomesAPatternOfPitchesOnTheHostTempo) {
   // Keys 60 64 67, up, two octaves, one note per sixteenth at 120 BPM.
   Session session([](ProgramRecord& r) {
-    sawSound(r);
+    centredSawSound(r);
     r.ampSustain = 0.0f;
     r.ampDecay = 0.2f;  // 40 ms: each note dies away before the next
     r.releaseOn = 0.0f;
@@ -100,7 +100,7 @@ TEST(ArpeggiatorHosted, AChordBecomesAPatternOfPitchesOnTheHostTempo) {
   constexpr std::int64_t kKeysFrame = 2048;
   for (std::uint8_t key : {60, 64, 67}) session.host.scheduleMidi(kKeysFrame, 0x90, key, 100);
   AudioChannels out;
-  session.host.render(kKeysFrame + std::int64_t(2.2 * kSampleRate), out);
+  session.host.render(kKeysFrame + std::int64_t(2.2 * kArpSampleRate), out);
   out[0].erase(out[0].begin(), out[0].begin() + kKeysFrame);
 
   const std::vector<Note> notes = notesOf(out[0]);
@@ -128,13 +128,13 @@ double centroidAt(const std::vector<float>& signal, double atSeconds) {
   constexpr int kSize = 1 << kOrder;
   juce::dsp::FFT fft(kOrder);
   std::vector<float> frame(2 * kSize, 0.0f);
-  const std::size_t from = std::size_t(atSeconds * kSampleRate);
+  const std::size_t from = std::size_t(atSeconds * kArpSampleRate);
   for (int i = 0; i < kSize; ++i)
     frame[std::size_t(i)] = float(signal[from + std::size_t(i)] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / kSize)));
   fft.performFrequencyOnlyForwardTransform(frame.data());
   double weighted = 0.0, total = 0.0;
   for (int bin = 1; bin < kSize / 2; ++bin) {
-    weighted += frame[std::size_t(bin)] * bin * kSampleRate / kSize;
+    weighted += frame[std::size_t(bin)] * bin * kArpSampleRate / kSize;
     total += frame[std::size_t(bin)];
   }
   return total > 0.0 ? weighted / total : 0.0;
@@ -154,17 +154,17 @@ TEST(MotionRecorderHosted, AKnobMovedWhileAKeyIsHeldIsRecordedAndPlayedBack) {
   ProgramRecord recorded;
   {
     Session session([](ProgramRecord& r) {
-      sawSound(r);
+      centredSawSound(r);
       r.motionRecorderOn = 1.0f;
       r.curves[0].recordArm = 0.75f;
       r.curves[0].destination = 32.0f;  // no route while recording
     });
     session.host.scheduleMidi(0, 0x90, 48, 100);
-    session.host.scheduleMidi(std::int64_t(kSweepSeconds * kSampleRate), 0x80, 48, 0);
+    session.host.scheduleMidi(std::int64_t(kSweepSeconds * kArpSampleRate), 0x80, 48, 0);
     AudioChannels out;
     const int hostBlock = session.host.settings().blockSize;
-    for (std::int64_t frame = 0; frame < std::int64_t((kSweepSeconds + 0.5) * kSampleRate); frame += hostBlock) {
-      session.host.setParameter(lumo::plugin::CUT_OFF, std::min(1.0f, float(double(frame) / (kSweepSeconds * kSampleRate))));
+    for (std::int64_t frame = 0; frame < std::int64_t((kSweepSeconds + 0.5) * kArpSampleRate); frame += hostBlock) {
+      session.host.setParameter(lumo::plugin::CUT_OFF, std::min(1.0f, float(double(frame) / (kSweepSeconds * kArpSampleRate))));
       session.host.render(hostBlock, out);
     }
     recorded = session.current();
@@ -190,7 +190,7 @@ TEST(MotionRecorderHosted, AKnobMovedWhileAKeyIsHeldIsRecordedAndPlayedBack) {
     Session session([&](ProgramRecord& r) { r = sound; });
     session.host.scheduleMidi(0, 0x90, 48, 100);
     AudioChannels out;
-    session.host.render(std::int64_t(4.5 * kSampleRate), out);
+    session.host.render(std::int64_t(4.5 * kArpSampleRate), out);
     return out[0];
   };
   const std::vector<float> moved = play(kCutoffChoice);

@@ -28,8 +28,8 @@ using lumo::testing::MidiEventList;
 using lumo::testing::readBytes;
 using lumo::testing::writeBytes;
 
-constexpr int kCc = ControlMap::kController;
-constexpr int kNrpn = ControlMap::kNrpn;
+constexpr int kLearnCc = ControlMap::kController;
+constexpr int kLearnNrpn = ControlMap::kNrpn;
 constexpr int kBlocksFromZeroToOne = 939;  // the glide's steps from 0 to 1
 
 using lumo::testing::controllerXml;
@@ -126,9 +126,9 @@ TEST_F(ControlLearn, TheFirstControllerThatMovesIsLearnt) {
     int controller;  // learnt
   };
   const std::vector<Case> cases = {
-      {"a controller, three messages", {{0xB0, 7, 10}, {0xB0, 7, 20}, {0xB0, 7, 30}}, kCc, 7},
-      {"the modulation wheel is a controller too", {{0xB0, 1, 64}}, kCc, 1},
-      {"an NRPN", {{0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 64}}, kNrpn, 128 + 1 * 128 + 2},
+      {"a controller, three messages", {{0xB0, 7, 10}, {0xB0, 7, 20}, {0xB0, 7, 30}}, kLearnCc, 7},
+      {"the modulation wheel is a controller too", {{0xB0, 1, 64}}, kLearnCc, 1},
+      {"an NRPN", {{0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 64}}, kLearnNrpn, 128 + 1 * 128 + 2},
       {"the pitch-bend range is no controller", {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}}, 0, -1},
       {"selecting a number alone learns nothing", {{0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 38, 5}}, 0, -1},
       {"sustain, bank select and all notes off are the plug-in's own",
@@ -175,8 +175,8 @@ TEST_F(ControlLearn, LearningEndToEnd) {
   // The editor's idle applies what was learnt.
   plugin->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
   EXPECT_EQ(learn.controllerForParameter(EMPHASIS), 7);
-  EXPECT_EQ(plugin->getAssignmentMin(kCc, 7, EMPHASIS), 0.0f);
-  EXPECT_EQ(plugin->getAssignmentMax(kCc, 7, EMPHASIS), 1.0f);
+  EXPECT_EQ(plugin->getAssignmentMin(kLearnCc, 7, EMPHASIS), 0.0f);
+  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 7, EMPHASIS), 1.0f);
   cc(*plugin, 7, 127);
   settle(*plugin);
   EXPECT_EQ(plugin->getParameter(EMPHASIS), 1.0f) << "the learnt controller drives the parameter";
@@ -195,7 +195,7 @@ TEST_F(ControlLearn, LearningEndToEnd) {
 
   // The learn window's range fields.
   plugin->setAssignmentMax(0.5f);
-  EXPECT_EQ(plugin->getAssignmentMax(kCc, 10, EMPHASIS), 0.5f);
+  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 10, EMPHASIS), 0.5f);
   cc(*plugin, 10, 127);
   settle(*plugin);
   EXPECT_EQ(plugin->getParameter(EMPHASIS), 0.5f);
@@ -204,16 +204,16 @@ TEST_F(ControlLearn, LearningEndToEnd) {
   plugin->setEditedParameter(CUT_OFF);
   plugin->setAssignmentMax(0.6f);
   EXPECT_EQ(plugin->getAssignmentMax(0, -1, CUT_OFF), 0.6f);
-  plugin->assignControl(kCc, 30, CUT_OFF);
-  EXPECT_EQ(plugin->getAssignmentMax(kCc, 30, CUT_OFF), 1.0f) << "a new assignment starts at 0..1";
+  plugin->assignControl(kLearnCc, 30, CUT_OFF);
+  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "a new assignment starts at 0..1";
   plugin->setAssignmentMax(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_EQ(plugin->getAssignmentMax(kCc, 30, CUT_OFF), 1.0f) << "not a number: ignored";
+  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "not a number: ignored";
 
   // What was learnt is on disk at once.
   ControlMap saved(-1, "");
   ASSERT_TRUE(saved.loadFromXml(data.file("control").getChildFile("Live.xml")).parsed);
-  EXPECT_TRUE(saved.isAssignedTo(kCc, 10, EMPHASIS));
-  EXPECT_EQ(saved.getAssignmentMax(kCc, 10, EMPHASIS), 0.5f);
+  EXPECT_TRUE(saved.isAssignedTo(kLearnCc, 10, EMPHASIS));
+  EXPECT_EQ(saved.getAssignmentMax(kLearnCc, 10, EMPHASIS), 0.5f);
 }
 
 TEST_F(ControlLearn, AControllerIsSkippedWhileTheGuiSideHoldsTheLock) {
@@ -297,7 +297,7 @@ TEST_F(ControlLearn, TwoInstancesShareTheirConfigurations) {
   EXPECT_EQ(b.controllerForParameter(EMPHASIS), 20) << "one map, seen by both";
 
   // A change made in one instance drives the other's parameters at once.
-  a.assignControl(kCc, 21, VOLUME);
+  a.assignControl(kLearnCc, 21, VOLUME);
   second->setParameter(VOLUME, 0.0f);
   cc(*second, 21, 127);
   settle(*second);

@@ -21,7 +21,7 @@ using lumo::testing::readBytes;
 using lumo::testing::TestDataFolder;
 using lumo::testing::writeBytes;
 
-constexpr int kCc = ControlMap::kController;
+constexpr int kRepositoryCc = ControlMap::kController;
 
 std::string propsFile(const std::string& values) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>";
@@ -244,7 +244,7 @@ TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
   Instance instance(control());
   ControlManager& manager = instance.manager;
   manager.selectConfiguration("B");
-  manager.assignControl(kCc, 74, 26);
+  manager.assignControl(kRepositoryCc, 74, 26);
   manager.setEditedParameter(26);
   manager.setEditedMax(0.75f);
   manager.saveConfigurationAs("C");
@@ -253,8 +253,8 @@ TEST_F(ControlMapRepositoryTest, ChangesReachTheDiskAtOnce) {
     ControlMap b(-1, ""), c(-1, "");
     ASSERT_TRUE(b.loadFromXml(control().getChildFile("B.xml")).parsed);
     ASSERT_TRUE(c.loadFromXml(control().getChildFile("C.xml")).parsed);
-    EXPECT_EQ(b.getAssignmentMax(kCc, 74, 26), 0.75f);
-    EXPECT_EQ(c.getAssignmentMax(kCc, 74, 26), 0.75f);
+    EXPECT_EQ(b.getAssignmentMax(kRepositoryCc, 74, 26), 0.75f);
+    EXPECT_EQ(c.getAssignmentMax(kRepositoryCc, 74, 26), 0.75f);
     EXPECT_EQ(c.getId(), 2);
   }
   // Removing the default: its file goes, the next name becomes the default.
@@ -287,12 +287,12 @@ TEST_F(ControlMapRepositoryTest, RenamingKeepsTheIdTheAssignmentsAndTheDefault) 
   EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"B", "Live"}));
   EXPECT_EQ(manager.currentMapId(), 4) << "saved programs still find it";
   EXPECT_EQ(second.manager.currentConfigurationName(), "Live") << "the other instance keeps it current";
-  EXPECT_EQ(second.manager.getAssignmentMin(kCc, 74, 26), 0.25f);
+  EXPECT_EQ(second.manager.getAssignmentMin(kRepositoryCc, 74, 26), 0.25f);
   EXPECT_FALSE(control().getChildFile("A.xml").exists());
   ControlMap live(-1, "");
   ASSERT_TRUE(live.loadFromXml(control().getChildFile("Live.xml")).parsed);
   EXPECT_EQ(live.getId(), 4);
-  EXPECT_EQ(live.getAssignmentMin(kCc, 74, 26), 0.25f);
+  EXPECT_EQ(live.getAssignmentMin(kRepositoryCc, 74, 26), 0.25f);
   EXPECT_NE(readBytes(control().getChildFile("configurations.props")).find(R"(val="Live")"), std::string::npos) << readBytes(control().getChildFile("configurations.props"));
 
   // Refused names and taken names change nothing.
@@ -323,7 +323,7 @@ TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
                              R"(<control type="cc" id="1"><entry param="26" min="0" max="1"/></control>)"
                              R"(<control type="cc" id="7"><entry param="13" min="0" max="0.5"/></control>)"));
   put("C.xml", controlMapXml("C", 1));  // its id is taken here: C gets a free one
-  manager.assignControl(kCc, 10, 40);
+  manager.assignControl(kRepositoryCc, 10, 40);
   EXPECT_EQ(manager.controllerForParameter(26), 1);
   EXPECT_EQ(manager.controllerForParameter(13), 7);
   EXPECT_EQ(manager.controllerForParameter(40), 10);
@@ -331,7 +331,7 @@ TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
   ControlMap a(-1, "");
   ASSERT_TRUE(a.loadFromXml(control().getChildFile("A.xml")).parsed);
   EXPECT_EQ(a.assignmentCount(), 3u) << "both processes' assignments are on disk";
-  EXPECT_EQ(a.getAssignmentMax(kCc, 7, 13), 0.5f);
+  EXPECT_EQ(a.getAssignmentMax(kRepositoryCc, 7, 13), 0.5f);
   EXPECT_EQ(manager.configurationNames(), (std::vector<std::string>{"A", "B", "C"}));
   manager.selectConfiguration("C");
   EXPECT_EQ(manager.currentMapId(), 2);
@@ -367,7 +367,7 @@ TEST_F(ControlMapRepositoryTest, WhatAnotherProcessWritesIsTakenUp) {
   // A file another process made unreadable is left as it is, here and on disk.
   put("A.xml", "<map name=\"A\"");
   manager.selectConfiguration("A");
-  manager.assignControl(kCc, 11, 41);
+  manager.assignControl(kRepositoryCc, 11, 41);
   EXPECT_EQ(readBytes(control().getChildFile("A.xml")), "<map name=\"A\"");
   EXPECT_FALSE(manager.configurationProblems().empty());
 }

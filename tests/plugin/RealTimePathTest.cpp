@@ -23,12 +23,13 @@
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 #include "presets/LibraryLock.h"
+#include "tests/support/NonFiniteValues.h"
 
 using namespace lumo::plugin;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kNaN;
 
 using lumo::testing::FakeHost;
 

@@ -14,13 +14,14 @@
 #include "presets/PreferencesStore.h"
 #include "soundmap/PresetId.h"
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace {
 
 constexpr VstInt32 kMakerCall = ('C' << 24) | ('r' << 16) | ('v' << 8) | 'X';
 constexpr VstInt32 kHostCall = ('s' << 24) | ('t' << 16) | ('C' << 8) | 'A';
 constexpr VstIntPtr kWheel = ('W' << 24) | ('h' << 16) | ('e' << 8) | 'e';
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kNaN;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 VstIntPtr floatBits(float value) {

@@ -11,18 +11,18 @@ using namespace lumo::widgets::test;
 
 namespace {
 
-constexpr CColor kRed(220, 40, 40);
+constexpr CColor kProbeRed(220, 40, 40);
 
 struct Frame : ::testing::Test {
   WidgetBench bench;
-  ProbeWidget* probe = new ProbeWidget(100, 100, 50, 50, kRed);
+  ProbeWidget* probe = new ProbeWidget(100, 100, 50, 50, kProbeRed);
   Frame() { bench.root->addChild(probe); }
 };
 
 TEST_F(Frame, TheTreesPictureLandsAtTheControlsPlace) {
   const juce::Image& picture = bench.render();
   // Root (100, 100) is toolkit frame (100, 131).
-  EXPECT_EQ(picture.getPixelAt(100, 131), juce::Colour(kRed.red, kRed.green, kRed.blue));
+  EXPECT_EQ(picture.getPixelAt(100, 131), juce::Colour(kProbeRed.red, kProbeRed.green, kProbeRed.blue));
   EXPECT_EQ(picture.getPixelAt(100, 130), juce::Colour(WidgetBench::kPanelColour.red, WidgetBench::kPanelColour.green,
                                                        WidgetBench::kPanelColour.blue));
   EXPECT_EQ(picture.getPixelAt(5, 5), juce::Colour(0, 0, 0));  // above the control: the toolkit frame
@@ -100,7 +100,7 @@ TEST_F(Frame, AWidgetChangeReachesTheScreenAtTheNextIdle) {
   bench.render();
   probe->setColor(CColor(0, 250, 0));
   bench.frame->render();  // no widget-frame idle yet: nothing asked for a redraw
-  EXPECT_EQ(bench.pixel(110, 110), juce::Colour(kRed.red, kRed.green, kRed.blue));
+  EXPECT_EQ(bench.pixel(110, 110), juce::Colour(kProbeRed.red, kProbeRed.green, kProbeRed.blue));
   bench.render();
   EXPECT_EQ(bench.pixel(110, 110), juce::Colour(0, 250, 0));
 }
@@ -118,8 +118,8 @@ TEST_F(Frame, ARedrawOfAnotherViewsAreaAsksForTheRestOfTheTree) {
 // ---- what reaches the screen ----
 
 // A window of the tree (a value popup, a learn window): a plain probe panel.
-struct ProbeWindow : AWindow {
-  ProbeWindow(int x, int y, int w, int h) { setBounds(x, y, w, h); }
+struct FrameProbeWindow : AWindow {
+  FrameProbeWindow(int x, int y, int w, int h) { setBounds(x, y, w, h); }
   void paint(CDrawContext* context, int ox, int oy) override {
     context->setFillColor(CColor(10, 10, 200));
     context->fillRect(CRect(ox, oy, ox + width_, oy + height_));
@@ -130,8 +130,8 @@ struct ProbeWindow : AWindow {
 juce::Rectangle<int> inRoot(const juce::Rectangle<int>& r) { return r.translated(0, -WidgetBench::kTop); }
 
 TEST_F(Frame, OnlyTheAreasOfWidgetsThatChangedReachTheScreen) {
-  auto* far = bench.add(new ProbeWidget(0, 0, 30, 30, kRed), 600, 400);
-  ProbeWindow popup(300, 100, 80, 40);
+  auto* far = bench.add(new ProbeWidget(0, 0, 30, 30, kProbeRed), 600, 400);
+  FrameProbeWindow popup(300, 100, 80, 40);
   bench.render();
   bench.frame->takeShownRegion();
   // Nothing changed: idles copy nothing.
@@ -154,7 +154,7 @@ TEST_F(Frame, OnlyTheAreasOfWidgetsThatChangedReachTheScreen) {
   popup.invalidate();
   bench.render();
   EXPECT_EQ(inRoot(bench.frame->takeShownRegion().getBounds()), juce::Rectangle<int>(300, 100, 80, 40));
-  auto* under = bench.add(new ProbeWidget(0, 0, 20, 20, kRed), 320, 110);
+  auto* under = bench.add(new ProbeWidget(0, 0, 20, 20, kProbeRed), 320, 110);
   bench.render();
   bench.frame->takeShownRegion();
   under->setColor(CColor(0, 250, 0));

@@ -19,7 +19,7 @@ using namespace lumo::widgets::test;
 
 namespace {
 
-CBitmap* blank(int w, int h) { return new CBitmap(juce::Image(juce::Image::RGB, w, h, true)); }
+CBitmap* blankPicture(int w, int h) { return new CBitmap(juce::Image(juce::Image::RGB, w, h, true)); }
 
 struct Controls : ::testing::Test {
   WidgetBench bench;
@@ -28,7 +28,7 @@ struct Controls : ::testing::Test {
     for (CBitmap* b : bitmaps) b->forget();
   }
   CBitmap* bitmap(int w, int h) {
-    bitmaps.push_back(blank(w, h));
+    bitmaps.push_back(blankPicture(w, h));
     return bitmaps.back();
   }
 };

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "plugin/model/ProgramRecord.h"
+#include "tests/support/NonFiniteValues.h"
 
 namespace lumo::plugin {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using lumo::testing::kNaN;
+using lumo::testing::kInf;
 
 // ---- defaults ---------------------------------------------------------------
 

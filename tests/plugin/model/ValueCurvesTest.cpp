@@ -14,13 +14,14 @@
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
 #include "plugin/model/ValueCurves.h"
+#include "tests/support/NonFiniteValues.h"
 
 using namespace lumo::plugin;
 using namespace lumo::plugin::curves;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using lumo::testing::kNaN;
 
 struct CurveCase {
   const char* name;
