@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # CPU cost of "Lumo V2.so" against Debian's amsynth VST 2.4 plug-in on the same
 # load: NOTES notes (32) struck together and held for SECONDS_HELD seconds (10)
-# at 44.1 kHz in host blocks of 512, both rendered by lumohost in this one run.
-# lumohost reports the CPU seconds (user + system) of the rendering alone; the
-# script prints each run, the medians and their ratio. Our goals: 32 notes at
-# 0.8 or less, one note at 1 or less, 32 notes with EFFECTS=1 at 0.9 or less;
-# the script reports the goal for these loads and does not fail on it.
+# at 44.1 kHz in host blocks of each size BLOCKS lists, both rendered by
+# lumohost in this one run. lumohost reports the CPU seconds (user + system) of
+# the rendering alone; the script prints each run, the medians and their ratio
+# per block size. Runs are interleaved: each run renders every block size for
+# both plug-ins before the next run starts. Our goals, for the reference patch
+# as users play it (chorus and delay on): one note at 0.9 or less, 32 notes at
+# 0.5 or less, at every block size; the script reports them and does not fail
+# on them.
 #
 # Usage: bench/compare-cpu.sh [build-folder]   (default ./build; configured and
 #        built here when needed: only lumohost and the plug-in are built)
-# Environment: RUNS (3), NOTES (32), SECONDS_HELD (10), JOBS (8),
+# Environment: RUNS (5), NOTES (32), SECONDS_HELD (10), JOBS (8),
+#              BLOCKS ("64 256": host block sizes in frames),
 #              AMSYNTH (/usr/lib/vst/amsynth_vst.so), CPU (the first core this
 #              script may run on; "none" leaves the scheduler free),
-#              EFFECTS (0; 1 also switches our chorus and stereo delay on, see
-#              the reference patch below; amsynth keeps its default preset)
+#              EFFECTS (1: our chorus and stereo delay on, see the reference
+#              patch below; 0 leaves them off and reports no goal; amsynth
+#              keeps its default preset either way)
 # Every render runs on the one core CPU names: the cores of a shared or virtual
 # machine can differ in speed by half, and a plug-in measured on a fast core
 # against its peer on a slow one says nothing.
@@ -21,7 +26,9 @@ set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-./build}"
-runs="${RUNS:-3}"
+runs="${RUNS:-5}"
+blocks="${BLOCKS:-64 256}"
+effects="${EFFECTS:-1}"
 notes="${NOTES:-32}"
 seconds="${SECONDS_HELD:-10}"
 amsynth="${AMSYNTH:-/usr/lib/vst/amsynth_vst.so}"
@@ -59,12 +66,12 @@ reference_patch=(
   168=0.05 172=0.6 176=0.2  # filter envelope: attack, decay, sustain
   188=1                     # amplifier sustain
 )
-# EFFECTS=1 adds the master effects at settings a user would pick: a moderate
+# EFFECTS=1 (the default) adds the master effects at settings a user would pick: a moderate
 # chorus (two taps per line at about 0.4 Hz, depth 0.3, so its taps swing
 # between about 13 and 30 ms, a third wet) and a stereo delay of 300 ms left
 # and 400 ms right, feedback 0.35 on each side (echoes falling by about 9 dB),
 # wet level 0.3.
-if [[ "${EFFECTS:-0}" == 1 ]]; then
+if [[ "$effects" == 1 ]]; then
   reference_patch+=(
     476=0.15 480=0.3 484=0.33 # chorus speed (0.4 Hz), depth, dry/wet
     488=1 492=0.5             # chorus on, two taps per line
@@ -87,50 +94,62 @@ perl -e '
   print $to $record;
 ' "$scratch/default.chunk" "$scratch/reference.chunk" "${reference_patch[@]}"
 
-# Renders once; prints the CPU seconds, warns when the output is silent.
+# Renders once at the given host block size; prints the CPU seconds, warns
+# when the output is silent.
 cpu_seconds() {
-  local name="$1"; shift
+  local name="$1" block="$2"; shift 2
   local report
-  report="$("${pin[@]}" "$lumohost" --plugin "$@" --held-notes "$notes" --seconds "$seconds" --report-cpu)"
+  report="$("${pin[@]}" "$lumohost" --plugin "$@" --block "$block" --held-notes "$notes" --seconds "$seconds" --report-cpu)"
   if grep -q "peak 0.000000" <<<"$report"; then echo "compare-cpu: $name rendered silence" >&2; fi
   sed -n 's/^cpu seconds: \([0-9.]*\).*/\1/p' <<<"$report"
 }
 
-median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { tr ' ' '\n' | awk NF | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 have_amsynth=1
 [[ -f "$amsynth" ]] || { have_amsynth=0; echo "compare-cpu: $amsynth not found (Debian package amsynth); ours only" >&2; }
 
-echo "$notes held notes, $seconds s at 44100 Hz, blocks of 512, $runs runs${pin:+ on core $core}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-if [[ "${EFFECTS:-0}" == 1 ]]; then echo "Lumo V2 with its chorus and stereo delay on"; fi
-ours_runs=() peer_runs=()
-for ((run = 1; run <= runs; ++run)); do
-  ours_runs+=("$(cpu_seconds "Lumo V2" "$ours" --chunk-in "$scratch/reference.chunk")")
-  line="run $run: Lumo V2 ${ours_runs[-1]} s"
-  if ((have_amsynth)); then
-    peer_runs+=("$(cpu_seconds amsynth "$amsynth")")
-    line+=", amsynth ${peer_runs[-1]} s"
-  fi
-  echo "$line"
+read -r -a block_sizes <<<"$blocks"
+for block in "${block_sizes[@]}"; do
+  [[ "$block" =~ ^[0-9]+$ ]] || { echo "compare-cpu: BLOCKS wants whole numbers of frames, got \"$block\"" >&2; exit 1; }
 done
 
-ours_median="$(echo "${ours_runs[*]}" | median)"
-ours_label='Lumo V2 (reference patch):   '
-[[ "${EFFECTS:-0}" == 1 ]] && ours_label='Lumo V2 (reference patch, chorus and delay on):'
-printf '%s %.3f CPU s  (%.1f %% of one core)\n' "$ours_label" "$ours_median" \
-  "$(awk -v c="$ours_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
-if ((have_amsynth)); then
-  peer_median="$(echo "${peer_runs[*]}" | median)"
-  printf 'amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
-    "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
-  awk -v a="$ours_median" -v b="$peer_median" -v effects="${EFFECTS:-0}" -v notes="$notes" 'BEGIN {
-    if (b <= 0) { print "ratio Lumo V2 / amsynth: n/a"; exit }
-    r = a / b
-    goal = ""
-    if (effects == 1) goal = 0.9        # the effects may cost up to a tenth of amsynth more
-    else if (notes == 32) goal = 0.8
-    else if (notes == 1) goal = 1
-    if (goal == "") { printf "ratio Lumo V2 / amsynth:      %.2f (no goal for %d notes)\n", r, notes; exit }
-    printf "ratio Lumo V2 / amsynth:      %.2f (goal of %s %s)\n", r, goal, r <= goal ? "met" : "not met"
-  }'
-fi
+echo "$notes held notes, $seconds s at 44100 Hz, host blocks of ${block_sizes[*]}, $runs runs${pin:+ on core $core}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ "$effects" == 1 ]]; then echo "Lumo V2 with its chorus and stereo delay on"; fi
+declare -A ours_runs=() peer_runs=()
+for ((run = 1; run <= runs; ++run)); do
+  for block in "${block_sizes[@]}"; do
+    seconds_ours="$(cpu_seconds "Lumo V2" "$block" "$ours" --chunk-in "$scratch/reference.chunk")"
+    ours_runs[$block]+="$seconds_ours "
+    line="run $run, block $block: Lumo V2 $seconds_ours s"
+    if ((have_amsynth)); then
+      seconds_peer="$(cpu_seconds amsynth "$block" "$amsynth")"
+      peer_runs[$block]+="$seconds_peer "
+      line+=", amsynth $seconds_peer s"
+    fi
+    echo "$line"
+  done
+done
+
+ours_label='Lumo V2 (reference patch):'
+[[ "$effects" == 1 ]] && ours_label='Lumo V2 (reference patch, chorus and delay on):'
+for block in "${block_sizes[@]}"; do
+  echo "block $block:"
+  ours_median="$(echo "${ours_runs[$block]}" | median)"
+  printf '  %s %.3f CPU s  (%.1f %% of one core)\n' "$ours_label" "$ours_median" \
+    "$(awk -v c="$ours_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
+  if ((have_amsynth)); then
+    peer_median="$(echo "${peer_runs[$block]}" | median)"
+    printf '  amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
+      "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
+    awk -v a="$ours_median" -v b="$peer_median" -v effects="$effects" -v notes="$notes" 'BEGIN {
+      if (b <= 0) { print "  ratio Lumo V2 / amsynth: n/a"; exit }
+      r = a / b
+      goal = ""
+      if (effects == 1 && notes == 1) goal = 0.9
+      else if (effects == 1 && notes == 32) goal = 0.5
+      if (goal == "") { printf "  ratio Lumo V2 / amsynth: %.2f (no goal for this load)\n", r; exit }
+      printf "  ratio Lumo V2 / amsynth: %.2f (goal of %s %s)\n", r, goal, r <= goal ? "met" : "not met"
+    }'
+  fi
+done
