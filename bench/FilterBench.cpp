@@ -46,12 +46,14 @@ void reportVoiceSamples(benchmark::State& state, int voices = kVoices) {
 
 // 32 voices (or `voices`) of a resonant filter; with `sweep` the filter
 // envelope moves the cutoff every sample, otherwise the cutoff stays put.
-// One voice shows the cost a lone note pays.
+// One voice shows the cost a lone note pays. `plain` sets the voices up one
+// by one, as before their coefficients were computed side by side.
 void BM_Ladder(benchmark::State& state) {
   flushDenormals();
   const bool sweep = state.range(0) != 0;
   const int voices = static_cast<int>(state.range(1));
   CLadderFilter filter;
+  filter.allowGroupCoefficients(state.range(2) == 0);
   FilterMessage m;
   m.blockLength = kBlock;
   m.historyLength = kHistory;
@@ -89,7 +91,14 @@ void BM_Ladder(benchmark::State& state) {
   }
   reportVoiceSamples(state, voices);
 }
-BENCHMARK(BM_Ladder)->ArgNames({"sweep", "voices"})->Args({0, 32})->Args({1, 32})->Args({1, 1});
+BENCHMARK(BM_Ladder)
+    ->ArgNames({"sweep", "voices", "plain"})
+    ->Args({0, 32, 0})
+    ->Args({0, 32, 1})
+    ->Args({1, 32, 0})
+    ->Args({1, 32, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1});
 
 // The ladder's sample loop alone, without the per-sample set-up: 32 voices
 // (four groups of lanes) or one voice (one lane used), each lane with its own

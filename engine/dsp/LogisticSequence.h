@@ -30,7 +30,28 @@ class LogisticSequence {
     return x;
   }
 
+  // The next count values, as count calls of step() give them, into
+  // out[0], out[stride], ... The sequence runs first without the checks for
+  // the edges, which otherwise wait on every step; they are counted beside
+  // it, and only when a step left 0..1 is the run made again step by step.
+  void fill(double* out, int count, int stride = 1) {
+    const double gain = 4.0 * gain_;
+    double x = x_;
+    int outside = 0;
+    for (int i = 0; i < count; ++i) {
+      x = gain * x * (1.0 - x);
+      out[i * stride] = x;
+      outside += !(x > 0.0) | (x >= 1.0);
+    }
+    if (outside == 0) {
+      x_ = x;
+      return;
+    }
+    for (int i = 0; i < count; ++i) out[i * stride] = step();
+  }
+
   double value() const { return x_; }
+  double gain() const { return gain_; }
 
  private:
   double x_ = kDefaultStart;

@@ -574,6 +574,7 @@ TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
                         {24, 8, true},  {26, 6, false}, {28, 0, true},  {30, 1, false}};
   Ladder once, everyBlock;
   everyBlock.filter.setIdleLaneShortcuts(false);
+  everyBlock.filter.allowGroupCoefficients(false);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
   for (Ladder* l : {&once, &everyBlock}) {
@@ -605,9 +606,11 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
   // several voices with their own cutoffs, with and without emphasis (the
   // noise floor and the control leak), drift on; inputs with values at and
   // beyond the edges of the float range; blocks of 44 and of 42 samples (not
-  // a whole number of fours); the emphasis changes halfway. Plain path: every
-  // sample computes its own coefficients, every block makes the tuning rows,
-  // every voice's output converted sample by sample.
+  // a whole number of fours); one, three, nine and eleven voices; the emphasis
+  // changes halfway; in one case the voices of a group differ in emphasis,
+  // some without. Plain path: voice by voice, every sample computes its own
+  // coefficients, every block makes the tuning rows, every voice's output
+  // converted sample by sample.
   struct Case {
     const char* name;
     float (*contour)(int voice, int sample);
@@ -623,25 +626,38 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       {"wiggle", [](int v, int i) { return 0.4f + 0.3f * std::sin(0.3f * static_cast<float>(i + v)); }, 3.5f, Case::kNoise},
       {"tiny inputs (outputs about the flush threshold)", [](int, int) { return 0.3f; }, 0.0f, Case::kTiny},
       {"extreme inputs", [](int, int) { return 1.0f; }, 1.0f, Case::kExtreme},
+      {"emphasis by voice, some without", [](int v, int i) { return 0.5f - 0.0001f * static_cast<float>(i * v); },
+       -1.0f, Case::kNoise},
+  };
+  // A negative emphasis in the table stands for one of its own per voice.
+  const auto emphasisOf = [](float emphasis, int voice) {
+    return emphasis >= 0.0f ? emphasis : (voice % 3 == 1 ? 0.0f : 0.4f * static_cast<float>(voice % 7));
   };
   const float extremes[] = {FLT_MAX, -FLT_MAX, kInf, -kInf, kNaN, 1e-39f, -1e-38f, 3e38f};
-  constexpr int kVoices = 11;  // a full group and a part of the next
-  for (const int blockLength : {kBlock, kBlock - 2}) {
+  // One voice, three, and a full group and one voice or a part of the next.
+  struct Shape {
+    int voices, blockLength;
+  };
+  for (const Shape shape :
+       {Shape{1, kBlock}, Shape{3, kBlock - 2}, Shape{9, kBlock}, Shape{11, kBlock}, Shape{11, kBlock - 2}}) {
+    const int voices = shape.voices, blockLength = shape.blockLength;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(blockLength);
+      SCOPED_TRACE(voices);
       Ladder fast(blockLength), plain(blockLength);
       plain.filter.allowRestingCoefficients(false);
       plain.filter.allowLaneWiseOutput(false);
       plain.filter.allowKeptRows(false);
-      Source contours[kVoices];
+      plain.filter.allowGroupCoefficients(false);
+      Source contours[11];
       for (Ladder* l : {&fast, &plain}) {
         l->message.driftRate = 0.001f;
         l->message.driftAmount = 0.5f;
         l->filter.setParam(l->message, CLadderFilter::kMsgDrift);
         l->message.contourAmount = 0.6f;
-        for (int v = 0; v < kVoices; ++v) {
-          l->play(v, 150.0f + 90.0f * static_cast<float>(v), c.emphasis);
+        for (int v = 0; v < voices; ++v) {
+          l->play(v, 150.0f + 90.0f * static_cast<float>(v), emphasisOf(c.emphasis, v));
           l->filter.setParam(l->message, CLadderFilter::kMsgContourAmount);
           l->filter.connectInput(CLadderFilter::kInputContour, &contours[v].port, v, 7);
         }
@@ -652,8 +668,9 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
         // Halfway the emphasis changes, and with it the tuning rows.
         if (block == 30)
           for (Ladder* l : {&fast, &plain})
-            for (int v = 0; v < kVoices; ++v) l->setCutoff(v, 150.0f + 90.0f * static_cast<float>(v), 4.0f - c.emphasis);
-        for (int v = 0; v < kVoices; ++v) {
+            for (int v = 0; v < voices; ++v)
+              l->setCutoff(v, 150.0f + 90.0f * static_cast<float>(v), 4.0f - emphasisOf(c.emphasis, v));
+        for (int v = 0; v < voices; ++v) {
           for (int i = 0; i < kBlock; ++i) {
             contours[v].samples()[i] = c.contour(v, block * kBlock + i);
             float x = noise(rng);
@@ -665,7 +682,7 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
         }
         fast.filter.render();
         plain.filter.render();
-        for (int v = 0; v < kVoices; ++v)
+        for (int v = 0; v < voices; ++v)
           for (int i = 0; i < blockLength; ++i) {
             // Bit patterns: a NaN must come out as the same NaN.
             uint32_t a, b;
@@ -673,6 +690,19 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
             std::memcpy(&b, plain.out(v) + i, 4);
             ASSERT_EQ(a, b) << block << " " << v << " " << i;
           }
+        // The coefficients in double, where a difference in the last place
+        // would be lost in the float outputs.
+        for (int v = 0; v < voices; ++v) {
+          const ladder::LaneSample* a = fast.filter.groupSamples(v / ladder::kLanes);
+          const ladder::LaneSample* b = plain.filter.groupSamples(v / ladder::kLanes);
+          const int lane = v % ladder::kLanes;
+          for (int i = 0; i < blockLength; ++i) {
+            const double pairs[][2] = {{a[i].input[lane], b[i].input[lane]}, {a[i].gain[lane], b[i].gain[lane]},
+                                       {a[i].feedback[lane], b[i].feedback[lane]}, {a[i].b[lane], b[i].b[lane]},
+                                       {a[i].g[lane], b[i].g[lane]}};
+            for (const auto& pair : pairs) ASSERT_EQ(std::memcmp(&pair[0], &pair[1], 8), 0) << block << " " << v << " " << i;
+          }
+        }
       }
     }
   }

@@ -7,9 +7,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // vectors of two stay inside this file
 
+#include "engine/dsp/LogisticSequence.h"
 #include "engine/units/filter/FastAtan.h"
 #include "engine/units/filter/LadderKernel.h"
 
@@ -421,6 +423,57 @@ TEST_P(LadderKernel, TheFoldedOrderStaysWithinRoundingOfTheStagedOrder) {
       EXPECT_GT(peak[lane], 0.5);  // the impulse grew into the oscillation
     }
   }
+}
+
+TEST_P(LadderKernel, ASideSequenceLeavesTheLanesAsTheyWereAndRunsToItsEnd) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // No group to five, the last with one, three or eight used lanes; side runs
+  // from none to more values than samples and lanes, at the gain of the
+  // ladder's noise and at gain 1, where a start of 0.5 lands on the edge.
+  constexpr int kBlock = 44;
+  struct Side {
+    double start, gain;
+    int count;
+  };
+  const Side sides[] = {{0.1, 0.999, 0}, {0.1, 0.999, 1}, {0.37, 0.999, 5 * 8 * kBlock}, {0.2, 0.999, 3000},
+                        {0.5, 1.0, 100}};
+  std::mt19937 rng(17);
+  for (const Side& side : sides)
+    for (int groups = 0; groups <= 5; ++groups)
+      for (const int used : {1, 3, ladder::kLanes}) {
+        SCOPED_TRACE(::testing::Message() << "side " << side.count << ", groups " << groups << ", used " << used);
+        ladder::LaneState with[5]{}, without[5]{};
+        ladder::LaneSample samples[5][kBlock], reference[5][kBlock];
+        ladder::LaneSample* withGroups[5] = {samples[0], samples[1], samples[2], samples[3], samples[4]};
+        ladder::LaneSample* withoutGroups[5] = {reference[0], reference[1], reference[2], reference[3], reference[4]};
+        for (int k = 0; k < groups; ++k)
+          for (int i = 0; i < kBlock; ++i) {
+            for (int lane = 0; lane < ladder::kLanes; ++lane) fillRandomLane(samples[k][i], lane, rng);
+            reference[k][i] = samples[k][i];
+          }
+        std::vector<double> values(static_cast<size_t>(side.count) + 1, -1.0);
+        ladder::SideSequence sequence;
+        sequence.x = side.start;
+        sequence.gain = 4.0 * side.gain;
+        sequence.out = values.data();
+        sequence.count = side.count;
+        ladder::runLadderGroups(with, withGroups, groups, kBlock, GetParam(), used, ladder::FeedbackOrder::Best,
+                                &sequence);
+        ladder::runLadderGroups(without, withoutGroups, groups, kBlock, GetParam(), used);
+        for (int k = 0; k < groups; ++k)
+          for (int i = 0; i < kBlock; ++i)
+            for (int lane = 0; lane < (k == groups - 1 ? used : ladder::kLanes); ++lane)
+              ASSERT_EQ(samples[k][i].input[lane], reference[k][i].input[lane]) << k << " " << i << " " << lane;
+        EXPECT_EQ(values.back(), -1.0);  // nothing past the end
+        lumo::engine::LogisticSequence expected(side.start, side.gain);
+        if (side.gain == 1.0) {
+          EXPECT_GT(sequence.outside, 0);  // landed on 1: the values are not the sequence's
+          continue;
+        }
+        EXPECT_EQ(sequence.outside, 0);
+        for (int i = 0; i < side.count; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], expected.step()) << i;
+        EXPECT_EQ(sequence.x, expected.value());
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LadderKernel,

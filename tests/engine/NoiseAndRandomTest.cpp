@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/RandomSources.h"
 #include "engine/dsp/LogisticSequence.h"
@@ -123,6 +125,29 @@ TEST(LogisticSequence, LeavesTheFixedPointsAndBadStates) {
     lumo::engine::LogisticSequence sequence(c.start, c.gain);
     EXPECT_DOUBLE_EQ(sequence.step(), c.next) << c.start << " at gain " << c.gain;
     EXPECT_DOUBLE_EQ(sequence.value(), c.next);
+  }
+}
+
+TEST(LogisticSequence, FillGivesTheValuesOfSteps) {
+  // Runs that stay inside 0..1, that meet the fixed points at their start, in
+  // their middle (gain 1 from 0.5 lands on 1, then on 0) and at their end,
+  // and from a state that is no number; written with a stride.
+  struct Case {
+    double start, gain;
+    int count;
+  };
+  const Case cases[] = {{0.1, 0.999, 44}, {0.3, 0.9999999, 200}, {0.5, 1.0, 5},  {0.25, 1.0, 7},
+                        {0.1, 1.0, 3000}, {1.0, 1.0, 1},         {0.75, 1.0, 2}, {std::nan(""), 0.999, 4}};
+  for (const Case& c : cases) {
+    lumo::engine::LogisticSequence stepped(c.start, c.gain), filled(c.start, c.gain);
+    std::vector<double> out(static_cast<size_t>(c.count) * 3, -1.0);
+    filled.fill(out.data(), c.count, 3);
+    for (int i = 0; i < c.count; ++i) {
+      const double x = stepped.step();
+      ASSERT_EQ(std::memcmp(&x, &out[static_cast<size_t>(i) * 3], sizeof x), 0) << c.start << " " << c.gain << " " << i;
+      ASSERT_EQ(out[static_cast<size_t>(i) * 3 + 1], -1.0);  // between the strides: untouched
+    }
+    EXPECT_EQ(std::memcmp(&filled, &stepped, sizeof filled), 0) << c.start << " " << c.gain;
   }
 }
 

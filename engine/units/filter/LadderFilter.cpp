@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include "engine/dsp/SemitoneTable.h"
+#include "engine/units/filter/LadderCoefficients.h"
 #include "engine/units/filter/LadderTuning.h"
 #include "engine/dsp/Allocation.h"
 
@@ -76,9 +77,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   modulation_ = lumo::engine::allocateArray<float>(length);
   outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * length);
   laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * blockLength_);
+  laneStage_ = lumo::engine::allocateArray<ladder::LaneStage>(static_cast<size_t>(blockLength_));
+  noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * blockLength_);
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
   if (ownTable) ownSemitoneTable_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
-  if (!modulation_ || !outputs_ || !laneSamples_ || (ownTable && !ownSemitoneTable_)) {
+  if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
     freeBuffers();
     return 1;
   }
@@ -114,6 +117,7 @@ void CLadderFilter::setDefaults() {
   driftRate_ = 0.000002f;
   driftAmount_ = 1.0f;
   noiseSequence_.reset(0.1, 0.999);
+  noiseAheadBegin_ = noiseAheadEnd_ = 0;
   for (int v = 0; v < kMaxVoices; ++v) {
     for (int s = 0; s < 4; ++s) stageInput_[s][v] = stageOutput_[s][v] = 0.0;
     input1_[v] = input2_[v] = 0.0;
@@ -137,6 +141,9 @@ void CLadderFilter::freeBuffers() {
   modulation_.reset();
   outputs_.reset();
   laneSamples_.reset();
+  laneStage_.reset();
+  noiseAhead_.reset();
+  noiseAheadBegin_ = noiseAheadEnd_ = 0;
   ownSemitoneTable_.reset();
   semitoneTable_ = nullptr;
   for (SignalPort& port : ports_) port.samples = nullptr;
@@ -349,23 +356,39 @@ void CLadderFilter::render() {
     return;
   }
 
-  // Voices are prepared in voice order (the drift and noise generators are
-  // shared and advance voice after voice), then run through the ladder in
-  // groups of kLanes voices side by side.
+  // The voices to render, in voice order.
   int rendered[kMaxVoices];
   int count = 0;
   for (int v = 0; v < voiceCount_; ++v) {
     if (freeRunning_ != 0 || voiceState_[v] == VOICE_ACTIVE) {
-      if (inputs_[v].audio != nullptr) {
-        prepareVoice(v, laneSamples_.get() + (count / ladder::kLanes) * blockLength_, count % ladder::kLanes);
-        zeroedLanes_[count / ladder::kLanes] &= ~(1u << (count % ladder::kLanes));
-        rendered[count++] = v;
-      }
+      if (inputs_[v].audio != nullptr) rendered[count++] = v;
       previousState_[v] = VOICE_ACTIVE;
     } else {
       if (previousState_[v] == VOICE_ACTIVE) zeroOutput(v);
       previousState_[v] = VOICE_IDLE;
     }
+  }
+  // They are prepared in voice order (the drift and noise generators are
+  // shared and advance voice after voice), then run through the ladder in
+  // groups of kLanes voices side by side. Side by side, a group's
+  // coefficients are computed once its voices are staged; a voice alone in
+  // its group is set up on its own, which costs it less.
+  const double eightFs = 8.0 * static_cast<double>(sampleRate_);
+  for (int first = 0; first < count; first += ladder::kLanes) {
+    const int group = first / ladder::kLanes;
+    const int lanes = std::min(ladder::kLanes, count - first);
+    ladder::LaneSample* samples = laneSamples_.get() + group * blockLength_;
+    if (!groupCoefficients_ || lanes == 1) {
+      for (int lane = 0; lane < lanes; ++lane) prepareVoice(rendered[first + lane], samples, lane);
+      zeroedLanes_[group] &= ~0u << lanes;
+      continue;
+    }
+    ladder::LaneConstants constants;
+    for (int lane = 0; lane < lanes; ++lane) stageVoice(rendered[first + lane], laneStage_.get(), lane, constants);
+    const int written = ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, samples);
+    // The lanes past the voices up to those written hold zeros; the others are as they were.
+    const uint32_t writtenLanes = (1u << written) - 1;
+    zeroedLanes_[group] = (zeroedLanes_[group] & ~writtenLanes) | (writtenLanes & (~0u << lanes));
   }
   ladder::LaneState states[kGroups];
   ladder::LaneSample* groupSamples[kGroups] = {};
@@ -376,14 +399,18 @@ void CLadderFilter::render() {
               zeroedLanes_[groups]);
   }
   const int lastLanes = count - (groups - 1) * ladder::kLanes;
+  ladder::SideSequence side;
+  if (groupCoefficients_) planNoiseAhead(side);
   ladder::runLadderGroups(states, groupSamples, groups, blockLength_, ladder::LadderBuild::Best,
-                          idleLaneShortcuts_ ? lastLanes : ladder::kLanes);
+                          idleLaneShortcuts_ ? lastLanes : ladder::kLanes, ladder::FeedbackOrder::Best,
+                          groupCoefficients_ ? &side : nullptr);
+  if (groupCoefficients_) keepNoiseAhead(side);
   for (int k = 0; k < groups; ++k)
     storeGroup(rendered + k * ladder::kLanes, std::min(ladder::kLanes, count - k * ladder::kLanes), groupSamples[k],
                states[k]);
 }
 
-void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lane) {
+CLadderFilter::VoiceSetUp CLadderFilter::beginVoice(int voice) {
   const int n = blockLength_;
 
   advanceDrift();
@@ -392,99 +419,116 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 
   const SignalPort* source = inputs_[voice].audio;
   if (inputs_[0].audio != nullptr && inputs_[0].audio->sharedFlag != 0) source = inputs_[0].audio;
-  const float* input = source->samples;  // null only for a port of a unit without buffers
 
   float* out = outputBuffer(voice);
   std::memmove(out, out + n, sizeof(float) * historyLength_);
 
   const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
-  const float e = im.emphasis;
-  const bool emphasised = e != 0.0f;
-  lumo::engine::LogisticSequence noise = noiseSequence_;  // a local copy stays in a register
-
   buildCutoffModulation(voice);
   const float* m = modulation_.get();
-  if (!keptRows_ || !(rowsEmphasis_[voice] == e)) {
-    ladder::rowsForEmphasis(e, rows_[voice]);
-    rowsEmphasis_[voice] = e;
+  if (!keptRows_ || !(rowsEmphasis_[voice] == im.emphasis)) {
+    ladder::rowsForEmphasis(im.emphasis, rows_[voice]);
+    rowsEmphasis_[voice] = im.emphasis;
   }
-  const ladder::EmphasisRows& rows = rows_[voice];
-  const double eightFs = 8.0 * static_cast<double>(sampleRate_);
 
   // Counted without an early exit, so that the compiler compares several
   // samples at a time.
   int changes = 0;
   for (int i = 1; i < n; ++i) changes += m[i] != m[0];
-  const bool constantModulation = changes == 0;
+  // The input is null only for a port of a unit without buffers.
+  return {source->samples, im, cutoff, changes == 0};
+}
+
+// The tuning at sample j of a chunk of the modulation m, for cutoff base.
+ladder::TunedValues CLadderFilter::tuningAt(const float* m, int j, float base, const ladder::EmphasisRows& rows) const {
+  float fc = semitoneRatio(semitoneTable_, m[j]) * base;
+  if (!(fc >= kMinCutoff)) fc = kMinCutoff;
+  return ladder::lookupTuning(fc, rows);
+}
+
+// Coefficients follow the modulation: looked up at every stride-th sample
+// and at the chunk's last, straight lines between.
+void CLadderFilter::tuneChunk(const float* m, int length, float base, const ladder::EmphasisRows& rows,
+                              const TunedRun& run) const {
+  const auto tuneAt = [&](int j) { run.set(j, tuningAt(m, j, base, rows)); };
+  float* const gain = run.gain;
+  float* const scale = run.scale;
+  float* const w = run.w;
+  const int step = run.stride;
+  if (wholeChunkLines_ && tuningStride_ > 1 && straightFrom(m, length - 1, kChunkLineRise)) {
+    // A chunk whose modulation runs straight from end to end is drawn as
+    // one line between the look-ups at its ends.
+    tuneAt(0);
+    tuneAt(length - 1);
+    const int last = (length - 1) * step;
+    const float span = static_cast<float>(length - 1);
+    for (int j = 1; j < length - 1; ++j) {
+      const float t = static_cast<float>(j) / span;
+      gain[j * step] = gain[0] + (gain[last] - gain[0]) * t;
+      scale[j * step] = scale[0] + (scale[last] - scale[0]) * t;
+      w[j * step] = w[0] + (w[last] - w[0]) * t;
+    }
+    return;
+  }
+  tuneAt(0);
+  for (int from = 0; from < length - 1;) {
+    const int to = std::min(from + tuningStride_, length - 1);
+    tuneAt(to);
+    const float* segment = m + from;
+    const float span = static_cast<float>(to - from);
+    const float rise = segment[to - from] - segment[0];
+    // Only a modulation that itself runs nearly straight is drawn
+    // straight: a jump or a wiggle between the look-ups is looked up
+    // sample by sample.
+    bool straight = std::fabs(rise) <= kStraightRise;
+    for (int j = 1; j < to - from && straight; ++j)
+      straight = std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / span)) <= kStraightDeviation;
+    for (int j = from + 1; j < to; ++j) {
+      if (!straight) {
+        tuneAt(j);
+        continue;
+      }
+      const float t = static_cast<float>(j - from) / span;
+      gain[j * step] = gain[from * step] + (gain[to * step] - gain[from * step]) * t;
+      scale[j * step] = scale[from * step] + (scale[to * step] - scale[from * step]) * t;
+      w[j * step] = w[from * step] + (w[to * step] - w[from * step]) * t;
+    }
+    from = to;
+  }
+}
+
+void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lane) {
+  const int n = blockLength_;
+  const VoiceSetUp setUp = beginVoice(voice);
+  const float* input = setUp.input;
+  const Imperfections& im = setUp.imperfections;
+  const float e = im.emphasis;
+  const bool emphasised = e != 0.0f;
+  lumo::engine::LogisticSequence noise = noiseSequence_;  // a local copy stays in a register
+  const float* m = modulation_.get();
+  const ladder::EmphasisRows& rows = rows_[voice];
+  const double eightFs = 8.0 * static_cast<double>(sampleRate_);
+  const bool constantModulation = setUp.constantModulation;
 
   // The block runs in chunks through three passes: the table look-ups of each
   // sample, then the coefficient arithmetic (free of branches, so the compiler
   // runs it several samples at a time), then the noise generator, whose state
   // stays in a register through the chunk.
-  constexpr int kChunk = 64;
-  const float base = cutoff;
-  const float* table = semitoneTable_;
   float tunedGain[kChunk], tunedScale[kChunk], tunedW[kChunk];
   double gains[kChunk], feedbacks[kChunk], bs[kChunk], gs[kChunk];
 
   for (int start = 0; start < n; start += kChunk) {
     const int length = std::min(kChunk, n - start);
-    // Coefficients follow the modulation: looked up at every stride-th sample
-    // and at the chunk's last, straight lines between. A block of constant
-    // modulation looks them up once.
-    const auto tuneAt = [&](int j) {
-      float fc = semitoneRatio(table, m[start + j]) * base;
-      if (!(fc >= kMinCutoff)) fc = kMinCutoff;
-      const ladder::TunedValues tuned = ladder::lookupTuning(fc, rows);
-      tunedGain[j] = tuned.inputGain;
-      tunedScale[j] = tuned.feedbackScale;
-      tunedW[j] = tuned.cutoffRadians;
-    };
+    // A block of constant modulation looks the tuning up once.
     if (constantModulation) {
-      if (start == 0) tuneAt(0);
+      if (start == 0) TunedRun{tunedGain, tunedScale, tunedW, 1}.set(0, tuningAt(m, 0, setUp.base, rows));
       if (!restingCoefficients_) {
         std::fill_n(tunedGain + 1, length - 1, tunedGain[0]);
         std::fill_n(tunedScale + 1, length - 1, tunedScale[0]);
         std::fill_n(tunedW + 1, length - 1, tunedW[0]);
       }
-    } else if (wholeChunkLines_ && tuningStride_ > 1 && straightFrom(m + start, length - 1, kChunkLineRise)) {
-      // A chunk whose modulation runs straight from end to end is drawn as
-      // one line between the look-ups at its ends.
-      tuneAt(0);
-      tuneAt(length - 1);
-      const float span = static_cast<float>(length - 1);
-      for (int j = 1; j < length - 1; ++j) {
-        const float t = static_cast<float>(j) / span;
-        tunedGain[j] = tunedGain[0] + (tunedGain[length - 1] - tunedGain[0]) * t;
-        tunedScale[j] = tunedScale[0] + (tunedScale[length - 1] - tunedScale[0]) * t;
-        tunedW[j] = tunedW[0] + (tunedW[length - 1] - tunedW[0]) * t;
-      }
     } else {
-      tuneAt(0);
-      for (int from = 0; from < length - 1;) {
-        const int to = std::min(from + tuningStride_, length - 1);
-        tuneAt(to);
-        const float* segment = m + start + from;
-        const float span = static_cast<float>(to - from);
-        const float rise = segment[to - from] - segment[0];
-        // Only a modulation that itself runs nearly straight is drawn
-        // straight: a jump or a wiggle between the look-ups is looked up
-        // sample by sample.
-        bool straight = std::fabs(rise) <= kStraightRise;
-        for (int j = 1; j < to - from && straight; ++j)
-          straight = std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / span)) <= kStraightDeviation;
-        for (int j = from + 1; j < to; ++j) {
-          if (!straight) {
-            tuneAt(j);
-            continue;
-          }
-          const float t = static_cast<float>(j - from) / span;
-          tunedGain[j] = tunedGain[from] + (tunedGain[to] - tunedGain[from]) * t;
-          tunedScale[j] = tunedScale[from] + (tunedScale[to] - tunedScale[from]) * t;
-          tunedW[j] = tunedW[from] + (tunedW[to] - tunedW[from]) * t;
-        }
-        from = to;
-      }
+      tuneChunk(m + start, length, setUp.base, rows, TunedRun{tunedGain, tunedScale, tunedW, 1});
     }
     // b = 1 - 8 fs / W, g = 1 / (2 - b) = W / (W + 8 fs) and K = scale E / G,
     // sharing one division.
@@ -501,7 +545,9 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       double x = input != nullptr ? input[i] : 0.0;
       if (!std::isfinite(x)) x = 0.0;
       if (emphasised) {
-        const double xn = noise.step();
+        // Values drawn ahead come first (only side by side are any drawn).
+        const double xn = noiseAheadBegin_ < noiseAheadEnd_ ? noiseAhead_[noiseAheadBegin_++] : noise.step();
+        ++noiseTaken_;
         x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
       }
       return x;
@@ -533,6 +579,72 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
     }
   }
   noiseSequence_ = noise;
+}
+
+// The set-up of a voice of a group computed side by side: the same steps as
+// prepareVoice, its tuned values, input, noise and modulation gathered into
+// the voice's lane of the stage; fillLaneSamples does the arithmetic.
+void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, int lane, ladder::LaneConstants& constants) {
+  const int n = blockLength_;
+  const VoiceSetUp setUp = beginVoice(voice);
+  const Imperfections& im = setUp.imperfections;
+  constants.emphasis[lane] = im.emphasis;
+  constants.leak[lane] = im.leak;
+  constants.noiseLevel[lane] = im.noiseLevel;
+  const float* m = modulation_.get();
+  const ladder::EmphasisRows& rows = rows_[voice];
+  constexpr int kStride = sizeof(ladder::LaneStage) / sizeof(float);
+  static_assert(sizeof(ladder::LaneStage) % sizeof(float) == 0, "the stage is a whole number of floats");
+  const TunedRun lanes{stage[0].gain + lane, stage[0].scale + lane, stage[0].w + lane, kStride};
+
+  const unsigned bit = 1u << lane;
+  constants.resting = setUp.constantModulation ? constants.resting | bit : constants.resting & ~bit;
+  if (setUp.constantModulation) {
+    lanes.set(0, tuningAt(m, 0, setUp.base, rows));  // the other samples only where others move
+  } else {
+    for (int start = 0; start < n; start += kChunk)
+      tuneChunk(m + start, std::min(kChunk, n - start), setUp.base, rows,
+                TunedRun{lanes.gain + start * kStride, lanes.scale + start * kStride, lanes.w + start * kStride,
+                         kStride});
+  }
+  const float* input = setUp.input;
+  for (int i = 0; i < n; ++i) stage[i].input[lane] = input != nullptr ? input[i] : 0.0f;
+  if (im.emphasis != 0.0f) {
+    // The shared noise generator advances sample by sample, voice by voice.
+    takeNoise(stage[0].noise + lane, n, sizeof(ladder::LaneStage) / sizeof(double));
+    for (int i = 0; i < n; ++i) stage[i].modulation[lane] = m[i];
+  }
+}
+
+void CLadderFilter::takeNoise(double* out, int n, int stride) {
+  const int ahead = std::min(n, noiseAheadEnd_ - noiseAheadBegin_);
+  const double* values = noiseAhead_.get() + noiseAheadBegin_;
+  for (int i = 0; i < ahead; ++i) out[i * stride] = values[i];
+  noiseAheadBegin_ += ahead;
+  if (ahead < n) noiseSequence_.fill(out + ahead * stride, n - ahead, stride);
+  noiseTaken_ += n;
+}
+
+void CLadderFilter::planNoiseAhead(ladder::SideSequence& side) {
+  double* values = noiseAhead_.get();
+  const int left = noiseAheadEnd_ - noiseAheadBegin_;
+  std::copy(values + noiseAheadBegin_, values + noiseAheadEnd_, values);
+  noiseAheadBegin_ = 0;
+  noiseAheadEnd_ = left;
+  const int capacity = kMaxVoices * blockLength_;
+  side.x = noiseSequence_.value();
+  side.gain = 4.0 * noiseSequence_.gain();
+  side.out = values + left;
+  side.count = std::max(0, std::min(capacity, noiseTaken_) - left);
+  noiseTaken_ = 0;
+}
+
+void CLadderFilter::keepNoiseAhead(const ladder::SideSequence& side) {
+  if (side.outside == 0)
+    noiseSequence_.reset(side.x, noiseSequence_.gain());
+  else
+    noiseSequence_.fill(side.out, side.count);  // made again with the edges checked
+  noiseAheadEnd_ += side.count;
 }
 
 void CLadderFilter::loadGroup(const int* voices, int count, ladder::LaneSample* samples,

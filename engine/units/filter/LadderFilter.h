@@ -11,6 +11,7 @@
 
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
+#include "engine/units/filter/LadderCoefficients.h"
 #include "engine/units/filter/LadderKernel.h"
 #include "engine/units/filter/LadderTuning.h"
 
@@ -82,6 +83,12 @@ class CLadderFilter {
   float previousModulation(int voice) const { return previousModulation_[voice]; }
   // The cutoff modulation (semitones) of the last block of the voice rendered last.
   const float* lastModulation() const { return modulation_.get(); }
+  // The last block's samples of a group of lanes (the k-th eight voices
+  // rendered, in voice order): coefficients as the set-up made them, inputs
+  // replaced by the ladder's outputs.
+  const lumo::engine::ladder::LaneSample* groupSamples(int group) const {
+    return laneSamples_.get() + group * blockLength_;
+  }
 
   // Effective emphasis after modulation, with the control leak and noise level
   // that go with it.
@@ -116,7 +123,16 @@ class CLadderFilter {
   // A voice's tuning rows are kept while its emphasis stays. Off, the plain
   // path: the rows are made every block (the same rows).
   void allowKeptRows(bool on) { keptRows_ = on; }
-
+  // The coefficients and inputs of a group's voices are computed side by
+  // side, eight lanes at a time, from what each voice's set-up gathers, and
+  // the noise floor's values for the next block are drawn while the ladder
+  // runs. Off, the plain path: voice by voice, the noise drawn as it is used
+  // (the same values; set it before the first render: values drawn ahead are
+  // dropped).
+  void allowGroupCoefficients(bool on) {
+    groupCoefficients_ = on;
+    noiseAheadBegin_ = noiseAheadEnd_ = 0;
+  }
 
  private:
   struct VoiceInputs {
@@ -135,7 +151,43 @@ class CLadderFilter {
   void advanceDrift();
   void buildCutoffModulation(int voice);
   float sumEmphasisModulation(int voice) const;
+  // The start of a voice's set-up for a block: drift, cutoff, history,
+  // imperfections, cutoff modulation (into modulation_) and tuning rows.
+  struct VoiceSetUp {
+    const float* input;
+    Imperfections imperfections;
+    float base;  // the smoothed cutoff the modulation scales
+    bool constantModulation;
+  };
+  VoiceSetUp beginVoice(int voice);
+  // Where tuned values go: sample j at index j * stride of each array.
+  struct TunedRun {
+    float* gain;
+    float* scale;
+    float* w;
+    int stride;
+    void set(int j, const lumo::engine::ladder::TunedValues& tuned) const {
+      gain[j * stride] = tuned.inputGain;
+      scale[j * stride] = tuned.feedbackScale;
+      w[j * stride] = tuned.cutoffRadians;
+    }
+  };
+  static constexpr int kChunk = 64;  // samples tuned in one run
+  // Inline: called per sample.
+  __attribute__((always_inline)) inline lumo::engine::ladder::TunedValues tuningAt(const float* m, int j, float base,
+                                             const lumo::engine::ladder::EmphasisRows& rows) const;
+  void tuneChunk(const float* m, int length, float base, const lumo::engine::ladder::EmphasisRows& rows,
+                 const TunedRun& run) const;
   void prepareVoice(int voice, lumo::engine::ladder::LaneSample* samples, int lane);
+  void stageVoice(int voice, lumo::engine::ladder::LaneStage* stage, int lane,
+                  lumo::engine::ladder::LaneConstants& constants);
+  // The next n values of the noise floor into out[0], out[stride], ...: those
+  // drawn ahead first, then from the sequence.
+  void takeNoise(double* out, int n, int stride);
+  // Sets the kernel's side sequence to draw about as many values ahead as
+  // this block took; keepNoiseAhead keeps what it drew.
+  void planNoiseAhead(lumo::engine::ladder::SideSequence& side);
+  void keepNoiseAhead(const lumo::engine::ladder::SideSequence& side);
   // A group of up to kLanes voices: their ladder state into the lanes (idle
   // lanes get zeros) before the ladder runs, the state and samples back after.
   void loadGroup(const int* voices, int count, lumo::engine::ladder::LaneSample* samples,
@@ -157,6 +209,7 @@ class CLadderFilter {
   bool laneWiseOutput_ = true;
   bool wholeChunkLines_ = true;
   bool keptRows_ = true;
+  bool groupCoefficients_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
@@ -166,12 +219,19 @@ class CLadderFilter {
   float driftRate_ = 0.000002f;
   float driftAmount_ = 1.0f;
   lumo::engine::LogisticSequence noiseSequence_{0.1, 0.999};  // the noise floor
+  // Values of the noise floor's sequence drawn ahead, [begin, end) not yet
+  // taken (noiseSequence_ stands after them); taken counts this block's.
+  std::unique_ptr<double[]> noiseAhead_;  // kMaxVoices * N
+  int noiseAheadBegin_ = 0;
+  int noiseAheadEnd_ = 0;
+  int noiseTaken_ = 0;
 
   std::unique_ptr<float[]> modulation_;  // M, semitones, N + H floats
   std::unique_ptr<float[]> outputs_;     // 32 buffers of N + H floats
   std::unique_ptr<float[]> ownSemitoneTable_;
   const float* semitoneTable_ = nullptr;
   std::unique_ptr<lumo::engine::ladder::LaneSample[]> laneSamples_;  // N per group of voices
+  std::unique_ptr<lumo::engine::ladder::LaneStage[]> laneStage_;     // N, one group at a time
 
   // Per voice.
   double stageInput_[4][lumo::engine::kMaxVoices] = {};   // u1..u4

@@ -219,6 +219,40 @@ struct SampleStep {
   __attribute__((always_inline)) inline void end(LaneSample& s, int first) { storeLanes(s.input, first, sum * 0.5); }
 };
 
+// The side sequence on its way through the kernel: a few steps after each
+// sample, a chain of its own that fills the waits of the lanes' feedback.
+struct SideRun {
+  double x, gain;
+  double* out;
+  int count, written, outside;
+
+  explicit SideRun(const SideSequence* side)
+      : x(side ? side->x : 0.0), gain(side ? side->gain : 0.0), out(side ? side->out : nullptr),
+        count(side ? side->count : 0), written(0), outside(0) {}
+
+  __attribute__((always_inline)) inline void steps(int k) {
+    const int end = written + k < count ? written + k : count;
+    for (; written < end; ++written) {
+      x = gain * x * (1.0 - x);
+      out[written] = x;
+      outside += !(x > 0.0) | (x >= 1.0);
+    }
+  }
+  // Steps per sub-step for a loop of `samples` samples, `loops` loops (this one
+  // included) still to come.
+  int share(int samples, int loops) const {
+    const int left = count - written;
+    const int perLoop = (left + loops - 1) / loops;
+    return (perLoop + 4 * samples - 1) / (4 * samples);
+  }
+  void finish(SideSequence* side) {
+    steps(count - written);
+    if (side == nullptr) return;
+    side->x = x;
+    side->outside = outside;
+  }
+};
+
 // Runs `count` samples of two independent sets of lanes, sub-step by
 // sub-step in turn: each ladder's feedback waits for its own last stage, so a
 // second ladder fills the time the first spends waiting. The two sets may be
@@ -226,7 +260,7 @@ struct SampleStep {
 template <typename Lanes, bool Folded>
 __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSample* samplesA, int firstA,
                                                        LaneState& stateB, LaneSample* samplesB, int firstB,
-                                                       int count) {
+                                                       int count, SideRun& side, int sideSteps) {
   Registers<Lanes> a = loadState<Lanes>(stateA, firstA);
   Registers<Lanes> b = loadState<Lanes>(stateB, firstB);
   for (int i = 0; i < count; ++i) {
@@ -234,6 +268,7 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
     stepA.begin(a, samplesA[i], firstA);
     stepB.begin(b, samplesB[i], firstB);
     for (int k = 0; k < 4; ++k) {
+      side.steps(sideSteps);
       stepA.subStep(a, k);
       stepB.subStep(b, k);
     }
@@ -245,17 +280,18 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
 }
 
 template <typename Lanes, bool Folded>
-__attribute__((always_inline)) inline void runSample(Registers<Lanes>& r, LaneSample& s, int first) {
-  SampleStep<Lanes, Folded> step;
-  step.begin(r, s, first);
-  for (int k = 0; k < 4; ++k) step.subStep(r, k);
-  step.end(s, first);
-}
-
-template <typename Lanes, bool Folded>
-__attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first) {
+__attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample* samples, int count, int first,
+                                                    SideRun& side, int sideSteps) {
   Registers<Lanes> r = loadState<Lanes>(state, first);
-  for (int i = 0; i < count; ++i) runSample<Lanes, Folded>(r, samples[i], first);
+  for (int i = 0; i < count; ++i) {
+    SampleStep<Lanes, Folded> step;
+    step.begin(r, samples[i], first);
+    for (int k = 0; k < 4; ++k) {
+      side.steps(sideSteps);
+      step.subStep(r, k);
+    }
+    step.end(samples[i], first);
+  }
   storeState(state, first, r);
 }
 
@@ -268,47 +304,61 @@ __attribute__((always_inline)) inline void runLanes(LaneState& state, LaneSample
 // that hold its `lastLanes` used lanes (the others are left as they were).
 template <bool Folded>
 __attribute__((target("arch=x86-64-v4"))) void runWide(LaneState* states, LaneSample* const* samples, int groups,
-                                                       int count, int lastLanes) {
+                                                       int count, int lastLanes, SideSequence* sideSequence) {
+  SideRun side(sideSequence);
+  int loops = (groups + 1) / 2;
   int k = 0;
-  for (; k + 1 < groups; k += 2)
-    runLanePair<Lanes8, Folded>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count);
-  if (k == groups) return;
-  // A lone group runs as two halves side by side, so that one half's
-  // arithmetic fills the time the other waits for its feedback; with four
-  // used lanes or fewer, as two quarters; with two or one, as one quarter
-  // alone (fewer instructions outweigh the waiting there).
-  if (lastLanes <= 2)
-    runLanes<Lanes2, Folded>(states[k], samples[k], count, 0);
-  else if (lastLanes <= kLanes / 2)
-    runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
-  else
-    runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+  for (; k + 1 < groups; k += 2, --loops)
+    runLanePair<Lanes8, Folded>(states[k], samples[k], 0, states[k + 1], samples[k + 1], 0, count, side,
+                                side.share(count, loops));
+  if (k < groups) {
+    // A lone group runs as two halves side by side, so that one half's
+    // arithmetic fills the time the other waits for its feedback; with four
+    // used lanes or fewer, as two quarters; with two or one, as one quarter
+    // alone (fewer instructions outweigh the waiting there).
+    const int steps = side.share(count, 1);
+    if (lastLanes <= 2)
+      runLanes<Lanes2, Folded>(states[k], samples[k], count, 0, side, steps);
+    else if (lastLanes <= kLanes / 2)
+      runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count, side, steps);
+    else
+      runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count, side, steps);
+  }
+  side.finish(sideSequence);
 }
 
 template <bool Folded>
 __attribute__((target("arch=x86-64-v3"))) void runMedium(LaneState* states, LaneSample* const* samples, int groups,
-                                                         int count, int lastLanes) {
+                                                         int count, int lastLanes, SideSequence* sideSequence) {
+  SideRun side(sideSequence);
   for (int k = 0; k < groups; ++k) {
+    const int steps = side.share(count, groups - k);
     if (k == groups - 1 && lastLanes <= 2)
-      runLanes<Lanes2, Folded>(states[k], samples[k], count, 0);
+      runLanes<Lanes2, Folded>(states[k], samples[k], count, 0, side, steps);
     else if (k == groups - 1 && lastLanes <= kLanes / 2)
-      runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count);
+      runLanePair<Lanes2, Folded>(states[k], samples[k], 0, states[k], samples[k], 2, count, side, steps);
     else
-      runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count);
+      runLanePair<Lanes4, Folded>(states[k], samples[k], 0, states[k], samples[k], 4, count, side, steps);
   }
+  side.finish(sideSequence);
 }
 
 template <bool Folded>
-void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count, int lastLanes) {
+void runNarrow(LaneState* states, LaneSample* const* samples, int groups, int count, int lastLanes,
+               SideSequence* sideSequence) {
+  SideRun side(sideSequence);
   for (int k = 0; k < groups; ++k) {
     const int lanes = k == groups - 1 ? lastLanes : kLanes;
+    const int steps = side.share(count, groups - k);
     for (int first = 0; first < lanes; first += 4) {
       if (lanes - first <= 2)
-        runLanes<Lanes2, Folded>(states[k], samples[k], count, first);
+        runLanes<Lanes2, Folded>(states[k], samples[k], count, first, side, first == 0 ? steps : 0);
       else
-        runLanePair<Lanes2, Folded>(states[k], samples[k], first, states[k], samples[k], first + 2, count);
+        runLanePair<Lanes2, Folded>(states[k], samples[k], first, states[k], samples[k], first + 2, count, side,
+                                    first == 0 ? steps : 0);
     }
   }
+  side.finish(sideSequence);
 }
 
 }  // namespace
@@ -322,7 +372,7 @@ bool ladderBuildAvailable(LadderBuild build) {
 }
 
 void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count, LadderBuild build,
-                     int lastLanes, FeedbackOrder order) {
+                     int lastLanes, FeedbackOrder order, SideSequence* side) {
   static_assert(kLanes == 8, "the builds above split eight lanes");
   if (lastLanes < 1 || lastLanes > kLanes) lastLanes = kLanes;
   if (build == LadderBuild::Best)
@@ -336,11 +386,11 @@ void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, 
   if (order == FeedbackOrder::Best) order = build == LadderBuild::Wide ? FeedbackOrder::Folded : FeedbackOrder::Staged;
   const bool folded = order == FeedbackOrder::Folded;
   if (build == LadderBuild::Wide)
-    (folded ? runWide<true> : runWide<false>)(states, samples, groups, count, lastLanes);
+    (folded ? runWide<true> : runWide<false>)(states, samples, groups, count, lastLanes, side);
   else if (build == LadderBuild::Medium)
-    (folded ? runMedium<true> : runMedium<false>)(states, samples, groups, count, lastLanes);
+    (folded ? runMedium<true> : runMedium<false>)(states, samples, groups, count, lastLanes, side);
   else
-    (folded ? runNarrow<true> : runNarrow<false>)(states, samples, groups, count, lastLanes);
+    (folded ? runNarrow<true> : runNarrow<false>)(states, samples, groups, count, lastLanes, side);
 }
 
 void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuild build, int lanes,

@@ -39,6 +39,19 @@ bool ladderBuildAvailable(LadderBuild build);
 // rounding differs. Best picks the faster for the build.
 enum class FeedbackOrder { Best, Folded, Staged };
 
+// A serial sequence the kernel runs beside its lanes, in the time their
+// feedback waits: the logistic sequence x <- gain x (1 - x) (the ladder's
+// noise), `count` values into out[0..count), spread over the samples. The
+// edges are not checked on the way but counted (see LogisticSequence::fill):
+// when `outside` is not 0 afterwards, the values are not the sequence's.
+struct SideSequence {
+  double x = 0.0;     // in: the state; out: the state after the last value
+  double gain = 0.0;  // 4 g
+  double* out = nullptr;
+  int count = 0;
+  int outside = 0;
+};
+
 // Runs `count` samples of one group: four sub-steps per sample, each with the
 // arctangent feedback and the four stages in series; the output sample is half
 // the sum of the four sub-step outputs. A build the processor lacks falls
@@ -51,8 +64,9 @@ void runLadderLanes(LaneState& state, LaneSample* samples, int count, LadderBuil
 // Runs `count` samples of several groups, each with its own state and samples;
 // the same samples as one runLadderLanes per group, in less time. Only the
 // first `lastLanes` lanes of the last group need to be right.
+// A side sequence, when given, is run to its end as well.
 void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, int count,
                      LadderBuild build = LadderBuild::Best, int lastLanes = kLanes,
-                     FeedbackOrder order = FeedbackOrder::Best);
+                     FeedbackOrder order = FeedbackOrder::Best, SideSequence* side = nullptr);
 
 }  // namespace lumo::engine::ladder

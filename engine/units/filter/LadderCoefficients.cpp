@@ -1,0 +1,166 @@
+// Vector values stay inside this file; their calling convention differs with
+// and without AVX, which GCC reports although nothing crosses the boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Built without contracting multiplies and adds (see CMakeLists.txt): each
+// lane must round as the set-up of a voice alone does.
+
+#include "engine/units/filter/LadderCoefficients.h"
+
+#include <cfloat>
+#include <cstring>
+
+namespace lumo::engine::ladder {
+namespace {
+
+static_assert(kLanes == 8, "vectors of two, four or eight lanes");
+
+// Vectors of two, four and eight lanes. (Spelled out per width: GCC drops a
+// vector_size that depends on a template argument.)
+template <int kWidth>
+struct Vectors;
+template <>
+struct Vectors<2> {
+  using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
+  using Floats = float __attribute__((vector_size(2 * sizeof(float))));
+  using Wide = long long __attribute__((vector_size(2 * sizeof(long long))));
+};
+template <>
+struct Vectors<4> {
+  using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+  using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+  using Wide = long long __attribute__((vector_size(4 * sizeof(long long))));
+};
+template <>
+struct Vectors<8> {
+  using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
+  using Floats = float __attribute__((vector_size(8 * sizeof(float))));
+  using Wide = long long __attribute__((vector_size(8 * sizeof(long long))));
+};
+
+template <typename V>
+__attribute__((always_inline)) inline V load(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The same arithmetic as the set-up of a voice alone (LadderFilter.cpp),
+// lane by lane: every product and sum in its order, rounded on its own.
+// The first kWidth lanes are written, those from `lanes` on with zeros.
+template <int kWidth>
+__attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, const LaneConstants& constants,
+                                                     int lanes, int count, double eightFsValue, bool resting,
+                                                     LaneSample* samples) {
+  using Doubles = typename Vectors<kWidth>::Doubles;
+  using Floats = typename Vectors<kWidth>::Floats;
+  using Wide = typename Vectors<kWidth>::Wide;
+  const auto widen = [](Floats v) { return __builtin_convertvector(v, Doubles); };
+  Wide used{};
+  for (int lane = 0; lane < kWidth; ++lane) used[lane] = lane < lanes ? -1 : 0;
+  const Floats emphasis = load<Floats>(constants.emphasis);
+  const Wide emphasised = __builtin_convertvector(emphasis != 0.0f, Wide) & used;
+  const Doubles leak = widen(load<Floats>(constants.leak));
+  const Doubles noiseLevel = widen(load<Floats>(constants.noiseLevel));
+  const Doubles eightFs = Doubles{} + eightFsValue;
+  const Doubles zero{};
+  struct Coefficients {
+    Doubles gain, feedback, b, g;
+  };
+  // b = 1 - 8 fs / W, g = W / (W + 8 fs), K = scale E / G, sharing one division.
+  const auto coefficientsAt = [&](const LaneStage& st) {
+    const Doubles w = widen(load<Floats>(st.w));
+    const Doubles wSum = w + eightFs;
+    const Doubles gain = widen(load<Floats>(st.gain));
+    const Doubles inverse = 1.0 / (w * wSum * gain);
+    const Doubles b = 1.0 - eightFs * wSum * gain * inverse;
+    const Doubles g = w * w * gain * inverse;
+    const Doubles feedback = widen(load<Floats>(st.scale) * emphasis) * (w * wSum) * inverse;
+    return Coefficients{used ? gain : zero, emphasised ? feedback : zero, used ? b : zero, used ? g : zero};
+  };
+  const auto write = [&](const LaneStage& st, LaneSample& s, const Coefficients& c) {
+    Doubles x = widen(load<Floats>(st.input));
+    const Doubles magnitude = x < 0.0 ? -x : x;
+    x = magnitude <= DBL_MAX ? x : zero;  // neither infinite nor NaN
+    const Doubles added = (2.0 * load<Doubles>(st.noise) - 1.0) * noiseLevel + widen(load<Floats>(st.modulation)) * leak;
+    x = emphasised ? x + added : x;
+    store(s.input, used ? x : zero);
+    store(s.gain, c.gain);
+    store(s.feedback, c.feedback);
+    store(s.b, c.b);
+    store(s.g, c.g);
+  };
+  if (resting) {
+    // Every sample has the coefficients of the first.
+    const Coefficients c = coefficientsAt(stage[0]);
+    for (int i = 0; i < count; ++i) write(stage[i], samples[i], c);
+  } else {
+    for (int i = 0; i < count; ++i) write(stage[i], samples[i], coefficientsAt(stage[i]));
+  }
+}
+
+// Vectors as narrow as the used lanes allow: the ladder reads no more.
+__attribute__((always_inline)) inline int fillUsedLanes(const LaneStage* stage, const LaneConstants& constants,
+                                                        int lanes, int count, double eightFs, bool resting,
+                                                        LaneSample* samples) {
+  if (lanes <= 2) {
+    fillLanes<2>(stage, constants, lanes, count, eightFs, resting, samples);
+    return 2;
+  }
+  if (lanes <= 4) {
+    fillLanes<4>(stage, constants, lanes, count, eightFs, resting, samples);
+    return 4;
+  }
+  fillLanes<8>(stage, constants, lanes, count, eightFs, resting, samples);
+  return 8;
+}
+
+// One build per x86-64 level; the vectors are split by the compiler where
+// the registers are narrower. No build fuses a multiply and an add, so all
+// give the same values.
+__attribute__((target("arch=x86-64-v4"))) int fillWide(const LaneStage* stage, const LaneConstants& constants,
+                                                       int lanes, int count, double eightFs, bool resting,
+                                                       LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+}
+
+__attribute__((target("arch=x86-64-v3"))) int fillMedium(const LaneStage* stage, const LaneConstants& constants,
+                                                         int lanes, int count, double eightFs, bool resting,
+                                                         LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+}
+
+int fillNarrow(const LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
+               bool resting, LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+}
+
+}  // namespace
+
+int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
+                    LaneSample* samples) {
+  const unsigned usedLanes = (1u << lanes) - 1;
+  const bool resting = (constants.resting & usedLanes) == usedLanes;
+  if (!resting) {
+    // Lanes that rest beside lanes that move: their values at every sample.
+    for (unsigned todo = constants.resting & usedLanes; todo != 0; todo &= todo - 1) {
+      const int lane = __builtin_ctz(todo);
+      for (int i = 1; i < count; ++i) {
+        stage[i].gain[lane] = stage[0].gain[lane];
+        stage[i].scale[lane] = stage[0].scale[lane];
+        stage[i].w[lane] = stage[0].w[lane];
+      }
+    }
+  }
+  if (ladderBuildAvailable(LadderBuild::Wide)) return fillWide(stage, constants, lanes, count, eightFs, resting, samples);
+  if (ladderBuildAvailable(LadderBuild::Medium))
+    return fillMedium(stage, constants, lanes, count, eightFs, resting, samples);
+  return fillNarrow(stage, constants, lanes, count, eightFs, resting, samples);
+}
+
+}  // namespace lumo::engine::ladder
