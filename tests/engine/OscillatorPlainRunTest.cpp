@@ -1,7 +1,8 @@
 // The stretches between edges run in a tight loop; the bank must give the
 // same samples, bit for bit, as when every sample takes the full path, and so
-// must a period update that keeps the thresholds of the same whole ticks and
-// a step read from the table's rows by tick phase.
+// must a period update that keeps the thresholds of the same whole ticks, a
+// step read from the table's rows by tick phase and a block that passes over
+// idle voices.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   banks->bank.bank.allowPeriodReuse(shortcuts);
   banks->bank.bank.allowStepRows(shortcuts);
   banks->master.bank.allowStepRows(shortcuts);
+  banks->bank.bank.allowIdleSkips(shortcuts);
+  banks->master.bank.allowIdleSkips(shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;
@@ -131,6 +134,15 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
       {"notes end and start again", [](SyncedBanks& b) { waves(b, 1, 1, 0); },
        [](SyncedBanks& b, int block) {
          for (auto& [v, s] : b.bank.voices) s.state = (block / 37 + v) % 3 == 0 ? VOICE_IDLE : VOICE_ACTIVE;
+       }},
+      {"outputs let go and taken again, with the master's notes ending", [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         slaveToMaster(b);
+       },
+       [](SyncedBanks& b, int block) {
+         if (block % 60 == 20) b.bank.bank.releaseOutputPort(kAudioPort, block / 60 % kVoices);
+         if (block % 60 == 45) b.bank.bank.getOutputPort(kAudioPort, block / 60 % kVoices);
+         for (auto& [v, s] : b.master.voices) s.state = (block / 23 + v) % 4 == 0 ? VOICE_IDLE : VOICE_ACTIVE;
        }},
   };
   for (const Scenario& scenario : scenarios) {

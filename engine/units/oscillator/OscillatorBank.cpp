@@ -149,6 +149,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
   pointTriangleRings(triangleRingsLent_ ? nullptr : triangleStore_.get());
   trianglesChanged_ = true;
+  activeVoices_ = startedVoices_ = 0;
   ditherCountdown_ = 3;
   for (int i = 0; i < maxVoices_; ++i) {
     clearVoice(voices_[i]);
@@ -173,6 +174,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
 void COscillatorBank::resetVoice(Voice& v) {
   v.state = VOICE_IDLE;
+  keepStateBit(v);
   v.frequency = 1.0f;
   v.period = 1.0f;
   v.width = 0.1f;
@@ -184,6 +186,7 @@ void COscillatorBank::resetVoice(Voice& v) {
   v.high = false;
   v.restartRequested = true;
   v.started = false;
+  startedVoices_ &= ~bitOf(v);
   v.syncRequested = 0;
   v.syncApplied = 0;
   v.wheelDepth = 0.0f;
@@ -287,6 +290,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
   switch (id) {
     case kMsgVoice: {
       v.state = message.voiceState;
+      keepStateBit(v);
       float frequency = message.frequency;
       if (std::isnan(frequency)) frequency = 0.000001f;
       v.baseFrequency = std::clamp(frequency, 0.000001f, 20000.0f);
@@ -298,6 +302,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       if (singleOscillator_) {
         Voice& first = voices_[0];
         first.state = v.state;
+        keepStateBit(first);
         first.baseFrequency = v.baseFrequency;
         first.widthIn = v.widthIn;
         first.syncRequested = 0;
@@ -530,8 +535,17 @@ void COscillatorBank::render() {
     return;
   }
   clearWhenIdle_ = true;
-  prefetchStepRows();
-  for (int i = 0; i < voiceCount_; ++i) renderVoice(i);
+  const uint32_t inCount = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
+  if (!idleSkipsAllowed_ || freeRunning_ || singleOscillator_) {
+    prefetchStepRows(inCount);
+    for (int i = 0; i < voiceCount_; ++i) renderVoice(i);
+  } else {
+    // A voice that is not active renders nothing; unless it was started, it
+    // has nothing to stop either.
+    prefetchStepRows(activeVoices_ & inCount);
+    for (uint32_t todo = (activeVoices_ | startedVoices_) & inCount; todo != 0; todo &= todo - 1)
+      renderVoice(__builtin_ctz(todo));
+  }
   readPosition_ = (readPosition_ + kBlockLength) & kRingMask;
 }
 
@@ -555,6 +569,7 @@ void COscillatorBank::renderVoice(int index) {
     if (v.started) {
       if (!singleOscillator_) clearVoice(v);
       v.started = false;
+      startedVoices_ &= ~bitOf(v);
     }
     return;
   }

@@ -54,6 +54,10 @@ class COscillatorBank {
   // Off: a step reads every OS-th point of the table in order instead of
   // one row of the table by tick phase (the same values).
   void allowStepRows(bool allowed) { stepRowsAllowed_ = allowed; }
+  // Off: every voice up to the count is visited each block, also one that is
+  // idle and stopped (it has nothing to do); on, such voices are passed over
+  // by bits kept as their states change.
+  void allowIdleSkips(bool allowed) { idleSkipsAllowed_ = allowed; }
 
   // The triangle's two rings per voice (the zero-mean pulse it sums and its
   // output) exist only while some voice's triangle is on, when an engine
@@ -90,7 +94,13 @@ class COscillatorBank {
   void plainRun(Voice& v, int& k, int& c, int& prev, int& h);
   template <bool kSaw, bool kPulse>
   int plainSamples(Voice& v, double theta, int room, int at) const;
-  void prefetchStepRows() const;
+  void prefetchStepRows(uint32_t voices) const;
+  // The bit of a voice, and the bits of the voices with their state active
+  // and of the started ones kept up to date.
+  uint32_t bitOf(const Voice& v) const { return uint32_t{1} << (&v - voices_.get()); }
+  void keepStateBit(const Voice& v) {
+    activeVoices_ = v.state == VOICE_ACTIVE ? activeVoices_ | bitOf(v) : activeVoices_ & ~bitOf(v);
+  }
   bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
   void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
   void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
@@ -138,6 +148,9 @@ class COscillatorBank {
   bool plainRunsAllowed_ = true;
   bool periodReuseAllowed_ = true;
   bool stepRowsAllowed_ = true;
+  bool idleSkipsAllowed_ = true;
+  uint32_t activeVoices_ = 0;   // state VOICE_ACTIVE
+  uint32_t startedVoices_ = 0;  // started
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
   bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again

@@ -268,11 +268,11 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
 // the edge fires at, and the tick phase moves by whole samples of OS ticks,
 // so the voice's present tick names it. (The rewinds re-derive the tick from
 // the ramp; a row one off now and then costs only the wait.)
-void COscillatorBank::prefetchStepRows() const {
+void COscillatorBank::prefetchStepRows(uint32_t voices) const {
   const int32_t phaseMask = step_->oversampling - 1;
   const int bytes = step_->rowLength * static_cast<int>(sizeof(float));
-  for (int i = 0; i < voiceCount_; ++i) {
-    const Voice& v = voices_[i];
+  for (; voices != 0; voices &= voices - 1) {
+    const Voice& v = voices_[__builtin_ctz(voices)];
     const bool rising = !v.high;
     const bool steps = rising ? v.needSaw || v.needPulse : v.needPulse;
     const double theta = rising ? v.thetaLow : v.thetaHigh;
@@ -669,6 +669,7 @@ void COscillatorBank::updatePeriod(Voice& v) {
   }
   v.restartRequested = false;
   v.started = true;
+  startedVoices_ |= bitOf(v);
   v.triangleCountdown = 4 * step_->delay;
   const double z = restart_.step();
   v.ramp = 0.5 - z;
