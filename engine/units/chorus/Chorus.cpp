@@ -125,24 +125,54 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   float wetNow = wet_, dryNow = dry_, depth = depth_, baseDelay = baseDelay_;
   float offsetLeft = offsetLeft_, offsetRight = offsetRight_;
   float tap[3] = {tap_[0], tap_[1], tap_[2]};
-  for (int i = 0; i < count; ++i) {
-    wetNow -= (wetNow - wetTarget_) * c;
-    dryNow -= (dryNow - dryTarget_) * c;
-    depth -= (depth - depthTarget_) * c;
-    baseDelay -= (baseDelay - baseDelayTarget_) * c;
-    float h = (inLeft[i] + inRight[i]) * 0.5f;
-    if (std::fabs(h) < kSilence) h = 0.0f;
-    sum[i] = h;
-    for (int t = 0; t < taps; ++t) {
-      delayLeft[t][i] = tap[t] * baseDelay + offsetLeft;
-      delayRight[t][i] = tap[t] * baseDelay + offsetRight;
-      tap[t] = lfo_[t].shapeOf(sine[t][i], depth);
+  // A smoother whose step no longer moves it holds its value for good (until
+  // its target changes): when all four hold, the pass runs in loops of its
+  // own per quantity, the same values in the same order.
+  const auto holds = [c](float value, float target) { return value - (value - target) * c == value; };
+  if (holds(wetNow, wetTarget_) && holds(dryNow, dryTarget_) && holds(depth, depthTarget_) &&
+      holds(baseDelay, baseDelayTarget_)) {
+    for (int i = 0; i < count; ++i) {
+      const float h = (inLeft[i] + inRight[i]) * 0.5f;
+      sum[i] = std::fabs(h) < kSilence ? 0.0f : h;
+      wet[i] = wetNow;
+      dry[i] = dryNow;
     }
-    wet[i] = wetNow;
-    dry[i] = dryNow;
-    const float s = sine[3][i];
+    // A sample reads at the tap factors and spread offsets of the one before.
+    for (int t = 0; t < taps; ++t) {
+      float shape[kPassLength];
+      for (int i = 0; i < count; ++i) shape[i] = lfo_[t].shapeOf(sine[t][i], depth);
+      delayLeft[t][0] = tap[t] * baseDelay + offsetLeft;
+      delayRight[t][0] = tap[t] * baseDelay + offsetRight;
+      for (int i = 1; i < count; ++i) {
+        const float s = sine[3][i - 1];
+        delayLeft[t][i] = shape[i - 1] * baseDelay + (s + 1.0f) * u;
+        delayRight[t][i] = shape[i - 1] * baseDelay + (u - u * s);
+      }
+      tap[t] = shape[count - 1];
+    }
+    const float s = sine[3][count - 1];
     offsetLeft = (s + 1.0f) * u;
     offsetRight = u - u * s;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      wetNow -= (wetNow - wetTarget_) * c;
+      dryNow -= (dryNow - dryTarget_) * c;
+      depth -= (depth - depthTarget_) * c;
+      baseDelay -= (baseDelay - baseDelayTarget_) * c;
+      float h = (inLeft[i] + inRight[i]) * 0.5f;
+      if (std::fabs(h) < kSilence) h = 0.0f;
+      sum[i] = h;
+      for (int t = 0; t < taps; ++t) {
+        delayLeft[t][i] = tap[t] * baseDelay + offsetLeft;
+        delayRight[t][i] = tap[t] * baseDelay + offsetRight;
+        tap[t] = lfo_[t].shapeOf(sine[t][i], depth);
+      }
+      wet[i] = wetNow;
+      dry[i] = dryNow;
+      const float s = sine[3][i];
+      offsetLeft = (s + 1.0f) * u;
+      offsetRight = u - u * s;
+    }
   }
   wet_ = wetNow;
   dry_ = dryNow;
