@@ -517,6 +517,10 @@ class LumoBrakV : public AudioEffectX,
   // the record lock.
   static constexpr int kPlayHistorySize = lumo::engine::kMaxVoices * CMotionRecorderTrack::kHistoryEntries;
   float shownPlayHistory_[kMotionTracks][kPlayHistorySize] = {};
+  // The engine's counts when the shown history was copied and when the
+  // curves last met (audio thread).
+  uint32_t shownPlayHistoryChanges_[kMotionTracks] = {};
+  uint32_t metCurveWrites_[kMotionTracks] = {};
   // What the editor's thread last copied out under the record lock: the
   // pointers the motion services hand it point here.
   struct EditorMotionCopy {

@@ -319,7 +319,16 @@ void LumoBrakV::resendTempoIfPending() {
 }
 
 void LumoBrakV::meetMotionCurves() {
-  if (programRecords_) motionCurves_.meet(*programRecords_);
+  if (!programRecords_) return;
+  // Only a track the engine wrote into since the last meeting can bring
+  // recorded points.
+  unsigned written = 0;
+  for (int track = 0; track < kMotionTracks; ++track) {
+    const uint32_t writes = engine_.getMotionCurveWrites(track);
+    if (writes != metCurveWrites_[track]) written |= 1u << track;
+    metCurveWrites_[track] = writes;
+  }
+  motionCurves_.meet(*programRecords_, written);
 }
 
 void LumoBrakV::refreshCurves() {
@@ -543,8 +552,13 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (record) {
     // What the tracks recorded and the play positions, for the record and the editor.
     meetMotionCurves();
-    for (int track = 0; track < kMotionTracks; ++track)
+    for (int track = 0; track < kMotionTracks; ++track) {
+      // Copied only when it may have changed (5 kB a callback otherwise).
+      const uint32_t changes = engine_.getMotionPlayHistoryChanges(track);
+      if (changes == shownPlayHistoryChanges_[track]) continue;
+      shownPlayHistoryChanges_[track] = changes;
       std::memcpy(shownPlayHistory_[track], engine_.getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
+    }
     takeFinishedRecordings();
   }
   // An effect switched on from this thread waits for its lines, or a

@@ -31,16 +31,18 @@ class MotionCurveCopies {
   // The audio thread's curve of a track, handed to the engine once.
   float* tracksCurve(int track) { return tracks_[track]; }
 
-  // Audio thread, owning the record. Returns one bit per track whose
-  // recorded points reached the record.
-  unsigned meet(ProgramRecord& record) {
+  // Audio thread, owning the record. `written` has one bit per track the
+  // tracks wrote into since the last meeting (only those can differ from
+  // what was agreed on). Returns one bit per track whose recorded points
+  // reached the record.
+  unsigned meet(ProgramRecord& record, unsigned written = ~0u) {
     unsigned recorded = 0;
     for (int t = 0; t < kTracks; ++t) {
       float* kept = record.curves[t].points;
       if (std::memcmp(kept, agreed_[t], sizeof(agreed_[t])) != 0) {
         std::memcpy(tracks_[t], kept, sizeof(tracks_[t]));
         std::memcpy(agreed_[t], kept, sizeof(agreed_[t]));
-      } else if (std::memcmp(tracks_[t], agreed_[t], sizeof(agreed_[t])) != 0) {
+      } else if ((written >> t & 1u) != 0 && std::memcmp(tracks_[t], agreed_[t], sizeof(agreed_[t])) != 0) {
         std::memcpy(kept, tracks_[t], sizeof(tracks_[t]));
         std::memcpy(agreed_[t], tracks_[t], sizeof(agreed_[t]));
         recorded |= 1u << t;

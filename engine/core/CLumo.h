@@ -187,6 +187,10 @@ class CLumo : public IAutomationRecorderEvent {
   // the record state (0 off, 1 armed, 2 recording).
   int32_t getMotionQuantize(int track) const;
   const float* getMotionPlayHistory(int track) const;
+  // Audio thread: counts that move on when a track's play history may have
+  // changed, and when a track wrote into the curve it records into.
+  uint32_t getMotionPlayHistoryChanges(int track) const;
+  uint32_t getMotionCurveWrites(int track) const;
   int32_t getMotionRecordState(int track) const;
   // True once any track has shown new play positions (it stays true).
   bool hasMotionDisplayUpdate() const;

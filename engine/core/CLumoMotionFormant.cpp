@@ -144,6 +144,12 @@ int32_t CLumo::getMotionQuantize(int track) const {
 
 const float* CLumo::getMotionPlayHistory(int track) const { return units_.motionTracks[shownTrackOf(track)]->playHistory(); }
 
+uint32_t CLumo::getMotionPlayHistoryChanges(int track) const {
+  return units_.motionTracks[shownTrackOf(track)]->playHistoryChanges();
+}
+
+uint32_t CLumo::getMotionCurveWrites(int track) const { return units_.motionTracks[trackOf(track)]->curveWrites(); }
+
 int32_t CLumo::getMotionRecordState(int track) const {
   const int k = shownTrackOf(track);
   const MotionTrackSettings& s = motionFormant_.tracks[k];

@@ -168,6 +168,52 @@ TEST_F(MotionRecorder, EachVoiceReadsFromItsOwnKeyPress) {
   EXPECT_LE(history[10], 24.0f);
 }
 
+TEST_F(MotionRecorder, ACopyTakenWhenTheCountsMoveStaysTheSame) {
+  // A reader that copies a track's play history and curve only when the
+  // engine's counts move, as the plug-in does, must always hold what the
+  // engine holds: through a recording pass (a parameter caught late, points
+  // written, the pass's end), playback with a route, a cleared history, the
+  // recorder switched off and notes that end.
+  const float* history = engine->getMotionPlayHistory(0);
+  std::vector<float> historyCopy(history, history + 320), curveCopy = curves[0];
+  uint32_t historyChanges = engine->getMotionPlayHistoryChanges(0), curveWrites = engine->getMotionCurveWrites(0);
+  const auto check = [&](int block) {
+    if (engine->getMotionPlayHistoryChanges(0) != historyChanges) {
+      historyChanges = engine->getMotionPlayHistoryChanges(0);
+      historyCopy.assign(history, history + 320);
+    }
+    if (engine->getMotionCurveWrites(0) != curveWrites) {
+      curveWrites = engine->getMotionCurveWrites(0);
+      curveCopy = curves[0];
+    }
+    ASSERT_TRUE(std::equal(historyCopy.begin(), historyCopy.end(), history)) << block;
+    ASSERT_EQ(curveCopy, curves[0]) << block;
+  };
+  engine->setMotionRecordArm(0, 0.75f);
+  noteOn(60);
+  for (int block = 0; block < 3000; ++block) {
+    if (block == 500) engine->recordParameterChange(7, 0.8f);
+    if (block == 1500) engine->recordParameterChange(7, 0.1f);
+    if (block == 2500) noteOff(60);
+    renderBlocks(1);
+    check(block);
+  }
+  EXPECT_EQ(engine->getMotionRecordState(0), 0) << "the pass ended";
+  playRamp();
+  curveCopy = curves[0];  // written here, not by the engine
+  for (int block = 0; block < 3000; ++block) {
+    if (block == 10) noteOn(62);
+    if (block == 900) noteOn(65);
+    if (block == 1600) engine->clearMotionHistory();
+    if (block == 2000) noteOff(62);
+    if (block == 2400) engine->setMotionRecorderOn(0.0f);
+    if (block == 2600) engine->setMotionRecorderOn(1.0f);
+    renderBlocks(1);
+    check(block);
+  }
+  EXPECT_GT(*std::max_element(historyCopy.begin(), historyCopy.end()), 0.0f) << "the history was shown";
+}
+
 TEST_F(MotionRecorder, WithoutARouteOrWithTheRecorderOffNothingPlays) {
   for (int i = 0; i < kPoints; ++i) curves[0][i] = 0.25f;
   noteOn(60);

@@ -63,8 +63,10 @@ void CMotionRecorderTrack::offerParameterChange(int parameter, float value) {
   if (recordedParameter_ == -1) {
     recordedParameter_ = parameter;
     // Caught late in the pass: what passed already takes the value too.
-    if (recording_ && curve_)
+    if (recording_ && curve_) {
       for (int i = 0; i <= pointOf(double(recordBlocks_) * kPointsPerBlock); ++i) curve_[i] = value - 0.5f;
+      ++curveWrites_;
+    }
   }
   if (parameter == recordedParameter_) lastValue_ = value;
 }
@@ -114,6 +116,7 @@ void CMotionRecorderTrack::silenceActiveVoices() {
 }
 
 void CMotionRecorderTrack::clearPlayHistory() {
+  ++historyChanges_;
   std::fill(std::begin(history_), std::end(history_), 0.0f);
   std::fill(std::begin(blockCounter_), std::end(blockCounter_), 0);
 }
@@ -145,6 +148,7 @@ void CMotionRecorderTrack::endRecording() {
   // The rest of the curve holds the last point written.
   const int last = pointOf(position);
   std::fill(curve_ + last, curve_ + kCurvePoints, curve_[last]);
+  ++curveWrites_;
   stopMarker_ = markerOf(static_cast<float>(position * 2.0 / kCurvePoints - 1.0));
   if (listener_) listener_->recordingStopped(track_, recordedParameter_, track_, stopMarker_);
   recordState_.store(kRecordOff, std::memory_order_relaxed);
@@ -154,6 +158,7 @@ void CMotionRecorderTrack::endRecording() {
 }
 
 void CMotionRecorderTrack::renderRecording() {
+  ++historyChanges_;
   for (int v = 0; v < kMaxVoices; ++v) {
     history_[v * kHistoryEntries] = 0.0f;
     const SignalPort* port = gate_[v];
@@ -177,6 +182,7 @@ void CMotionRecorderTrack::renderRecording() {
   const int point = static_cast<int>(position);
   if (point != lastWritten_) {
     curve_[point] = lastValue_ - 0.5f;
+    ++curveWrites_;
     lastWritten_ = point;
   }
 }
@@ -184,6 +190,7 @@ void CMotionRecorderTrack::renderRecording() {
 // ---- Playback ----
 
 void CMotionRecorderTrack::renderPlayback() {
+  ++historyChanges_;
   const double start = startPosition();
   const double stop = stopPosition();
   for (int v = 0; v < kMaxVoices; ++v) {

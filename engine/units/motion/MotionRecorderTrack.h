@@ -72,6 +72,11 @@ class CMotionRecorderTrack {
   int quantizeSteps() const { return quantizeSteps_; }
   // 32 rows of 10 play positions (curve points), newest first.
   const float* playHistory() const { return history_; }
+  // Render thread: counts that move on whenever the play history may have
+  // changed and whenever the track wrote into its curve, so that a reader
+  // that keeps copies copies only then.
+  uint32_t playHistoryChanges() const { return historyChanges_; }
+  uint32_t curveWrites() const { return curveWrites_; }
   bool hasDisplayUpdate() const { return displayUpdate_.load(std::memory_order_relaxed); }
   bool connected() const { return users_ > 0; }
   float startMarker() const { return startMarker_; }
@@ -127,6 +132,8 @@ class CMotionRecorderTrack {
   int32_t previousGate_[lumo::engine::kMaxVoices] = {};
   int blockCounter_[lumo::engine::kMaxVoices] = {};
   float history_[lumo::engine::kMaxVoices * kHistoryEntries] = {};
+  uint32_t historyChanges_ = 0;
+  uint32_t curveWrites_ = 0;
   std::atomic<bool> displayUpdate_{false};
 
   // Outputs: one port per voice, a block with its history.
