@@ -374,6 +374,7 @@ void CLadderFilter::render() {
   // coefficients are computed once its voices are staged; a voice alone in
   // its group is set up on its own, which costs it less.
   const double eightFs = 8.0 * static_cast<double>(sampleRate_);
+  noiseTaken_ = 0;
   for (int first = 0; first < count; first += ladder::kLanes) {
     const int group = first / ladder::kLanes;
     const int lanes = std::min(ladder::kLanes, count - first);
@@ -399,12 +400,14 @@ void CLadderFilter::render() {
               zeroedLanes_[groups]);
   }
   const int lastLanes = count - (groups - 1) * ladder::kLanes;
+  // A lone voice draws its noise as it goes, in the shadow of its own feedback.
+  const bool drawAhead = groupCoefficients_ && count > 1;
   ladder::SideSequence side;
-  if (groupCoefficients_) planNoiseAhead(side);
+  if (drawAhead) planNoiseAhead(side);
   ladder::runLadderGroups(states, groupSamples, groups, blockLength_, ladder::LadderBuild::Best,
                           idleLaneShortcuts_ ? lastLanes : ladder::kLanes, ladder::FeedbackOrder::Best,
-                          groupCoefficients_ ? &side : nullptr);
-  if (groupCoefficients_) keepNoiseAhead(side);
+                          drawAhead ? &side : nullptr);
+  if (drawAhead) keepNoiseAhead(side);
   for (int k = 0; k < groups; ++k)
     storeGroup(rendered + k * ladder::kLanes, std::min(ladder::kLanes, count - k * ladder::kLanes), groupSamples[k],
                states[k]);
@@ -636,7 +639,6 @@ void CLadderFilter::planNoiseAhead(ladder::SideSequence& side) {
   side.gain = 4.0 * noiseSequence_.gain();
   side.out = values + left;
   side.count = std::max(0, std::min(capacity, noiseTaken_) - left);
-  noiseTaken_ = 0;
 }
 
 void CLadderFilter::keepNoiseAhead(const ladder::SideSequence& side) {

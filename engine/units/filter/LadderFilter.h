@@ -220,7 +220,8 @@ class CLadderFilter {
   float driftAmount_ = 1.0f;
   lumo::engine::LogisticSequence noiseSequence_{0.1, 0.999};  // the noise floor
   // Values of the noise floor's sequence drawn ahead, [begin, end) not yet
-  // taken (noiseSequence_ stands after them); taken counts this block's.
+  // taken (noiseSequence_ stands after them); taken counts this block's
+  // (drawn ahead or not).
   std::unique_ptr<double[]> noiseAhead_;  // kMaxVoices * N
   int noiseAheadBegin_ = 0;
   int noiseAheadEnd_ = 0;
