@@ -47,6 +47,19 @@ constexpr float kChunkLineRise = 0.05f;
 
 inline float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
+// The fractions j / span of the straight lines between look-ups, for every
+// span a chunk can hold: the same divisions as each sample would make, made
+// once when the library loads (a division per sample and array otherwise).
+struct LineFractions {
+  static constexpr int kSpans = 64;
+  float t[kSpans][kSpans];
+  LineFractions() {
+    for (int span = 1; span < kSpans; ++span)
+      for (int j = 0; j < kSpans; ++j) t[span][j] = static_cast<float>(j) / static_cast<float>(span);
+  }
+};
+const LineFractions kLineFractions;
+
 // Whether the modulation from segment[0] to segment[span] rises by at most
 // maxRise and strays at most kStraightDeviation from the straight line.
 bool straightFrom(const float* segment, int span, float maxRise) {
@@ -453,6 +466,7 @@ ladder::TunedValues CLadderFilter::tuningAt(const float* m, int j, float base, c
 // and at the chunk's last, straight lines between.
 void CLadderFilter::tuneChunk(const float* m, int length, float base, const ladder::EmphasisRows& rows,
                               const TunedRun& run) const {
+  static_assert(LineFractions::kSpans >= kChunk, "a fraction for every span of a chunk");
   const auto tuneAt = [&](int j) { run.set(j, tuningAt(m, j, base, rows)); };
   float* const gain = run.gain;
   float* const scale = run.scale;
@@ -465,8 +479,9 @@ void CLadderFilter::tuneChunk(const float* m, int length, float base, const ladd
     tuneAt(length - 1);
     const int last = (length - 1) * step;
     const float span = static_cast<float>(length - 1);
+    const float* fractions = kLineFractions.t[length - 1];
     for (int j = 1; j < length - 1; ++j) {
-      const float t = static_cast<float>(j) / span;
+      const float t = fractionTable_ ? fractions[j] : static_cast<float>(j) / span;
       gain[j * step] = gain[0] + (gain[last] - gain[0]) * t;
       scale[j * step] = scale[0] + (scale[last] - scale[0]) * t;
       w[j * step] = w[0] + (w[last] - w[0]) * t;
@@ -486,12 +501,13 @@ void CLadderFilter::tuneChunk(const float* m, int length, float base, const ladd
     bool straight = std::fabs(rise) <= kStraightRise;
     for (int j = 1; j < to - from && straight; ++j)
       straight = std::fabs(segment[j] - (segment[0] + rise * static_cast<float>(j) / span)) <= kStraightDeviation;
+    const float* fractions = kLineFractions.t[to - from];
     for (int j = from + 1; j < to; ++j) {
       if (!straight) {
         tuneAt(j);
         continue;
       }
-      const float t = static_cast<float>(j - from) / span;
+      const float t = fractionTable_ ? fractions[j - from] : static_cast<float>(j - from) / span;
       gain[j * step] = gain[from * step] + (gain[to * step] - gain[from * step]) * t;
       scale[j * step] = scale[from * step] + (scale[to * step] - scale[from * step]) * t;
       w[j * step] = w[from * step] + (w[to * step] - w[from * step]) * t;

@@ -124,13 +124,15 @@ class CLadderFilter {
   // path: the rows are made every block (the same rows).
   void allowKeptRows(bool on) { keptRows_ = on; }
   // The coefficients and inputs of a group's voices are computed side by
-  // side, eight lanes at a time, from what each voice's set-up gathers, and
+  // side, eight lanes at a time, from what each voice's set-up gathers, the
+  // straight lines between look-ups take their fractions from a table and
   // the noise floor's values for the next block are drawn while the ladder
   // runs. Off, the plain path: voice by voice, the noise drawn as it is used
   // (the same values; set it before the first render: values drawn ahead are
   // dropped).
   void allowGroupCoefficients(bool on) {
     groupCoefficients_ = on;
+    fractionTable_ = on;
     noiseAheadBegin_ = noiseAheadEnd_ = 0;
   }
 
@@ -210,6 +212,7 @@ class CLadderFilter {
   bool wholeChunkLines_ = true;
   bool keptRows_ = true;
   bool groupCoefficients_ = true;
+  bool fractionTable_ = true;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
