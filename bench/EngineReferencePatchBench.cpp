@@ -3,8 +3,8 @@
 // envelope, soft clip off. Reported in ns per voice-sample. Variants add
 // the LFO and two matrix rows (the LFO on the cutoff, velocity on the
 // amplifier), the chorus and the stereo delay (the performance goal is
-// stated with both on), all of them, or soft clip on every stage (the
-// worst case).
+// stated with both on), all of them, soft clip on every stage, or the worst
+// case: soft clip everywhere with every source and effect on.
 //
 // The patch is set through engine messages, as the plug-in sets it. Each
 // iteration strikes the chord again and holds it for half a second,
@@ -190,11 +190,30 @@ void setDelayAtWetZero(CLumo& engine) {
   engine.serviceEffectLines();
 }
 
+// Every source of the mixer sounding (noise and the external input besides
+// the three oscillators) and the formant filter on with its own LFO.
+void setEverySourceAndFormant(CLumo& engine) {
+  for (int v = 0; v < kVoices; ++v)
+    for (int channel : {3, 4}) {
+      EngineMessage m;
+      m.voice = v;
+      m.index = channel;
+      m.level = 0.3f;
+      send(engine, m, MSG_MIXER_LEVEL);
+    }
+  engine.setFormantOn(1);
+  engine.setFormantMix(0.5f);
+  engine.setFormantResonance(0.5f);
+  engine.setFormantLfoRate(0.3f);
+  engine.setFormantLfoOn(1.0f);
+}
+
 struct Variant {
   bool modulated = false;
   bool withEffects = false;
   bool clipped = false;
   bool delayAtWetZero = false;
+  bool everything = false;  // with the above: every source and the formant filter too
 };
 
 // state.range(0): the number of held notes (voices).
@@ -212,11 +231,23 @@ void renderReferencePatch(benchmark::State& state, Variant variant) {
   if (variant.withEffects) setEffects(engine);
   if (variant.clipped) clipEverywhere(engine);
   if (variant.delayAtWetZero) setDelayAtWetZero(engine);
+  if (variant.everything) setEverySourceAndFormant(engine);
   std::vector<float> left(kBlock * kHeldBlocks), right(kBlock * kHeldBlocks);
+  // The external input carries noise: the host hands it over block by block.
+  std::vector<float> input(kBlock);
+  uint32_t seed = 1;
+  for (float& x : input) x = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f;
   bool checked = false;
   for (auto _ : state) {
     strikeChord(engine, notes);
-    engine.renderFrames(left.data(), right.data(), kBlock * kHeldBlocks);
+    if (variant.everything) {
+      for (int block = 0; block < kHeldBlocks; ++block) {
+        engine.pushAudioInput(input.data(), input.data(), kBlock);
+        engine.renderFrames(left.data() + block * kBlock, right.data() + block * kBlock, kBlock);
+      }
+    } else {
+      engine.renderFrames(left.data(), right.data(), kBlock * kHeldBlocks);
+    }
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
     if (!checked) {
@@ -256,9 +287,15 @@ void BM_EngineReferencePatchLfoTwoRowsChorusDelay(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineReferencePatchLfoTwoRowsChorusDelay)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// The worst case: soft clip on every mixer channel and on the amplifier.
+// Soft clip on every mixer channel and on the amplifier.
 void BM_EngineReferencePatchClipEverywhere(benchmark::State& state) { renderReferencePatch(state, {false, false, true}); }
 BENCHMARK(BM_EngineReferencePatchClipEverywhere)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The worst case the speed goal names: soft clip everywhere, every source
+// (three oscillators, noise, the external input) and every effect (chorus,
+// stereo delay, formant filter) on, with the LFO and two rows.
+void BM_EngineWorstCase(benchmark::State& state) { renderReferencePatch(state, {true, true, true, false, true}); }
+BENCHMARK(BM_EngineWorstCase)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
