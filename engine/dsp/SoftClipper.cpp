@@ -2,6 +2,7 @@
 
 #include "engine/dsp/SoftClipper.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/SoftClipperShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,8 @@ __attribute__((always_inline)) inline void shapeLine(const float* u, float* out,
 // whatever the number of groups, so the result does not depend on it.
 template <int Groups>
 __attribute__((always_inline)) inline void clipGroups(float* samples, int count, float* inputHistory,
-                                                      float* evenHistory, float* oddHistory, const float* table) {
+                                                      float* evenHistory, float* oddHistory, const float* table,
+                                                      bool wideShaping) {
   constexpr int kSpan = Groups * kLanes;  // samples filtered, count of them used
   alignas(64) float line[kHistory + kSpan + kHistory];  // inputs, oldest first
   alignas(64) float u0[kSpan], u1[kSpan], y[kSpan];
@@ -125,8 +127,13 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
       storeLanes(u1 + g * kLanes, a1[g]);
     }
   }
-  shapeLine(u0, even + kHistory, count, table);
-  shapeLine(u1, odd + kHistory, count, table);
+  if (wideShaping) {
+    lumo::engine::shapeLineWide(u0, even + kHistory, count, table);
+    lumo::engine::shapeLineWide(u1, odd + kHistory, count, table);
+  } else {
+    shapeLine(u0, even + kHistory, count, table);
+    shapeLine(u1, odd + kHistory, count, table);
+  }
 
   // Decimation: sample n sums the 66 shaped values up to its own pair.
   {
@@ -158,12 +165,12 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
 // every chunk as four groups.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void clipChunk(float* samples, int count, int groups, float* inputHistory, float* evenHistory, float* oddHistory,
-               const float* table) {
+               const float* table, bool wideShaping) {
   switch (groups) {
-    case 1: clipGroups<1>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
-    case 2: clipGroups<2>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
-    case 3: clipGroups<3>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
-    default: clipGroups<kGroups>(samples, count, inputHistory, evenHistory, oddHistory, table); break;
+    case 1: clipGroups<1>(samples, count, inputHistory, evenHistory, oddHistory, table, wideShaping); break;
+    case 2: clipGroups<2>(samples, count, inputHistory, evenHistory, oddHistory, table, wideShaping); break;
+    case 3: clipGroups<3>(samples, count, inputHistory, evenHistory, oddHistory, table, wideShaping); break;
+    default: clipGroups<kGroups>(samples, count, inputHistory, evenHistory, oddHistory, table, wideShaping); break;
   }
 }
 
@@ -239,7 +246,8 @@ void CSoftClipper::process(float* samples, int count, int voice) {
   for (int first = 0; first < count; first += kChunk) {
     const int length = std::min(kChunk, count - first);
     const int groups = fewestGroups_ ? (length + kLanes - 1) / kLanes : kGroups;
-    clipChunk(samples + first, length, groups, h, h + kHistory, h + 2 * kHistory, tableData_);
+    clipChunk(samples + first, length, groups, h, h + kHistory, h + 2 * kHistory, tableData_,
+              wideShaping_ && lumo::engine::wideShapingAvailable());
   }
 }
 

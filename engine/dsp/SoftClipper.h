@@ -64,6 +64,11 @@ class CSoftClipper {
   // (a 44-sample block in three); off, every chunk runs as four groups, as a
   // full chunk does. The samples are the same either way.
   void setFewestGroups(bool on) { fewestGroups_ = on; }
+  // The interpolated values are shaped eight at a time where the processor
+  // runs AVX-512 (the values of shape(), bit for bit); off, one by one as
+  // each build compiles it (AVX-512 and AVX2 builds fuse its multiply-adds,
+  // which rounds some values a little differently).
+  void setWideShaping(bool on) { wideShaping_ = on; }
 
   // Arctangent shaping of one interpolated value through the table.
   static float shape(const float* table, double u) {
@@ -84,6 +89,7 @@ class CSoftClipper {
  private:
   float sampleRate_ = 0.0f;
   bool fewestGroups_ = true;
+  bool wideShaping_ = true;
   bool lent_ = false;
   std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;

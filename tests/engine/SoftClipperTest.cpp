@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "engine/dsp/SoftClipperShape.h"
 #include "tests/engine/FilterTestSupport.h"
 
 using namespace filtertest;
@@ -181,6 +183,33 @@ TEST(SoftClipperTable, ShapingIsOddAcrossTheWholeRange) {
   ASSERT_EQ(clipper.init(44100.0f), 0);
   for (double u = 0.0; u <= 12.0; u += 0.000731) {
     ASSERT_NEAR(CSoftClipper::shape(clipper.table(), -u), -CSoftClipper::shape(clipper.table(), u), 1e-6) << u;
+  }
+}
+
+TEST(SoftClipperTable, WideShapingGivesTheValuesOfShapeBitForBit) {
+  if (!lumo::engine::wideShapingAvailable()) GTEST_SKIP() << "this processor lacks the build";
+  CSoftClipper clipper;
+  ASSERT_EQ(clipper.init(44100.0f), 0);
+  const float* table = clipper.table();
+  // A dense sweep across and beyond the table, the values on and just beside
+  // its points and its ends, in lines of every length up to two vectors and
+  // beyond (their last values take the one-by-one tail).
+  std::vector<float> u;
+  for (double x = -12.0; x <= 12.0; x += 0.000613) u.push_back(static_cast<float>(x));
+  for (int k = 0; k <= CSoftClipper::kTableSize; k += 37) {
+    const float point = static_cast<float>((k - CSoftClipper::kTableCentre) / CSoftClipper::kTableStepsPerUnit);
+    for (float x : {point, std::nextafter(point, -20.0f), std::nextafter(point, 20.0f)}) u.push_back(x);
+  }
+  for (float x : {10.0f, -10.0f, std::nextafter(10.0f, 0.0f), std::nextafter(-10.0f, 0.0f), 1e6f, -1e6f, 0.0f, -0.0f})
+    u.push_back(x);
+  std::vector<float> out(u.size());
+  for (std::size_t at = 0, length = 1; at < u.size(); at += length, length = length % 19 + 1) {
+    const int n = static_cast<int>(std::min(length, u.size() - at));
+    lumo::engine::shapeLineWide(u.data() + at, out.data() + at, n, table);
+  }
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    const float expected = CSoftClipper::shape(table, u[i]);
+    ASSERT_EQ(std::memcmp(&out[i], &expected, sizeof expected), 0) << u[i];
   }
 }
 
