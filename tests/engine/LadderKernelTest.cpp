@@ -13,6 +13,7 @@
 
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/units/filter/FastAtan.h"
+#include "engine/units/filter/LadderCoefficients.h"
 #include "engine/units/filter/LadderKernel.h"
 
 namespace ladder = lumo::engine::ladder;
@@ -473,6 +474,62 @@ TEST_P(LadderKernel, ASideSequenceLeavesTheLanesAsTheyWereAndRunsToItsEnd) {
         EXPECT_EQ(sequence.outside, 0);
         for (int i = 0; i < side.count; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], expected.step()) << i;
         EXPECT_EQ(sequence.x, expected.value());
+      }
+}
+
+TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
+  if (!ladder::ladderBuildAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the build";
+  // The filter's tests hold the best build to the voice-by-voice set-up; the
+  // others must give its values too (a build fusing a multiply and an add, or
+  // reading a lane past the used ones, would not). Lanes with and without
+  // emphasis, resting beside moving ones or all resting, inputs that are not
+  // finite, every count of used lanes, blocks of 44 and 7 samples.
+  constexpr int kBlock = 44;
+  const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float oddInputs[] = {kInf, -kInf, kNaN, 3.4e38f, -1e-39f};
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (const unsigned resting : {0x00u, 0x5Au, 0xFFu})
+    for (int lanes = 1; lanes <= ladder::kLanes; ++lanes)
+      for (const int count : {kBlock, 7}) {
+        SCOPED_TRACE(::testing::Message() << "resting " << resting << ", lanes " << lanes << ", count " << count);
+        ladder::LaneConstants constants;
+        constants.resting = resting;
+        for (int lane = 0; lane < ladder::kLanes; ++lane) {
+          constants.emphasis[lane] = lane % 3 == 1 ? 0.0f : 4.0f * unit(rng);
+          constants.leak[lane] = 0.01f * unit(rng);
+          constants.noiseLevel[lane] = 0.001f * unit(rng);
+        }
+        std::vector<ladder::LaneStage> stage(kBlock);
+        for (int i = 0; i < kBlock; ++i)
+          for (int lane = 0; lane < ladder::kLanes; ++lane) {
+            ladder::LaneStage& st = stage[static_cast<size_t>(i)];
+            st.input[lane] = (i + lane) % 11 == 0 ? oddInputs[(i + lane) % 5] : 4.0f * unit(rng) - 2.0f;
+            st.modulation[lane] = 48.0f * unit(rng) - 24.0f;
+            st.gain[lane] = 0.5f + unit(rng);
+            st.scale[lane] = 0.8f + 0.4f * unit(rng);
+            st.w[lane] = 100.0f + 120000.0f * unit(rng);
+            st.noise[lane] = unit(rng);
+          }
+        std::vector<ladder::LaneStage> narrowStage = stage;
+        std::vector<ladder::LaneSample> samples(kBlock), narrow(kBlock);
+        const double eightFs = 8.0 * 44100.0;
+        const int written = ladder::fillLaneSamples(stage.data(), constants, lanes, count, eightFs, samples.data(),
+                                                    GetParam());
+        const int narrowWritten = ladder::fillLaneSamples(narrowStage.data(), constants, lanes, count, eightFs,
+                                                          narrow.data(), ladder::LadderBuild::Narrow);
+        ASSERT_EQ(written, narrowWritten);
+        for (int i = 0; i < count; ++i)
+          for (int lane = 0; lane < written; ++lane) {
+            const ladder::LaneSample &a = samples[static_cast<size_t>(i)], &b = narrow[static_cast<size_t>(i)];
+            const double pairs[][2] = {{a.input[lane], b.input[lane]}, {a.gain[lane], b.gain[lane]},
+                                       {a.feedback[lane], b.feedback[lane]}, {a.b[lane], b.b[lane]},
+                                       {a.g[lane], b.g[lane]}};
+            for (const auto& pair : pairs) ASSERT_EQ(std::memcmp(&pair[0], &pair[1], 8), 0) << i << " " << lane;
+            if (lane >= lanes) {
+              EXPECT_EQ(a.gain[lane], 0.0) << "an unused lane is zeroed";
+            }
+          }
       }
 }
 

@@ -70,35 +70,40 @@ class PlainClipper {
 TEST(SoftClipperProcess, BlockFiltersInFloatStayWithinTheirBoundOfThePlainClipper) {
   // Bound: the float sums round to about 1e-7 of the larger terms; over the
   // whole range of inputs the output stays within 4e-6 (-111 dB of the
-  // clipped full scale of 1.47).
+  // clipped full scale of 1.47). The same with the values shaped one by one
+  // (what a processor without AVX-512 runs).
   struct Case {
     double frequency, amplitude;
     int chunk;  // samples per call
   };
   const Case cases[] = {{100.0, 0.01, 44}, {440.0, 0.5, 44}, {1500.0, 2.0, 1},
                         {3000.0, 30.0, 7},  {50.0, 1000.0, 200}, {9000.0, 4.0, 64}};
-  CSoftClipper clipper;
-  ASSERT_EQ(clipper.init(44100.0f), 0);
-  int voice = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.amplitude);
-    PlainClipper plain(clipper.table());
-    Sine sine{c.frequency, c.amplitude};
-    std::vector<float> block(static_cast<size_t>(c.chunk));
-    double worst = 0.0, peak = 0.0;
-    for (int done = 0; done < 3000; done += c.chunk) {
-      sine.fill(block.data(), c.chunk);
-      std::vector<float> expected(block.size());
-      for (int i = 0; i < c.chunk; ++i) expected[i] = plain.next(block[i]);
-      clipper.process(block.data(), c.chunk, voice);
-      for (int i = 0; i < c.chunk; ++i) {
-        worst = std::max(worst, std::fabs(double(block[i]) - expected[i]));
-        peak = std::max(peak, std::fabs(double(expected[i])));
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide shaping" : "one by one");
+    CSoftClipper clipper;
+    ASSERT_EQ(clipper.init(44100.0f), 0);
+    clipper.setWideShaping(wide);
+    int voice = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.amplitude);
+      PlainClipper plain(clipper.table());
+      Sine sine{c.frequency, c.amplitude};
+      std::vector<float> block(static_cast<size_t>(c.chunk));
+      double worst = 0.0, peak = 0.0;
+      for (int done = 0; done < 3000; done += c.chunk) {
+        sine.fill(block.data(), c.chunk);
+        std::vector<float> expected(block.size());
+        for (int i = 0; i < c.chunk; ++i) expected[i] = plain.next(block[i]);
+        clipper.process(block.data(), c.chunk, voice);
+        for (int i = 0; i < c.chunk; ++i) {
+          worst = std::max(worst, std::fabs(double(block[i]) - expected[i]));
+          peak = std::max(peak, std::fabs(double(expected[i])));
+        }
       }
+      EXPECT_LE(worst, 4e-6);
+      EXPECT_GT(peak, 0.009);
+      ++voice;
     }
-    EXPECT_LE(worst, 4e-6);
-    EXPECT_GT(peak, 0.009);
-    ++voice;
   }
 }
 

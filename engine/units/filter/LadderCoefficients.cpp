@@ -143,7 +143,7 @@ int fillNarrow(const LaneStage* stage, const LaneConstants& constants, int lanes
 }  // namespace
 
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-                    LaneSample* samples) {
+                    LaneSample* samples, LadderBuild build) {
   const unsigned usedLanes = (1u << lanes) - 1;
   const bool resting = (constants.resting & usedLanes) == usedLanes;
   if (!resting) {
@@ -157,8 +157,10 @@ int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes,
       }
     }
   }
-  if (ladderBuildAvailable(LadderBuild::Wide)) return fillWide(stage, constants, lanes, count, eightFs, resting, samples);
-  if (ladderBuildAvailable(LadderBuild::Medium))
+  const bool best = build == LadderBuild::Best;
+  if ((best || build == LadderBuild::Wide) && ladderBuildAvailable(LadderBuild::Wide))
+    return fillWide(stage, constants, lanes, count, eightFs, resting, samples);
+  if ((best || build == LadderBuild::Medium) && ladderBuildAvailable(LadderBuild::Medium))
     return fillMedium(stage, constants, lanes, count, eightFs, resting, samples);
   return fillNarrow(stage, constants, lanes, count, eightFs, resting, samples);
 }

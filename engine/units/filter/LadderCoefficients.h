@@ -36,8 +36,9 @@ struct LaneConstants {
 // one-pole stages, sharing one division. The lanes from `lanes` on up to the
 // next of 2, 4 or 8 get zeros, those past it are left as they were; returns
 // that number of lanes written. The stage's resting lanes may be filled in
-// from sample 0 on the way.
+// from sample 0 on the way. Every build gives the same values; one the
+// processor lacks falls back to the narrow one.
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-                    LaneSample* samples);
+                    LaneSample* samples, LadderBuild build = LadderBuild::Best);
 
 }  // namespace lumo::engine::ladder
