@@ -128,8 +128,8 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
     }
   }
   if (wideShaping) {
-    lumo::engine::shapeLineWide(u0, even + kHistory, count, table);
-    lumo::engine::shapeLineWide(u1, odd + kHistory, count, table);
+    lumo::engine::shapeLineWide(u0, even + kHistory, count);
+    lumo::engine::shapeLineWide(u1, odd + kHistory, count);
   } else {
     shapeLine(u0, even + kHistory, count, table);
     shapeLine(u1, odd + kHistory, count, table);

@@ -64,10 +64,10 @@ class CSoftClipper {
   // (a 44-sample block in three); off, every chunk runs as four groups, as a
   // full chunk does. The samples are the same either way.
   void setFewestGroups(bool on) { fewestGroups_ = on; }
-  // The interpolated values are shaped eight at a time where the processor
-  // runs AVX-512 (the values of shape(), bit for bit); off, one by one as
-  // each build compiles it (AVX-512 and AVX2 builds fuse its multiply-adds,
-  // which rounds some values a little differently).
+  // The interpolated values are shaped sixteen at a time by a polynomial
+  // where the processor runs AVX-512 (within 3e-7 of shape(), see
+  // SoftClipperShape.h); off, one by one through the table as each build
+  // compiles it.
   void setWideShaping(bool on) { wideShaping_ = on; }
 
   // Arctangent shaping of one interpolated value through the table.

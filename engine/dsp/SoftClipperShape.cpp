@@ -2,29 +2,38 @@
 // and without AVX, which GCC reports although nothing crosses the boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Built without contracting multiplies and adds (see CMakeLists.txt): each
-// value must round as CSoftClipper::shape rounds it.
-
 #include "engine/dsp/SoftClipperShape.h"
 
-#include <cstring>
+#include <immintrin.h>
 
 #include "engine/dsp/SoftClipper.h"
 
 namespace lumo::engine {
 namespace {
 
-// The branch-free form of CSoftClipper::shape for a finite value: held to
-// -10..10, the table read at j = u 819.2 + 8192 (its last point at most
-// 16383) and interpolated. At +-10 it gives the table's ends, as shape does.
-float shapeOne(const float* table, double x) {
-  x = x < -CSoftClipper::kTableRange ? -CSoftClipper::kTableRange : x;
-  x = x > CSoftClipper::kTableRange ? CSoftClipper::kTableRange : x;
-  const double j = x * CSoftClipper::kTableStepsPerUnit + CSoftClipper::kTableCentre;
-  int i = static_cast<int>(j);
-  i = i > CSoftClipper::kTableSize - 1 ? CSoftClipper::kTableSize - 1 : i;
-  const double f = j - i;
-  return static_cast<float>((1.0 - f) * table[i] + f * table[i + 1]);
+constexpr float kRange = static_cast<float>(CSoftClipper::kTableRange);
+constexpr float kHalfPi = 1.57079632679489661923f;
+
+// The arctangent on -1..1: the odd polynomial of degree 17 the ladder's
+// feedback uses (absolute error below 2e-8), its terms by Estrin's scheme.
+constexpr float kC0 = 1.0f, kC1 = -0.3333314528f, kC2 = 0.1999355085f, kC3 = -0.1420889944f;
+constexpr float kC4 = 0.1065626393f, kC5 = -0.0752896400f, kC6 = 0.0429096138f, kC7 = -0.0161657367f;
+constexpr float kC8 = 0.0028662257f;
+
+// One value held to -10..10; beyond -1..1 the arctangent is pi/2 - atan(1/x).
+// The polynomial is taken of the magnitude and the sign put back last, so the
+// shape stays odd.
+float shapeOne(float u) {
+  const float x = u < -kRange ? -kRange : (u > kRange ? kRange : u);
+  const float magnitude = x < 0.0f ? -x : x;
+  const bool large = magnitude > 1.0f;
+  const float t = large ? 1.0f / magnitude : magnitude;
+  const float z = t * t, z2 = z * z, z4 = z2 * z2;
+  const float low = (kC0 + kC1 * z) + (kC2 + kC3 * z) * z2;
+  const float high = (kC4 + kC5 * z) + (kC6 + kC7 * z) * z2 + kC8 * z4;
+  const float polynomial = (low + high * z4) * t;
+  const float folded = large ? kHalfPi - polynomial : polynomial;
+  return x < 0.0f ? -folded : folded;
 }
 
 const bool kWideShaping = [] {
@@ -36,35 +45,34 @@ const bool kWideShaping = [] {
 
 bool wideShapingAvailable() { return kWideShaping; }
 
-__attribute__((target("arch=x86-64-v4"))) void shapeLineWide(const float* u, float* out, int count,
-                                                             const float* table) {
-  using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
-  using Floats = float __attribute__((vector_size(8 * sizeof(float))));
-  using Ints = int __attribute__((vector_size(8 * sizeof(int))));
-  const Doubles zero{};
+__attribute__((target("arch=x86-64-v4"))) void shapeLineWide(const float* u, float* out, int count) {
+  const __m512 range = _mm512_set1_ps(kRange);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 signBit = _mm512_set1_ps(-0.0f);
+  const __m512 c0 = _mm512_set1_ps(kC0), c1 = _mm512_set1_ps(kC1), c2 = _mm512_set1_ps(kC2);
+  const __m512 c3 = _mm512_set1_ps(kC3), c4 = _mm512_set1_ps(kC4), c5 = _mm512_set1_ps(kC5);
+  const __m512 c6 = _mm512_set1_ps(kC6), c7 = _mm512_set1_ps(kC7), c8 = _mm512_set1_ps(kC8);
+  const __m512 halfPi = _mm512_set1_ps(kHalfPi);
   int n = 0;
-  for (; n + 8 <= count; n += 8) {
-    Floats in;
-    std::memcpy(&in, u + n, sizeof in);
-    Doubles x = __builtin_convertvector(in, Doubles);
-    x = x < -CSoftClipper::kTableRange ? zero - CSoftClipper::kTableRange : x;
-    x = x > CSoftClipper::kTableRange ? zero + CSoftClipper::kTableRange : x;
-    const Doubles j = x * CSoftClipper::kTableStepsPerUnit + CSoftClipper::kTableCentre;
-    Ints i = __builtin_convertvector(j, Ints);
-    i = i > CSoftClipper::kTableSize - 1 ? Ints{} + (CSoftClipper::kTableSize - 1) : i;
-    const Doubles f = j - __builtin_convertvector(i, Doubles);
-    // The table values are fetched one by one: a vector gather is slower here.
-    Floats below, above;
-    for (int k = 0; k < 8; ++k) {
-      below[k] = table[i[k]];
-      above[k] = table[i[k] + 1];
-    }
-    const Doubles value =
-        (1.0 - f) * __builtin_convertvector(below, Doubles) + f * __builtin_convertvector(above, Doubles);
-    const Floats result = __builtin_convertvector(value, Floats);
-    std::memcpy(out + n, &result, sizeof result);
+  for (; n + 16 <= count; n += 16) {
+    const __m512 x = _mm512_loadu_ps(u + n);
+    const __m512 sign = _mm512_and_ps(x, signBit);
+    // |x| held to 10 (every u is finite).
+    const __m512 unheld = _mm512_andnot_ps(signBit, x);
+    const __m512 magnitude = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(unheld, range, _CMP_GT_OQ), unheld, range);
+    const __mmask16 large = _mm512_cmp_ps_mask(magnitude, one, _CMP_GT_OQ);
+    const __m512 t = _mm512_mask_blend_ps(large, magnitude, _mm512_div_ps(one, magnitude));
+    const __m512 z = _mm512_mul_ps(t, t);
+    const __m512 z2 = _mm512_mul_ps(z, z);
+    const __m512 z4 = _mm512_mul_ps(z2, z2);
+    const __m512 low = _mm512_fmadd_ps(_mm512_fmadd_ps(c3, z, c2), z2, _mm512_fmadd_ps(c1, z, c0));
+    const __m512 high = _mm512_fmadd_ps(
+        c8, z4, _mm512_fmadd_ps(_mm512_fmadd_ps(c7, z, c6), z2, _mm512_fmadd_ps(c5, z, c4)));
+    const __m512 polynomial = _mm512_mul_ps(_mm512_fmadd_ps(high, z4, low), t);
+    const __m512 folded = _mm512_mask_sub_ps(polynomial, large, halfPi, polynomial);
+    _mm512_storeu_ps(out + n, _mm512_or_ps(folded, sign));
   }
-  for (; n < count; ++n) out[n] = shapeOne(table, u[n]);
+  for (; n < count; ++n) out[n] = shapeOne(u[n]);
 }
 
 }  // namespace lumo::engine

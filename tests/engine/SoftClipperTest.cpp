@@ -191,30 +191,48 @@ TEST(SoftClipperTable, ShapingIsOddAcrossTheWholeRange) {
   }
 }
 
-TEST(SoftClipperTable, WideShapingGivesTheValuesOfShapeBitForBit) {
+TEST(SoftClipperTable, WideShapingStaysWithinRoundingOfTheTable) {
   if (!lumo::engine::wideShapingAvailable()) GTEST_SKIP() << "this processor lacks the build";
   CSoftClipper clipper;
   ASSERT_EQ(clipper.init(44100.0f), 0);
   const float* table = clipper.table();
-  // A dense sweep across and beyond the table, the values on and just beside
-  // its points and its ends, in lines of every length up to two vectors and
-  // beyond (their last values take the one-by-one tail).
+  // The polynomial against the table's straight lines, which stray up to
+  // 1.2e-7 from the arctangent between their points (their float values and
+  // the polynomial's rounding add up to two float steps near 1.4): within
+  // 3e-7 over a
+  // dense sweep across and beyond the table, on and beside its points, at
+  // the fold at +-1 and at the ends, in lines of every length up to two
+  // vectors and beyond (their last values take the one-by-one tail). Odd to
+  // the bit, as the table is.
   std::vector<float> u;
   for (double x = -12.0; x <= 12.0; x += 0.000613) u.push_back(static_cast<float>(x));
   for (int k = 0; k <= CSoftClipper::kTableSize; k += 37) {
     const float point = static_cast<float>((k - CSoftClipper::kTableCentre) / CSoftClipper::kTableStepsPerUnit);
     for (float x : {point, std::nextafter(point, -20.0f), std::nextafter(point, 20.0f)}) u.push_back(x);
   }
-  for (float x : {10.0f, -10.0f, std::nextafter(10.0f, 0.0f), std::nextafter(-10.0f, 0.0f), 1e6f, -1e6f, 0.0f, -0.0f})
+  for (float x : {10.0f, -10.0f, std::nextafter(10.0f, 0.0f), std::nextafter(-10.0f, 0.0f), 1.0f, -1.0f,
+                  std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 1e6f, -1e6f, 0.0f, -0.0f, 1e-30f})
     u.push_back(x);
+  const std::size_t half = u.size();
+  for (std::size_t i = 0; i < half; ++i) u.push_back(-u[i]);
   std::vector<float> out(u.size());
-  for (std::size_t at = 0, length = 1; at < u.size(); at += length, length = length % 19 + 1) {
+  for (std::size_t at = 0, length = 1; at < u.size(); at += length, length = length % 37 + 1) {
     const int n = static_cast<int>(std::min(length, u.size() - at));
-    lumo::engine::shapeLineWide(u.data() + at, out.data() + at, n, table);
+    lumo::engine::shapeLineWide(u.data() + at, out.data() + at, n);
   }
+  double worst = 0.0;
   for (std::size_t i = 0; i < u.size(); ++i) {
-    const float expected = CSoftClipper::shape(table, u[i]);
-    ASSERT_EQ(std::memcmp(&out[i], &expected, sizeof expected), 0) << u[i];
+    worst = std::max(worst, std::fabs(double(out[i]) - CSoftClipper::shape(table, u[i])));
+    ASSERT_LE(std::fabs(out[i]), static_cast<float>(std::atan(10.0)) * (1.0f + 1e-7f)) << u[i];
+  }
+  EXPECT_LE(worst, 3e-7);
+  // Odd to the bit, in the vectors and in the tail alike.
+  for (std::size_t i = 0; i + 19 <= half; i += 97) {
+    float line[19], negated[19], shaped[19], shapedNegated[19];
+    for (int k = 0; k < 19; ++k) negated[k] = -(line[k] = u[i + k]);
+    lumo::engine::shapeLineWide(line, shaped, 19);
+    lumo::engine::shapeLineWide(negated, shapedNegated, 19);
+    for (int k = 0; k < 19; ++k) ASSERT_EQ(shaped[k], -shapedNegated[k]) << line[k];
   }
 }
 
