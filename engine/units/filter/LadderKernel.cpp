@@ -267,6 +267,7 @@ __attribute__((always_inline)) inline void runLanePair(LaneState& stateA, LaneSa
     SampleStep<Lanes, Folded> stepA, stepB;
     stepA.begin(a, samplesA[i], firstA);
     stepB.begin(b, samplesB[i], firstB);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       side.steps(sideSteps);
       stepA.subStep(a, k);
