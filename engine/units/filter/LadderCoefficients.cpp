@@ -60,7 +60,9 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
   using Doubles = typename Vectors<kWidth>::Doubles;
   using Floats = typename Vectors<kWidth>::Floats;
   using Wide = typename Vectors<kWidth>::Wide;
-  const auto widen = [](Floats v) { return __builtin_convertvector(v, Doubles); };
+  // The lambdas are inlined even without optimisation: called, they would
+  // be built for the baseline and take the vectors in other registers.
+  const auto widen = [](Floats v) __attribute__((always_inline)) { return __builtin_convertvector(v, Doubles); };
   Wide used{};
   for (int lane = 0; lane < kWidth; ++lane) used[lane] = lane < lanes ? -1 : 0;
   const Floats emphasis = load<Floats>(constants.emphasis);
@@ -73,7 +75,7 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     Doubles gain, feedback, b, g;
   };
   // b = 1 - 8 fs / W, g = W / (W + 8 fs), K = scale E / G, sharing one division.
-  const auto coefficientsAt = [&](const LaneStage& st) {
+  const auto coefficientsAt = [&](const LaneStage& st) __attribute__((always_inline)) {
     const Doubles w = widen(load<Floats>(st.w));
     const Doubles wSum = w + eightFs;
     const Doubles gain = widen(load<Floats>(st.gain));
@@ -83,7 +85,7 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     const Doubles feedback = widen(load<Floats>(st.scale) * emphasis) * (w * wSum) * inverse;
     return Coefficients{used ? gain : zero, emphasised ? feedback : zero, used ? b : zero, used ? g : zero};
   };
-  const auto write = [&](const LaneStage& st, LaneSample& s, const Coefficients& c) {
+  const auto write = [&](const LaneStage& st, LaneSample& s, const Coefficients& c) __attribute__((always_inline)) {
     Doubles x = widen(load<Floats>(st.input));
     const Doubles magnitude = x < 0.0 ? -x : x;
     x = magnitude <= DBL_MAX ? x : zero;  // neither infinite nor NaN
