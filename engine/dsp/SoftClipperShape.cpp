@@ -15,26 +15,12 @@ constexpr float kRange = static_cast<float>(CSoftClipper::kTableRange);
 constexpr float kHalfPi = 1.57079632679489661923f;
 
 // The arctangent on -1..1: the odd polynomial of degree 17 the ladder's
-// feedback uses (absolute error below 2e-8), its terms by Estrin's scheme.
+// feedback uses (absolute error below 2e-8), its terms by Estrin's scheme;
+// beyond, pi/2 - atan(1/x). The polynomial is taken of the magnitude and the
+// sign put back last, so the shape stays odd.
 constexpr float kC0 = 1.0f, kC1 = -0.3333314528f, kC2 = 0.1999355085f, kC3 = -0.1420889944f;
 constexpr float kC4 = 0.1065626393f, kC5 = -0.0752896400f, kC6 = 0.0429096138f, kC7 = -0.0161657367f;
 constexpr float kC8 = 0.0028662257f;
-
-// One value held to -10..10; beyond -1..1 the arctangent is pi/2 - atan(1/x).
-// The polynomial is taken of the magnitude and the sign put back last, so the
-// shape stays odd.
-float shapeOne(float u) {
-  const float x = u < -kRange ? -kRange : (u > kRange ? kRange : u);
-  const float magnitude = x < 0.0f ? -x : x;
-  const bool large = magnitude > 1.0f;
-  const float t = large ? 1.0f / magnitude : magnitude;
-  const float z = t * t, z2 = z * z, z4 = z2 * z2;
-  const float low = (kC0 + kC1 * z) + (kC2 + kC3 * z) * z2;
-  const float high = (kC4 + kC5 * z) + (kC6 + kC7 * z) * z2 + kC8 * z4;
-  const float polynomial = (low + high * z4) * t;
-  const float folded = large ? kHalfPi - polynomial : polynomial;
-  return x < 0.0f ? -folded : folded;
-}
 
 const bool kWideShaping = [] {
   __builtin_cpu_init();
@@ -53,9 +39,11 @@ __attribute__((target("arch=x86-64-v4"))) void shapeLineWide(const float* u, flo
   const __m512 c3 = _mm512_set1_ps(kC3), c4 = _mm512_set1_ps(kC4), c5 = _mm512_set1_ps(kC5);
   const __m512 c6 = _mm512_set1_ps(kC6), c7 = _mm512_set1_ps(kC7), c8 = _mm512_set1_ps(kC8);
   const __m512 halfPi = _mm512_set1_ps(kHalfPi);
-  int n = 0;
-  for (; n + 16 <= count; n += 16) {
-    const __m512 x = _mm512_loadu_ps(u + n);
+  // Sixteen values a vector; the last vector of a line takes what is left,
+  // masked.
+  for (int n = 0; n < count; n += 16) {
+    const __mmask16 lanes = count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
+    const __m512 x = _mm512_maskz_loadu_ps(lanes, u + n);
     const __m512 sign = _mm512_and_ps(x, signBit);
     // |x| held to 10 (every u is finite).
     const __m512 unheld = _mm512_andnot_ps(signBit, x);
@@ -70,9 +58,8 @@ __attribute__((target("arch=x86-64-v4"))) void shapeLineWide(const float* u, flo
         c8, z4, _mm512_fmadd_ps(_mm512_fmadd_ps(c7, z, c6), z2, _mm512_fmadd_ps(c5, z, c4)));
     const __m512 polynomial = _mm512_mul_ps(_mm512_fmadd_ps(high, z4, low), t);
     const __m512 folded = _mm512_mask_sub_ps(polynomial, large, halfPi, polynomial);
-    _mm512_storeu_ps(out + n, _mm512_or_ps(folded, sign));
+    _mm512_mask_storeu_ps(out + n, lanes, _mm512_or_ps(folded, sign));
   }
-  for (; n < count; ++n) out[n] = shapeOne(u[n]);
 }
 
 }  // namespace lumo::engine

@@ -199,11 +199,10 @@ TEST(SoftClipperTable, WideShapingStaysWithinRoundingOfTheTable) {
   // The polynomial against the table's straight lines, which stray up to
   // 1.2e-7 from the arctangent between their points (their float values and
   // the polynomial's rounding add up to two float steps near 1.4): within
-  // 3e-7 over a
-  // dense sweep across and beyond the table, on and beside its points, at
-  // the fold at +-1 and at the ends, in lines of every length up to two
-  // vectors and beyond (their last values take the one-by-one tail). Odd to
-  // the bit, as the table is.
+  // 3e-7 over a dense sweep across and beyond the table, on and beside its
+  // points, at the fold at +-1 and at the ends, in lines of every length up
+  // to two vectors and beyond (each line's last vector masked, nothing
+  // written past it). Odd to the bit, as the table is.
   std::vector<float> u;
   for (double x = -12.0; x <= 12.0; x += 0.000613) u.push_back(static_cast<float>(x));
   for (int k = 0; k <= CSoftClipper::kTableSize; k += 37) {
@@ -215,18 +214,21 @@ TEST(SoftClipperTable, WideShapingStaysWithinRoundingOfTheTable) {
     u.push_back(x);
   const std::size_t half = u.size();
   for (std::size_t i = 0; i < half; ++i) u.push_back(-u[i]);
-  std::vector<float> out(u.size());
+  constexpr float kUntouched = 1234.5f;
+  std::vector<float> out(u.size() + 1, kUntouched);
   for (std::size_t at = 0, length = 1; at < u.size(); at += length, length = length % 37 + 1) {
     const int n = static_cast<int>(std::min(length, u.size() - at));
     lumo::engine::shapeLineWide(u.data() + at, out.data() + at, n);
+    ASSERT_EQ(out[at + n], kUntouched) << "a line of " << n;
   }
+  out.pop_back();
   double worst = 0.0;
   for (std::size_t i = 0; i < u.size(); ++i) {
     worst = std::max(worst, std::fabs(double(out[i]) - CSoftClipper::shape(table, u[i])));
     ASSERT_LE(std::fabs(out[i]), static_cast<float>(std::atan(10.0)) * (1.0f + 1e-7f)) << u[i];
   }
   EXPECT_LE(worst, 3e-7);
-  // Odd to the bit, in the vectors and in the tail alike.
+  // Odd to the bit, in whole vectors and masked ones alike.
   for (std::size_t i = 0; i + 19 <= half; i += 97) {
     float line[19], negated[19], shaped[19], shapedNegated[19];
     for (int k = 0; k < 19; ++k) negated[k] = -(line[k] = u[i + k]);
