@@ -93,7 +93,7 @@ void addTapReadsNarrow(const SmoothedReads& r, const float* delaysMs, float* sum
 }
 
 // The same with the positions, fractions and splines of eight reads at once;
-// the samples are fetched one by one (a vector gather is slower here). Each
+// each read's samples are fetched in one load (a vector gather is slower). Each
 // lane takes the scalar operations in the scalar order, without fused
 // multiply-adds, so the sums are equal bit for bit.
 __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, const float* delaysMs, float* sum,
@@ -106,7 +106,6 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 unit = _mm256_set1_ps(1.0f);
   alignas(32) int32_t ats[8];
-  alignas(32) float s0[8], s1[8], s2[8];
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256 ms = _mm256_loadu_ps(delaysMs + i);
@@ -125,16 +124,23 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
     at = _mm256_sub_epi32(at, _mm256_and_si256(_mm256_cmpgt_epi32(at, upperEnd), length));  // into the upper half
     at = _mm256_sub_epi32(at, n);
     _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
-    for (int k = 0; k < 8; ++k) {
-      const float* p = r.buffer + ats[k];
-      s0[k] = p[0];
-      s1[k] = p[-1];
-      s2[k] = p[-2];
-    }
+    // Each lane's three samples lie side by side: one load of the four floats
+    // p[-3]..p[0] holds them (p[-3] lies in the line: a read reaches at most
+    // length - 3 samples back from the upper half), transposed four lanes at
+    // a time.
+    __m128 quads[8];
+    for (int k = 0; k < 8; ++k) quads[k] = _mm_loadu_ps(r.buffer + ats[k] - 3);
+    __m128 low0 = quads[0], low1 = quads[1], low2 = quads[2], low3 = quads[3];
+    __m128 high0 = quads[4], high1 = quads[5], high2 = quads[6], high3 = quads[7];
+    _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
+    _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
+    const __m256 v2 = _mm256_set_m128(high1, low1);  // p[-2]
+    const __m256 v1 = _mm256_set_m128(high2, low2);  // p[-1]
+    const __m256 v0 = _mm256_set_m128(high3, low3);  // p[0]
     const __m256 g = _mm256_sub_ps(unit, f);
-    const __m256 a = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(f, f), f), half), _mm256_load_ps(s1));
-    const __m256 b = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, g), g), _mm256_load_ps(s0));
-    const __m256 c = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, f), f), _mm256_load_ps(s2));
+    const __m256 a = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(f, f), f), half), v1);
+    const __m256 b = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, g), g), v0);
+    const __m256 c = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, f), f), v2);
     const __m256 v = _mm256_sub_ps(_mm256_sub_ps(a, b), c);
     _mm256_storeu_ps(sum + i, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + i), v));
   }
