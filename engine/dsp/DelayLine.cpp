@@ -186,10 +186,20 @@ float CDelayLine::read(float delayMs) const {
 
 void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum,
                                       int count) {
-  // The furthest sample any read of the block reaches.
+  // The furthest sample any read of the block reaches. Eight running
+  // maxima, so the compares need not wait for each other: the largest
+  // delay is the same in any order (not-a-number and -0 never replace one,
+  // each starting at +0).
+  float longest[8] = {};
+  for (int t = 0; t < taps; ++t) {
+    const float* d = delaysMs[t];
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+      for (int j = 0; j < 8; ++j) longest[j] = d[i + j] > longest[j] ? d[i + j] : longest[j];
+    for (; i < count; ++i) longest[0] = d[i] > longest[0] ? d[i] : longest[0];
+  }
   float longestMs = 0.0f;
-  for (int t = 0; t < taps; ++t)
-    for (int i = 0; i < count; ++i) longestMs = delaysMs[t][i] > longestMs ? delaysMs[t][i] : longestMs;
+  for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
   float unused = 0.0f;
   const int32_t reach = wholeSamples(longestMs, unused) + 2;
   // Every read finds samples written since the last clear, and none of them
