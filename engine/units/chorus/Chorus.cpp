@@ -112,8 +112,15 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   constexpr int taps = kTaps;
   // The oscillators of the taps in use, and the spread's.
   float sine[4][kPassLength];
-  for (int t = 0; t < taps; ++t) lfo_[t].nextBlock(sine[t], count);
-  lfo_[3].nextBlock(sine[3], count);
+  CChorusLfo* lfos[4];
+  float* values[4];
+  for (int t = 0; t < taps; ++t) {
+    lfos[t] = &lfo_[t];
+    values[t] = sine[t];
+  }
+  lfos[taps] = &lfo_[3];
+  values[taps] = sine[3];
+  CChorusLfo::nextBlocks(lfos, values, taps + 1, count);
 
   // Smoothers, the mono sum and each tap's delay, in the order of the
   // sample-at-a-time path: a sample reads at the factors of the one before.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+
+#include <immintrin.h>
 
 #include "engine/dsp/Allocation.h"
 
@@ -18,6 +21,52 @@ const float* exponentTable() {
     return e;
   }();
   return table.data();
+}
+
+// Table values at phases, as next() reads them: the interpolated sine in
+// float, without fused multiply-adds.
+void readTableNarrow(const float* sine, const double* phases, float* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto n = static_cast<int>(phases[i]);
+    const auto f = static_cast<float>(phases[i] - double(n));
+    values[i] = sine[n] + f * (sine[n + 1] - sine[n]);
+  }
+}
+
+// The same four phases at a time: the two neighbours of each read in one
+// load of two floats.
+__attribute__((target("avx2"))) void readTableWide(const float* sine, const double* phases, float* values,
+                                                    int count) {
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d phase = _mm256_loadu_pd(phases + i);
+    const __m128i n = _mm256_cvttpd_epi32(phase);
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(phase, _mm256_cvtepi32_pd(n)));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
+    const auto pair = [sine](int32_t a, int32_t b) __attribute__((always_inline)) {
+      const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(sine + a));
+      return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(sine + b));
+    };
+    const __m128 pair01 = pair(at[0], at[1]);
+    const __m128 pair23 = pair(at[2], at[3]);
+    const __m128 below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(values + i, _mm_add_ps(below, _mm_mul_ps(f, _mm_sub_ps(above, below))));
+  }
+  readTableNarrow(sine, phases + i, values + i, count - i);
+}
+
+const bool kWideTableReads = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void readTable(const float* sine, const double* phases, float* values, int count) {
+  if (kWideTableReads)
+    readTableWide(sine, phases, values, count);
+  else
+    readTableNarrow(sine, phases, values, count);
 }
 
 }  // namespace
@@ -61,20 +110,38 @@ float CChorusLfo::next() {
 }
 
 void CChorusLfo::nextBlock(float* values, int count) {
-  const double step = double(kTableSize) * timeStep_ * double(rate_);
+  CChorusLfo* const lfo[1] = {this};
+  float* const out[1] = {values};
+  nextBlocks(lfo, out, 1, count);
+}
+
+void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
   const double period = double(kTableSize);
-  double phase = phase_;
-  for (int i = 0; i < count; ++i) {
-    phase += step;
-    // As in next(): below a period the floor is 0 and takes nothing off.
-    if (phase >= period) phase -= period * std::floor(phase / period);
-    if (!(phase < period)) phase = 0.0;
-    const auto n = static_cast<int>(phase);
-    const auto f = static_cast<float>(phase - double(n));
-    values[i] = sine_[n] + f * (sine_[n + 1] - sine_[n]);
+  double step[kMostAtOnce], phase[kMostAtOnce];
+  const int m = std::min(lfoCount, kMostAtOnce);
+  for (int k = 0; k < m; ++k) {
+    step[k] = double(kTableSize) * lfos[k]->timeStep_ * double(lfos[k]->rate_);
+    phase[k] = lfos[k]->phase_;
   }
-  phase_ = phase;
-  if (count > 0) last_ = values[count - 1];
+  double phases[kMostAtOnce][kPhaseRun];
+  for (int first = 0; first < count; first += kPhaseRun) {
+    const int n = std::min(kPhaseRun, count - first);
+    // The phases are the serial chains: they run side by side, the tables
+    // are read after them.
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < m; ++k) {
+        double p = phase[k] + step[k];
+        // As in next(): below a period the floor is 0 and takes nothing off.
+        if (p >= period) p -= period * std::floor(p / period);
+        if (!(p < period)) p = 0.0;
+        phases[k][i] = phase[k] = p;
+      }
+    for (int k = 0; k < m; ++k) readTable(lfos[k]->sine_, phases[k], values[k] + first, n);
+  }
+  for (int k = 0; k < m; ++k) {
+    lfos[k]->phase_ = phase[k];
+    if (count > 0) lfos[k]->last_ = values[k][count - 1];
+  }
 }
 
 void CChorusLfo::freeTables() {

@@ -27,6 +27,10 @@ class CChorusLfo {
   float next();
   // The next `count` values of next(), bit for bit, into values.
   void nextBlock(float* values, int count);
+  // The same for up to kMostAtOnce oscillators at once (their phases, each a
+  // serial chain, advance side by side): values[k] for lfos[k].
+  static constexpr int kMostAtOnce = 4;
+  static void nextBlocks(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count);
   float shape(float depth) const { return shapeOf(last_, depth); }
   // The delay factor of a sine value `value` at depth `depth`.
   float shapeOf(float value, float depth) const {
@@ -40,6 +44,7 @@ class CChorusLfo {
   void freeTables();
 
  private:
+  static constexpr int kPhaseRun = 64;  // phases nextBlock keeps at once
   const float* sine_ = nullptr;
   std::unique_ptr<float[]> ownSine_;
   const float* exponent_ = nullptr;  // shared by every oscillator, built once
