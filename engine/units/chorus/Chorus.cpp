@@ -147,7 +147,7 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
     // A sample reads at the tap factors and spread offsets of the one before.
     for (int t = 0; t < taps; ++t) {
       float shape[kPassLength];
-      for (int i = 0; i < count; ++i) shape[i] = lfo_[t].shapeOf(sine[t][i], depth);
+      lfo_[t].shapesOf(sine[t], depth, shape, count);
       delayLeft[t][0] = tap[t] * baseDelay + offsetLeft;
       delayRight[t][0] = tap[t] * baseDelay + offsetRight;
       for (int i = 1; i < count; ++i) {

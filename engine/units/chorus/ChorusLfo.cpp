@@ -57,6 +57,44 @@ __attribute__((target("avx2"))) void readTableWide(const float* sine, const doub
   readTableNarrow(sine, phases + i, values + i, count - i);
 }
 
+// CChorusLfo::shapeOf four values at a time, the two neighbours of each read
+// in one load; the same float arithmetic in the same order.
+__attribute__((target("avx2"))) void shapesWide(const float* exponent, const float* values, float depth, float* out,
+                                                 int count) {
+  const __m128 scaledDepth = _mm_set1_ps(depth);
+  const __m128 half = _mm_set1_ps(float(CChorusLfo::kExponentHalf));
+  const __m128 top = _mm_set1_ps(float(CChorusLfo::kExponentTop));
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 unit = _mm_set1_ps(1.0f);
+  const __m128i topIndex = _mm_set1_epi32(CChorusLfo::kExponentTop);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128 q = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(scaledDepth, _mm_loadu_ps(values + i)), half), half);
+    // q > 0 ? min(q, top) : 0, a number or not.
+    q = _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_min_ps(q, top));
+    const __m128i n = _mm_min_epi32(_mm_cvttps_epi32(q), topIndex);
+    const __m128 f = _mm_sub_ps(q, _mm_cvtepi32_ps(n));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
+    const auto pair = [exponent](int32_t a, int32_t b) __attribute__((always_inline)) {
+      const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(exponent + a));
+      return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(exponent + b));
+    };
+    const __m128 pair01 = pair(at[0], at[1]);
+    const __m128 pair23 = pair(at[2], at[3]);
+    const __m128 below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(unit, f), below), _mm_mul_ps(f, above)));
+  }
+  for (; i < count; ++i) {
+    float q = depth * values[i] * float(CChorusLfo::kExponentHalf) + float(CChorusLfo::kExponentHalf);
+    q = q > 0.0f ? std::min(q, float(CChorusLfo::kExponentTop)) : 0.0f;
+    const int n = std::min(static_cast<int>(q), CChorusLfo::kExponentTop);
+    const float f = q - float(n);
+    out[i] = (1.0f - f) * exponent[n] + f * exponent[n + 1];
+  }
+}
+
 const bool kWideTableReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -142,6 +180,14 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
     lfos[k]->phase_ = phase[k];
     if (count > 0) lfos[k]->last_ = values[k][count - 1];
   }
+}
+
+void CChorusLfo::shapesOf(const float* values, float depth, float* out, int count) const {
+  if (kWideTableReads) {
+    shapesWide(exponent_, values, depth, out, count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = shapeOf(values[i], depth);
 }
 
 void CChorusLfo::freeTables() {

@@ -41,6 +41,9 @@ class CChorusLfo {
     return (1.0f - f) * exponent_[n] + f * exponent_[n + 1];
   }
 
+  // shapeOf for `count` values at one depth, bit for bit.
+  void shapesOf(const float* values, float depth, float* out, int count) const;
+
   void freeTables();
 
  private:
