@@ -23,6 +23,21 @@ const float* exponentTable() {
   return table.data();
 }
 
+// table[n] and table[n + 1] for four indices n, the two of each in one load.
+__attribute__((target("avx2"), always_inline)) inline void neighbours(const float* table, __m128i n, __m128& below,
+                                                                      __m128& above) {
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
+  const auto pair = [table](int32_t a, int32_t b) __attribute__((always_inline)) {
+    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + a));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + b));
+  };
+  const __m128 pair01 = pair(at[0], at[1]);
+  const __m128 pair23 = pair(at[2], at[3]);
+  below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
+  above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // Table values at phases, as next() reads them: the interpolated sine in
 // float, without fused multiply-adds.
 void readTableNarrow(const float* sine, const double* phases, float* values, int count) {
@@ -33,8 +48,7 @@ void readTableNarrow(const float* sine, const double* phases, float* values, int
   }
 }
 
-// The same four phases at a time: the two neighbours of each read in one
-// load of two floats.
+// The same four phases at a time.
 __attribute__((target("avx2"))) void readTableWide(const float* sine, const double* phases, float* values,
                                                     int count) {
   int i = 0;
@@ -42,25 +56,17 @@ __attribute__((target("avx2"))) void readTableWide(const float* sine, const doub
     const __m256d phase = _mm256_loadu_pd(phases + i);
     const __m128i n = _mm256_cvttpd_epi32(phase);
     const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(phase, _mm256_cvtepi32_pd(n)));
-    alignas(16) int32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
-    const auto pair = [sine](int32_t a, int32_t b) __attribute__((always_inline)) {
-      const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(sine + a));
-      return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(sine + b));
-    };
-    const __m128 pair01 = pair(at[0], at[1]);
-    const __m128 pair23 = pair(at[2], at[3]);
-    const __m128 below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+    __m128 below, above;
+    neighbours(sine, n, below, above);
     _mm_storeu_ps(values + i, _mm_add_ps(below, _mm_mul_ps(f, _mm_sub_ps(above, below))));
   }
   readTableNarrow(sine, phases + i, values + i, count - i);
 }
 
-// CChorusLfo::shapeOf four values at a time, the two neighbours of each read
-// in one load; the same float arithmetic in the same order.
-__attribute__((target("avx2"))) void shapesWide(const float* exponent, const float* values, float depth, float* out,
-                                                 int count) {
+// CChorusLfo::shapeOf four values at a time, the same float arithmetic in
+// the same order; returns the values done (whole fours).
+__attribute__((target("avx2"))) int shapesWide(const float* exponent, const float* values, float depth, float* out,
+                                                int count) {
   const __m128 scaledDepth = _mm_set1_ps(depth);
   const __m128 half = _mm_set1_ps(float(CChorusLfo::kExponentHalf));
   const __m128 top = _mm_set1_ps(float(CChorusLfo::kExponentTop));
@@ -74,25 +80,11 @@ __attribute__((target("avx2"))) void shapesWide(const float* exponent, const flo
     q = _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_min_ps(q, top));
     const __m128i n = _mm_min_epi32(_mm_cvttps_epi32(q), topIndex);
     const __m128 f = _mm_sub_ps(q, _mm_cvtepi32_ps(n));
-    alignas(16) int32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
-    const auto pair = [exponent](int32_t a, int32_t b) __attribute__((always_inline)) {
-      const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(exponent + a));
-      return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(exponent + b));
-    };
-    const __m128 pair01 = pair(at[0], at[1]);
-    const __m128 pair23 = pair(at[2], at[3]);
-    const __m128 below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+    __m128 below, above;
+    neighbours(exponent, n, below, above);
     _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(unit, f), below), _mm_mul_ps(f, above)));
   }
-  for (; i < count; ++i) {
-    float q = depth * values[i] * float(CChorusLfo::kExponentHalf) + float(CChorusLfo::kExponentHalf);
-    q = q > 0.0f ? std::min(q, float(CChorusLfo::kExponentTop)) : 0.0f;
-    const int n = std::min(static_cast<int>(q), CChorusLfo::kExponentTop);
-    const float f = q - float(n);
-    out[i] = (1.0f - f) * exponent[n] + f * exponent[n + 1];
-  }
+  return i;
 }
 
 const bool kWideTableReads = [] {
@@ -183,11 +175,8 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
 }
 
 void CChorusLfo::shapesOf(const float* values, float depth, float* out, int count) const {
-  if (kWideTableReads) {
-    shapesWide(exponent_, values, depth, out, count);
-    return;
-  }
-  for (int i = 0; i < count; ++i) out[i] = shapeOf(values[i], depth);
+  const int done = kWideTableReads ? shapesWide(exponent_, values, depth, out, count) : 0;
+  for (int i = done; i < count; ++i) out[i] = shapeOf(values[i], depth);
 }
 
 void CChorusLfo::freeTables() {
