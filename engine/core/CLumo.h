@@ -116,10 +116,22 @@ class CLumo : public IAutomationRecorderEvent {
   // Any thread: true while serviceEffectLines has work to do. The plug-in
   // asks after its audio callbacks and wakes a thread of its own.
   bool effectLinesNeedService() const { return lineMemory_.needsProvider(); }
+  // The chorus's and the delay's lines hold what their settings read at the
+  // rate in use, with room to grow: a setting or a rate that reads further
+  // (a synchronised delay time: a slower tempo) asks for larger lines, one
+  // that reads much less for smaller ones, and the render thread moves the
+  // lines onto them with the newest samples they hold. Until they arrive a
+  // read beyond what the lines hold reads silence.
   // Inspection: bytes of line memory the engine owns (non-render thread),
-  // and whether an effect (LinedEffect) holds its lines (render thread).
+  // whether an effect (LinedEffect) holds its lines, and the samples each
+  // of the chorus's or the delay's lines holds (render thread).
   std::size_t effectLineBytes();
   bool effectHasLines(int effect) const;
+  int32_t effectLineLength(int effect) const;
+  // The chorus's and the delay's lines as long as their longest delay
+  // whatever the settings (set-up only): the reference the sized lines are
+  // compared with.
+  void setEffectLinesAtFullLength(bool fullLength) { linesAtFullLength_ = fullLength; }
   // Number of 44-sample blocks rendered since init.
   int64_t renderedBlockCount() const { return renderedBlocks_; }
 
@@ -443,6 +455,7 @@ class CLumo : public IAutomationRecorderEvent {
   std::unique_ptr<SpscQueue<PostedRequest>> posted_;
   std::mutex postMutex_;  // serialises producers only; the render thread never takes it
   lumo::engine::EffectLineMemory lineMemory_;
+  bool linesAtFullLength_ = false;
   float* markers_ = nullptr;
   int64_t renderedBlocks_ = 0;
   MotionFormantSettings motionFormant_;

@@ -85,6 +85,7 @@ int CLumo::init(const EngineMessage& setup) {
   ready_ = true;
   makeDefaultConnections();
   publishVoiceGates();
+  settleEffectLines();  // the sizes of the lines an effect switched on takes
   return 0;
 }
 
@@ -211,6 +212,7 @@ void CLumo::setSampleRate(float fs) {
   activeVoices_ = 0;
   setUnitsSampleRate(fs);
   computeCoefficients();
+  settleEffectLines();  // the lines follow the rate
 }
 
 void CLumo::freeBuffers() {

@@ -167,6 +167,7 @@ struct UnitMessageHandlers {
     record.time = m.timeMs;
     record.feedback = m.level;
     e.units_.delay.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
+    e.settleEffectLines();  // the lines follow the times
   }
 
   // Modulation rows (MSG_MOD_AMOUNT) and the LFO (MSG_LFO) join with their units.

@@ -7,15 +7,20 @@
 
 #include "engine/dsp/Allocation.h"
 
-int32_t CDelayLine::lengthFor(float longestMs) {
+namespace {
+constexpr double kLongestLine = 1.0e7;  // samples
+}  // namespace
+
+void CDelayLine::setReach() {
   // At least three samples, the reach of a smoothed read.
-  const double wanted = std::isfinite(longestMs) ? double(longestMs) * kSamplesPerMsSized : 0.0;
-  return static_cast<int32_t>(std::clamp(wanted, 3.0, 1.0e7));
+  const double perMs = std::max(samplesPerMs_, kSamplesPerMsReached);
+  const double wanted = std::isfinite(longestMs_) ? double(longestMs_) * perMs : 0.0;
+  reach_ = static_cast<int32_t>(std::clamp(wanted, 3.0, kLongestLine));
 }
 
 void CDelayLine::size(float sampleRate, float longestMs) {
   freeBuffer();
-  length_ = lengthFor(longestMs);
+  longestMs_ = longestMs;
   setSampleRate(sampleRate);
   mode_ = kReadSmoothed;
   restart();
@@ -23,17 +28,50 @@ void CDelayLine::size(float sampleRate, float longestMs) {
 
 int CDelayLine::init(float sampleRate, float longestMs) {
   size(sampleRate, longestMs);
-  own_ = lumo::engine::allocateArray<float>(memoryLength());
+  own_ = lumo::engine::allocateArray<float>(memoryLengthFor(reach_));
   if (!own_) return 1;
   buffer_ = own_.get();
+  length_ = reach_;
+  restart();
   return 0;
 }
 
 bool CDelayLine::attach(float* memory, std::size_t floats) {
-  if (memory == nullptr || length_ <= 0 || floats < memoryLength()) return false;
+  const std::size_t samples = std::min(floats / 2, std::size_t(kLongestLine));
+  if (memory == nullptr || samples < 3) return false;
   own_.reset();
   buffer_ = memory;
+  length_ = int32_t(samples);
   restart();
+  return true;
+}
+
+bool CDelayLine::moveTo(float* memory, std::size_t floats) {
+  const std::size_t samples = std::min(floats / 2, std::size_t(kLongestLine));
+  if (memory == nullptr || samples < 3) return false;
+  const auto length = int32_t(samples);
+  const int32_t keep = buffer_ != nullptr ? std::min(written_, length) : 0;
+  // The newest `keep` samples lie in one run ending at the newest; they go,
+  // oldest first, to the start of the new upper half and of its mirror.
+  if (keep > 0) {
+    const float* from = buffer_ + (newest_ - (keep - 1));
+    std::copy(from, from + keep, memory + length);
+    std::copy(from, from + keep, memory);
+  }
+  own_.reset();
+  buffer_ = memory;
+  length_ = length;
+  restart();
+  if (keep > 0) {
+    newest_ = length + keep - 1;
+    next_ = newest_ + 1;
+    mirror_ = keep;
+    if (next_ == 2 * length) {
+      next_ = length;
+      mirror_ = 0;
+    }
+    written_ = keep;
+  }
   return true;
 }
 
@@ -51,6 +89,12 @@ void CDelayLine::restart() {
 
 void CDelayLine::setSampleRate(float sampleRate) {
   samplesPerMs_ = (std::isfinite(sampleRate) && sampleRate > 0.0f) ? double(sampleRate) / 1000.0 : 44.1;
+  setReach();
+}
+
+int32_t CDelayLine::lengthToRead(float delayMs) const {
+  float unused = 0.0f;
+  return wholeSamples(delayMs, unused) + (mode_ == kReadWhole ? 1 : 3);
 }
 
 void CDelayLine::freeBuffer() {
@@ -201,11 +245,11 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
   float longestMs = 0.0f;
   for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
   float unused = 0.0f;
-  const int32_t reach = wholeSamples(longestMs, unused) + 2;
+  const int32_t furthest = wholeSamples(longestMs, unused) + 2;
   // Every read finds samples written since the last clear, and none of them
   // is overwritten by a later write of the block.
-  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && taps > 0 && count > 0 && reach < written_ + 1 &&
-                      reach <= length_ - count;
+  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && taps > 0 && count > 0 &&
+                      furthest < written_ + 1 && furthest <= length_ - count;
   if (!direct) {
     for (int i = 0; i < count; ++i) {
       write(in[i]);

@@ -4,17 +4,24 @@
 // newest `length` samples always lie in one run in front of the newest one
 // and a read never wraps.
 //
-// The line is sized for 96 kHz whatever the sample rate; a delay longer than
-// the line holds reads its oldest sample, a negative one its newest.
+// A line reaches its longest delay at every rate: at 96 kHz and below as far
+// as 96 samples a millisecond go, above it as far as the rate's own. A
+// delay longer than that reads the oldest sample in reach, a negative one
+// its newest. The memory need not hold the whole reach: a read further back
+// than the line holds reads silence, like a sample not yet written. The
+// effects give their lines what their settings read, and move them onto
+// other memory (keeping the newest samples) when the settings or the rate
+// ask for more or much less.
 //
 // clear() forgets the content at once instead of zeroing megabytes of buffer
 // on the audio thread: the line counts the samples written since, and a read
 // reaching further back reads silence.
 //
-// The memory is either the line's own (init) or lent to it (size, then
-// attach): the engine allocates the lines of its effects on another thread
-// only while the effect is switched on. A line without memory reads silence
-// and drops what is written, as an empty line that forgets at once.
+// The memory is either the line's own (init: the whole reach) or lent to it
+// (size, then attach or moveTo): the engine allocates the lines of its
+// effects on another thread only while the effect is switched on. A line
+// without memory reads silence and drops what is written, as an empty line
+// that forgets at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,27 +31,34 @@ class CDelayLine {
  public:
   // Read modes: the chorus reads between samples, the stereo delay whole samples.
   enum ReadMode : int32_t { kReadSmoothed = 4, kReadWhole = 5 };
-  static constexpr double kSamplesPerMsSized = 96.0;  // the line holds its longest delay at 96 kHz
+  // Up to 96 kHz a line reaches as many samples as at 96 kHz; above, as many as the rate's own.
+  static constexpr double kSamplesPerMsReached = 96.0;
 
   CDelayLine() = default;
   CDelayLine(const CDelayLine&) = delete;
   CDelayLine& operator=(const CDelayLine&) = delete;
 
-  // Floats of memory a line for `longestMs` takes (both mirrored halves).
-  static std::size_t memoryLengthFor(float longestMs) { return 2 * std::size_t(lengthFor(longestMs)); }
+  // Floats of memory holding `samples` samples (both mirrored halves).
+  static std::size_t memoryLengthFor(int32_t samples) { return 2 * std::size_t(samples > 0 ? samples : 0); }
 
-  // Sizes the line for `longestMs` (read mode kReadSmoothed) without memory.
+  // Sets the line's longest delay, `longestMs`, and rate (read mode
+  // kReadSmoothed), without memory.
   void size(float sampleRate, float longestMs);
-  // Sizes the line and gives it zeroed memory of its own.
+  // Sizes the line and gives it zeroed memory of its own for its whole reach.
   // 0, or 1 when the buffer cannot be allocated.
   [[nodiscard]] int init(float sampleRate, float longestMs);
-  // Lends the line memory of at least memoryLength() floats (no allocation:
-  // the render thread may call it); the line starts empty. False, and
-  // nothing lent, when the memory is too short. The lender frees it after
-  // detach().
+  // Lends the line `floats` floats of memory: it holds floats / 2 samples
+  // (no allocation: the render thread may call it); the line starts empty.
+  // False, and nothing lent, when that is less than three samples. The
+  // lender frees it after detach().
   bool attach(float* memory, std::size_t floats);
+  // As attach, keeping the newest samples the line holds (as many as the
+  // new memory holds): copied, nothing allocated. The memory the line had is
+  // given back (its own is freed). False, and nothing changed, as for attach.
+  bool moveTo(float* memory, std::size_t floats);
   // Gives lent memory back (or frees the line's own); the line reads silence.
   void detach();
+  // The reach follows the rate above 96 kHz; the memory and what it holds stay.
   void setSampleRate(float sampleRate);
   void setReadMode(int32_t mode) { mode_ = mode == kReadWhole ? kReadWhole : kReadSmoothed; }
   int32_t readMode() const { return mode_; }
@@ -93,13 +107,18 @@ class CDelayLine {
   void freeBuffer();
 
   bool allocated() const { return buffer_ != nullptr; }
-  int32_t length() const { return length_; }
-  std::size_t memoryLength() const { return 2 * std::size_t(length_); }
+  // Samples the memory holds (0 without memory).
+  int32_t length() const { return buffer_ != nullptr ? length_ : 0; }
+  std::size_t memoryLength() const { return 2 * std::size_t(length()); }
+  // Samples of the longest delay, at the current rate: what memory for the whole reach holds.
+  int32_t reach() const { return reach_; }
   // The longest delay a read reaches, in samples at the current rate.
-  int32_t longestReadableDelay() const { return mode_ == kReadWhole ? length_ - 1 : length_ - 3; }
+  int32_t longestReadableDelay() const { return mode_ == kReadWhole ? reach_ - 1 : reach_ - 3; }
+  // Samples a line must hold so that a read at `delayMs` finds every sample it reads.
+  int32_t lengthToRead(float delayMs) const;
 
  private:
-  static int32_t lengthFor(float longestMs);
+  void setReach();
   // Whole samples back to the delay, within the line's reach; the fraction beyond.
   int32_t wholeSamples(float delayMs, float& fraction) const;
   // The inverted quadratic B-spline through the samples n, n + 1 and n + 2 back.
@@ -111,7 +130,9 @@ class CDelayLine {
 
   std::unique_ptr<float[]> own_;  // memory of the line's own (init), else null
   float* buffer_ = nullptr;       // 2 x length_, own or lent; null: no memory
-  int32_t length_ = 0;
+  int32_t length_ = 0;            // samples the memory holds
+  float longestMs_ = 0.0f;
+  int32_t reach_ = 3;             // the longest delay in samples, at least three
   int32_t newest_ = 0;
   int32_t next_ = 0;    // runs from length_ to 2 x length_ - 1
   int32_t mirror_ = 0;  // next_ - length_

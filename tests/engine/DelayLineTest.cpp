@@ -1,11 +1,13 @@
 // The mirrored delay line both master-bus effects read: where an impulse
 // comes back for a delay in milliseconds, the smoothed (inverted) read
-// between samples, the reach of the line, and clearing without zeroing.
+// between samples, the reach of the line, clearing without zeroing, and
+// moving onto memory of another size.
 
 #include "engine/dsp/DelayLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{44100, 100, -20.0f, 1},     // negative: the newest sample
                       WholeCase{44100, 100, kNaN, 1},
                       WholeCase{44100, 1, 1e9f, 96},        // beyond the line: its oldest sample
-                      WholeCase{192000, 10, 10.0f, 960}));  // longer than the line holds at this rate
+                      WholeCase{192000, 10, 10.0f, 1920}));  // above 96 kHz the line reaches as far
 
 TEST(DelayLine, SmoothedReadIsTheInvertedSplineAroundTheDelay) {
   // An impulse read 2.25 samples back spreads over three samples with the
@@ -108,6 +110,77 @@ TEST(DelayLine, ClearForgetsAtOnceAndRefills) {
   EXPECT_EQ(line.read(0.0f), 3.0f);
   EXPECT_EQ(line.read(1.0f), 2.0f);
   EXPECT_EQ(line.read(2.0f), 0.0f) << "older than the clear";
+}
+
+// A line moved onto memory of another size keeps the newest samples the new
+// memory holds: reads within them give what a line holding its whole reach
+// gives, reads further back silence until the line has refilled.
+TEST(DelayLine, MovedLineKeepsTheNewestSamplesItHolds) {
+  struct Move {
+    int afterWrites;
+    int samples;  // the new memory holds this many
+  };
+  const struct {
+    const char* name;
+    std::vector<Move> moves;
+  } cases[] = {
+      {"grown before it filled", {{50, 400}}},
+      {"grown after it wrapped", {{1000, 400}}},
+      {"shrunk below what it held", {{1000, 40}}},
+      {"moved while empty, grown, shrunk and grown", {{0, 64}, {300, 900}, {1200, 70}, {1300, 1000}}},
+      {"moved to as much as it holds, just when full", {{100, 100}}},
+  };
+  const int delays[] = {0, 1, 5, 38, 39, 40, 63, 98, 99, 100, 399, 400, 899, 999};
+  for (const auto& c : cases) {
+    for (int mode : {CDelayLine::kReadWhole, CDelayLine::kReadSmoothed}) {
+      SCOPED_TRACE(testing::Message() << c.name << (mode == CDelayLine::kReadWhole ? ", whole" : ", smoothed"));
+      CDelayLine reference;
+      ASSERT_EQ(reference.init(1000.0f, 1000.0f), 0);  // one sample a millisecond, all of its reach
+      reference.setReadMode(mode);
+      CDelayLine line;
+      line.size(1000.0f, 1000.0f);
+      line.setReadMode(mode);
+      std::vector<std::vector<float>> memories{std::vector<float>(200)};  // kept until the line lets go
+      ASSERT_TRUE(line.attach(memories.back().data(), memories.back().size()));
+      int kept = 0;  // the newest samples the line holds
+      for (int k = 0; k < 2000; ++k) {
+        for (const Move& move : c.moves) {
+          if (move.afterWrites != k) continue;
+          memories.emplace_back(std::size_t(2 * move.samples), -7.0f);  // stale content must never be read
+          ASSERT_TRUE(line.moveTo(memories.back().data(), memories.back().size()));
+          ASSERT_EQ(line.length(), move.samples);
+          kept = std::min(kept, move.samples);
+        }
+        for (int n : delays) {
+          const float ms = mode == CDelayLine::kReadWhole ? float(n) : float(n) + 0.25f;
+          const float got = line.read(ms);
+          const int furthest = mode == CDelayLine::kReadWhole ? n : n + 2;
+          if (furthest < kept) {
+            ASSERT_EQ(got, reference.read(ms)) << "delay " << n << " after " << k << " writes";
+          } else if (n >= kept) {
+            ASSERT_EQ(got, 0.0f) << "delay " << n << " after " << k << " writes";
+          }
+        }
+        line.write(float(k + 1));
+        reference.write(float(k + 1));
+        kept = std::min(kept + 1, line.length());
+      }
+    }
+  }
+}
+
+TEST(DelayLine, AMoveOntoTooLittleMemoryChangesNothing) {
+  CDelayLine line;
+  line.size(1000.0f, 100.0f);
+  line.setReadMode(CDelayLine::kReadWhole);
+  std::vector<float> memory(20), tooLittle(5);
+  ASSERT_TRUE(line.attach(memory.data(), memory.size()));
+  for (int k = 0; k < 7; ++k) line.write(float(k));
+  EXPECT_FALSE(line.moveTo(tooLittle.data(), tooLittle.size()));
+  EXPECT_FALSE(line.moveTo(nullptr, 100));
+  EXPECT_EQ(line.length(), 10);
+  EXPECT_EQ(line.read(0.0f), 6.0f);
+  EXPECT_EQ(line.read(6.0f), 0.0f);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ ChorusMessage chorusSettings(int type, float depth, float rate, float delayMs, f
 std::vector<float> renderChorus(const ChorusCase& c, bool passes) {
   auto chorus = std::make_unique<CChorus>();
   EXPECT_EQ(chorus->init(ChorusMessage{}), 0);
-  EXPECT_EQ(chorus->allocateLines(), 0);
   chorus->setSampleRate(c.sampleRate);
+  EXPECT_EQ(chorus->allocateLines(), 0);
   chorus->allowBlockPasses(passes);
   chorus->setParam(chorusSettings(1, 0.5f, 0.7f, 20.0f), CChorus::kMsgSettings);
   chorus->start();
@@ -112,9 +112,10 @@ TEST(EffectBlockPasses, ChorusGivesTheSampleBySampleSamplesBitForBit) {
          }
        }},
       {"lines taken away and lent back", 44100.0f, {44}, false, [](CChorus& ch, int block) {
-         static std::vector<float> memory(CChorus::lineMemoryLength());
+         static std::vector<float> memory;
          if (block == 300) ch.detachLines();
          if (block == 600) {
+           memory.assign(CChorus::lineMemoryLength(ch.longestLineLength()), 0.0f);
            ASSERT_TRUE(ch.attachLines(memory.data(), memory.size()));
          }
        }},
@@ -150,8 +151,8 @@ void delaySide(CStereoDelay& delay, int id, float ms, float feedback) {
 std::vector<float> renderDelay(const DelayCase& c, bool passes) {
   auto delay = std::make_unique<CStereoDelay>();
   EXPECT_EQ(delay->init(44100, 44), 0);
-  EXPECT_EQ(delay->allocateLines(), 0);
   delay->setSampleRate(c.sampleRate);
+  EXPECT_EQ(delay->allocateLines(), 0);
   delay->allowBlockPasses(passes);
   delaySide(*delay, CStereoDelay::kMsgLeft, c.leftMs, 0.6f);
   delaySide(*delay, CStereoDelay::kMsgRight, c.rightMs, 0.99f);
@@ -168,7 +169,7 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
       {"usual times, engine blocks", 44100.0f, 300.0f, 400.0f, {44}, false, nullptr},
       {"a block's length and just under", 44100.0f, 0.98f, 0.97f, {44}, false, nullptr},
       {"no delay", 44100.0f, 0.0f, 0.01f, {44}, false, nullptr},
-      {"longest, at 192 kHz beyond the line", 192000.0f, 5000.0f, 5000.0f, {44}, false, nullptr},
+      {"longest, at 192 kHz as far as the line reaches", 192000.0f, 5000.0f, 5000.0f, {44}, false, nullptr},
       {"the line's whole length, once it is full", 96000.0f, 5000.0f, 4999.9f, {44}, false, nullptr, 500000},
       {"blocks of 1 to 200 samples, in place", 48000.0f, 1.0f, 250.0f, {1, 200, 63, 64, 65, 7, 130}, true, nullptr},
       {"times and wet level moving, lines cleared", 44100.0f, 100.0f, 150.0f, {44}, false,
@@ -182,9 +183,10 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
          if (block == 1700) d.clear();
        }},
       {"lines taken away and lent back", 44100.0f, 20.0f, 30.0f, {44}, false, [](CStereoDelay& d, int block) {
-         static std::vector<float> memory(CStereoDelay::lineMemoryLength());
+         static std::vector<float> memory;
          if (block == 300) d.detachLines();
          if (block == 600) {
+           memory.assign(CStereoDelay::lineMemoryLength(d.longestLineLength()), 0.0f);
            ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
          }
        }},

@@ -139,25 +139,31 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   struct Case {
     int effect;
     int32_t type;
-    std::size_t bytes;
+    std::size_t bytes;  // 0: the chorus's or the delay's two lines, as long as they are
   };
   const Case cases[] = {
-      {kLinedChorus, MSG_CHORUS, CChorus::lineMemoryLength() * sizeof(float)},
-      {kLinedDelay, MSG_DELAY, CStereoDelay::lineMemoryLength() * sizeof(float)},
+      {kLinedChorus, MSG_CHORUS, 0},
+      {kLinedDelay, MSG_DELAY, 0},
       {kLinedClippers, MSG_SOFT_CLIP,
        (CSourceMixer::kClipperHistoryFloats + COutputAmp::kClipperHistoryFloats) * sizeof(float)}};
   std::vector<float> left, right;
   for (const Case& c : cases) {
     SetUp();
+    auto bytesHeld = [&] {
+      if (c.bytes != 0) return c.bytes;
+      return 2 * CDelayLine::memoryLengthFor(engine->effectLineLength(c.effect)) * sizeof(float);
+    };
     EXPECT_EQ(engine->effectLineBytes(), 0u) << "nothing while switched off";
     EngineMessage m;
     m.on = 1;
     m.amount = 0.5f;
     m.mix = 0.5f;
     ASSERT_TRUE(engine->postMessage(m, c.type));
-    EXPECT_EQ(engine->effectLineBytes(), c.bytes) << "allocated by the posting thread";
+    const std::size_t provided = engine->effectLineBytes();
+    EXPECT_GT(provided, 0u) << "allocated by the posting thread";
     render(1, left, right);
     EXPECT_TRUE(engine->effectHasLines(c.effect));
+    EXPECT_EQ(provided, bytesHeld());
     EXPECT_FALSE(engine->effectLinesNeedService());
 
     m.on = 0;
@@ -165,7 +171,7 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     render(1, left, right);
     EXPECT_FALSE(engine->effectHasLines(c.effect));
     EXPECT_TRUE(engine->effectLinesNeedService()) << "memory waits to be freed";
-    EXPECT_EQ(engine->effectLineBytes(), c.bytes);
+    EXPECT_EQ(engine->effectLineBytes(), provided);
     engine->serviceEffectLines();
     EXPECT_EQ(engine->effectLineBytes(), 0u);
     EXPECT_FALSE(engine->effectLinesNeedService());
@@ -178,7 +184,7 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     engine->serviceEffectLines();
     render(1, left, right);
     EXPECT_TRUE(engine->effectHasLines(c.effect));
-    EXPECT_EQ(engine->effectLineBytes(), c.bytes);
+    EXPECT_EQ(engine->effectLineBytes(), provided);
   }
 
   // The delay on at wet level 0 (a new sound's default) is not heard: no lines.

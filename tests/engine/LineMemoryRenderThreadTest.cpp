@@ -71,4 +71,41 @@ TEST_F(LineMemoryRenderThread, TakesLendsAndDropsBlocksWithoutAllocatingOrFreein
   }
 }
 
+// The delay's lines follow its times: the render thread moves them onto the
+// larger or smaller block a provider made, still without a heap call.
+TEST_F(LineMemoryRenderThread, MovesLinesOntoBlocksOfAnotherSizeWithoutAllocatingOrFreeing) {
+  auto times = [&](float ms) {
+    for (int32_t type : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
+      EngineMessage side;
+      side.timeMs = ms;
+      side.level = 0.5f;
+      send(side, type);
+    }
+  };
+  times(100.0f);
+  EngineMessage on;
+  on.on = 1;
+  on.amount = 0.5f;
+  send(on, MSG_DELAY);
+  engine->serviceEffectLines();
+  EXPECT_EQ(countedRender(1), 0);
+  const int32_t shortLines = engine->effectLineLength(kLinedDelay);
+  ASSERT_GT(shortLines, 4410);
+
+  times(3000.0f);
+  EXPECT_EQ(countedRender(4), 0) << "waiting for larger lines";
+  engine->serviceEffectLines();
+  EXPECT_EQ(countedRender(4), 0) << "moving onto them";
+  EXPECT_GE(engine->effectLineLength(kLinedDelay), 3 * 44100);
+
+  times(100.0f);
+  EXPECT_EQ(countedRender(40), 0) << "the time glides back";
+  engine->serviceEffectLines();
+  EXPECT_EQ(countedRender(1), 0) << "moving onto smaller lines";
+  EXPECT_EQ(engine->effectLineLength(kLinedDelay), shortLines);
+  engine->serviceEffectLines();
+  EXPECT_EQ(engine->effectLineBytes(), 2 * CDelayLine::memoryLengthFor(shortLines) * sizeof(float))
+      << "the larger lines freed by the provider";
+}
+
 }  // namespace

@@ -26,8 +26,8 @@ constexpr int kBlock = 44;
 struct DelayRig {
   explicit DelayRig(float sampleRate = 44100.0f) {
     EXPECT_EQ(delay.init(44100, kBlock), 0);
-    EXPECT_EQ(delay.allocateLines(), 0);
     delay.setSampleRate(sampleRate);
+    EXPECT_EQ(delay.allocateLines(), 0);  // for the longest time at this rate
   }
   void side(int id, float timeMs, float feedback, int syncOn = 0, float tempo = 120.0f, float ratio = 1.0f) {
     DelayMessage m;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"a negative time is held to 0", 44100, -250, 0, 120, 1, 1},
                       EchoCase{"not a number is the longest time", 44100, kNaN, 0, 120, 1, 220501},
                       EchoCase{"at 96 kHz the line holds 5000 ms", 96000, 5000, 0, 120, 1, 480000},
-                      EchoCase{"at 192 kHz a long time is held to the line", 192000, 5000, 0, 120, 1, 480000}),
+                      EchoCase{"at 192 kHz the line holds 5000 ms too", 192000, 5000, 0, 120, 1, 960000}),
     [](const ::testing::TestParamInfo<EchoCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)

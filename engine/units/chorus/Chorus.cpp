@@ -57,9 +57,24 @@ int CChorus::allocateLines() {
 }
 
 bool CChorus::attachLines(float* memory, std::size_t floats) {
-  const std::size_t half = CDelayLine::memoryLengthFor(kLineMs);
-  if (memory == nullptr || floats < 2 * half) return false;
+  const std::size_t half = floats / 2;
+  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
   return left_.attach(memory, half) && right_.attach(memory + half, half);
+}
+
+bool CChorus::moveLines(float* memory, std::size_t floats) {
+  const std::size_t half = floats / 2;
+  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
+  return left_.moveTo(memory, half) && right_.moveTo(memory + half, half);
+}
+
+int32_t CChorus::lineLengthNeeded() const {
+  // The base delay glides from where it is to its target; an offset swings
+  // between 0 and twice the spread (and may still lie beyond it after the
+  // spread was lowered).
+  const float baseMs = std::max(baseDelay_, baseDelayTarget_);
+  const float offsetMs = std::max({offsetLeft_, offsetRight_, 2.0f * spreadDepth_ * kSpreadMsPerDepth});
+  return left_.lengthToRead(std::max(baseMs * kLargestTapFactor + offsetMs, kShortestLineMs)) + kPassLength;
 }
 
 void CChorus::detachLines() {

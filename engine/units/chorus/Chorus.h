@@ -6,9 +6,12 @@
 // signal (the inverted, smoothed sum of the taps) is mixed with the dry bus.
 //
 // init sizes the two lines without memory: allocateLines gives them memory
-// of their own, attachLines lends them one block allocated elsewhere (the
-// engine's, only while the chorus is switched on). Without memory the chorus
-// runs as with empty lines that forget at once: its wet part is silent.
+// of their own for their whole reach, attachLines lends them one block
+// allocated elsewhere (the engine's, only while the chorus is switched on, as
+// long as its taps can reach), moveLines moves them onto another block when
+// the base delay, the spread or the rate ask for more or much less. Without
+// memory the chorus runs as with empty lines that forget at once: its wet
+// part is silent.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,16 +30,27 @@ class CChorus {
   // Sizes both lines, without memory, and builds the oscillators' tables:
   // 0, or 1 when a table cannot be allocated (what was allocated is freed).
   [[nodiscard]] int init(const ChorusMessage& setup);
-  // Memory of their own for both lines: 0, or 1 when it cannot be allocated.
+  // Memory of their own for both lines, their whole reach at the current
+  // rate: 0, or 1 when it cannot be allocated.
   [[nodiscard]] int allocateLines();
-  // Floats of one block holding both lines.
-  static std::size_t lineMemoryLength() { return 2 * CDelayLine::memoryLengthFor(kLineMs); }
-  // Lends both lines one block of lineMemoryLength() floats (no allocation);
-  // they start empty. False, and nothing lent, when the block is too short.
+  // Floats of one block holding both lines of `samples` samples each.
+  static std::size_t lineMemoryLength(int32_t samples) { return 2 * CDelayLine::memoryLengthFor(samples); }
+  // Lends both lines one block (no allocation), half of it each; they start
+  // empty. False, and nothing lent, when the block is too short.
   bool attachLines(float* memory, std::size_t floats);
+  // The same, keeping the newest samples the lines hold (copied, no
+  // allocation); the block they had goes back to its lender.
+  bool moveLines(float* memory, std::size_t floats);
   // Gives lent memory back (the lender frees it); the lines read silence.
   void detachLines();
   bool hasLines() const { return left_.allocated() && right_.allocated(); }
+  // Samples each line holds (0 without memory); samples a line needs so that
+  // every tap the base delay and the spread allow finds its samples, at any
+  // depth, with the block passes reading straight from it; samples of the
+  // lines' whole reach at the current rate.
+  int32_t lineLength() const { return left_.length(); }
+  int32_t lineLengthNeeded() const;
+  int32_t longestLineLength() const { return left_.reach(); }
   void setSampleRate(float sampleRate);
   // kMsgSettings: type, rate, depth, spread, base delay and mix, each held to
   // its range; other ids are ignored. Returns 0.
@@ -66,6 +80,11 @@ class CChorus {
 
  private:
   static constexpr int kPassLength = 64;  // samples per pass of a block
+  static constexpr float kLargestTapFactor = 4.01f;  // a tap's factor is at most 4 (depth 1), rounding aside
+  // The lines hold at least this much: the usual settings (a base delay of
+  // 20 ms, taps swinging up to four times that) fit without growing, also
+  // when switched on from the settings after init.
+  static constexpr float kShortestLineMs = 100.0f;
   void renderSampleBySample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   template <int kTaps>
   void renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);

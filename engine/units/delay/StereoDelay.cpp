@@ -43,9 +43,22 @@ int CStereoDelay::allocateLines() {
 }
 
 bool CStereoDelay::attachLines(float* memory, std::size_t floats) {
-  const std::size_t half = CDelayLine::memoryLengthFor(kLongestMs);
-  if (memory == nullptr || floats < 2 * half) return false;
+  const std::size_t half = floats / 2;
+  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
   return sides_[0].line.attach(memory, half) && sides_[1].line.attach(memory + half, half);
+}
+
+bool CStereoDelay::moveLines(float* memory, std::size_t floats) {
+  const std::size_t half = floats / 2;
+  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
+  return sides_[0].line.moveTo(memory, half) && sides_[1].line.moveTo(memory + half, half);
+}
+
+int32_t CStereoDelay::lineLengthNeeded() const {
+  int32_t samples = 0;
+  for (const Side& side : sides_)
+    samples = std::max({samples, side.line.lengthToRead(side.time), side.line.lengthToRead(side.timeTarget)});
+  return samples;
 }
 
 void CStereoDelay::detachLines() {

@@ -5,9 +5,12 @@
 // read position to the new one over about 14 ms, so it never clicks.
 //
 // init sizes the two lines without memory: allocateLines gives them memory
-// of their own, attachLines lends them one block allocated elsewhere (the
-// engine's, only while the delay is switched on). Without memory the delay
-// runs as with empty lines that forget at once: its wet part is silent.
+// of their own for the longest time, attachLines lends them one block
+// allocated elsewhere (the engine's, only while the delay is switched on, as
+// long as its times ask for), moveLines moves them onto another block when
+// the times or the rate ask for more or much less. Without memory the delay
+// runs as with empty lines that forget at once: its wet part is silent; a
+// read further back than the lines hold reads silence.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,16 +29,26 @@ class CStereoDelay {
 
   // Sizes both lines, without memory. Returns 0.
   [[nodiscard]] int init(int32_t sampleRate, int32_t blockLength);
-  // Memory of their own for both lines: 0, or 1 when it cannot be allocated.
+  // Memory of their own for both lines, for the longest time at the
+  // current rate: 0, or 1 when it cannot be allocated.
   [[nodiscard]] int allocateLines();
-  // Floats of one block holding both lines.
-  static std::size_t lineMemoryLength() { return 2 * CDelayLine::memoryLengthFor(kLongestMs); }
-  // Lends both lines one block of lineMemoryLength() floats (no allocation);
-  // they start empty. False, and nothing lent, when the block is too short.
+  // Floats of one block holding both lines of `samples` samples each.
+  static std::size_t lineMemoryLength(int32_t samples) { return 2 * CDelayLine::memoryLengthFor(samples); }
+  // Lends both lines one block (no allocation), half of it each; they start
+  // empty. False, and nothing lent, when the block is too short.
   bool attachLines(float* memory, std::size_t floats);
+  // The same, keeping the newest samples the lines hold (copied, no
+  // allocation); the block they had goes back to its lender.
+  bool moveLines(float* memory, std::size_t floats);
   // Gives lent memory back (the lender frees it); the lines read silence.
   void detachLines();
   bool hasLines() const { return sides_[0].line.allocated() && sides_[1].line.allocated(); }
+  // Samples each line holds (0 without memory); samples a line needs for the
+  // times set and still heard (a crossfade reads both); samples of the
+  // longest time at the current rate.
+  int32_t lineLength() const { return sides_[0].line.length(); }
+  int32_t lineLengthNeeded() const;
+  int32_t longestLineLength() const { return sides_[0].line.reach(); }
   void setSampleRate(float sampleRate);
   // kMsgLeft / kMsgRight: that side's feedback (0..0.99) and time (0..5000 ms,
   // from the tempo when synchronised); kMsgWet: the wet level (0..1).
