@@ -189,9 +189,22 @@ void LumoBrakV::loadFirstPresets() {
   const lumo::presets::LibraryLock libraryLock;
   auto* library = lumo::plugin::processWideState().theBankLibrary;
   // A usable sound first: when no preset file can be read, the instance
-  // plays the default sound rather than an all-zero (silent) record.
+  // plays the default sound rather than an all-zero (silent) record. Each of
+  // the two presets below that can be read replaces the record in turn;
+  // only the sound the instance ends with reaches the engine, once (each
+  // sound sent costs a start as much as the rest of it together).
   programRecords_->setDefaults();
-  setProgram(0);
+  bool read = false;
+  lumo::plugin::ProgramRecord loaded;
+  int32_t loadedFreqEcout = 0;
+  auto readAndAdopt = [&] {
+    if (readPresetAtPosition(loaded, loadedFreqEcout)) {
+      adoptLoadedPreset(loaded, loadedFreqEcout);
+      read = true;
+    } else {
+      storePositionValues();  // the position the read went back to, which the sound re-sends
+    }
+  };
 
   bankIndex_ = subBankIndex_ = presetIndex_ = 0;
   newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
@@ -200,7 +213,7 @@ void LumoBrakV::loadFirstPresets() {
   bankCountCache_ = library->bankCount();
   subBankCountCache_ = library->getSubBankCount(0);
   presetCountCache_ = library->getPresetCount(0, 0);
-  loadPresetText();
+  readAndAdopt();
 
   // Then the start-up sound: preset 69 of sub-bank 1 of the "All" bank, as
   // far as the library reaches (the load wraps the position).
@@ -211,5 +224,11 @@ void LumoBrakV::loadFirstPresets() {
   subBankCountCache_ = library->getSubBankCount(bankIndex_);
   presetCountCache_ = library->getPresetCount(bankIndex_, subBankIndex_);
   storePositionValues();
-  loadPresetText();
+  readAndAdopt();
+
+  {
+    const RecordRewrite rewrite(*this);
+    setProgram(0);
+  }
+  if (read) updateDisplay();
 }

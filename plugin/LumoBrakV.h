@@ -371,6 +371,14 @@ class LumoBrakV : public AudioEffectX,
   void storePositionValue(int index);
   void findPositionBySavedNames();
   void copyLibraryNamesToCurrent();
+  // The preset at the current position (wrapped to the library), read into
+  // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT
+  // value; the engine is not told. False, and the position as it was, when
+  // its file cannot be opened. Under the library lock.
+  bool readPresetAtPosition(lumo::plugin::ProgramRecord& loaded, int32_t& loadedFreqEcout);
+  // Makes a read preset the record, with its position and program name,
+  // without telling the engine (setProgram does).
+  void adoptLoadedPreset(const lumo::plugin::ProgramRecord& loaded, int32_t loadedFreqEcout);
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
   void stopNotesBeforeLoad();
   // Queues a note event of the host block (note -1: all notes off; velocity

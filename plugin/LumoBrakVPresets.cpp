@@ -320,10 +320,9 @@ void LumoBrakV::copyLibraryNamesToCurrent() {
   std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
 }
 
-int32_t LumoBrakV::loadPresetText() {
-  const LibraryLock libraryLock;
+bool LumoBrakV::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout) {
   BankLibrary* lib = library();
-  if (lib == nullptr || !programRecords_) return 1;
+  if (lib == nullptr || !programRecords_) return false;
   stopNotesBeforeLoad();
   const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
                              presetCountCache_};
@@ -347,31 +346,42 @@ int32_t LumoBrakV::loadPresetText() {
     bankCountCache_ = before[3];
     subBankCountCache_ = before[4];
     presetCountCache_ = before[5];
-    return 1;
+    return false;
   }
 
   copyLibraryNamesToCurrent();
-  ProgramRecord loaded;
   {
     const RecordLock record = lockRecord();
     loaded = *programRecords_;
   }
   loaded.setDefaults();
-  int32_t loadedFreqEcout = 0;
+  loadedFreqEcout = 0;
   if (entry != nullptr) entry->clearAttributes();
   lumo::presets::readPresetText(*file, parameterTable_, loaded, loadedFreqEcout, entry);
   file->close();
   loaded.upgradeLfoWave();
+  return true;
+}
 
+void LumoBrakV::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
+  const RecordLock record = lockRecord();
+  *programRecords_ = loaded;
+  freqEcoutValue_ = loadedFreqEcout;
+  // Applying the record re-sends the position parameters, which set the
+  // indices from these values: they must name the wrapped position.
+  storePositionValues();
+  composeProgramName();
+}
+
+int32_t LumoBrakV::loadPresetText() {
+  const LibraryLock libraryLock;
+  ProgramRecord loaded;
+  int32_t loadedFreqEcout = 0;
+  if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
   {
     // The file is read; the record changes owner only for its replacement.
     const RecordRewrite rewrite(*this);
-    *programRecords_ = loaded;
-    freqEcoutValue_ = loadedFreqEcout;
-    // Applying the record re-sends the position parameters, which set the
-    // indices from these values: they must name the wrapped position.
-    storePositionValues();
-    composeProgramName();
+    adoptLoadedPreset(loaded, loadedFreqEcout);
     setProgram(0);
   }
   updateDisplay();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/MidiEventList.h"
 
 namespace {
 
@@ -51,6 +53,72 @@ TEST_F(PresetOperationsTest, StartUpLoadsTheAllBankPosition) {
   EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.3f);
   EXPECT_EQ(plugin->freqEcoutValue(), 0);
   EXPECT_FLOAT_EQ(plugin->currentRecord()->bankPosition, 2.0f / 3.0f);
+}
+
+// A new instance reads the library's first preset and then its start-up
+// preset but sends only the sound it ends with to its engine. That holds as
+// long as a load leaves no trace of the sound it replaces: after a preset
+// wide apart from the start-up one, or a plain one, the start-up preset
+// plays the same, bit for bit. (Each sound sent draws the voices' drift and
+// spread anew from the engine's chaotic sequence: only sounds sent as often
+// compare bit for bit.)
+TEST_F(PresetOperationsTest, AStartSendsTheStartUpSoundAsAnyLoadWould) {
+  tree.addBank(0, "Keys", true);
+  tree.addSubBank(0, 0, "Bass");
+  tree.addPreset(0, 0, 0, "Wide",
+                 "ON_CHORUS 1\nTYPE_CHORUS 1\nON_DELAI 1\nDRY_WET_DELAI 0.6\nSYNC_DELAI 1\nSOFT_DIST 1\n"
+                 "WAVE_OSC1 0.9\nON_OSC3 1\nLFO_SYNC 1\nARP_MODE 0.5\nON_FORMANT_FILTER 1\nPOLY_ON 1\n"
+                 "MODULATION01_OUTPUT 5\nMODULATION01_INPUT 3\nMODULATION01_AMOUNT 0.9\n"
+                 "MODULATION02_OUTPUT 9\nMODULATION02_INPUT 1\nMODULATION02_AMOUNT 0.1\n");
+  tree.addPreset(0, 0, 1, "Plain", "");
+  tree.addSubBank(0, 1, "Lead");
+  tree.addPreset(0, 1, 0, "Start",
+                 "VOLUME 0.4\nWAVE_OSC2 0.2\nON_DELAI 1\nDRY_WET_DELAI 0.3\nSPEED_DELAI_LEFT 0.2\n"
+                 "MODULATION02_OUTPUT 7\nMODULATION02_INPUT 2\nMODULATION02_AMOUNT 0.8\n");
+  auto play = [](LumoBrakV& plugin) {
+    lumo::testing::MidiEventList notes;
+    notes.add(0, 0x90, 48, 100);
+    notes.add(100, 0x90, 55, 90);
+    notes.add(3000, 0x80, 48, 0);
+    plugin.processEvents(notes.get());
+    std::vector<float> heard, left(512), right(512);
+    for (int block = 0; block < 40; ++block) {
+      float* outs[2] = {left.data(), right.data()};
+      plugin.processReplacing(nullptr, outs, 512);
+      heard.insert(heard.end(), left.begin(), left.end());
+      heard.insert(heard.end(), right.begin(), right.end());
+    }
+    return heard;
+  };
+  // Started, then loading one preset and the start-up preset again.
+  auto startedThen = [&](int before) {
+    auto plugin = make();
+    EXPECT_NE(plugin, nullptr);
+    EXPECT_EQ(current(*plugin), "All/Lead/Start");
+    plugin->setSampleRate(44100.0f);
+    EXPECT_EQ(plugin->selectPreset(0, 0, before), 0);
+    EXPECT_EQ(plugin->selectPreset(1, 1, 0), 0);  // "All", Lead, Start
+    EXPECT_EQ(current(*plugin), "All/Lead/Start");
+    return plugin;
+  };
+  auto started = make();
+  ASSERT_NE(started, nullptr);
+  started->setSampleRate(44100.0f);
+  auto afterWide = startedThen(0);
+  auto afterPlain = startedThen(1);
+  EXPECT_EQ(std::memcmp(started->currentRecord(), afterWide->currentRecord(), sizeof(ProgramRecord)), 0);
+  EXPECT_EQ(std::memcmp(started->currentRecord(), afterPlain->currentRecord(), sizeof(ProgramRecord)), 0);
+
+  const std::vector<float> heard = play(*started), heardAfterWide = play(*afterWide);
+  EXPECT_EQ(heardAfterWide, play(*afterPlain));
+  // The start's own sound differs from the reloaded one by its voices' draws alone.
+  double energy = 0.0, difference = 0.0;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    energy += double(heard[i]) * heard[i];
+    difference += double(heard[i] - heardAfterWide[i]) * (heard[i] - heardAfterWide[i]);
+  }
+  EXPECT_GT(energy, 1.0);
+  EXPECT_LT(difference, 0.1 * energy);
 }
 
 TEST_F(PresetOperationsTest, SelectionWrapsAndLoads) {
