@@ -1,6 +1,8 @@
 #include "engine/core/MessageFields.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -67,29 +69,53 @@ constexpr TypeFields kFloatFieldsByType[] = {
     {MSG_EXPRESSION_PEDAL, F_MOD_WHEEL},
 };
 
-bool finite(float x) { return std::isfinite(x); }
+// Every message type code lies below this.
+constexpr int32_t kTypeLimit = 512;
+
+// The fields of each type, found by its code: every message passes here, on
+// the render thread too.
+constexpr std::array<uint32_t, kTypeLimit> fieldsByType() {
+  std::array<uint32_t, kTypeLimit> fields{};
+  for (const TypeFields& entry : kFloatFieldsByType) fields[std::size_t(entry.type)] = entry.fields;
+  return fields;
+}
+constexpr std::array<uint32_t, kTypeLimit> kFieldsByType = fieldsByType();
+
+// The single float field of one bit (not F_ENVELOPE).
+float singleField(const EngineMessage& m, uint32_t bit) {
+  switch (bit) {
+    case F_SAMPLE_RATE: return m.sampleRate;
+    case F_PULSE_WIDTH: return m.pulseWidth;
+    case F_VALUE: return m.value;
+    case F_EMPHASIS: return m.emphasis;
+    case F_CUTOFF: return m.cutoff;
+    case F_PITCH_WHEEL: return m.pitchWheel;
+    case F_MOD_WHEEL: return m.modWheel;
+    case F_PRESSURE: return m.pressure;
+    case F_MIX_MODULATION: return m.mixModulation;
+    case F_GLIDE_TIME: return m.glideTime;
+    case F_LEVEL: return m.level;
+    case F_AMOUNT: return m.amount;
+    case F_AMOUNT2: return m.amount2;
+    case F_MIX: return m.mix;
+    case F_RATE: return m.rate;
+    case F_TEMPO: return m.tempo;
+    case F_SYNC_RATIO: return m.syncRatio;
+    default: return m.timeMs;  // F_TIME_MS
+  }
+}
 
 }  // namespace
 
 bool messageFloatsAreFinite(const EngineMessage& m, int32_t type) {
-  uint32_t fields = 0;
-  for (const TypeFields& entry : kFloatFieldsByType)
-    if (entry.type == type) fields = entry.fields;
-  if (!fields) return true;
-  if ((fields & F_SAMPLE_RATE) && !finite(m.sampleRate)) return false;
-  if (fields & F_ENVELOPE)
+  if (type < 0 || type >= kTypeLimit) return true;
+  uint32_t fields = kFieldsByType[std::size_t(type)];
+  if (fields & F_ENVELOPE) {
     for (float x : m.envelope)
-      if (!finite(x)) return false;
-  const struct {
-    uint32_t bit;
-    float value;
-  } singles[] = {{F_PULSE_WIDTH, m.pulseWidth}, {F_VALUE, m.value},       {F_EMPHASIS, m.emphasis},
-                 {F_CUTOFF, m.cutoff},          {F_PITCH_WHEEL, m.pitchWheel}, {F_MOD_WHEEL, m.modWheel},
-                 {F_PRESSURE, m.pressure},      {F_MIX_MODULATION, m.mixModulation},
-                 {F_GLIDE_TIME, m.glideTime},   {F_LEVEL, m.level},       {F_AMOUNT, m.amount},
-                 {F_AMOUNT2, m.amount2},        {F_MIX, m.mix},           {F_RATE, m.rate},
-                 {F_TEMPO, m.tempo},            {F_SYNC_RATIO, m.syncRatio}, {F_TIME_MS, m.timeMs}};
-  for (const auto& single : singles)
-    if ((fields & single.bit) && !finite(single.value)) return false;
+      if (!std::isfinite(x)) return false;
+    fields &= ~uint32_t(F_ENVELOPE);
+  }
+  for (; fields != 0; fields &= fields - 1)
+    if (!std::isfinite(singleField(m, fields & (~fields + 1)))) return false;
   return true;
 }
