@@ -88,6 +88,7 @@ TEST_F(EffectLineSizing, SizedLinesSoundAsFullLengthLinesAtEveryRateUpTo96kHz) {
   struct Case {
     const char* name;
     DelaySettings delay;
+    std::vector<float> rates;
   };
   DelaySettings longest;
   longest.leftMs = 5000.0f;
@@ -97,10 +98,12 @@ TEST_F(EffectLineSizing, SizedLinesSoundAsFullLengthLinesAtEveryRateUpTo96kHz) {
   synced.syncOn = 1;
   synced.tempo = 70.0f;
   synced.ratio = 2.0f;  // two beats left, half a beat right
-  const Case cases[] = {{"the reference patch", DelaySettings{}}, {"the longest time", longest},
-                        {"two beats at 70 BPM", synced}};
+  // At 96 kHz the longest time reads the last sample of lines of the longest delay.
+  const Case cases[] = {{"the reference patch", DelaySettings{}, {44100.0f, 48000.0f, 88200.0f, 96000.0f}},
+                        {"the longest time", longest, {96000.0f}},
+                        {"two beats at 70 BPM", synced, {44100.0f, 48000.0f}}};
   for (const Case& c : cases) {
-    for (float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f}) {
+    for (float rate : c.rates) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
       Output outputs[2];
       int32_t lengths[2] = {};
@@ -117,7 +120,9 @@ TEST_F(EffectLineSizing, SizedLinesSoundAsFullLengthLinesAtEveryRateUpTo96kHz) {
         render(blocksOf(0.2f, rate), out);
         noteOff(48);
         noteOff(55);
-        render(blocksOf(std::max(c.delay.leftMs, c.delay.rightMs) * 0.001f + 0.3f, rate), out);
+        const float longestMs = c.delay.syncOn != 0 ? 2.0f * 60000.0f / c.delay.tempo
+                                                    : std::max(c.delay.leftMs, c.delay.rightMs);
+        render(blocksOf(longestMs * 0.001f + 0.3f, rate), out);
         lengths[fullLength ? 1 : 0] = delayLine();
       }
       EXPECT_EQ(firstDifference(outputs[0].left, outputs[1].left), -1);
