@@ -1,26 +1,33 @@
 // What an instance of "Lumo V2.so" costs a host: the resident memory each
-// extra instance adds (its first sound, as a new instance starts, one block
-// rendered), and the start-up time of the first and a second instance of a
-// process: from loading and creating it to its first rendered block of 512
-// frames. Each start runs in a child process of its own, so its first
-// instance is really the process's first. Reported as counters:
-// resident_kb_per_instance; first_instance_ms and second_instance_ms with an
-// empty library in a data folder an earlier process has used;
-// first_ever_start_ms in a data folder that does not exist yet (it is made
-// and its first files written); first_instance_1000_presets_ms and
-// second_instance_1000_presets_ms on a library of 1000 presets whose name
-// snapshot the earlier process left.
+// extra instance adds, and the start-up time of the first and a second
+// instance of a process: from loading and creating it to its first rendered
+// block of 512 frames. Each measurement runs in a child process of its own,
+// so its first instance is really the process's first and no memory freed
+// before is reused. Reported as counters:
+// resident_kb_per_instance with the first sound, as a new instance starts
+// (one block rendered); resident_kb_per_instance_effects_44k and _48k with
+// the reference patch of bench/compare-cpu.sh, chorus and delay on, at 44.1
+// and 48 kHz (set as a state chunk, a few blocks rendered);
+// first_instance_ms and second_instance_ms with an empty library in a data
+// folder an earlier process has used; first_ever_start_ms in a data folder
+// that does not exist yet (it is made and its first files written);
+// first_instance_1000_presets_ms and second_instance_1000_presets_ms on a
+// library of 1000 presets whose name snapshot the earlier process left.
 
 #include "tools/testhost/VstHostedPlugin.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -90,14 +97,81 @@ void writeLibraryOf1000Presets(const fs::path& dataFolder) {
   }
 }
 
+// The reference patch of bench/compare-cpu.sh with its effects on, as
+// (byte offset, value) of the program record: three detuned saws, a resonant
+// filter swept by its envelope, 32 voices; a chorus with two taps at depth
+// 0.3 and a stereo delay of 300 and 400 ms, feedback 0.35, wet level 0.3.
+constexpr std::pair<int, float> kReferencePatch[] = {
+    {12, 0.4f},   {16, 0.4f},   {20, 0.4f},  {56, 1.0f},   {60, 1.0f},   {64, 1.0f},   {128, 0.52f}, {132, 0.48f},
+    {104, 1.0f},  {112, 9.0f},  {116, 0.0f}, {156, 0.3f},  {160, 0.6f},  {164, 0.6f},  {168, 0.05f}, {172, 0.6f},
+    {176, 0.2f},  {188, 1.0f},  {476, 0.15f}, {480, 0.3f}, {484, 0.33f}, {488, 1.0f},  {492, 0.5f},  {496, 0.3f},
+    {500, 0.35f}, {504, 0.4f},  {508, 0.35f}, {512, 0.3f}, {516, 1.0f},  {520, 0.0f}};
+
+std::vector<std::uint8_t> referencePatchChunk(VstHostedPlugin& host) {
+  std::vector<std::uint8_t> chunk = host.getChunk();
+  for (const auto& [offset, value] : kReferencePatch) {
+    if (std::size_t(offset) + sizeof(float) > chunk.size()) return {};
+    std::memcpy(chunk.data() + offset, &value, sizeof(float));
+  }
+  return chunk;
+}
+
 // Loaded, created, opened and one block rendered.
-std::unique_ptr<VstHostedPlugin> openInstance() {
-  auto host = std::make_unique<VstHostedPlugin>();
+std::unique_ptr<VstHostedPlugin> openInstance(const lumo::host::HostSettings& settings = {}) {
+  auto host = std::make_unique<VstHostedPlugin>(settings);
   if (!host->load(LUMO_INSTRUMENT_PLUGIN)) return nullptr;
   host->open();
   lumo::host::AudioChannels output;
   host->render(host->settings().blockSize, output);
   return host;
+}
+
+// Runs `measure` in a process of its own; its result, or `failed`.
+template <class Result>
+Result inChildProcess(const std::function<Result()>& measure, Result failed) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return failed;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const Result result = measure();
+    const bool sent = ::write(pipeEnds[1], &result, sizeof(result)) == sizeof(result);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  Result result = failed;
+  if (child > 0) {
+    if (::read(pipeEnds[0], &result, sizeof(result)) != sizeof(result)) result = failed;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  ::close(pipeEnds[0]);
+  return result;
+}
+
+// Resident kB each instance after the first two adds, at `sampleRate`; with
+// the reference patch's effects on when `effects` (its lines arrive with the
+// blocks rendered after the chunk).
+double residentKbPerInstance(double sampleRate, bool effects) {
+  lumo::host::HostSettings settings;
+  settings.sampleRate = sampleRate;
+  std::vector<std::unique_ptr<VstHostedPlugin>> instances;
+  std::vector<std::uint8_t> chunk;
+  double before = 0.0;
+  for (int i = 0; i < 2 + kExtraInstances; ++i) {
+    if (i == 2) before = residentKb();
+    auto instance = openInstance(settings);
+    if (!instance) return -1.0;
+    if (effects) {
+      if (chunk.empty()) chunk = referencePatchChunk(*instance);
+      if (chunk.empty()) return -1.0;
+      instance->setChunk(chunk);
+      lumo::host::AudioChannels output;
+      instance->render(4 * instance->settings().blockSize, output);
+    }
+    instances.push_back(std::move(instance));
+  }
+  return (residentKb() - before) / kExtraInstances;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -112,38 +186,24 @@ struct StartTimes {
 // A process of its own starts a first and a second instance, times them,
 // closes both (leaving the data folder as a clean session does) and ends.
 StartTimes startInChildProcess() {
-  StartTimes times;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return times;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    StartTimes measured;
-    auto start = std::chrono::steady_clock::now();
-    auto first = openInstance();
-    measured.first = millisecondsSince(start);
-    start = std::chrono::steady_clock::now();
-    auto second = openInstance();
-    measured.second = millisecondsSince(start);
-    if (!first || !second) measured = StartTimes{};
-    second.reset();
-    first.reset();
-    const bool sent = ::write(pipeEnds[1], &measured, sizeof(measured)) == sizeof(measured);
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  if (child > 0) {
-    if (::read(pipeEnds[0], &times, sizeof(times)) != sizeof(times)) times = StartTimes{};
-    int status = 0;
-    ::waitpid(child, &status, 0);
-  }
-  ::close(pipeEnds[0]);
-  return times;
+  return inChildProcess<StartTimes>(
+      [] {
+        StartTimes measured;
+        auto start = std::chrono::steady_clock::now();
+        auto first = openInstance();
+        measured.first = millisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        auto second = openInstance();
+        measured.second = millisecondsSince(start);
+        if (!first || !second) measured = StartTimes{};
+        return measured;
+      },
+      StartTimes{});
 }
 
 void BM_InstanceFootprint(benchmark::State& state) {
   Environment environment;
-  double perInstance = 0.0;
+  double perInstance = 0.0, effects44 = 0.0, effects48 = 0.0;
   StartTimes firstEver, empty, presets;
   for (auto _ : state) {
     // Before this process loads the plug-in itself.
@@ -158,13 +218,17 @@ void BM_InstanceFootprint(benchmark::State& state) {
       return;
     }
 
-    std::vector<std::unique_ptr<VstHostedPlugin>> instances;
-    for (int i = 0; i < 2; ++i) instances.push_back(openInstance());
-    const double before = residentKb();
-    for (int i = 0; i < kExtraInstances; ++i) instances.push_back(openInstance());
-    perInstance = (residentKb() - before) / kExtraInstances;
+    perInstance = inChildProcess<double>([] { return residentKbPerInstance(44100.0, false); }, -1.0);
+    effects44 = inChildProcess<double>([] { return residentKbPerInstance(44100.0, true); }, -1.0);
+    effects48 = inChildProcess<double>([] { return residentKbPerInstance(48000.0, true); }, -1.0);
+    if (perInstance < 0.0 || effects44 < 0.0 || effects48 < 0.0) {
+      state.SkipWithError("an instance does not start or take the reference patch");
+      return;
+    }
   }
   state.counters["resident_kb_per_instance"] = perInstance;
+  state.counters["resident_kb_per_instance_effects_44k"] = effects44;
+  state.counters["resident_kb_per_instance_effects_48k"] = effects48;
   state.counters["first_ever_start_ms"] = firstEver.first;
   state.counters["first_instance_ms"] = empty.first;
   state.counters["second_instance_ms"] = empty.second;
