@@ -520,6 +520,40 @@ TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
   }
 }
 
+// The delay's lines hold what its times read at the rate in use: a slower
+// tempo (from the MIDI clock, inside the callback) lengthens a synchronised
+// time and a host's higher rate reads more samples; either way the callback
+// wakes the worker, which makes the larger lines for a later block.
+TEST_F(RealTimePath, TheDelaysLinesFollowTheTempoAndTheRateThroughTheWorker) {
+  plugin->setParameter(ON_DELAI, 1.0f);
+  plugin->setParameter(DRY_WET_DELAI, 0.5f);
+  plugin->setParameter(SYNC_DELAI, 1.0f);
+  render(512);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  render(512);
+  const int32_t at120 = plugin->engine().effectLineLength(lumo::engine::kLinedDelay);
+  ASSERT_GT(at120, 0);
+
+  // Two clocks 42 engine blocks apart: about 60 BPM, half the tempo.
+  EventList clock;
+  clock.add(0, 0xF8, 0);
+  send(clock);
+  render(42 * 44, 44);
+  send(clock);
+  ASSERT_NEAR(plugin->tempo(), 59.7, 0.1);
+  render(512);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  render(512);
+  const int32_t at60 = plugin->engine().effectLineLength(lumo::engine::kLinedDelay);
+  EXPECT_GT(at60, at120 * 3 / 2) << "twice the time";
+
+  plugin->setSampleRate(96000.0f);
+  render(512);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  render(512);
+  EXPECT_GT(plugin->engine().effectLineLength(lumo::engine::kLinedDelay), at60 * 3 / 2) << "more samples a second";
+}
+
 // ---- Programs and chunk ----
 
 std::vector<unsigned char> chunkOf(LumoBrakV& plugin) {
