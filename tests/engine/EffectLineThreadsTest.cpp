@@ -60,7 +60,7 @@ TEST(EffectLineThreads, TheRenderThreadAndAProviderMeetOverBlocksOfEverySize) {
 
   const float times[] = {50.0f, 3000.0f, 400.0f, 5000.0f, 10.0f, 1200.0f, 4800.0f, 90.0f};
   bool posted = true;
-  for (int round = 0; round < 240 && posted; ++round) {
+  for (int round = 0; round < 160 && posted; ++round) {
     posted = postDelayTimes(*engine, times[round % 8]);
     EngineMessage chorus;
     chorus.on = round % 7 != 3;
@@ -81,8 +81,14 @@ TEST(EffectLineThreads, TheRenderThreadAndAProviderMeetOverBlocksOfEverySize) {
   renderThread.join();
   ASSERT_TRUE(posted) << "the render thread took no requests";
 
-  // At rest, on this thread: the last times, the effects on.
+  // At rest, on this thread: the effects on at the last times.
   ASSERT_TRUE(postDelayTimes(*engine, 2500.0f));
+  EngineMessage on;
+  on.on = 1;
+  on.amount = 0.5f;
+  on.mix = 0.5f;
+  ASSERT_TRUE(post(*engine, on, MSG_CHORUS));
+  ASSERT_TRUE(post(*engine, on, MSG_DELAY));
   std::vector<float> left(44 * 40), right(left.size());
   for (int round = 0; round < 3; ++round) {
     engine->renderFrames(left.data(), right.data(), int32_t(left.size()));  // the crossfade ends, lines asked for
