@@ -13,11 +13,20 @@
 // that does not exist yet (it is made and its first files written);
 // first_instance_1000_presets_ms and second_instance_1000_presets_ms on a
 // library of 1000 presets whose name snapshot the earlier process left.
+// The starts in a used data folder are the medians of kStartRuns processes
+// (a single start of a few milliseconds on a busy machine says little);
+// second_instance_cpu_ms and second_instance_1000_presets_cpu_ms are the
+// CPU time of the thread that started the second instance (not counting the
+// time other processes had the core).
+//
+// LUMO_FOOTPRINT_PLUGIN names another build of the plug-in to measure (an
+// older one, interleaved with this one).
 
 #include "tools/testhost/VstHostedPlugin.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +48,12 @@ namespace fs = std::filesystem;
 using lumo::host::VstHostedPlugin;
 
 constexpr int kExtraInstances = 8;
+constexpr int kStartRuns = 7;
+
+const char* pluginPath() {
+  const char* other = std::getenv("LUMO_FOOTPRINT_PLUGIN");
+  return other != nullptr && *other != '\0' ? other : LUMO_INSTRUMENT_PLUGIN;
+}
 
 // Resident set of this process in kB, from /proc/self/statm.
 double residentKb() {
@@ -119,7 +135,7 @@ std::vector<std::uint8_t> referencePatchChunk(VstHostedPlugin& host) {
 // Loaded, created, opened and one block rendered.
 std::unique_ptr<VstHostedPlugin> openInstance(const lumo::host::HostSettings& settings = {}) {
   auto host = std::make_unique<VstHostedPlugin>(settings);
-  if (!host->load(LUMO_INSTRUMENT_PLUGIN)) return nullptr;
+  if (!host->load(pluginPath())) return nullptr;
   host->open();
   lumo::host::AudioChannels output;
   host->render(host->settings().blockSize, output);
@@ -178,9 +194,16 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double threadCpuMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 struct StartTimes {
   double first = -1.0;
   double second = -1.0;
+  double secondCpu = -1.0;  // CPU time of this thread during the second start
 };
 
 // A process of its own starts a first and a second instance, times them,
@@ -192,13 +215,34 @@ StartTimes startInChildProcess() {
         auto start = std::chrono::steady_clock::now();
         auto first = openInstance();
         measured.first = millisecondsSince(start);
+        const double cpuBefore = threadCpuMilliseconds();
         start = std::chrono::steady_clock::now();
         auto second = openInstance();
         measured.second = millisecondsSince(start);
+        measured.secondCpu = threadCpuMilliseconds() - cpuBefore;
         if (!first || !second) measured = StartTimes{};
         return measured;
       },
       StartTimes{});
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The medians of kStartRuns starts, each in a process of its own; failed
+// (negative) when any start fails.
+StartTimes medianStart() {
+  std::vector<double> first, second, secondCpu;
+  for (int run = 0; run < kStartRuns; ++run) {
+    const StartTimes times = startInChildProcess();
+    if (times.first < 0.0 || times.second < 0.0) return StartTimes{};
+    first.push_back(times.first);
+    second.push_back(times.second);
+    secondCpu.push_back(times.secondCpu);
+  }
+  return StartTimes{median(first), median(second), median(secondCpu)};
 }
 
 void BM_InstanceFootprint(benchmark::State& state) {
@@ -208,10 +252,10 @@ void BM_InstanceFootprint(benchmark::State& state) {
   for (auto _ : state) {
     // Before this process loads the plug-in itself.
     firstEver = startInChildProcess();
-    empty = startInChildProcess();
+    empty = medianStart();
     writeLibraryOf1000Presets(environment.useDataFolder("data-1000"));
     startInChildProcess();  // walks the tree, leaves the snapshot
-    presets = startInChildProcess();
+    presets = medianStart();
     environment.useDataFolder("data");
     if (firstEver.first < 0.0 || empty.first < 0.0 || presets.first < 0.0) {
       state.SkipWithError("the plug-in does not start");
@@ -232,8 +276,10 @@ void BM_InstanceFootprint(benchmark::State& state) {
   state.counters["first_ever_start_ms"] = firstEver.first;
   state.counters["first_instance_ms"] = empty.first;
   state.counters["second_instance_ms"] = empty.second;
+  state.counters["second_instance_cpu_ms"] = empty.secondCpu;
   state.counters["first_instance_1000_presets_ms"] = presets.first;
   state.counters["second_instance_1000_presets_ms"] = presets.second;
+  state.counters["second_instance_1000_presets_cpu_ms"] = presets.secondCpu;
 }
 // One iteration: the starts are made by child processes, the resident memory in this one.
 BENCHMARK(BM_InstanceFootprint)->Iterations(1)->Unit(benchmark::kMillisecond);
