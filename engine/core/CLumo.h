@@ -318,6 +318,8 @@ class CLumo : public IAutomationRecorderEvent {
   void provideEffectLines(int switchedOn);
   void receiveEffectLines(const lumo::engine::LineHandOver& handOver);
   void settleEffectLines();
+  // The part of it the oscillators' waveforms decide (sent once per voice and bank).
+  void settleTriangleRings();
 
   // Motion tracks at the block boundary (CLumoMotionFormant.cpp).
   void offerParameterChangesToTracks();

@@ -157,6 +157,11 @@ void CLumo::settleEffectLines() {
     lineMemory_.dropped(kLinedClippers);
   }
   lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.hasClipperHistories() ? fixedFloats(kLinedClippers) : 0);
+  settleTriangleRings();
+}
+
+// The oscillators' triangle rings exist while some voice plays a triangle.
+void CLumo::settleTriangleRings() {
   bool triangles = false;
   for (COscillatorBank& bank : units_.oscillators) triangles = bank.trianglesWanted() || triangles;
   if (!triangles && units_.oscillators[0].hasTriangleRings()) {

@@ -39,7 +39,7 @@ struct UnitMessageHandlers {
     if (n == 2) record.waveFlags[3] = 0;
     record.vco3Mode = n == 2 ? m.on : 0;
     e.units_.oscillators[n].setParam(record, osc::kMsgWaveforms);
-    e.settleEffectLines();  // the triangle rings follow the waveforms
+    e.settleTriangleRings();
   }
   static void drift(CLumo& e, EngineMessage&, int32_t) {
     // The oscillators and the filter drift by the same amount, in small steps.
