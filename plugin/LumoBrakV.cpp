@@ -43,13 +43,17 @@ void reportDamagedLibraryEntries(const BankLibrary& library) {
 }
 
 void mapFreshPages(void* start, std::size_t bytes) { lumo::platform::mapPagesForWriting(start, bytes); }
+
+constexpr lumo::engine::PageSource kFreshPages{&lumo::platform::takeFreshPages, &lumo::platform::giveBackPages};
 }  // namespace
 
 void LumoBrakV::failNextEditorCreationForTests() { failNextEditorCreation = true; }
 
 void* LumoBrakV::operator new(std::size_t bytes) {
-  // The engine's blocks are mapped the same way from the first instance on.
+  // The engine's blocks are mapped the same way from the first instance on,
+  // its large ones on pages of their own.
   lumo::engine::setPageMapper(&mapFreshPages);
+  lumo::engine::setPageSource(&kFreshPages);
   void* object = ::operator new(bytes);
   mapFreshPages(object, bytes);
   return object;

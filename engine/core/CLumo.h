@@ -36,6 +36,7 @@
 #include "engine/core/EngineMessage.h"
 #include "engine/core/EngineUnits.h"
 #include "engine/core/EngineVoice.h"
+#include "engine/dsp/Allocation.h"
 #include "engine/units/motion/IAutomationRecorderEvent.h"
 #include "engine/core/ModulationIds.h"
 #include "engine/core/MotionFormantSettings.h"
@@ -377,7 +378,7 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Signal buffers: per voice velocity, pressure, keyboard, gate, position,
   // random 1 and 2; then the global wheel, expression, pitch wheel and input.
-  std::unique_ptr<float[]> signalMemory_;
+  lumo::engine::EngineArray<float> signalMemory_;
   SignalPort voiceSignals_[lumo::engine::kMaxVoices][kVoiceSignalCount];
   SignalPort globalSignals_[kGlobalSignalCount];
 
@@ -430,11 +431,11 @@ class CLumo : public IAutomationRecorderEvent {
                      [lumo::engine::kMaxModulationSlots];
 
   // FIFOs.
-  std::unique_ptr<float[]> inputFifo_;
+  lumo::engine::EngineArray<float> inputFifo_;
   int inputRead_ = 0;
   int inputWrite_ = 0;
   bool inputPresent_ = false;
-  std::unique_ptr<float[]> outputFifo_[2];
+  lumo::engine::EngineArray<float> outputFifo_[2];
   int outputFill_ = 0;
   bool directOutput_ = true;
 

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
+
 namespace lumo::engine {
 
 enum LinedEffect : int32_t {
@@ -86,7 +88,7 @@ class EffectLineMemory {
   }
 
   struct Block {
-    std::unique_ptr<float[]> memory;
+    lumo::engine::EngineArray<float> memory;
     std::size_t floats = 0;
     int32_t generation = 0;
   };

@@ -6,12 +6,23 @@ namespace lumo::engine {
 
 namespace {
 std::atomic<PageMapper> installedMapper{nullptr};
+std::atomic<const PageSource*> installedSource{nullptr};
 }  // namespace
 
 void setPageMapper(PageMapper mapper) { installedMapper.store(mapper, std::memory_order_release); }
 
+void setPageSource(const PageSource* source) { installedSource.store(source, std::memory_order_release); }
+
 void mapPages(void* start, std::size_t bytes) {
   if (PageMapper mapper = installedMapper.load(std::memory_order_acquire)) mapper(start, bytes);
+}
+
+FreshPages takeFreshPages(std::size_t bytes) {
+  const PageSource* source = installedSource.load(std::memory_order_acquire);
+  if (source == nullptr || bytes < kFreshPagesFrom) return {};
+  void* start = source->take(bytes);
+  if (start == nullptr) return {};
+  return FreshPages{start, bytes, source};
 }
 
 }  // namespace lumo::engine

@@ -5,15 +5,25 @@
 // memory is not there; the init that asked frees what it already got and
 // returns 1, and the engine's init then fails as a whole.
 //
-// Zeroing also maps every page of the block, so the render thread never
-// takes a block's first page fault. A fresh page costs a fault of its own on
-// its first write; a platform can map all of a block's pages in one call,
-// which costs far less. The plug-in installs such a page mapper once, before
-// its first engine starts; the engine itself takes no platform headers.
-// Without one, the zeroing maps the pages one by one.
+// Every page of a block is mapped before the render thread sees it, so the
+// render thread never takes a block's first page fault. A fresh page costs a
+// fault of its own on its first write; a platform can map all of a block's
+// pages in one call, which costs far less. Two hooks, installed by the
+// plug-in once before its first engine starts (the engine itself takes no
+// platform headers):
+// - a page source gives large blocks (kFreshPagesFrom bytes and more) whole
+//   pages of their own, mapped and zeroed by the system, and takes them back
+//   when the block is freed. Nothing writes such a block before its unit
+//   does, and a page its unit never uses is never touched: a new instance
+//   touches about a sixth fewer pages, and on a virtual machine each page's
+//   first touch can cost tens of microseconds even when it is mapped.
+// - a page mapper maps the pages of the other blocks (from the heap) before
+//   they are zeroed.
+// Without them the blocks come from the heap and their zeroing maps the
+// pages one by one.
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -24,23 +34,81 @@ namespace lumo::engine {
 // bytes keep their values. May do nothing.
 using PageMapper = void (*)(void* start, std::size_t bytes);
 
-// Process-wide; any thread, before or between engines' inits.
+// Whole pages for one block: take gives pages holding `bytes`, mapped and
+// zeroed, or null; give takes them back (the same `bytes`).
+struct PageSource {
+  void* (*take)(std::size_t bytes);
+  void (*give)(void* start, std::size_t bytes);
+};
+
+// Blocks of at least this size take pages of their own from the page source.
+constexpr std::size_t kFreshPagesFrom = 16 * 1024;
+
+// Process-wide; any thread, before or between engines' inits. A source must
+// outlive every block taken from it.
 void setPageMapper(PageMapper mapper);
+void setPageSource(const PageSource* source);
 // Calls the installed mapper, if any.
 void mapPages(void* start, std::size_t bytes);
 
+// Pages a block took from a source.
+struct FreshPages {
+  void* start = nullptr;
+  std::size_t bytes = 0;
+  const PageSource* source = nullptr;
+};
+// Pages of the installed source for a block of `bytes`: none (start null)
+// without a source, for a small block, or when the source has none.
+FreshPages takeFreshPages(std::size_t bytes);
+
+// Frees a block of allocateArray: destroys its elements and gives its
+// memory back where it came from.
 template <class T>
-[[nodiscard]] std::unique_ptr<T[]> allocateArray(std::size_t count) {
-  if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>) {
-    // Left unwritten until its pages are mapped, then zeroed.
-    std::unique_ptr<T[]> block(new (std::nothrow) T[count]);
-    if (!block) return block;
-    mapPages(block.get(), count * sizeof(T));
-    std::fill_n(block.get(), count, T{});
-    return block;
-  } else {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+struct ArrayRelease {
+  std::size_t count = 0;
+  FreshPages pages;  // start null: the block is the heap's
+
+  void operator()(T* block) const noexcept {
+    std::destroy_n(block, count);
+    if (pages.source != nullptr) {
+      pages.source->give(pages.start, pages.bytes);
+    } else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete[](block, std::align_val_t(alignof(T)));
+    } else {
+      ::operator delete[](block);
+    }
   }
+};
+
+template <class T>
+using EngineArray = std::unique_ptr<T[], ArrayRelease<T>>;
+
+template <class T>
+[[nodiscard]] EngineArray<T> allocateArray(std::size_t count) {
+  constexpr bool kZeroIsValue = std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>;
+  if (count > std::size_t(-1) / sizeof(T)) return nullptr;
+  const std::size_t bytes = count * sizeof(T);
+  const FreshPages pages = takeFreshPages(bytes);
+  void* memory = pages.start;
+  const bool fresh = memory != nullptr;
+  if (!fresh) {
+    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      memory = ::operator new[](bytes, std::align_val_t(alignof(T)), std::nothrow);
+    } else {
+      memory = ::operator new[](bytes, std::nothrow);
+    }
+    if (memory == nullptr) return nullptr;
+    mapPages(memory, bytes);
+  }
+  T* block = static_cast<T*>(memory);
+  if constexpr (kZeroIsValue) {
+    // Fresh pages are zero already; heap memory is zeroed here.
+    if (!fresh) std::memset(memory, 0, bytes);
+    std::uninitialized_default_construct_n(block, count);  // writes nothing
+  } else {
+    std::uninitialized_value_construct_n(block, count);  // no exceptions in the engine
+  }
+  return EngineArray<T>(block, ArrayRelease<T>{count, pages});
 }
 
 }  // namespace lumo::engine

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
+
 class CDelayLine {
  public:
   // Read modes: the chorus reads between samples, the stereo delay whole samples.
@@ -128,7 +130,7 @@ class CDelayLine {
   float sampleAgo(int32_t n) const { return n < written_ ? buffer_[newest_ - n] : 0.0f; }
   void restart();
 
-  std::unique_ptr<float[]> own_;  // memory of the line's own (init), else null
+  lumo::engine::EngineArray<float> own_;  // memory of the line's own (init), else null
   float* buffer_ = nullptr;       // 2 x length_, own or lent; null: no memory
   int32_t length_ = 0;            // samples the memory holds
   float longestMs_ = 0.0f;

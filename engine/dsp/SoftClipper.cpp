@@ -183,7 +183,7 @@ std::shared_ptr<const float[]> acquireTable() {
   std::lock_guard<std::mutex> lock(tableMutex);
   std::shared_ptr<const float[]> table = sharedTable.lock();
   if (table) return table;
-  std::unique_ptr<float[]> data = lumo::engine::allocateArray<float>(CSoftClipper::kTableSize + 1);
+  auto data = lumo::engine::allocateArray<float>(CSoftClipper::kTableSize + 1);
   if (!data) return nullptr;
   for (int i = 0; i <= CSoftClipper::kTableSize; ++i)
     data[i] = static_cast<float>(std::atan((i - CSoftClipper::kTableCentre) * 20.0 / CSoftClipper::kTableSize));

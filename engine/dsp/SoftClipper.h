@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 
 class CSoftClipper {
@@ -96,5 +97,5 @@ class CSoftClipper {
   // Per voice: the last inputs, then the shaped pairs split into the
   // interpolator's two phases, the newest values last.
   float* history_ = nullptr;
-  std::unique_ptr<float[]> ownHistory_;
+  lumo::engine::EngineArray<float> ownHistory_;
 };

@@ -20,4 +20,16 @@ bool mapPagesForWriting(void* start, std::size_t bytes) {
   return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
 }
 
+void* takeFreshPages(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  mapPagesForWriting(pages, bytes);
+  return pages;
+}
+
+void giveBackPages(void* start, std::size_t bytes) {
+  if (start != nullptr && bytes != 0) ::munmap(start, bytes);
+}
+
 }  // namespace lumo::platform

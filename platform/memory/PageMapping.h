@@ -13,4 +13,11 @@ namespace lumo::platform {
 // system without the call (its first writes then map the pages as before).
 bool mapPagesForWriting(void* start, std::size_t bytes);
 
+// Pages of their own from the system holding `bytes`, zeroed and mapped for
+// writing in one call (as far as the system can), or null. Nothing in the
+// process has touched them: a byte never written is never touched.
+void* takeFreshPages(std::size_t bytes);
+// Gives back what takeFreshPages gave (the same `bytes`).
+void giveBackPages(void* start, std::size_t bytes);
+
 }  // namespace lumo::platform

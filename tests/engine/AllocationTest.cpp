@@ -1,11 +1,15 @@
 // The engine's blocks: zeroed, with their pages handed to the installed page
-// mapper before the zeroing, so the zeroing writes to mapped pages.
+// mapper before the zeroing, so the zeroing writes to mapped pages; large
+// blocks on pages of their own from the installed page source, which nothing
+// writes before their unit does, given back to the source when freed.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/dsp/Allocation.h"
@@ -56,6 +60,122 @@ TEST(Allocation, BlocksAreMappedThenZeroed) {
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(mapped.empty());
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0.0f);
+}
+
+// A page source as the platform's, without mapping the pages ahead, so a
+// test sees which pages were touched; it records what it gave and got back.
+struct SourceLog {
+  std::vector<MappedRange> taken, given;
+  bool refuse = false;
+} sourceLog;
+
+void* takeUnmappedPages(std::size_t bytes) {
+  if (sourceLog.refuse) return nullptr;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  sourceLog.taken.push_back({pages, bytes});
+  return pages;
+}
+
+void giveBack(void* start, std::size_t bytes) {
+  sourceLog.given.push_back({start, bytes});
+  ::munmap(start, bytes);
+}
+
+const PageSource kTestSource{&takeUnmappedPages, &giveBack};
+
+std::size_t residentPages(const void* start, std::size_t bytes) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> flags((bytes + page - 1) / page);
+  EXPECT_EQ(::mincore(const_cast<void*>(start), bytes, flags.data()), 0);
+  std::size_t resident = 0;
+  for (unsigned char f : flags) resident += f & 1;
+  return resident;
+}
+
+class FreshPageAllocation : public testing::Test {
+ protected:
+  void SetUp() override {
+    sourceLog = SourceLog{};
+    setPageSource(&kTestSource);
+  }
+  void TearDown() override { setPageSource(nullptr); }
+};
+
+TEST_F(FreshPageAllocation, LargeBlocksTakePagesNothingWritesAndGiveThemBack) {
+  constexpr std::size_t kFloats = 50000;  // 200 kB
+  void* start = nullptr;
+  {
+    auto block = allocateArray<float>(kFloats);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(sourceLog.taken.size(), 1u);
+    start = sourceLog.taken[0].start;
+    EXPECT_EQ(static_cast<void*>(block.get()), start);
+    EXPECT_EQ(sourceLog.taken[0].bytes, kFloats * sizeof(float));
+    EXPECT_EQ(residentPages(block.get(), kFloats * sizeof(float)), 0u) << "no page written before its unit writes";
+    block[kFloats / 2] = 1.0f;
+    EXPECT_EQ(residentPages(block.get(), kFloats * sizeof(float)), 1u);
+    for (std::size_t i = 0; i < kFloats; i += 997) ASSERT_EQ(block[i], 0.0f) << i;
+    EXPECT_TRUE(sourceLog.given.empty());
+  }
+  ASSERT_EQ(sourceLog.given.size(), 1u);
+  EXPECT_EQ(sourceLog.given[0].start, start);
+  EXPECT_EQ(sourceLog.given[0].bytes, kFloats * sizeof(float));
+}
+
+TEST_F(FreshPageAllocation, SmallBlocksAndARefusingSourceUseTheHeapZeroed) {
+  struct Case {
+    const char* name;
+    std::size_t floats;
+    bool refuse;
+  };
+  const Case cases[] = {{"just under the threshold", kFreshPagesFrom / sizeof(float) - 1, false},
+                        {"a large block the source refuses", 100000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sourceLog = SourceLog{};
+    sourceLog.refuse = c.refuse;
+    auto block = allocateArray<float>(c.floats);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(sourceLog.taken.empty());
+    for (std::size_t i = 0; i < c.floats; ++i) ASSERT_EQ(block[i], 0.0f) << i;
+    block.reset();
+    EXPECT_TRUE(sourceLog.given.empty()) << "the heap's block goes back to the heap";
+  }
+}
+
+// Elements with constructors are value-initialised and destroyed, on either memory.
+struct Counted {
+  static int alive;
+  int value = 7;
+  float zeroed{};
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+};
+int Counted::alive = 0;
+
+struct alignas(64) Wide {
+  float lanes[16];
+};
+
+TEST_F(FreshPageAllocation, ElementsAreConstructedDestroyedAndAligned) {
+  for (std::size_t count : {std::size_t(10), kFreshPagesFrom / sizeof(Counted) + 1}) {
+    SCOPED_TRACE(count);
+    {
+      auto block = allocateArray<Counted>(count);
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(Counted::alive, int(count));
+      EXPECT_EQ(block[count - 1].value, 7);
+      EXPECT_EQ(block[count - 1].zeroed, 0.0f);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+  }
+  for (std::size_t count : {std::size_t(3), kFreshPagesFrom / sizeof(Wide) + 1}) {
+    auto block = allocateArray<Wide>(count);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % alignof(Wide), 0u) << count;
+    EXPECT_EQ(block[count - 1].lanes[15], 0.0f);
+  }
 }
 
 }  // namespace

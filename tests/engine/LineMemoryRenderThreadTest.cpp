@@ -2,10 +2,14 @@
 // while a setting is on (the chorus's and the delay's lines, the soft
 // clippers' histories, the oscillators' triangle rings): it only takes, lends and drops blocks that other
 // threads allocate and free. Counted by replacing the global allocation
-// functions while the renders run.
+// functions while the renders run, and by a page source (which large blocks
+// come from) counting the pages taken and given back meanwhile.
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <atomic>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -16,15 +20,37 @@ namespace {
 
 using namespace lumo::engine;
 
+std::atomic<bool> countingPages{false};
+std::atomic<int> pageCalls{0};
+
+void* takeCountedPages(std::size_t bytes) {
+  if (countingPages) ++pageCalls;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void giveCountedPages(void* start, std::size_t bytes) {
+  if (countingPages) ++pageCalls;
+  ::munmap(start, bytes);
+}
+
+const PageSource kCountedPages{&takeCountedPages, &giveCountedPages};
+
 class LineMemoryRenderThread : public EngineFixture {
  protected:
-  // Renders `blocks` blocks while counting allocations and frees.
+  LineMemoryRenderThread() { setPageSource(&kCountedPages); }
+  ~LineMemoryRenderThread() override { setPageSource(nullptr); }
+
+  // Renders `blocks` blocks while counting allocations, frees and pages taken or given back.
   int countedRender(int blocks) {
     std::vector<float> left(std::size_t(44 * blocks)), right(left.size());
+    pageCalls = 0;
+    countingPages = true;
     lumo::test::startCountingHeapCalls();
     engine->renderFrames(left.data(), right.data(), int32_t(left.size()));
     const lumo::test::HeapCalls calls = lumo::test::stopCountingHeapCalls();
-    return calls.allocations + calls.frees;
+    countingPages = false;
+    return calls.allocations + calls.frees + pageCalls;
   }
 
   int activeVoice() const {

@@ -1,10 +1,12 @@
 // Mapping a block's pages in one call: every whole page inside the range is
 // resident afterwards, the partial pages at its ends and what lies outside
-// are not touched, and the bytes keep their values.
+// are not touched, and the bytes keep their values. Fresh pages for a block
+// come mapped and zeroed, and go back to the system.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -43,6 +45,22 @@ TEST(PageMapping, MapsTheWholePagesInsideTheRangeOnly) {
   EXPECT_FALSE(lumo::platform::mapPagesForWriting(base + 10 * page, 0));
   EXPECT_FALSE(residentPages(base, kPages)[10]);
   ::munmap(area, kPages * page);
+}
+
+TEST(PageMapping, FreshPagesComeMappedAndZeroedAndGoBack) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = 5 * page + 100;  // not a whole number of pages
+  auto* pages = static_cast<unsigned char*>(lumo::platform::takeFreshPages(bytes));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pages) % page, 0u);
+  const std::vector<bool> resident = residentPages(pages, 6);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(resident[i]) << "page " << i;
+  for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(pages[i], 0u) << i;
+  pages[bytes - 1] = 1;
+  lumo::platform::giveBackPages(pages, bytes);
+  std::vector<unsigned char> flags(6);
+  EXPECT_NE(::mincore(pages, 6 * page, flags.data()), 0) << "unmapped";
+  EXPECT_EQ(lumo::platform::takeFreshPages(0), nullptr);
 }
 
 }  // namespace

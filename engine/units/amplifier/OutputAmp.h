@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SoftClipper.h"
 
@@ -144,8 +145,8 @@ class COutputAmp {
   int outputUsers_ = 0;
   int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read
 
-  std::unique_ptr<float[]> buffers_;    // per voice: port 2, port 3
-  std::unique_ptr<float[]> gainCurve_;  // H + N floats per lane
+  lumo::engine::EngineArray<float> buffers_;    // per voice: port 2, port 3
+  lumo::engine::EngineArray<float> gainCurve_;  // H + N floats per lane
   CSoftClipper clipper_;
   VoiceState voices_[lumo::engine::kMaxVoices];
   // One bit per voice: active (its state), and a DC state that may not be

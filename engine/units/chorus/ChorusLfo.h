@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
+
 class CChorusLfo {
  public:
   static constexpr int kTableSize = 8192;       // sine entries per period
@@ -49,7 +51,7 @@ class CChorusLfo {
  private:
   static constexpr int kPhaseRun = 64;  // phases nextBlock keeps at once
   const float* sine_ = nullptr;
-  std::unique_ptr<float[]> ownSine_;
+  lumo::engine::EngineArray<float> ownSine_;
   const float* exponent_ = nullptr;  // shared by every oscillator, built once
   float sampleRate_ = 44100.0f;
   int32_t samplesPerCall_ = 1;

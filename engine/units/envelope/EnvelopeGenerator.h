@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 
 // Settings record shared by both generators, filled by the engine.
@@ -191,6 +192,6 @@ class CEnvelopeGenerator {
   bool needsClear_ = false;
   int outputUsers_ = 0;
 
-  std::unique_ptr<float[]> storage_;  // every voice's output buffer, side by side
+  lumo::engine::EngineArray<float> storage_;  // every voice's output buffer, side by side
   Voice voices_[lumo::engine::kMaxVoices];
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/filter/LadderCoefficients.h"
@@ -225,17 +226,17 @@ class CLadderFilter {
   // Values of the noise floor's sequence drawn ahead, [begin, end) not yet
   // taken (noiseSequence_ stands after them); taken counts this block's
   // (drawn ahead or not).
-  std::unique_ptr<double[]> noiseAhead_;  // kMaxVoices * N
+  lumo::engine::EngineArray<double> noiseAhead_;  // kMaxVoices * N
   int noiseAheadBegin_ = 0;
   int noiseAheadEnd_ = 0;
   int noiseTaken_ = 0;
 
-  std::unique_ptr<float[]> modulation_;  // M, semitones, N + H floats
-  std::unique_ptr<float[]> outputs_;     // 32 buffers of N + H floats
-  std::unique_ptr<float[]> ownSemitoneTable_;
+  lumo::engine::EngineArray<float> modulation_;  // M, semitones, N + H floats
+  lumo::engine::EngineArray<float> outputs_;     // 32 buffers of N + H floats
+  lumo::engine::EngineArray<float> ownSemitoneTable_;
   const float* semitoneTable_ = nullptr;
-  std::unique_ptr<lumo::engine::ladder::LaneSample[]> laneSamples_;  // N per group of voices
-  std::unique_ptr<lumo::engine::ladder::LaneStage[]> laneStage_;     // N, one group at a time
+  lumo::engine::EngineArray<lumo::engine::ladder::LaneSample> laneSamples_;  // N per group of voices
+  lumo::engine::EngineArray<lumo::engine::ladder::LaneStage> laneStage_;      // N, one group at a time
 
   // Per voice.
   double stageInput_[4][lumo::engine::kMaxVoices] = {};   // u1..u4

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/ModulationInputs.h"
 #include "engine/dsp/SignalPort.h"
@@ -137,12 +138,12 @@ class CLfo {
   Inputs amountInputs_[lumo::engine::kMaxVoices];
 
   // Output.
-  std::unique_ptr<float[]> buffer_;  // history + block
+  lumo::engine::EngineArray<float> buffer_;  // history + block
   SignalPort output_;
   int users_ = 0;
   bool inUse_ = false;
   bool needsClear_ = false;
 
-  std::unique_ptr<float[]> ownSine_;
+  lumo::engine::EngineArray<float> ownSine_;
   const float* sine_ = nullptr;
 };

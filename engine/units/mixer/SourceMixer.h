@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SoftClipper.h"
 
@@ -151,6 +152,6 @@ class CSourceMixer {
 
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
   float* groupSamples_[lumo::engine::kMaxVoices] = {};
-  std::unique_ptr<float[]> storage_;  // every lane's buffer, side by side
+  lumo::engine::EngineArray<float> storage_;  // every lane's buffer, side by side
   Channel channels_[kChannels];
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/units/motion/IAutomationRecorderEvent.h"
 
@@ -137,7 +138,7 @@ class CMotionRecorderTrack {
   std::atomic<bool> displayUpdate_{false};
 
   // Outputs: one port per voice, a block with its history.
-  std::unique_ptr<float[]> buffer_;
+  lumo::engine::EngineArray<float> buffer_;
   SignalPort outputs_[lumo::engine::kMaxVoices];
   int users_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 
@@ -52,7 +53,7 @@ class CNoiseGenerator {
   int historyLength_ = 0;
   float sampleRate_ = 0.0f;
   float inverseSampleRate_ = 0.0f;
-  std::unique_ptr<float[]> stream_;  // H + 32 + N floats
+  lumo::engine::EngineArray<float> stream_;  // H + 32 + N floats
   int streamLength_ = 0;
   SignalPort ports_[lumo::engine::kMaxVoices];
   int32_t voiceState_[lumo::engine::kMaxVoices] = {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/units/oscillator/BandLimitedStep.h"
 #include "engine/units/oscillator/OscillatorMessage.h"
 #include "engine/dsp/LogisticSequence.h"
@@ -128,8 +129,8 @@ class COscillatorBank {
   const float* sineTable_ = nullptr;
   int32_t sineCount_ = 0;
   const float* semitones_ = nullptr;
-  std::unique_ptr<float[]> ownSine_;
-  std::unique_ptr<float[]> ownSemitones_;
+  lumo::engine::EngineArray<float> ownSine_;
+  lumo::engine::EngineArray<float> ownSemitones_;
 
   // Bank state.
   int32_t maxVoices_ = 0;
@@ -168,9 +169,9 @@ class COscillatorBank {
   lumo::engine::osc::DriftSource drift_;
 
   // Storage (allocated by init only).
-  std::unique_ptr<Voice[]> voices_;
-  std::unique_ptr<float[]> floatStore_;
-  std::unique_ptr<int32_t[]> intStore_;
-  std::unique_ptr<float[]> triangleStore_;  // own rings of a standalone bank, and the scratch pair
-  std::unique_ptr<float[]> pitch_;  // H + N: pitch offsets in semitones, history in front
+  lumo::engine::EngineArray<Voice> voices_;
+  lumo::engine::EngineArray<float> floatStore_;
+  lumo::engine::EngineArray<int32_t> intStore_;
+  lumo::engine::EngineArray<float> triangleStore_;  // own rings of a standalone bank, and the scratch pair
+  lumo::engine::EngineArray<float> pitch_;  // H + N: pitch offsets in semitones, history in front
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 
 // Settings record of the rows, filled by the engine before init and setParam.
@@ -91,6 +92,6 @@ class CModulationRows {
   int historyLength_ = lumo::engine::kHistoryLength;
   int voiceCount_ = lumo::engine::kMaxVoices;
   float amountCoefficient_ = 1.0f;
-  std::unique_ptr<float[]> storage_;  // every output buffer, side by side
+  lumo::engine::EngineArray<float> storage_;  // every output buffer, side by side
   Row rows_[kRows];
 };
