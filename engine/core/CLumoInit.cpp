@@ -66,13 +66,10 @@ int CLumo::init(const EngineMessage& setup) {
     return 1;
   }
 
-  // FIFOs: the external input runs two blocks late so it never starves.
-  std::fill(inputFifo_.get(), inputFifo_.get() + kInputFifoLength, 0.0f);
+  // FIFOs (allocated zeroed): the external input runs two blocks late so it never starves.
   inputRead_ = 0;
   inputWrite_ = 2 * blockLength_;
   inputPresent_ = false;
-  std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoLength, 0.0f);
-  std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
   outputFill_ = 0;
 
   // Performance state, voices, ports, coefficients.
@@ -92,10 +89,8 @@ int CLumo::init(const EngineMessage& setup) {
 bool CLumo::allocateSignalBuffers() {
   const int length = historyLength_ + blockLength_;
   const int count = kMaxVoices * kVoiceSignalCount + kGlobalSignalCount;
-  signalMemory_ = allocateArray<float>(std::size_t(count) * length);
-  if (!signalMemory_) return false;
-  std::fill(signalMemory_.get(), signalMemory_.get() + std::size_t(count) * length, 0.0f);
-  return true;
+  signalMemory_ = allocateArray<float>(std::size_t(count) * length);  // zeroed
+  return signalMemory_ != nullptr;
 }
 
 void CLumo::setupEnginePorts() {
