@@ -22,7 +22,7 @@ namespace {
 constexpr float kRates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f};
 
 // Index of the first sample that differs in its bits, -1 when none.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+long firstDifferentSample(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return 0;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return long(i);
@@ -54,7 +54,7 @@ struct DelaySetting {
   float ratio = 1.0f;
 };
 
-struct DelayCase {
+struct LineDelayCase {
   const char* name;
   std::vector<DelaySetting> settings;  // in turn, one every `blocksEach` blocks
   int blocksEach;
@@ -75,7 +75,7 @@ void applyDelaySetting(CStereoDelay& delay, const DelaySetting& s, float feedbac
 }
 
 // The longest line any of the case's settings needs at the rate.
-int32_t delayLineNeeded(const DelayCase& c, float rate) {
+int32_t delayLineNeeded(const LineDelayCase& c, float rate) {
   CStereoDelay probe;
   EXPECT_EQ(probe.init(44100, 44), 0);
   probe.setSampleRate(rate);
@@ -88,7 +88,7 @@ int32_t delayLineNeeded(const DelayCase& c, float rate) {
   return needed;
 }
 
-std::vector<float> renderDelay(const DelayCase& c, float rate, bool fullLength) {
+std::vector<float> renderDelay(const LineDelayCase& c, float rate, bool fullLength) {
   auto delay = std::make_unique<CStereoDelay>();
   EXPECT_EQ(delay->init(44100, 44), 0);
   delay->setSampleRate(rate);
@@ -116,7 +116,7 @@ std::vector<float> renderDelay(const DelayCase& c, float rate, bool fullLength) 
 }
 
 TEST(EffectLineLength, DelayLinesAsLongAsTheirTimesSoundAsFullLengthLines) {
-  const DelayCase cases[] = {
+  const LineDelayCase cases[] = {
       {"the reference patch's 300 and 400 ms", {{300.0f, 400.0f}}, 1000, 0.35f},
       {"the shortest times", {{0.0f, 0.5f}}, 1000, 0.9f},
       // At 96 kHz the longest time reads the line's last sample.
@@ -126,17 +126,17 @@ TEST(EffectLineLength, DelayLinesAsLongAsTheirTimesSoundAsFullLengthLines) {
       {"times moving within the lines", {{300.0f, 400.0f}, {250.0f, 420.0f}, {120.0f, 90.0f}, {410.0f, 5.0f}}, 150,
        0.8f},
   };
-  for (const DelayCase& c : cases) {
+  for (const LineDelayCase& c : cases) {
     for (float rate : c.rates) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
-      EXPECT_EQ(firstDifference(renderDelay(c, rate, false), renderDelay(c, rate, true)), -1);
+      EXPECT_EQ(firstDifferentSample(renderDelay(c, rate, false), renderDelay(c, rate, true)), -1);
     }
   }
 }
 
 // ---- Chorus ----
 
-struct ChorusCase {
+struct LineChorusCase {
   const char* name;
   std::vector<ChorusMessage> settings;  // in turn, one every `blocksEach` blocks
   int blocksEach;
@@ -154,7 +154,7 @@ ChorusMessage chorusSetting(int type, float depth, float rate, float baseMs, flo
   return m;
 }
 
-int32_t chorusLineNeeded(const ChorusCase& c, float rate) {
+int32_t chorusLineNeeded(const LineChorusCase& c, float rate) {
   CChorus probe;
   EXPECT_EQ(probe.init(ChorusMessage{}), 0);
   probe.setSampleRate(rate);
@@ -166,7 +166,7 @@ int32_t chorusLineNeeded(const ChorusCase& c, float rate) {
   return needed;
 }
 
-std::vector<float> renderChorus(const ChorusCase& c, float rate, bool fullLength) {
+std::vector<float> renderChorus(const LineChorusCase& c, float rate, bool fullLength) {
   auto chorus = std::make_unique<CChorus>();
   EXPECT_EQ(chorus->init(ChorusMessage{}), 0);
   chorus->setSampleRate(rate);
@@ -190,7 +190,7 @@ std::vector<float> renderChorus(const ChorusCase& c, float rate, bool fullLength
 TEST(EffectLineLength, ChorusLinesAsLongAsTheirTapsReachSoundAsFullLengthLines) {
   // The plug-in sends a base delay of 20 ms and a spread of 0.25; the
   // others reach the chorus's own limits.
-  const ChorusCase cases[] = {
+  const LineChorusCase cases[] = {
       {"the reference patch: two taps at depth 0.3", {chorusSetting(1, 0.3f, 0.4f, 20.0f, 0.25f)}, 1000},
       {"three taps at full depth, fast", {chorusSetting(2, 1.0f, 40.0f, 20.0f, 0.25f)}, 1000},
       {"the longest base delay and spread", {chorusSetting(2, 1.0f, 30.0f, 200.0f, 1.0f)}, 1000},
@@ -200,10 +200,10 @@ TEST(EffectLineLength, ChorusLinesAsLongAsTheirTapsReachSoundAsFullLengthLines) 
         chorusSetting(1, 0.5f, 2.0f, 5.0f, 0.1f)},
        200},
   };
-  for (const ChorusCase& c : cases) {
+  for (const LineChorusCase& c : cases) {
     for (float rate : kRates) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << rate << " Hz");
-      EXPECT_EQ(firstDifference(renderChorus(c, rate, false), renderChorus(c, rate, true)), -1);
+      EXPECT_EQ(firstDifferentSample(renderChorus(c, rate, false), renderChorus(c, rate, true)), -1);
     }
   }
 }

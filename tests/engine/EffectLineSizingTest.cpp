@@ -77,7 +77,7 @@ class EffectLineSizing : public EngineFixture {
   int32_t delayLine() const { return engine->effectLineLength(kLinedDelay); }
 };
 
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+long firstChangedSample(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return 0;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return long(i);
@@ -125,8 +125,8 @@ TEST_F(EffectLineSizing, SizedLinesSoundAsFullLengthLinesAtEveryRateUpTo96kHz) {
         render(blocksOf(longestMs * 0.001f + 0.3f, rate), out);
         lengths[fullLength ? 1 : 0] = delayLine();
       }
-      EXPECT_EQ(firstDifference(outputs[0].left, outputs[1].left), -1);
-      EXPECT_EQ(firstDifference(outputs[0].right, outputs[1].right), -1);
+      EXPECT_EQ(firstChangedSample(outputs[0].left, outputs[1].left), -1);
+      EXPECT_EQ(firstChangedSample(outputs[0].right, outputs[1].right), -1);
       if (&c == &cases[0]) {
         EXPECT_LT(lengths[0], lengths[1] / 5) << "the sized lines are far shorter";
       }
