@@ -92,10 +92,12 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   ASSERT_TRUE(other.held());
 
   // Either wait lasts at least a quarter of a second; a block renders in
-  // far less, even under a sanitizer.
+  // far less, even under a sanitizer. A thread that waited would wait at
+  // every program change, bank select or learn (30 of the 40 blocks); a
+  // loaded machine may hold up a block or two on its own.
   std::vector<float> left(256), right(256);
   float* outputs[] = {left.data(), right.data()};
-  std::chrono::steady_clock::duration slowest{};
+  int slowBlocks = 0;
   for (int block = 0; block < 40; ++block) {
     MidiEventList events;
     if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));         // to be learnt
@@ -104,9 +106,9 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
     const auto start = std::chrono::steady_clock::now();
     plugin->processEvents(events.get());
     plugin->processReplacing(nullptr, outputs, 256);
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
   }
-  EXPECT_LT(slowest, std::chrono::milliseconds(200));
+  EXPECT_LE(slowBlocks, 2);
 
   // The editor's idle looks only briefly at the busy folder; the learnt
   // controller waits for a later idle.
