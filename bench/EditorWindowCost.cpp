@@ -7,20 +7,26 @@
 // process (the host's: plug-in, toolkit and host together) and of the X
 // server, in % of one core, and the pixels the window received per second
 // (the X damage extension, reported by the server). Then the resident
-// memory before the first opening, with the editor open, after closing it,
-// and after more openings and closings.
+// memory before the first opening and what the first opening added, what
+// stayed after closing it and after more openings and closings; each also
+// as the process's own (anonymous) pages, without the pages of the
+// libraries and fonts it mapped.
 //
-//   bench_editor_window [--seconds S] [--cycles N]
+//   bench_editor_window [--seconds S] [--cycles N] [--memory-detail]
+//
+// --memory-detail also prints where the first opening's memory went and
+// what stayed after closing: by mapping, the process's own pages
+// (anonymous) apart from pages read from files (libraries, fonts).
 //
 // A tool, not a timed test: run it pinned to one core (taskset) and
 // compare medians of a few runs on a machine that is not busy.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/ProcessMemory.h"
 #include "plugin/model/ParameterIds.h"
 #include "tools/testhost/VstHostedPlugin.h"
 #include "tools/testhost/XvfbDisplay.h"
@@ -41,15 +48,6 @@ using lumo::host::XvfbDisplay;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIdlesPerSecond = 30;
-
-double residentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 double ownCpuSeconds() {
   rusage usage{};
@@ -168,11 +166,13 @@ double numberAfter(int& i, int argc, char** argv) {
 int main(int argc, char** argv) {
   double seconds = 5.0;
   int cycles = 5;
+  bool memoryDetail = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = numberAfter(i, argc, argv);
     else if (std::strcmp(argv[i], "--cycles") == 0) cycles = static_cast<int>(numberAfter(i, argc, argv));
+    else if (std::strcmp(argv[i], "--memory-detail") == 0) memoryDetail = true;
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--cycles N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--cycles N] [--memory-detail]\n", argv[0]);
       return 2;
     }
   }
@@ -202,10 +202,13 @@ int main(int argc, char** argv) {
     DamageCounter damage(display.connection(), window);
     if (!damage.available()) std::printf("(no damage extension: pixel counts are 0)\n");
 
-    const double beforeOpen = residentMb();
+    using lumo::bench::MemoryMap;
+    using lumo::bench::readMemoryMap;
+    const MemoryMap beforeOpen = readMemoryMap();
     plugin.openEditor(reinterpret_cast<void*>(window));
     idleFor(plugin, 2.0);
-    const double firstOpen = residentMb();
+    const MemoryMap firstOpen = readMemoryMap();
+    if (memoryDetail) lumo::bench::printMemoryGrowth("first opening", beforeOpen, firstOpen);
 
     const int cutoff = lumo::plugin::CUT_OFF;
     auto automate = [&](int i) { plugin.setParameter(cutoff, (i & 1) != 0 ? 0.3f : 0.7f); };
@@ -223,21 +226,29 @@ int main(int argc, char** argv) {
 
     plugin.closeEditor();
     idleFor(plugin, 0.5);
-    const double afterClose = residentMb();
-    double afterCycles = afterClose;
-    double largestOpen = firstOpen;
+    const MemoryMap afterClose = readMemoryMap();
+    if (memoryDetail) lumo::bench::printMemoryGrowth("after closing", beforeOpen, afterClose);
+    MemoryMap afterCycles = afterClose;
+    long largestOpenKb = firstOpen.total.rssKb;
     for (int c = 0; c < cycles; ++c) {
       plugin.openEditor(reinterpret_cast<void*>(window));
       idleFor(plugin, 1.0);
-      largestOpen = std::max(largestOpen, residentMb());
+      largestOpenKb = std::max(largestOpenKb, static_cast<long>(lumo::bench::residentKb()));
       plugin.closeEditor();
       idleFor(plugin, 0.3);
-      afterCycles = residentMb();
     }
-    std::printf("resident MB: before opening %.1f, open %.1f (+%.1f), after closing %.1f (+%.1f), "
-                "after %d more openings %.1f (+%.1f; largest while open %.1f)\n",
-                beforeOpen, firstOpen, firstOpen - beforeOpen, afterClose, afterClose - beforeOpen, cycles,
-                afterCycles, afterCycles - beforeOpen, largestOpen);
+    if (cycles > 0) afterCycles = readMemoryMap();
+    if (memoryDetail && cycles > 0) lumo::bench::printMemoryGrowth("after more openings", beforeOpen, afterCycles);
+    const auto growth = [&](const MemoryMap& m) {
+      char text[96];
+      std::snprintf(text, sizeof text, "+%.1f (anonymous +%.1f)", double(m.total.rssKb - beforeOpen.total.rssKb) / 1024.0,
+                    double(m.total.anonymousKb - beforeOpen.total.anonymousKb) / 1024.0);
+      return std::string(text);
+    };
+    std::printf("resident MB: before opening %.1f; first opening %s; after closing %s; after %d more openings %s; "
+                "largest while open %.1f\n",
+                double(beforeOpen.total.rssKb) / 1024.0, growth(firstOpen).c_str(), growth(afterClose).c_str(), cycles,
+                growth(afterCycles).c_str(), double(largestOpenKb) / 1024.0);
     std::printf("X errors: %d\n", XvfbDisplay::errorCount());
     status = XvfbDisplay::errorCount() == 0 ? 0 : 1;
     display.destroyWindow(window);

@@ -22,6 +22,7 @@
 // LUMO_FOOTPRINT_PLUGIN names another build of the plug-in to measure (an
 // older one, interleaved with this one).
 
+#include "bench/ProcessMemory.h"
 #include "tools/testhost/VstHostedPlugin.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::bench::residentKb;
 using lumo::host::VstHostedPlugin;
 
 constexpr int kExtraInstances = 8;
@@ -53,16 +55,6 @@ constexpr int kStartRuns = 7;
 const char* pluginPath() {
   const char* other = std::getenv("LUMO_FOOTPRINT_PLUGIN");
   return other != nullptr && *other != '\0' ? other : LUMO_INSTRUMENT_PLUGIN;
-}
-
-// Resident set of this process in kB, from /proc/self/statm.
-double residentKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 class Environment {

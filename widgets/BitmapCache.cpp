@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/gui/BitmapResources.h"
 #include "platform/gui/CBitmap.h"
 
 namespace {
@@ -61,6 +62,7 @@ void BitmapCache::removeUser() {
   const std::lock_guard<std::recursive_mutex> guard(cache().lock);
   if (cache().users-- != 1) return;
   cache().releasePictures();
+  lumo::gui::releaseBitmapProviderKeep();
   // The pictures were most of what the editors took from the heap; what
   // they leave free at its top or in whole pages goes back to the system.
   malloc_trim(0);

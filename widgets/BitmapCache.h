@@ -3,7 +3,9 @@
 // open editor of the process. A picture is loaded at its first request and
 // kept until the last open editor closes (removeUser down to 0); then every
 // bitmap gives its pixels back (the bitmaps themselves stay valid and load
-// them again when next drawn) and the freed heap returns to the system. A number without a picture gives an empty
+// them again when next drawn), so does the pictures' provider with what it
+// keeps to draw them, and the freed heap returns to the system. A number
+// without a picture gives an empty
 // bitmap (0 x 0, draws nothing) that is cached like any other, so the
 // failure is not retried.
 //

@@ -11,17 +11,36 @@ namespace lumo::artwork {
 
 namespace {
 
-// The two page backgrounds of the skin drawn last: the page-flip frames of a
-// skin are drawn from them, ten in a row.
+// The page backgrounds of the skin drawn last, each painted at its first
+// request: a background's bitmap shares these pixels, and the page-flip
+// frames of a skin are blended from them, ten in a row. Kept until the
+// bitmaps give their pictures back (forgetBackgrounds).
+struct Backgrounds {
+  int skin = -1;
+  juce::Image page[2];  // closed, open
+};
+
+Backgrounds& backgrounds() {
+  static Backgrounds memo;
+  return memo;
+}
+
+std::mutex& drawing() {
+  static std::mutex lock;
+  return lock;
+}
+
 const juce::Image& background(int skin, bool open) {
-  static int memoSkin = -1;
-  static juce::Image memo[2];
-  if (memoSkin != skin) {
-    memo[0] = paintPanelBackground(skin, false);
-    memo[1] = paintPanelBackground(skin, true);
-    memoSkin = skin;
-  }
-  return memo[open ? 1 : 0];
+  Backgrounds& memo = backgrounds();
+  if (memo.skin != skin) memo = Backgrounds{skin, {}};
+  juce::Image& page = memo.page[open ? 1 : 0];
+  if (page.isNull()) page = paintPanelBackground(skin, open);
+  return page;
+}
+
+void forgetBackgrounds() {
+  const std::lock_guard<std::mutex> lock(drawing());
+  backgrounds() = Backgrounds{};
 }
 
 bool isToolBarArt(ArtKind kind) {
@@ -94,13 +113,14 @@ std::optional<juce::Colour> keyOf(const ArtSpec& spec) {
 }
 
 juce::Image renderArtwork(int resourceId) {
-  static std::mutex drawing;
-  const std::lock_guard<std::mutex> lock(drawing);
+  const std::lock_guard<std::mutex> lock(drawing());
   const ArtSpec* spec = findArt(resourceId);
   if (spec == nullptr) return {};
   juce::Image picture;
   if (spec->kind == ArtKind::PanelBackground) {
-    picture = background(spec->variant, spec->label == "open").createCopy();
+    // The kept background itself: its frame code lies below the rows a
+    // page-flip frame is blended from.
+    picture = background(spec->variant, spec->label == "open");
   } else if (spec->kind == ArtKind::PageFlipFrame) {
     picture = paintPageFlipFrame(background(spec->variant, false), background(spec->variant, true), spec->step);
   } else {
@@ -112,6 +132,6 @@ juce::Image renderArtwork(int resourceId) {
   return picture;
 }
 
-void installArtwork() { lumo::gui::setBitmapProvider(renderArtwork); }
+void installArtwork() { lumo::gui::setBitmapProvider(renderArtwork, forgetBackgrounds); }
 
 }  // namespace lumo::artwork

@@ -3,19 +3,31 @@
 namespace lumo::gui {
 
 namespace {
-BitmapProvider& provider() {
-  static BitmapProvider installed;
-  return installed;
+struct Installed {
+  BitmapProvider provider;
+  std::function<void()> forgetKept;
+};
+
+Installed& installed() {
+  static Installed s;
+  return s;
 }
 }  // namespace
 
-void setBitmapProvider(BitmapProvider newProvider) { provider() = std::move(newProvider); }
+void setBitmapProvider(BitmapProvider provider, std::function<void()> forgetKept) {
+  installed().provider = std::move(provider);
+  installed().forgetKept = std::move(forgetKept);
+}
 
-bool hasBitmapProvider() { return static_cast<bool>(provider()); }
+bool hasBitmapProvider() { return static_cast<bool>(installed().provider); }
 
 juce::Image loadBitmapResource(int resourceId) {
-  if (!provider()) return {};
-  return provider()(resourceId);
+  if (!installed().provider) return {};
+  return installed().provider(resourceId);
+}
+
+void releaseBitmapProviderKeep() {
+  if (installed().forgetKept) installed().forgetKept();
 }
 
 }  // namespace lumo::gui

@@ -14,8 +14,12 @@ namespace lumo::gui {
 // when there is none. Called on the GUI thread.
 using BitmapProvider = std::function<juce::Image(int resourceId)>;
 
-void setBitmapProvider(BitmapProvider provider);
+// `forgetKept`, when given, drops whatever the provider keeps to draw later
+// pictures faster; releaseBitmapProviderKeep calls it.
+void setBitmapProvider(BitmapProvider provider, std::function<void()> forgetKept = {});
 bool hasBitmapProvider();
 juce::Image loadBitmapResource(int resourceId);
+// Called when no bitmap holds a picture any more (the last editor closed).
+void releaseBitmapProviderKeep();
 
 }  // namespace lumo::gui

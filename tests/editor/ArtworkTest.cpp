@@ -139,6 +139,28 @@ TEST_F(Installed, TheSamePictureIsDrawnTheSameEveryTime) {
   }
 }
 
+bool samePixels(const juce::Image& a, const juce::Image& b) {
+  if (a.getBounds() != b.getBounds()) return false;
+  const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly), pb(b, juce::Image::BitmapData::readOnly);
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x)
+      if (pa.getPixelColour(x, y) != pb.getPixelColour(x, y)) return false;
+  return true;
+}
+
+TEST_F(Installed, APageBackgroundIsKeptOnlyUntilTheBitmapsGiveTheirPicturesBack) {
+  // The page-flip frames are blended from the kept backgrounds; a
+  // background's bitmap shares the kept pixels instead of a copy of them.
+  const int flipFrame = tables::kPageFlipFrames + 4;
+  const juce::Image frameBefore = lumo::artwork::renderArtwork(flipFrame);
+  juce::Image closed = lumo::artwork::renderArtwork(tables::kClosedBackground);
+  EXPECT_EQ(closed.getReferenceCount(), 2) << "the bitmap's picture and the artwork's";
+  lumo::gui::releaseBitmapProviderKeep();
+  EXPECT_EQ(closed.getReferenceCount(), 1) << "what no bitmap holds any more goes";
+  EXPECT_TRUE(samePixels(lumo::artwork::renderArtwork(flipFrame), frameBefore)) << "painted again the same";
+  EXPECT_TRUE(samePixels(lumo::artwork::renderArtwork(tables::kClosedBackground), closed));
+}
+
 TEST_F(Installed, ARenderedControlTellsWhichFrameItShows) {
   // A knob strip of 64 frames as a movie bitmap, and a keyed switch strip
   // drawn with its colour key, on a headless frame.

@@ -14,13 +14,16 @@ namespace {
 // Pictures for a few resource numbers; counts how often each is asked for.
 struct CountingPictures : ::testing::Test {
   std::map<int, int> loads;
+  int providerForgot = 0;  // times the provider was told to drop what it keeps
   CountingPictures() {
     BitmapCache::releaseAll();
-    lumo::gui::setBitmapProvider([this](int id) {
-      ++loads[id];
-      if (id == 4500) return juce::Image();
-      return juce::Image(juce::Image::RGB, 10 + id % 7, 20, true);
-    });
+    lumo::gui::setBitmapProvider(
+        [this](int id) {
+          ++loads[id];
+          if (id == 4500) return juce::Image();
+          return juce::Image(juce::Image::RGB, 10 + id % 7, 20, true);
+        },
+        [this] { ++providerForgot; });
   }
   ~CountingPictures() override {
     BitmapCache::releaseAll();
@@ -67,9 +70,11 @@ TEST_F(CountingPictures, PicturesStayWhileAnEditorIsOpenAndGoAfterTheLastWhileTh
   ASSERT_TRUE(first->isLoaded() && keyed->isLoaded());
   BitmapCache::removeUser();
   EXPECT_TRUE(first->holdsPicture());
+  EXPECT_EQ(providerForgot, 0);
   BitmapCache::removeUser();
   EXPECT_FALSE(first->holdsPicture());
   EXPECT_FALSE(keyed->holdsPicture());
+  EXPECT_EQ(providerForgot, 1) << "the provider drops what it kept to draw them";
   // The same bitmaps (a look table may still point at them) load again when used.
   BitmapCache::addUser();  // a third editor
   EXPECT_EQ(BitmapCache::getBitmap(3001), first);
