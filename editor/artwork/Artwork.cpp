@@ -1,5 +1,6 @@
 #include "editor/artwork/Artwork.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "editor/artwork/ArtPainting.h"
@@ -82,26 +83,49 @@ juce::Image flatten(const juce::Image& painted, juce::Colour key) {
   return flat;
 }
 
-juce::Image paintFrames(const ArtSpec& spec) {
+// The learn and curve windows and their shade: one picture, one frame.
+juce::Image paintWindow(const ArtSpec& spec) {
   const auto key = keyOf(spec);
-  const int height = spec.frameHeight * spec.frames;
-  juce::Image canvas(key ? juce::Image::ARGB : juce::Image::RGB, spec.width, height, true);
+  juce::Image canvas(key ? juce::Image::ARGB : juce::Image::RGB, spec.width, spec.frameHeight * spec.frames, true);
   {
     juce::Graphics g(canvas);
-    if (isWindowArt(spec.kind)) {
-      paintWindowPicture(g, spec);
-    } else {
-      for (int frame = 0; frame < spec.frames; ++frame) {
-        g.saveState();
-        g.reduceClipRegion(0, frame * spec.frameHeight, spec.width, spec.frameHeight);
-        g.setOrigin(0, frame * spec.frameHeight);
-        if (isToolBarArt(spec.kind)) paintToolBarFrame(g, spec, frame);
-        else paintControlFrame(g, spec, frame);
-        g.restoreState();
-      }
-    }
+    paintWindowPicture(g, spec);
   }
   return key ? flatten(canvas, *key) : canvas;
+}
+
+// One frame of a control or tool-bar picture, in a picture of its own. It
+// is painted where it lies in its strip (the rows above it stay blank and
+// go), so that it comes out as it does in the whole strip to the last bit:
+// the drawing's rounding depends on where it lies.
+juce::Image paintFrame(const ArtSpec& spec, int frame) {
+  const auto key = keyOf(spec);
+  const auto format = key ? juce::Image::ARGB : juce::Image::RGB;
+  const int top = frame * spec.frameHeight;
+  juce::Image canvas(format, spec.width, top + spec.frameHeight, true);
+  {
+    juce::Graphics g(canvas);
+    g.reduceClipRegion(0, top, spec.width, spec.frameHeight);
+    g.setOrigin(0, top);
+    if (isToolBarArt(spec.kind)) paintToolBarFrame(g, spec, frame);
+    else paintControlFrame(g, spec, frame);
+  }
+  juce::Image own(format, spec.width, spec.frameHeight, false);
+  {
+    const juce::Image::BitmapData from(canvas, 0, top, spec.width, spec.frameHeight,
+                                       juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to(own, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < spec.frameHeight; ++y)
+      std::memcpy(to.getLinePointer(y), from.getLinePointer(y), static_cast<std::size_t>(spec.width * from.pixelStride));
+  }
+  canvas = juce::Image();
+  juce::Image picture = key ? flatten(own, *key) : own;
+  stampFrameCode(picture, picture.getBounds(), spec.id, frame, key);
+  return picture;
+}
+
+bool isWholePicture(ArtKind kind) {
+  return isWindowArt(kind) || kind == ArtKind::PanelBackground || kind == ArtKind::PageFlipFrame;
 }
 
 }  // namespace
@@ -116,6 +140,14 @@ juce::Image renderArtwork(int resourceId) {
   const std::lock_guard<std::mutex> lock(drawing());
   const ArtSpec* spec = findArt(resourceId);
   if (spec == nullptr) return {};
+  if (!isWholePicture(spec->kind)) {
+    if (spec->frames == 1) return paintFrame(*spec, 0);
+    // The frames one under the other, each painted as on its own.
+    juce::Image strip(juce::Image::RGB, spec->width, spec->frameHeight * spec->frames, false);
+    juce::Graphics g(strip);
+    for (int frame = 0; frame < spec->frames; ++frame) g.drawImageAt(paintFrame(*spec, frame), 0, frame * spec->frameHeight);
+    return strip;
+  }
   juce::Image picture;
   if (spec->kind == ArtKind::PanelBackground) {
     // The kept background itself: its frame code lies below the rows a
@@ -124,7 +156,7 @@ juce::Image renderArtwork(int resourceId) {
   } else if (spec->kind == ArtKind::PageFlipFrame) {
     picture = paintPageFlipFrame(background(spec->variant, false), background(spec->variant, true), spec->step);
   } else {
-    picture = paintFrames(*spec);
+    picture = paintWindow(*spec);
   }
   for (int frame = 0; frame < spec->frames; ++frame)
     stampFrameCode(picture, juce::Rectangle<int>(0, frame * spec->frameHeight, spec->width, spec->frameHeight),
@@ -132,6 +164,21 @@ juce::Image renderArtwork(int resourceId) {
   return picture;
 }
 
-void installArtwork() { lumo::gui::setBitmapProvider(renderArtwork, forgetBackgrounds); }
+std::optional<lumo::gui::StripLayout> artworkStrip(int resourceId) {
+  const ArtSpec* spec = findArt(resourceId);
+  if (spec == nullptr || spec->frames < 2 || isWholePicture(spec->kind)) return std::nullopt;
+  return lumo::gui::StripLayout{spec->width, spec->frameHeight, spec->frames};
+}
+
+juce::Image renderArtworkFrame(int resourceId, int index) {
+  const std::lock_guard<std::mutex> lock(drawing());
+  const ArtSpec* spec = findArt(resourceId);
+  if (spec == nullptr || index < 0 || index >= spec->frames || isWholePicture(spec->kind)) return {};
+  return paintFrame(*spec, index);
+}
+
+void installArtwork() {
+  lumo::gui::setBitmapProvider({renderArtwork, forgetBackgrounds, artworkStrip, renderArtworkFrame});
+}
 
 }  // namespace lumo::artwork

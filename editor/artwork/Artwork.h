@@ -10,12 +10,19 @@
 #include <optional>
 
 #include "editor/artwork/ArtCatalog.h"
+#include "platform/gui/BitmapResources.h"
 
 namespace lumo::artwork {
 
 // The picture of a resource number (0..65535), or an invalid image when the
 // number has none.
 juce::Image renderArtwork(int resourceId);
+
+// Control and tool-bar pictures of several frames are also drawn frame by
+// frame, each frame as it is in the whole picture: their layout (none for
+// other numbers), and frame `index` alone.
+std::optional<lumo::gui::StripLayout> artworkStrip(int resourceId);
+juce::Image renderArtworkFrame(int resourceId, int index);
 
 // The colour key of a picture: magenta for the keyed controls, white for the
 // MIDI-learn window (whose corners are transparent), none for the rest.

@@ -3,27 +3,29 @@
 namespace lumo::gui {
 
 namespace {
-struct Installed {
-  BitmapProvider provider;
-  std::function<void()> forgetKept;
-};
-
-Installed& installed() {
-  static Installed s;
-  return s;
+BitmapProvider& installed() {
+  static BitmapProvider provider;
+  return provider;
 }
 }  // namespace
 
-void setBitmapProvider(BitmapProvider provider, std::function<void()> forgetKept) {
-  installed().provider = std::move(provider);
-  installed().forgetKept = std::move(forgetKept);
-}
+void setBitmapProvider(BitmapProvider provider) { installed() = std::move(provider); }
 
-bool hasBitmapProvider() { return static_cast<bool>(installed().provider); }
+bool hasBitmapProvider() { return static_cast<bool>(installed().picture); }
 
 juce::Image loadBitmapResource(int resourceId) {
-  if (!installed().provider) return {};
-  return installed().provider(resourceId);
+  if (!installed().picture) return {};
+  return installed().picture(resourceId);
+}
+
+std::optional<StripLayout> bitmapResourceStrip(int resourceId) {
+  if (!installed().strip || !installed().frame) return std::nullopt;
+  return installed().strip(resourceId);
+}
+
+juce::Image loadBitmapResourceFrame(int resourceId, int index) {
+  if (!installed().frame) return {};
+  return installed().frame(resourceId, index);
 }
 
 void releaseBitmapProviderKeep() {

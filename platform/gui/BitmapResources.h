@@ -3,22 +3,45 @@
 // provider installed here for the picture; the module that owns the pictures
 // (the editor's artwork) installs it. With no provider, or for a number the
 // provider does not know, the bitmap is empty (0 x 0) and draws nothing.
+//
+// A provider gives whole pictures, and may give film strips (frames of one
+// size stacked from the top) frame by frame instead: a control shows one
+// frame of its strip at a time and most frames are never shown, so a bitmap
+// asks for a frame only when it first draws it.
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <optional>
 
 namespace lumo::gui {
 
-// Answers the picture of a resource number (0..65535), or an invalid image
-// when there is none. Called on the GUI thread.
-using BitmapProvider = std::function<juce::Image(int resourceId)>;
+struct StripLayout {
+  int width = 0;
+  int frameHeight = 0;
+  int frames = 0;
+};
 
-// `forgetKept`, when given, drops whatever the provider keeps to draw later
-// pictures faster; releaseBitmapProviderKeep calls it.
-void setBitmapProvider(BitmapProvider provider, std::function<void()> forgetKept = {});
+// Every function is called on the GUI thread; any may be empty.
+struct BitmapProvider {
+  // The whole picture of a resource number (0..65535), or an invalid image
+  // when there is none.
+  std::function<juce::Image(int resourceId)> picture = {};
+  // Drops whatever the provider keeps to draw later pictures faster.
+  std::function<void()> forgetKept = {};
+  // The layout of a number given frame by frame (nothing drawn yet); none
+  // for a number given whole.
+  std::function<std::optional<StripLayout>(int resourceId)> strip = {};
+  // Frame `index` of such a strip: width x frameHeight.
+  std::function<juce::Image(int resourceId, int index)> frame = {};
+};
+
+// An empty provider ({}) removes the installed one.
+void setBitmapProvider(BitmapProvider provider);
 bool hasBitmapProvider();
 juce::Image loadBitmapResource(int resourceId);
+std::optional<StripLayout> bitmapResourceStrip(int resourceId);
+juce::Image loadBitmapResourceFrame(int resourceId, int index);
 // Called when no bitmap holds a picture any more (the last editor closed).
 void releaseBitmapProviderKeep();
 

@@ -5,72 +5,124 @@
 
 CBitmap::CBitmap(long resourceId) : resourceId_(resourceId & 0xFFFF) {}
 
-CBitmap::CBitmap(const juce::Image& picture) : picture_(picture), pictureRead_(true) {}
-
-const juce::Image& CBitmap::picture() const {
-  if (!pictureRead_) {
-    picture_ = lumo::gui::loadBitmapResource(static_cast<int>(resourceId_));
-    pictureRead_ = true;
+CBitmap::CBitmap(const juce::Image& picture) : layoutRead_(true) {
+  if (picture.isValid()) {
+    layout_ = Layout{picture.getWidth(), picture.getHeight(), picture.getHeight()};
+    bands_.push_back(picture);
   }
-  return picture_;
+}
+
+const CBitmap::Layout& CBitmap::layout() const {
+  if (!layoutRead_) {
+    layoutRead_ = true;
+    layout_ = Layout{};
+    bands_.clear();
+    const int id = static_cast<int>(resourceId_);
+    if (const auto strip = lumo::gui::bitmapResourceStrip(id)) {
+      if (strip->width > 0 && strip->frameHeight > 0 && strip->frames > 0) {
+        layout_ = Layout{strip->width, strip->frameHeight * strip->frames, strip->frameHeight};
+        bands_.resize(static_cast<std::size_t>(strip->frames));
+      }
+    } else {
+      juce::Image picture = lumo::gui::loadBitmapResource(id);
+      if (picture.isValid()) {
+        layout_ = Layout{picture.getWidth(), picture.getHeight(), picture.getHeight()};
+        bands_.push_back(std::move(picture));
+      }
+    }
+  }
+  return layout_;
+}
+
+const juce::Image& CBitmap::band(int index) const {
+  juce::Image& b = bands_[static_cast<std::size_t>(index)];
+  if (b.isNull()) b = lumo::gui::loadBitmapResourceFrame(static_cast<int>(resourceId_), index);
+  return b;
+}
+
+int CBitmap::rowsHeld() const {
+  int rows = 0;
+  for (const juce::Image& b : bands_) rows += b.isValid() ? b.getHeight() : 0;
+  return rows;
+}
+
+const juce::Image& CBitmap::getPicture() const {
+  const Layout& l = layout();
+  if (bands_.size() == 1) return band(0);
+  if (whole_.isNull() && l.height > 0) {
+    juce::Image whole(band(0).isValid() ? band(0).getFormat() : juce::Image::ARGB, l.width, l.height, true);
+    juce::Graphics g(whole);
+    for (int i = 0; i < static_cast<int>(bands_.size()); ++i) g.drawImageAt(band(i), 0, i * l.bandHeight);
+    whole_ = whole;
+  }
+  return whole_;
 }
 
 void CBitmap::releasePicture() {
   if (resourceId_ < 0) return;
-  picture_ = juce::Image();
-  keyed_ = juce::Image();
-  pictureRead_ = false;
+  bands_.clear();
+  keyedBands_.clear();
+  whole_ = juce::Image();
+  layoutRead_ = false;
 }
 
 void CBitmap::setTransparentColor(const CColor& color) {
-  if (!color.sameRgb(transparentColor_)) keyed_ = juce::Image();
+  if (!color.sameRgb(transparentColor_)) keyedBands_.clear();
   transparentColor_ = color;
 }
 
-const juce::Image& CBitmap::keyedPicture() {
-  if (keyed_.isNull() && picture().isValid()) {
-    juce::Image keyed(juce::Image::ARGB, picture_.getWidth(), picture_.getHeight(), true);
-    const juce::Image::BitmapData from(picture_, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to(keyed, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < picture_.getHeight(); ++y) {
-      for (int x = 0; x < picture_.getWidth(); ++x) {
-        const juce::Colour c = from.getPixelColour(x, y);
+const juce::Image& CBitmap::keyedBand(int index) {
+  keyedBands_.resize(bands_.size());
+  juce::Image& keyed = keyedBands_[static_cast<std::size_t>(index)];
+  const juce::Image& from = band(index);
+  if (keyed.isNull() && from.isValid()) {
+    juce::Image cleared(juce::Image::ARGB, from.getWidth(), from.getHeight(), true);
+    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to(cleared, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < from.getHeight(); ++y) {
+      for (int x = 0; x < from.getWidth(); ++x) {
+        const juce::Colour c = source.getPixelColour(x, y);
         const bool key = c.getRed() == transparentColor_.red && c.getGreen() == transparentColor_.green &&
                          c.getBlue() == transparentColor_.blue;
         to.setPixelColour(x, y, key ? juce::Colours::transparentBlack : c);
       }
     }
-    keyed_ = keyed;
+    keyed = cleared;
   }
-  return keyed_;
+  return keyed;
 }
 
-void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, const juce::Image& picture,
-                       float opacity) {
-  if (context == nullptr || !picture.isValid() || opacity <= 0.0f) return;
+void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, float opacity, bool keyed) {
+  const Layout& l = layout();
+  if (context == nullptr || l.height <= 0 || opacity <= 0.0f) return;
   CRect r = dest;
   r.normalize();
   const auto target = context->toDevice(r);
-  const auto source =
-      juce::Rectangle<int>(offset.h, offset.v, target.getWidth(), target.getHeight()).getIntersection(picture.getBounds());
+  const auto source = juce::Rectangle<int>(offset.h, offset.v, target.getWidth(), target.getHeight())
+                          .getIntersection(juce::Rectangle<int>(l.width, l.height));
   if (source.isEmpty()) return;
   auto& g = context->graphics();
   g.setOpacity(opacity);
-  g.drawImage(picture, target.getX() + (source.getX() - offset.h), target.getY() + (source.getY() - offset.v),
-              source.getWidth(), source.getHeight(), source.getX(), source.getY(), source.getWidth(),
-              source.getHeight());
+  // Band by band: the part of the source each band holds, at its place.
+  for (int i = source.getY() / l.bandHeight; i * l.bandHeight < source.getBottom(); ++i) {
+    const int top = i * l.bandHeight;
+    const auto part = source.getIntersection(juce::Rectangle<int>(0, top, l.width, l.bandHeight));
+    const juce::Image& picture = keyed ? keyedBand(i) : band(i);
+    if (part.isEmpty() || !picture.isValid()) continue;
+    g.drawImage(picture, target.getX() + (part.getX() - offset.h), target.getY() + (part.getY() - offset.v),
+                part.getWidth(), part.getHeight(), part.getX(), part.getY() - top, part.getWidth(), part.getHeight());
+  }
   g.setOpacity(1.0f);
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) {
-  drawPart(context, dest, offset, picture(), 1.0f);
+  drawPart(context, dest, offset, 1.0f, false);
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset) {
-  if (!picture().isValid()) return;
-  drawPart(context, dest, offset, keyedPicture(), 1.0f);
+  drawPart(context, dest, offset, 1.0f, true);
 }
 
 void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset, unsigned char alpha) {
-  drawPart(context, dest, offset, picture(), static_cast<float>(alpha) / 255.0f);
+  drawPart(context, dest, offset, static_cast<float>(alpha) / 255.0f, false);
 }

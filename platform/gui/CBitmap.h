@@ -12,9 +12,13 @@
 // does: 99000 loads resource 33464. A number with no picture gives a bitmap
 // of 0 x 0 that draws nothing. A bitmap of a resource number reads its
 // picture at its first use (a size asked, a draw), may give it back
-// (releasePicture) and reads it again when next used.
+// (releasePicture) and reads it again when next used. A film strip the
+// provider gives frame by frame (BitmapResources.h) is read a frame at a
+// time, when a draw first touches that frame.
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <vector>
 
 #include "platform/gui/CBaseObject.h"
 #include "platform/gui/CColor.h"
@@ -28,17 +32,20 @@ class CBitmap : public CBaseObject {
   // A bitmap over a picture made elsewhere (tests, generated pictures).
   explicit CBitmap(const juce::Image& picture);
 
-  CCoord getWidth() const { return picture().isValid() ? picture().getWidth() : 0; }
-  CCoord getHeight() const { return picture().isValid() ? picture().getHeight() : 0; }
-  bool isLoaded() const { return picture().isValid(); }
+  CCoord getWidth() const { return layout().width; }
+  CCoord getHeight() const { return layout().height; }
+  bool isLoaded() const { return layout().height > 0; }
   // The resource number the picture came from (low 16 bits), -1 for none.
   long getResourceId() const { return resourceId_; }
-  const juce::Image& getPicture() const { return picture(); }
+  // The whole picture (a strip's frames are all read for it).
+  const juce::Image& getPicture() const;
   // Frees the pixels of a bitmap made from a resource number (nothing for
   // one over a picture made elsewhere); the next use loads them again.
   void releasePicture();
-  // Whether the pixels are in memory now (for tests).
-  bool holdsPicture() const { return pictureRead_; }
+  // How many of the picture's rows are in memory now: a strip read frame by
+  // frame holds the frames drawn so far (for tests).
+  int rowsHeld() const;
+  bool holdsPicture() const { return rowsHeld() > 0; }
 
   void setTransparentColor(const CColor& color);
   const CColor& getTransparentColor() const { return transparentColor_; }
@@ -49,18 +56,26 @@ class CBitmap : public CBaseObject {
                       unsigned char alpha = 128);
 
  private:
-  void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, const juce::Image& picture,
-                float opacity);
-  const juce::Image& keyedPicture();
-  // The picture, read from the resources when it is not in memory.
-  const juce::Image& picture() const;
+  // The picture as horizontal bands of bandHeight rows: a whole picture is
+  // one band, a strip given frame by frame has one band per frame.
+  struct Layout {
+    int width = 0;
+    int height = 0;  // 0: no picture
+    int bandHeight = 0;
+  };
+  const Layout& layout() const;
+  const juce::Image& band(int index) const;
+  const juce::Image& keyedBand(int index);
+  void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, float opacity, bool keyed);
 
   long resourceId_ = -1;
-  mutable juce::Image picture_;
-  // A number without a picture is read once (and stays empty) until released.
-  mutable bool pictureRead_ = false;
+  mutable bool layoutRead_ = false;
+  mutable Layout layout_;
+  mutable std::vector<juce::Image> bands_;
+  // The bands with key-coloured pixels cleared, made at the first
+  // transparent draw of each after the key was set.
+  std::vector<juce::Image> keyedBands_;
+  // A strip's frames put together, for getPicture.
+  mutable juce::Image whole_;
   CColor transparentColor_ = kDefaultTransparentCColor;
-  // The picture with key-coloured pixels cleared, made at the first
-  // transparent draw after the key was set.
-  juce::Image keyed_;
 };

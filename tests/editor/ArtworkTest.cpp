@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "editor/artwork/ArtPainting.h"
 #include "editor/artwork/Artwork.h"
 #include "editor/artwork/FrameCode.h"
 #include "editor/tables/LookTables.h"
@@ -159,6 +160,38 @@ TEST_F(Installed, APageBackgroundIsKeptOnlyUntilTheBitmapsGiveTheirPicturesBack)
   EXPECT_EQ(closed.getReferenceCount(), 1) << "what no bitmap holds any more goes";
   EXPECT_TRUE(samePixels(lumo::artwork::renderArtwork(flipFrame), frameBefore)) << "painted again the same";
   EXPECT_TRUE(samePixels(lumo::artwork::renderArtwork(tables::kClosedBackground), closed));
+}
+
+TEST_F(Installed, AFrameDrawnOnItsOwnIsTheSameToTheBitAsInAStripDrawnAtOnce) {
+  // Bitmaps read a strip frame by frame; the drawing's rounding depends on
+  // where a frame lies, so each must come out as in the whole strip.
+  for (int id : {3001, 3050, 129}) {
+    const lumo::artwork::ArtSpec& spec = *lumo::artwork::findArt(id);
+    const auto layout = lumo::artwork::artworkStrip(id);
+    ASSERT_TRUE(layout.has_value()) << id;
+    ASSERT_EQ(layout->frames, spec.frames);
+    juce::Image strip(juce::Image::RGB, spec.width, spec.frameHeight * spec.frames, true);
+    juce::Graphics g(strip);
+    for (int f = 0; f < spec.frames; ++f) {
+      g.saveState();
+      g.reduceClipRegion(0, f * spec.frameHeight, spec.width, spec.frameHeight);
+      g.setOrigin(0, f * spec.frameHeight);
+      if (spec.kind == lumo::artwork::ArtKind::ToolButton) lumo::artwork::paintToolBarFrame(g, spec, f);
+      else lumo::artwork::paintControlFrame(g, spec, f);
+      g.restoreState();
+    }
+    for (int f = 0; f < spec.frames; ++f) {
+      juce::Image frame = lumo::artwork::renderArtworkFrame(id, f);
+      const auto code = readFrameCode(frame, frame.getBounds());
+      ASSERT_TRUE(code && code->frame == f) << id << " frame " << f;
+      // The frame code is the only difference the strip here has not got.
+      const juce::Image painted = strip.getClippedImage({0, f * spec.frameHeight, spec.width, spec.frameHeight});
+      int differing = 0;
+      for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x) differing += frame.getPixelAt(x, y) != painted.getPixelAt(x, y);
+      EXPECT_LE(differing, 4) << id << " frame " << f;
+    }
+  }
 }
 
 TEST_F(Installed, ARenderedControlTellsWhichFrameItShows) {

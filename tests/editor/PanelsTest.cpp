@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "editor/tables/LookTables.h"
 #include "editor/tables/PanelLayouts.h"
 #include "editor/tables/ResourceIds.h"
+#include "platform/gui/CBitmap.h"
 #include "tests/editor/support/EditorFixture.h"
 #include "widgets/ADoubleKnob.h"
 #include "widgets/AHitZone.h"
+#include "widgets/BitmapCache.h"
 #include "widgets/AKnob.h"
 #include "widgets/ALamp.h"
 #include "widgets/ALumoBrakKeyboard.h"
@@ -152,6 +155,16 @@ TEST_F(PanelsTest, TheClosedPageShowsEachParametersFrameForTheDefaultSoundAndFor
   const juce::Image first = render().createCopy();
   expectClosedPageShowsValues(first);
   writePng(first, "closed-page-default.png");
+  // Only the frames shown are read: no knob strip holds more frames than
+  // there are knobs showing it (a strip of 64 frames is 330 kB).
+  std::map<int, int> knobsOfStrip;
+  for (const Placement& row : tables::kClosedPanel) {
+    if (row.widget == Widget::Knob || row.widget == Widget::DoubleKnob) ++knobsOfStrip[row.look];
+  }
+  for (const auto& [look, knobs] : knobsOfStrip) {
+    const auto& strip = tables::kKnobLooks[static_cast<std::size_t>(look)];
+    EXPECT_LE(BitmapCache::getBitmap(strip.strip)->rowsHeld(), knobs * strip.frameHeight) << strip.strip;
+  }
 
   // A second sound: every parameter of the page moved, given as a chunk.
   auto other = make();

@@ -17,13 +17,12 @@ struct CountingPictures : ::testing::Test {
   int providerForgot = 0;  // times the provider was told to drop what it keeps
   CountingPictures() {
     BitmapCache::releaseAll();
-    lumo::gui::setBitmapProvider(
-        [this](int id) {
-          ++loads[id];
-          if (id == 4500) return juce::Image();
-          return juce::Image(juce::Image::RGB, 10 + id % 7, 20, true);
-        },
-        [this] { ++providerForgot; });
+    lumo::gui::setBitmapProvider({[this](int id) {
+                                    ++loads[id];
+                                    if (id == 4500) return juce::Image();
+                                    return juce::Image(juce::Image::RGB, 10 + id % 7, 20, true);
+                                  },
+                                  [this] { ++providerForgot; }});
   }
   ~CountingPictures() override {
     BitmapCache::releaseAll();

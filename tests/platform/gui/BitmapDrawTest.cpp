@@ -142,10 +142,10 @@ TEST(BitmapDraw, ChangingTheKeyTakesEffectAtTheNextDraw) {
 
 TEST(BitmapResources, ANumberKeepsItsLowSixteenBitsAndAnUnknownOneIsEmpty) {
   std::vector<int> asked;
-  lumo::gui::setBitmapProvider([&asked](int id) {
+  lumo::gui::setBitmapProvider({[&asked](int id) {
     asked.push_back(id);
     return id == 33464 ? solidPicture(16, 8, kTeal) : juce::Image();
-  });
+  }});
   auto* fromHighId = new CBitmap(99000);
   auto* missing = new CBitmap(4500);
   EXPECT_EQ(fromHighId->getResourceId(), 33464);
@@ -164,6 +164,100 @@ TEST(BitmapResources, ANumberKeepsItsLowSixteenBitsAndAnUnknownOneIsEmpty) {
   fromHighId->forget();
   missing->forget();
   lumo::gui::setBitmapProvider({});
+}
+
+// A strip of 5 frames of 6 x 4 whose pixels all differ (magenta in a few,
+// for the colour key), given frame by frame; the same strip as one picture.
+constexpr int kStripWidth = 6, kFrameHeight = 4, kFrames = 5, kStripId = 3001;
+
+juce::Colour stripPixel(int x, int y) {
+  if ((x + 2 * y) % 7 == 3) return juce::Colour(255, 0, 255);
+  return juce::Colour(static_cast<juce::uint8>(40 * x), static_cast<juce::uint8>(12 * y), 99);
+}
+
+juce::Image stripPart(int top, int height) {
+  juce::Image picture(juce::Image::RGB, kStripWidth, height, false);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < kStripWidth; ++x) picture.setPixelAt(x, y, stripPixel(x, top + y));
+  return picture;
+}
+
+struct StripByFrames : ::testing::Test {
+  std::vector<int> framesAsked;
+  StripByFrames() {
+    lumo::gui::setBitmapProvider({[](int) { return stripPart(0, kFrameHeight * kFrames); }, {},
+                                  [](int id) {
+                                    return id == kStripId ? std::optional<lumo::gui::StripLayout>(
+                                                                {kStripWidth, kFrameHeight, kFrames})
+                                                          : std::nullopt;
+                                  },
+                                  [this](int, int index) {
+                                    framesAsked.push_back(index);
+                                    return stripPart(index * kFrameHeight, kFrameHeight);
+                                  }});
+  }
+  ~StripByFrames() override { lumo::gui::setBitmapProvider({}); }
+};
+
+TEST_F(StripByFrames, FramesAreReadWhenADrawFirstTouchesThemAndDrawAsTheWholePictureDoes) {
+  auto* strip = new CBitmap(kStripId);
+  auto* whole = new CBitmap(stripPart(0, kFrameHeight * kFrames));
+  EXPECT_EQ(strip->getWidth(), kStripWidth);
+  EXPECT_EQ(strip->getHeight(), kFrameHeight * kFrames);
+  EXPECT_TRUE(framesAsked.empty()) << "its size reads no frame";
+  for (CBitmap* b : {strip, whole}) b->setTransparentColor(kMagentaCColor);
+
+  // Parts across frame borders, in each way of drawing: the same pixels.
+  struct Part {
+    CRect dest;
+    CPoint offset;
+  };
+  const Part parts[] = {{CRect(1, 1, 6, 8), CPoint(1, 3)},    // frames 0 to 2
+                        {CRect(0, 0, 6, 4), CPoint(0, 8)},    // frame 2 exactly
+                        {CRect(2, 3, 9, 12), CPoint(0, 15)},  // frame 3 to beyond the strip's end
+                        {CRect(0, 0, 3, 3), CPoint(4, 1)}};   // frame 0, cut at the strip's right side
+  for (const Part& part : parts) {
+    for (int way = 0; way < 3; ++way) {
+      juce::Image fromStrip = solidPicture(10, 12, kDest), fromWhole = solidPicture(10, 12, kDest);
+      CDrawContext a(fromStrip), b(fromWhole);
+      if (way == 0) {
+        strip->draw(&a, part.dest, part.offset);
+        whole->draw(&b, part.dest, part.offset);
+      } else if (way == 1) {
+        strip->drawTransparent(&a, part.dest, part.offset);
+        whole->drawTransparent(&b, part.dest, part.offset);
+      } else {
+        strip->drawAlphaBlend(&a, part.dest, part.offset, 100);
+        whole->drawAlphaBlend(&b, part.dest, part.offset, 100);
+      }
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 10; ++x)
+          ASSERT_EQ(pixelAt(fromStrip, x, y), pixelAt(fromWhole, x, y))
+              << "part at offset " << part.offset.h << "," << part.offset.v << ", way " << way << ", pixel " << x
+              << "," << y;
+    }
+  }
+  EXPECT_EQ(framesAsked, (std::vector<int>{0, 1, 2, 3, 4})) << "each frame read once, when first drawn";
+  EXPECT_EQ(strip->rowsHeld(), kFrames * kFrameHeight);
+
+  strip->releasePicture();
+  EXPECT_FALSE(strip->holdsPicture());
+  juce::Image dest = solidPicture(6, 4, kDest);
+  CDrawContext context(dest);
+  strip->draw(&context, CRect(0, 0, 6, 4), CPoint(0, 12));
+  EXPECT_EQ(strip->rowsHeld(), kFrameHeight) << "after giving the picture back, only the frame drawn is read again";
+  EXPECT_EQ(framesAsked.back(), 3);
+  strip->forget();
+  whole->forget();
+}
+
+TEST_F(StripByFrames, TheWholePictureOfAStripIsItsFramesOneUnderTheOther) {
+  auto* strip = new CBitmap(kStripId);
+  const juce::Image& picture = strip->getPicture();
+  ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(kStripWidth, kFrameHeight * kFrames));
+  for (int y = 0; y < picture.getHeight(); ++y)
+    for (int x = 0; x < kStripWidth; ++x) ASSERT_EQ(picture.getPixelAt(x, y), stripPixel(x, y)) << x << "," << y;
+  strip->forget();
 }
 
 }  // namespace
