@@ -202,6 +202,15 @@ int main(int argc, char** argv) {
     DamageCounter damage(display.connection(), window);
     if (!damage.available()) std::printf("(no damage extension: pixel counts are 0)\n");
 
+    const int cutoff = lumo::plugin::CUT_OFF;
+    auto automate = [&](int i) { plugin.setParameter(cutoff, (i & 1) != 0 ? 0.3f : 0.7f); };
+    // The engine's own memory, which the automation below fills with or
+    // without an editor (its record of parameter changes), is filled before
+    // the first figure: the memory figures are the editor's.
+    for (int i = 0; i < 2 * static_cast<int>(seconds * kIdlesPerSecond); ++i) automate(i);
+    lumo::host::AudioChannels audio;
+    plugin.render(4096, audio);
+
     using lumo::bench::MemoryMap;
     using lumo::bench::readMemoryMap;
     const MemoryMap beforeOpen = readMemoryMap();
@@ -210,8 +219,6 @@ int main(int argc, char** argv) {
     const MemoryMap firstOpen = readMemoryMap();
     if (memoryDetail) lumo::bench::printMemoryGrowth("first opening", beforeOpen, firstOpen);
 
-    const int cutoff = lumo::plugin::CUT_OFF;
-    auto automate = [&](int i) { plugin.setParameter(cutoff, (i & 1) != 0 ? 0.3f : 0.7f); };
     print("closed page, idle", measure(plugin, display, damage, seconds, [](int) {}));
     print("closed page, automation 30/s", measure(plugin, display, damage, seconds, automate));
 
