@@ -11,7 +11,9 @@ juce::Rectangle<int> fromEdges(CCoord l, CCoord t, CCoord r, CCoord b) {
 }  // namespace
 
 CDrawContext::CDrawContext(juce::Image picture, const CRect& limit)
-    : picture_(std::move(picture)), graphics_(std::make_unique<juce::Graphics>(picture_)) {
+    : picture_(std::move(picture)),
+      ownGraphics_(std::make_unique<juce::Graphics>(picture_)),
+      graphics_(ownGraphics_.get()) {
   limit_ = picture_.getBounds();
   if (!limit.isEmpty()) limit_ = limit_.getIntersection(fromEdges(limit.left, limit.top, limit.right, limit.bottom));
   // The base state stays on the stack; every clip change restores it first,
@@ -20,7 +22,16 @@ CDrawContext::CDrawContext(juce::Image picture, const CRect& limit)
   resetClipRect();
 }
 
-CDrawContext::~CDrawContext() = default;
+CDrawContext::CDrawContext(juce::Graphics& graphics, const CRect& limit) : graphics_(&graphics) {
+  limit_ = fromEdges(limit.left, limit.top, limit.right, limit.bottom);
+  graphics_->saveState();
+  resetClipRect();
+}
+
+CDrawContext::~CDrawContext() {
+  // The state saved at construction: a window's graphics go back as they came.
+  graphics_->restoreState();
+}
 
 juce::Rectangle<int> CDrawContext::toDevice(const CRect& rect) const {
   return fromEdges(rect.left + offset_.h, rect.top + offset_.v, rect.right + offset_.h, rect.bottom + offset_.v);

@@ -29,6 +29,9 @@ class CDrawContext {
   // Draws into `picture` (its pixels are shared, not copied). `limit` bounds
   // every clip, in picture coordinates; an empty limit means the whole picture.
   explicit CDrawContext(juce::Image picture, const CRect& limit = CRect());
+  // Draws through `graphics` (a window's, while it paints), in its
+  // coordinates, within `limit` and its own clip; leaves it as it was.
+  CDrawContext(juce::Graphics& graphics, const CRect& limit);
   virtual ~CDrawContext();
   CDrawContext(const CDrawContext&) = delete;
   CDrawContext& operator=(const CDrawContext&) = delete;
@@ -75,6 +78,7 @@ class CDrawContext {
 
   // ---- for the toolkit's own drawing ----
   juce::Graphics& graphics() { return *graphics_; }
+  // The picture drawn into (none when drawing through a window's graphics).
   const juce::Image& picture() const { return picture_; }
   // A rectangle in picture coordinates.
   juce::Rectangle<int> toDevice(const CRect& rect) const;
@@ -84,7 +88,8 @@ class CDrawContext {
   void strokePath(const juce::Path& path, const CColor& color);
 
   juce::Image picture_;
-  std::unique_ptr<juce::Graphics> graphics_;
+  std::unique_ptr<juce::Graphics> ownGraphics_;
+  juce::Graphics* graphics_;
   juce::Rectangle<int> limit_;
   juce::Rectangle<int> deviceClip_;
   CPoint offset_;

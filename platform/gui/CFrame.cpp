@@ -23,10 +23,14 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
       systemWindow_(systemWindow),
       editor_(editor),
       clock_(steadyMilliseconds) {
-  picture_ = juce::Image(juce::Image::RGB, std::max(1, size.getWidth()), std::max(1, size.getHeight()), true);
   invalidateAll();
   if (systemWindow != nullptr)
     window_ = lumo::gui::FrameWindow::open(*this, systemWindow, position_, size.getWidth(), size.getHeight());
+  if (window_ == nullptr) picture_ = blankPicture();
+}
+
+juce::Image CFrame::blankPicture() const {
+  return juce::Image(juce::Image::RGB, std::max(1, size_.getWidth()), std::max(1, size_.getHeight()), true);
 }
 
 CFrame::~CFrame() {
@@ -81,23 +85,39 @@ void CFrame::redraw() {
   invalid_.consolidate();
   const juce::RectangleList<int> region = invalid_;
   invalid_.clear();
-  const CRect tip = tooltipRect();
+  shown_.add(region);
+  // A window draws the views when it paints (paintWindow).
+  if (window_ != nullptr) {
+    window_->repaint(region);
+    return;
+  }
   for (const auto& r : region) {
     const CRect area(r.getX(), r.getY(), r.getRight(), r.getBottom());
     CDrawContext context(picture_, area);
-    drawRect(&context, area);
-    if (!tooltipText_.empty() && tip.rectOverlap(area)) {
-      context.setClipRect(area);
-      context.setFillColor(CColor(255, 255, 225));
-      context.setFrameColor(kBlackCColor);
-      context.setFontColor(kBlackCColor);
-      context.setFont(kNormalFontSmall);
-      context.drawRect(CRect(tip.left, tip.top, tip.right - 1, tip.bottom - 1), kDrawFilledAndStroked);
-      context.drawString(tooltipText_, CRect(tip.left + 4, tip.top, tip.right - 4, tip.bottom), false, kLeftText);
-    }
+    drawArea(context, area);
   }
-  shown_.add(region);
-  if (window_ != nullptr) window_->repaint(region);
+}
+
+void CFrame::drawArea(CDrawContext& context, const CRect& area) {
+  drawRect(&context, area);
+  const CRect tip = tooltipRect();
+  if (!tooltipText_.empty() && tip.rectOverlap(area)) {
+    context.setClipRect(area);
+    context.setFillColor(CColor(255, 255, 225));
+    context.setFrameColor(kBlackCColor);
+    context.setFontColor(kBlackCColor);
+    context.setFont(kNormalFontSmall);
+    context.drawRect(CRect(tip.left, tip.top, tip.right - 1, tip.bottom - 1), kDrawFilledAndStroked);
+    context.drawString(tooltipText_, CRect(tip.left + 4, tip.top, tip.right - 4, tip.bottom), false, kLeftText);
+  }
+}
+
+void CFrame::paintWindow(juce::Graphics& g) {
+  const auto clip = g.getClipBounds().getIntersection(juce::Rectangle<int>(size_.getWidth(), size_.getHeight()));
+  if (clip.isEmpty()) return;
+  const CRect area(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
+  CDrawContext context(g, area);
+  drawArea(context, area);
 }
 
 juce::RectangleList<int> CFrame::takeShownRegion() {
@@ -125,6 +145,12 @@ void CFrame::idle() {
 
 const juce::Image& CFrame::render() {
   redraw();
+  if (window_ != nullptr) {
+    // The window keeps no picture: one is drawn whole for the caller.
+    if (picture_.isNull()) picture_ = blankPicture();
+    CDrawContext context(picture_, size_);
+    drawArea(context, size_);
+  }
   return picture_;
 }
 

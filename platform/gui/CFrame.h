@@ -1,17 +1,19 @@
 #pragma once
 // The root of the views of one editor window.
 //
-// A frame draws its views into a picture of its own size and redraws only
-// what changed: areas asked for with CView::invalid() or invalidRect(), and
-// the areas of views marked with setDirty(true). That happens at every
-// idle() (or at render()).
+// A frame redraws only what changed: areas asked for with CView::invalid()
+// or invalidRect(), and the areas of views marked with setDirty(true). It
+// collects them at every idle() (or at render()).
 //
-// Two ways to show the picture:
+// Two ways to show the views:
 //  - embedded: made with the host's native window (an X11 window id), the
-//    frame opens a JUCE component inside it, blits the picture on paint and
-//    turns JUCE's mouse, wheel and key events into the calls below;
-//  - headless: made with no window, it only keeps the picture (render()),
-//    and tests or tools feed the same calls with events of their own.
+//    frame opens a JUCE component inside it, hands it the changed areas,
+//    draws the views into the window's picture when the window paints, and
+//    turns JUCE's mouse, wheel and key events into the calls below; it keeps
+//    no picture of its own (the widget frame keeps the tree's);
+//  - headless: made with no window, it draws the changed areas into a
+//    picture of its own size (render()), and tests or tools feed the same
+//    calls with events of their own.
 //
 // The frame's own coordinates start at (0, 0) at its top-left corner; its
 // place inside the parent window is getPosition().
@@ -66,12 +68,16 @@ class CFrame : public CViewContainer {
   // Redraws what changed and shows it.
   void idle();
   bool isInsideIdle() const { return insideIdle_; }
-  // Redraws what changed and returns the picture.
+  // Redraws what changed and returns the picture (an embedded frame draws
+  // one whole for the call).
   const juce::Image& render();
   // Redraws everything at the next redraw.
   void invalidateAll() { invalidRect(size_); }
-  // The picture as last redrawn (no redraw).
+  // The picture as last redrawn (no redraw; an embedded frame's only after
+  // a render()).
   const juce::Image& picture() const { return picture_; }
+  // The window's paint: draws the views inside g's clip.
+  void paintWindow(juce::Graphics& g);
   // The areas the redraws handed to the window (a headless frame: would
   // have) since the last call, and forgets them.
   juce::RectangleList<int> takeShownRegion();
@@ -115,6 +121,8 @@ class CFrame : public CViewContainer {
  private:
   void collectDirty(CView* view);
   void redraw();
+  void drawArea(CDrawContext& context, const CRect& area);
+  juce::Image blankPicture() const;
   CRect tooltipRect() const;
 
   CPoint position_;

@@ -56,7 +56,7 @@ class FrameWindow::View : public juce::Component {
     setWantsKeyboardFocus(true);
   }
 
-  void paint(juce::Graphics& g) override { g.drawImageAt(frame_.picture(), 0, 0); }
+  void paint(juce::Graphics& g) override { frame_.paintWindow(g); }
 
   void mouseDown(const juce::MouseEvent& e) override {
     CPoint where = pointOf(e);

@@ -1,9 +1,9 @@
 #pragma once
 // The JUCE component that shows a frame inside the host's native window
-// (an X11 window id on Linux). It paints the frame's picture and hands the
-// pointer, wheel and key events of JUCE to the frame. It needs JUCE's GUI
-// side running on this thread; without it no window opens and the frame
-// stays headless.
+// (an X11 window id on Linux). It has the frame draw its views when it
+// paints and hands the pointer, wheel and key events of JUCE to the frame.
+// It needs JUCE's GUI side running on this thread; without it no window
+// opens and the frame stays headless.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

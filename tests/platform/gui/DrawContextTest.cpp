@@ -118,6 +118,29 @@ TEST(DrawContext, TextIsDrawnInTheFontColourInsideItsRectangleOnly) {
   EXPECT_GT(c.context.getStringWidth("MMMM"), c.context.getStringWidth("MM"));
 }
 
+TEST(DrawContext, OverAWindowsGraphicsItDrawsInsideBothClipsAndLeavesTheGraphicsAsTheyCame) {
+  // A window's paint: its graphics carry a clip of their own (the areas to
+  // paint) and, after the views drew, go on to draw what lies above them.
+  juce::Image window = solidPicture(40, 30, kPaper);
+  juce::Graphics g(window);
+  g.reduceClipRegion(juce::Rectangle<int>(0, 0, 20, 30));
+  g.setColour(juce::Colour(kInk.red, kInk.green, kInk.blue));
+  g.setOpacity(0.5f);
+  {
+    CDrawContext context(g, CRect(5, 5, 35, 25));
+    context.setClipRect(CRect(0, 0, 40, 30));  // grows back to the limit, not beyond
+    context.setFillColor(kFill);
+    context.fillRect(CRect(0, 0, 40, 30));
+  }
+  EXPECT_EQ(countOf(window, CRect(0, 0, 40, 30), kPaper), 40 * 30 - 15 * 20);
+  EXPECT_EQ(g.getClipBounds(), juce::Rectangle<int>(0, 0, 20, 30));
+  g.fillRect(0, 0, 1, 1);
+  const CColor half = pixelAt(window, 0, 0);  // ink at half over paper: still the colour and opacity it had
+  EXPECT_NEAR(half.red, 130, 2);
+  EXPECT_NEAR(half.green, 135, 2);
+  EXPECT_NEAR(half.blue, 225, 2);
+}
+
 TEST(OffscreenContext, StartsInItsColourAndCopiesItsPixelsToTheDestination) {
   COffscreenContext offscreen(nullptr, 10, 8, CColor(0, 0, 0, 255));
   EXPECT_TRUE(areaIs(offscreen.picture(), CRect(0, 0, 10, 8), kBlackCColor));

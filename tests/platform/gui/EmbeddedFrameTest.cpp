@@ -58,6 +58,10 @@ TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
     frame->addView(new ProbeView(CRect(100, 50, 140, 90), kLit));
     idleFor(frame, 300);
     EXPECT_EQ(display.pixelAt(host, 120, 70), rgb(kLit)) << "round " << round;
+    // The views drew into the window's picture: the frame keeps none, and
+    // draws one only when asked for it.
+    EXPECT_TRUE(frame->picture().isNull()) << "round " << round;
+    EXPECT_EQ(static_cast<std::uint32_t>(frame->render().getPixelAt(120, 70).getARGB()) & 0xFFFFFFu, rgb(kLit));
 
     frame->forget();
     idleFor(nullptr, 100);
