@@ -12,11 +12,13 @@
 // as the process's own (anonymous) pages, without the pages of the
 // libraries and fonts it mapped.
 //
-//   bench_editor_window [--seconds S] [--cycles N] [--memory-detail]
+//   bench_editor_window [--seconds S] [--cycles N] [--memory-detail] [--plugin PATH]
 //
-// --memory-detail also prints where the first opening's memory went and
-// what stayed after closing: by mapping, the process's own pages
-// (anonymous) apart from pages read from files (libraries, fonts).
+// --plugin measures another build of the plug-in (to interleave runs of an
+// older and a newer one). --memory-detail also prints where the first
+// opening's memory went and what stayed after closing: by mapping, the
+// process's own pages (anonymous) apart from pages of files (libraries,
+// fonts).
 //
 // A tool, not a timed test: run it pinned to one core (taskset) and
 // compare medians of a few runs on a machine that is not busy.
@@ -167,12 +169,14 @@ int main(int argc, char** argv) {
   double seconds = 5.0;
   int cycles = 5;
   bool memoryDetail = false;
+  std::string pluginPath = LUMO_INSTRUMENT_PLUGIN;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = numberAfter(i, argc, argv);
     else if (std::strcmp(argv[i], "--cycles") == 0) cycles = static_cast<int>(numberAfter(i, argc, argv));
     else if (std::strcmp(argv[i], "--memory-detail") == 0) memoryDetail = true;
+    else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) pluginPath = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--cycles N] [--memory-detail]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--cycles N] [--memory-detail] [--plugin PATH]\n", argv[0]);
       return 2;
     }
   }
@@ -191,7 +195,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     VstHostedPlugin plugin;
-    if (!plugin.load(LUMO_INSTRUMENT_PLUGIN)) {
+    if (!plugin.load(pluginPath)) {
       std::fprintf(stderr, "%s\n", plugin.error().c_str());
       return 1;
     }
