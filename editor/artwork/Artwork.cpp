@@ -136,49 +136,58 @@ std::optional<juce::Colour> keyOf(const ArtSpec& spec) {
   return std::nullopt;
 }
 
-juce::Image renderArtwork(int resourceId) {
-  const std::lock_guard<std::mutex> lock(drawing());
-  const ArtSpec* spec = findArt(resourceId);
-  if (spec == nullptr) return {};
-  if (!isWholePicture(spec->kind)) {
-    if (spec->frames == 1) return paintFrame(*spec, 0);
+namespace {
+
+juce::Image render(const ArtSpec& spec) {
+  if (!isWholePicture(spec.kind)) {
+    if (spec.frames == 1) return paintFrame(spec, 0);
     // The frames one under the other, each painted as on its own.
-    juce::Image strip(juce::Image::RGB, spec->width, spec->frameHeight * spec->frames, false);
+    juce::Image strip(juce::Image::RGB, spec.width, spec.frameHeight * spec.frames, false);
     juce::Graphics g(strip);
-    for (int frame = 0; frame < spec->frames; ++frame) g.drawImageAt(paintFrame(*spec, frame), 0, frame * spec->frameHeight);
+    for (int frame = 0; frame < spec.frames; ++frame) g.drawImageAt(paintFrame(spec, frame), 0, frame * spec.frameHeight);
     return strip;
   }
   juce::Image picture;
-  if (spec->kind == ArtKind::PanelBackground) {
+  if (spec.kind == ArtKind::PanelBackground) {
     // The kept background itself: its frame code lies below the rows a
     // page-flip frame is blended from.
-    picture = background(spec->variant, spec->label == "open");
-  } else if (spec->kind == ArtKind::PageFlipFrame) {
-    picture = paintPageFlipFrame(background(spec->variant, false), background(spec->variant, true), spec->step);
+    picture = background(spec.variant, spec.label == "open");
+  } else if (spec.kind == ArtKind::PageFlipFrame) {
+    picture = paintPageFlipFrame(background(spec.variant, false), background(spec.variant, true), spec.step);
   } else {
-    picture = paintWindow(*spec);
+    picture = paintWindow(spec);
   }
-  for (int frame = 0; frame < spec->frames; ++frame)
-    stampFrameCode(picture, juce::Rectangle<int>(0, frame * spec->frameHeight, spec->width, spec->frameHeight),
-                   spec->id, frame, keyOf(*spec));
+  for (int frame = 0; frame < spec.frames; ++frame)
+    stampFrameCode(picture, juce::Rectangle<int>(0, frame * spec.frameHeight, spec.width, spec.frameHeight), spec.id,
+                   frame, keyOf(spec));
   return picture;
 }
 
-std::optional<lumo::gui::StripLayout> artworkStrip(int resourceId) {
+}  // namespace
+
+juce::Image renderArtwork(int resourceId) {
+  const std::lock_guard<std::mutex> lock(drawing());
   const ArtSpec* spec = findArt(resourceId);
-  if (spec == nullptr || spec->frames < 2 || isWholePicture(spec->kind)) return std::nullopt;
-  return lumo::gui::StripLayout{spec->width, spec->frameHeight, spec->frames};
+  return spec != nullptr ? render(*spec) : juce::Image();
+}
+
+std::optional<lumo::gui::PictureLayout> artworkLayout(int resourceId) {
+  const ArtSpec* spec = findArt(resourceId);
+  if (spec == nullptr) return std::nullopt;
+  if (isWholePicture(spec->kind)) return lumo::gui::PictureLayout{spec->width, spec->frameHeight * spec->frames, 1};
+  return lumo::gui::PictureLayout{spec->width, spec->frameHeight, spec->frames};
 }
 
 juce::Image renderArtworkFrame(int resourceId, int index) {
   const std::lock_guard<std::mutex> lock(drawing());
   const ArtSpec* spec = findArt(resourceId);
-  if (spec == nullptr || index < 0 || index >= spec->frames || isWholePicture(spec->kind)) return {};
-  return paintFrame(*spec, index);
+  if (spec == nullptr || index < 0) return {};
+  if (isWholePicture(spec->kind)) return index == 0 ? render(*spec) : juce::Image();
+  return index < spec->frames ? paintFrame(*spec, index) : juce::Image();
 }
 
 void installArtwork() {
-  lumo::gui::setBitmapProvider({renderArtwork, forgetBackgrounds, artworkStrip, renderArtworkFrame});
+  lumo::gui::setBitmapProvider({renderArtwork, forgetBackgrounds, artworkLayout, renderArtworkFrame});
 }
 
 }  // namespace lumo::artwork

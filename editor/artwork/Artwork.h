@@ -18,10 +18,11 @@ namespace lumo::artwork {
 // number has none.
 juce::Image renderArtwork(int resourceId);
 
-// Control and tool-bar pictures of several frames are also drawn frame by
-// frame, each frame as it is in the whole picture: their layout (none for
-// other numbers), and frame `index` alone.
-std::optional<lumo::gui::StripLayout> artworkStrip(int resourceId);
+// The pictures drawn frame by frame, each frame as it is in the whole
+// picture: the layout of a number's picture (none when it has none; the
+// panels' backgrounds, the page-flip frames and the windows' pictures are of
+// one frame), and frame `index` alone.
+std::optional<lumo::gui::PictureLayout> artworkLayout(int resourceId);
 juce::Image renderArtworkFrame(int resourceId, int index);
 
 // The colour key of a picture: magenta for the keyed controls, white for the

@@ -18,9 +18,9 @@ juce::Image loadBitmapResource(int resourceId) {
   return installed().picture(resourceId);
 }
 
-std::optional<StripLayout> bitmapResourceStrip(int resourceId) {
-  if (!installed().strip || !installed().frame) return std::nullopt;
-  return installed().strip(resourceId);
+std::optional<PictureLayout> bitmapResourceLayout(int resourceId) {
+  if (!installed().layout || !installed().frame) return std::nullopt;
+  return installed().layout(resourceId);
 }
 
 juce::Image loadBitmapResourceFrame(int resourceId, int index) {

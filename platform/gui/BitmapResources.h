@@ -4,9 +4,10 @@
 // (the editor's artwork) installs it. With no provider, or for a number the
 // provider does not know, the bitmap is empty (0 x 0) and draws nothing.
 //
-// A provider gives whole pictures, and may give film strips (frames of one
-// size stacked from the top) frame by frame instead: a control shows one
-// frame of its strip at a time and most frames are never shown, so a bitmap
+// A provider gives whole pictures, and may instead tell a picture's layout
+// (frames of one size stacked from the top) without drawing it and give it
+// frame by frame: a size asked draws nothing, and a control shows one frame
+// of its film strip at a time (most frames are never shown), so a bitmap
 // asks for a frame only when it first draws it.
 
 #include <juce_graphics/juce_graphics.h>
@@ -16,7 +17,7 @@
 
 namespace lumo::gui {
 
-struct StripLayout {
+struct PictureLayout {
   int width = 0;
   int frameHeight = 0;
   int frames = 0;
@@ -30,9 +31,9 @@ struct BitmapProvider {
   // Drops whatever the provider keeps to draw later pictures faster.
   std::function<void()> forgetKept = {};
   // The layout of a number given frame by frame (nothing drawn yet); none
-  // for a number given whole.
-  std::function<std::optional<StripLayout>(int resourceId)> strip = {};
-  // Frame `index` of such a strip: width x frameHeight.
+  // for a number given whole or not at all.
+  std::function<std::optional<PictureLayout>(int resourceId)> layout = {};
+  // Frame `index` of such a picture: width x frameHeight.
   std::function<juce::Image(int resourceId, int index)> frame = {};
 };
 
@@ -40,7 +41,7 @@ struct BitmapProvider {
 void setBitmapProvider(BitmapProvider provider);
 bool hasBitmapProvider();
 juce::Image loadBitmapResource(int resourceId);
-std::optional<StripLayout> bitmapResourceStrip(int resourceId);
+std::optional<PictureLayout> bitmapResourceLayout(int resourceId);
 juce::Image loadBitmapResourceFrame(int resourceId, int index);
 // Called when no bitmap holds a picture any more (the last editor closed).
 void releaseBitmapProviderKeep();

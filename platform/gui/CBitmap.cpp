@@ -18,10 +18,10 @@ const CBitmap::Layout& CBitmap::layout() const {
     layout_ = Layout{};
     bands_.clear();
     const int id = static_cast<int>(resourceId_);
-    if (const auto strip = lumo::gui::bitmapResourceStrip(id)) {
-      if (strip->width > 0 && strip->frameHeight > 0 && strip->frames > 0) {
-        layout_ = Layout{strip->width, strip->frameHeight * strip->frames, strip->frameHeight};
-        bands_.resize(static_cast<std::size_t>(strip->frames));
+    if (const auto given = lumo::gui::bitmapResourceLayout(id)) {
+      if (given->width > 0 && given->frameHeight > 0 && given->frames > 0) {
+        layout_ = Layout{given->width, given->frameHeight * given->frames, given->frameHeight};
+        bands_.resize(static_cast<std::size_t>(given->frames));
       }
     } else {
       juce::Image picture = lumo::gui::loadBitmapResource(id);

@@ -12,9 +12,9 @@
 // does: 99000 loads resource 33464. A number with no picture gives a bitmap
 // of 0 x 0 that draws nothing. A bitmap of a resource number reads its
 // picture at its first use (a size asked, a draw), may give it back
-// (releasePicture) and reads it again when next used. A film strip the
+// (releasePicture) and reads it again when next used. A picture the
 // provider gives frame by frame (BitmapResources.h) is read a frame at a
-// time, when a draw first touches that frame.
+// time, when a draw first touches that frame; its size reads nothing.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -37,13 +37,13 @@ class CBitmap : public CBaseObject {
   bool isLoaded() const { return layout().height > 0; }
   // The resource number the picture came from (low 16 bits), -1 for none.
   long getResourceId() const { return resourceId_; }
-  // The whole picture (a strip's frames are all read for it).
+  // The whole picture (all its frames are read for it).
   const juce::Image& getPicture() const;
   // Frees the pixels of a bitmap made from a resource number (nothing for
   // one over a picture made elsewhere); the next use loads them again.
   void releasePicture();
-  // How many of the picture's rows are in memory now: a strip read frame by
-  // frame holds the frames drawn so far (for tests).
+  // How many of the picture's rows are in memory now: a picture read frame
+  // by frame holds the frames drawn so far (for tests).
   int rowsHeld() const;
   bool holdsPicture() const { return rowsHeld() > 0; }
 
@@ -57,7 +57,7 @@ class CBitmap : public CBaseObject {
 
  private:
   // The picture as horizontal bands of bandHeight rows: a whole picture is
-  // one band, a strip given frame by frame has one band per frame.
+  // one band, a picture given frame by frame has one band per frame.
   struct Layout {
     int width = 0;
     int height = 0;  // 0: no picture
@@ -75,7 +75,7 @@ class CBitmap : public CBaseObject {
   // The bands with key-coloured pixels cleared, made at the first
   // transparent draw of each after the key was set.
   std::vector<juce::Image> keyedBands_;
-  // A strip's frames put together, for getPicture.
+  // The frames put together, for getPicture.
   mutable juce::Image whole_;
   CColor transparentColor_ = kDefaultTransparentCColor;
 };

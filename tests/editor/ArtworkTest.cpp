@@ -96,6 +96,7 @@ TEST_F(Installed, EveryNamedPictureHasTheSizeAndFramesItsTableGives) {
     auto* bitmap = new CBitmap(e.id);
     EXPECT_EQ(bitmap->getWidth(), e.width) << e.id;
     EXPECT_EQ(bitmap->getHeight(), e.frameHeight * e.frames) << e.id;
+    EXPECT_EQ(bitmap->rowsHeld(), 0) << e.id << ": its size draws nothing";
     const juce::Image& picture = bitmap->getPicture();
     if (picture.isValid()) {
       // A keyed picture shows the key where it draws nothing (its top-left
@@ -167,7 +168,7 @@ TEST_F(Installed, AFrameDrawnOnItsOwnIsTheSameToTheBitAsInAStripDrawnAtOnce) {
   // where a frame lies, so each must come out as in the whole strip.
   for (int id : {3001, 3050, 129}) {
     const lumo::artwork::ArtSpec& spec = *lumo::artwork::findArt(id);
-    const auto layout = lumo::artwork::artworkStrip(id);
+    const auto layout = lumo::artwork::artworkLayout(id);
     ASSERT_TRUE(layout.has_value()) << id;
     ASSERT_EQ(layout->frames, spec.frames);
     juce::Image strip(juce::Image::RGB, spec.width, spec.frameHeight * spec.frames, true);

@@ -187,7 +187,7 @@ struct StripByFrames : ::testing::Test {
   StripByFrames() {
     lumo::gui::setBitmapProvider({[](int) { return stripPart(0, kFrameHeight * kFrames); }, {},
                                   [](int id) {
-                                    return id == kStripId ? std::optional<lumo::gui::StripLayout>(
+                                    return id == kStripId ? std::optional<lumo::gui::PictureLayout>(
                                                                 {kStripWidth, kFrameHeight, kFrames})
                                                           : std::nullopt;
                                   },
