@@ -22,10 +22,10 @@ bool mapPagesForWriting(void* start, std::size_t bytes) {
 
 void* takeFreshPages(std::size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
-  mapPagesForWriting(pages, bytes);
-  return pages;
+  // A private writable mapping is populated for writing (on every kernel
+  // that knows the flag): its pages are the process's own, zeroed.
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
 }
 
 void giveBackPages(void* start, std::size_t bytes) {
