@@ -114,8 +114,6 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   chunkCopy_ = std::make_unique<ProgramRecord>(*programRecords_);
   numProgramRecords_ = 1;
   numOutputPins_ = 2;
-  engineSampleRate_ = 44100.0f;
-  inverseSampleRate_ = 1.0f / 44100.0f;
 
   if (audioMaster != nullptr) {
     setNumInputs(2);
@@ -138,9 +136,9 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.
   motionCurves_.start(*programRecords_);
-  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, motionCurves_.tracksCurve(track));
+  for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, motionCurves_.tracksCurve(track));
   // The first sound's effects get their lines before the first block.
-  engine_.serviceEffectLines();
+  engine().serviceEffectLines();
 }
 
 LumoBrakV::~LumoBrakV() {
@@ -150,9 +148,9 @@ LumoBrakV::~LumoBrakV() {
   bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
-  for (int track = 0; track < kMotionTracks; ++track) engine_.setMotionCurve(track, nullptr);
+  for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, nullptr);
   programRecords_.reset();
-  engine_.freeBuffers();
+  engine().freeBuffers();
 
   if (countedInstance_) {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::instanceLock());

@@ -21,6 +21,7 @@
 #include "plugin/model/ParameterTable.h"
 #include "plugin/PresetPositionWorker.h"
 #include "plugin/RecordLock.h"
+#include "plugin/sound/EngineLink.h"
 #include "plugin/TestAPIDispatcher.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
@@ -57,7 +58,6 @@ class LumoBrakV : public AudioEffectX,
   // What the maker's tools recognise the plug-in by (vendor call 'CrvX', selector -1).
   static constexpr VstIntPtr kVendorIdentity = ('L' << 24) | ('u' << 16) | ('V' << 8) | '2';
   static constexpr int kNoteQueueLength = 128;
-  static constexpr int kVoices = 32;
   static constexpr int kMatrixRows = 8;
   static constexpr int kMotionTracks = 4;
   // Source channels of the mixer: three oscillators, noise, external input.
@@ -301,9 +301,10 @@ class LumoBrakV : public AudioEffectX,
   lumo::plugin::ProgramRecord* currentRecord() { return programRecords_.get(); }
   const lumo::plugin::ParameterTable& parameterTable() const { return parameterTable_; }
   ControlManager& controlMaps() { return controlManager_; }
-  CLumo& engine() { return engine_; }
+  CLumo& engine() { return engineLink_.engine(); }
+  lumo::plugin::EngineLink& engineLink() { return engineLink_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
-  bool isEngineReady() const { return engineReady_; }
+  bool isEngineReady() const { return engineLink_.isReady(); }
   double tempo() const { return tempo_.load(); }
   int32_t midiChannelFilter() const { return midiChannelFilter_.load(); }
   bool programChangePending() const { return programChangePending_.load() != 0; }
@@ -316,17 +317,12 @@ class LumoBrakV : public AudioEffectX,
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
   bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
-  // True when a hand-over to the engine did not fit and the next audio
-  // callback re-sends the record.
-  bool engineCatchUpPending() const { return catchUpRequested_.load(); }
-  // Test hooks: the library's counts for MIDI program and bank selection, and
-  // a sample-rate change held open.
+  // Test hook: the library's counts for MIDI program and bank selection.
   void setPresetCountsForTests(int banks, int subBanks, int presets) {
     bankCountCache_ = banks;
     subBankCountCache_ = subBanks;
     presetCountCache_ = presets;
   }
-  void holdSampleRateChangeForTests(bool held) { sampleRateChanging_ = held ? 1 : 0; }
 
   // Test hook: makes the next editor creation fail as if it could not be built.
   static void failNextEditorCreationForTests();
@@ -415,14 +411,6 @@ class LumoBrakV : public AudioEffectX,
   void catchUpWithRecord();
   void performPresetPosition(int index);
 
-  // Engine access: direct on the audio thread (and during construction),
-  // handed over through the engine's queue from any other thread.
-  void sendToEngine(EngineMessage& message, int32_t type);
-  void sendPerVoice(EngineMessage& message, int32_t type);
-  void connectAllVoices(int source, int destination);
-  void disconnectAllVoices(int destination, int source);
-  void releaseAllVoices();
-
   // Parameter conversions (LumoBrakVParameters.cpp).
   void convertParameter(int index, float value);
   void sendFilter();
@@ -458,12 +446,9 @@ class LumoBrakV : public AudioEffectX,
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
   int32_t numProgramRecords_ = 0;
-  float engineSampleRate_ = 44100.0f;
-  float inverseSampleRate_ = 1.0f / 44100.0f;
-  std::atomic<int32_t> engineReady_{0};
   std::atomic<double> tempo_{120.0};
   std::atomic<int32_t> midiActivity_{0};
-  CLumo engine_;
+  lumo::plugin::EngineLink engineLink_{this};
   ControlManager controlManager_;
   lumo::plugin::ParameterTable parameterTable_;
 
@@ -506,7 +491,6 @@ class LumoBrakV : public AudioEffectX,
   int32_t newSubBankPending_ = 0;
   int32_t newPresetPending_ = 0;
 
-  std::atomic<int32_t> sampleRateChanging_{0};
   int32_t blocksSinceClock_ = 0;
   int32_t viewX_ = 0;
   int32_t viewY_ = 0;
@@ -550,14 +534,11 @@ class LumoBrakV : public AudioEffectX,
 
   char displayText_[64] = {};
   int64_t lastRenderedBlockCount_ = 0;
-  // Set by other threads, done by the next audio callback.
-  std::atomic<bool> allNotesOffRequested_{false};
-  std::atomic<bool> catchUpRequested_{false};  // a hand-over failed: re-send the record
   bool catchingUp_ = false;
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); },
-                                                  [this] { engine_.serviceEffectLines(); }};
+                                                  [this] { engine().serviceEffectLines(); }};
 
   // The formant points as the editor last read them, to tell it what changed.
   struct FormantShown {

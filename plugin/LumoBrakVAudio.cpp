@@ -42,15 +42,7 @@ void writeSilence(float** outputs, int channels, VstInt32 frames) {
 // ---- Start state and sample rate ----
 
 void LumoBrakV::initEngineState() {
-  engineSampleRate_ = 44100.0f;
-  inverseSampleRate_ = 1.0f / 44100.0f;
-  EngineMessage setup{};
-  setup.voiceCount = numOutputPins_;
-  // A failed allocation leaves the engine unready; the callbacks then output silence.
-  engineReady_ = engine_.init(setup) == 0 && engine_.isReady() ? 1 : 0;
-  EngineMessage rate{};
-  rate.sampleRate = 44100.0f;
-  engine_.handleMessage(rate, MSG_SAMPLE_RATE);
+  engineLink_.start(numOutputPins_);
   queueCount_ = 0;
   queueReadIndex_ = 0;
   keptReleases_.clear();
@@ -61,7 +53,7 @@ void LumoBrakV::initEngineState() {
   std::fill(std::begin(queuedFrame_), std::end(queuedFrame_), 0);
   tempo_ = 120.0;
   blocksSinceClock_ = 0;
-  lastRenderedBlockCount_ = engine_.renderedBlockCount();
+  lastRenderedBlockCount_ = engine().renderedBlockCount();
   // The engine starts with its sources wired to the mixer and nothing else.
   std::fill(std::begin(rowOutputTarget_), std::end(rowOutputTarget_), -1);
   std::fill(std::begin(rowInputSource_), std::end(rowInputSource_), -1);
@@ -81,13 +73,7 @@ void LumoBrakV::initEngineState() {
 
 void LumoBrakV::setSampleRate(float rate) {
   AudioEffectX::setSampleRate(rate);
-  sampleRateChanging_ = 1;
-  engineSampleRate_ = (std::isfinite(rate) && rate >= 1.0f) ? rate : 1.0f;
-  inverseSampleRate_ = 1.0f / engineSampleRate_;
-  EngineMessage message{};
-  message.sampleRate = engineSampleRate_;
-  sendToEngine(message, MSG_SAMPLE_RATE);
-  sampleRateChanging_ = 0;
+  engineLink_.setSampleRate(rate);
 }
 
 // ---- Engine access ----
@@ -99,7 +85,7 @@ RecordLock LumoBrakV::lockRecord() const {
 LumoBrakV::RecordRewrite::RecordRewrite(LumoBrakV& plugin)
     : plugin_(plugin), record_(plugin.lockRecord()), silence_(plugin), direct_(&plugin, onRealTimeThreadOf(&plugin)) {
   // What other threads handed over before lands first, in order.
-  plugin.engine_.applyPostedRequests();
+  plugin.engine().applyPostedRequests();
 }
 
 LumoBrakV::RecordRewrite::~RecordRewrite() {
@@ -110,55 +96,8 @@ LumoBrakV::RecordRewrite::~RecordRewrite() {
     plugin_.presetWorker_.requestService();
     return;
   }
-  plugin_.engine_.serviceEffectLines();
-  plugin_.engine_.applyPostedRequests();
-}
-
-void LumoBrakV::sendToEngine(EngineMessage& message, int32_t type) {
-  if (mayCallEngineDirectly(this)) {
-    engine_.handleMessage(message, type);
-    return;
-  }
-  if (catchUpRequested_.load(std::memory_order_acquire)) return;  // the catch-up re-sends the record
-  if (!engine_.postMessage(message, type)) catchUpRequested_.store(true, std::memory_order_release);
-}
-
-void LumoBrakV::sendPerVoice(EngineMessage& message, int32_t type) {
-  for (int voice = 0; voice < kVoices; ++voice) {
-    message.voice = voice;
-    sendToEngine(message, type);
-  }
-}
-
-void LumoBrakV::connectAllVoices(int source, int destination) {
-  if (source < 0 || destination < 0) return;
-  const bool direct = mayCallEngineDirectly(this);
-  for (int voice = 0; voice < kVoices; ++voice) {
-    if (direct)
-      engine_.connectModulation(source, destination, voice);
-    else if (!catchUpRequested_.load(std::memory_order_acquire) &&
-             !engine_.postConnectModulation(source, destination, voice))
-      catchUpRequested_.store(true, std::memory_order_release);
-  }
-}
-
-void LumoBrakV::disconnectAllVoices(int destination, int source) {
-  if (source < 0 || destination < 0) return;
-  const bool direct = mayCallEngineDirectly(this);
-  for (int voice = 0; voice < kVoices; ++voice) {
-    if (direct)
-      engine_.disconnectModulation(destination, source, voice);
-    else if (!catchUpRequested_.load(std::memory_order_acquire) &&
-             !engine_.postDisconnectModulation(destination, source, voice))
-      catchUpRequested_.store(true, std::memory_order_release);
-  }
-}
-
-void LumoBrakV::releaseAllVoices() {
-  if (mayCallEngineDirectly(this))
-    engine_.allNotesOff();
-  else
-    allNotesOffRequested_.store(true, std::memory_order_release);
+  plugin_.engine().serviceEffectLines();
+  plugin_.engine().applyPostedRequests();
 }
 
 // When a hand-over from another thread did not fit the engine's queue, the
@@ -166,7 +105,7 @@ void LumoBrakV::releaseAllVoices() {
 // was handed over and re-sends every parameter from the record, so the last
 // word is the record's. It owns the record meanwhile.
 void LumoBrakV::catchUpWithRecord() {
-  engine_.applyPostedRequests();
+  engine().applyPostedRequests();
   catchingUp_ = true;
   repushing_ = 1;
   for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
@@ -257,7 +196,7 @@ void LumoBrakV::dispatchMidiMessage(int kind, int channel, int data1, int data2,
       EngineMessage message{};
       message.note = kind == 0xA0 ? data1 : -1;
       message.pressure = float(kind == 0xA0 ? data2 : data1) * kDataScale;
-      sendToEngine(message, MSG_AFTERTOUCH);
+      engineLink_.sendToEngine(message, MSG_AFTERTOUCH);
       break;
     }
     case 0xE0:
@@ -324,7 +263,7 @@ void LumoBrakV::meetMotionCurves() {
   // recorded points.
   unsigned written = 0;
   for (int track = 0; track < kMotionTracks; ++track) {
-    const uint32_t writes = engine_.getMotionCurveWrites(track);
+    const uint32_t writes = engine().getMotionCurveWrites(track);
     if (writes != metCurveWrites_[track]) written |= 1u << track;
     metCurveWrites_[track] = writes;
   }
@@ -361,7 +300,7 @@ void LumoBrakV::handleBankSelect(int parameter, int value, int count) {
 
 void LumoBrakV::handleMidiClock() {
   // 24 clocks per quarter note, 44 samples per engine block.
-  double bpm = 60.0 / (double(blocksSinceClock_) * double(inverseSampleRate_) * kEngineBlock * kClocksPerQuarter);
+  double bpm = 60.0 / (double(blocksSinceClock_) * double(engineLink_.inverseSampleRate()) * kEngineBlock * kClocksPerQuarter);
   if (!(bpm >= kMinClockTempo)) bpm = kMinClockTempo;
   if (bpm > kMaxClockTempo) bpm = kMaxClockTempo;
   takeTempo(bpm);
@@ -378,7 +317,7 @@ void LumoBrakV::resendTempoParameters() {
   // On the audio thread the settings reach the engine at once; what other
   // threads posted before (a program just loaded, still at the old tempo)
   // must land first, or it would undo the new tempo at the next block.
-  if (mayCallEngineDirectly(this)) engine_.applyPostedRequests();
+  if (mayCallEngineDirectly(this)) engine().applyPostedRequests();
   setParameter(ARP_SYNC, getParameter(ARP_SYNC));
   setParameter(SYNC_DELAI, getParameter(SYNC_DELAI));
   setParameter(LFO_SYNC, getParameter(LFO_SYNC));
@@ -391,7 +330,7 @@ void LumoBrakV::handleMidiController(int number, int value) {
     case 64: {
       EngineMessage message{};
       message.code = value >= 64 ? 1 : 0;
-      sendToEngine(message, MSG_SUSTAIN_PEDAL);
+      engineLink_.sendToEngine(message, MSG_SUSTAIN_PEDAL);
       return;
     }
     default: break;
@@ -427,7 +366,7 @@ void LumoBrakV::onNoteEvent(int note, int velocity, int channel) {
   message.code = velocity > 0 ? NOTE_CODE_ON : NOTE_CODE_OFF;
   message.note = note;
   message.velocity = velocity > 0 ? velocity : 0;
-  sendToEngine(message, MSG_NOTE);
+  engineLink_.sendToEngine(message, MSG_NOTE);
   if (velocity <= 0) {
     // A release ends any recording pass: the four curves are shown anew (on
     // the audio thread by the next callback that owns the record, when this
@@ -474,27 +413,27 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // The render reads the program record: it runs only inside the audio
   // section, which a thread rewriting the record waits for and keeps out.
   ProcessLockImpl::AudioSection section(*this);
-  if (sampleRateChanging_ || (engineReady_ && !section.entered())) {
+  if (engineLink_.sampleRateChanging() || (engineLink_.isReady() && !section.entered())) {
     // The queued notes wait for the next callback, which starts with all
     // notes off. A replacing callback never leaves the host's buffers stale.
     if (!accumulate) writeSilence(outputs, 2, frames);
     return;
   }
-  if (!engineReady_) {
+  if (!engineLink_.isReady()) {
     if (!accumulate) writeSilence(outputs, 2, frames);
     queueCount_ = 0;
     keptReleases_.clear();
     inProcess_ = 0;
     return;
   }
-  if (cutShort) engine_.allNotesOff();
-  if (allNotesOffRequested_.exchange(false, std::memory_order_acq_rel)) engine_.allNotesOff();
+  if (cutShort) engine().allNotesOff();
+  if (engineLink_.takeAllNotesOffRequest()) engine().allNotesOff();
   takeHostTempo();
   // Record work (held-back MIDI, a catch-up, mapped controllers' glides,
   // finished recordings) waits while another thread owns the record.
   const RecordLock record(recordMutex_, RecordLock::Mode::Try);
   if (record) {
-    if (catchUpRequested_.exchange(false, std::memory_order_acq_rel)) catchUpWithRecord();
+    if (engineLink_.takeCatchUpRequest()) catchUpWithRecord();
     catchUpWithPutOffWork();
     // Curves set by other threads reach the tracks before they play.
     meetMotionCurves();
@@ -515,7 +454,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   for (;;) {
     if (position == pushed && pushed < frames) {
       const VstInt32 part = std::min(kInputPart, frames - pushed);
-      engine_.pushAudioInput(inputLeft + pushed, inputRight != nullptr ? inputRight + pushed : nullptr, part);
+      engine().pushAudioInput(inputLeft + pushed, inputRight != nullptr ? inputRight + pushed : nullptr, part);
       pushed += part;
     }
     while (queueReadIndex_ < queueCount_ && queuedFrame_[queueReadIndex_] <= position) {
@@ -525,17 +464,17 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     // Releases kept aside came after every queued entry: they follow them.
     if (queueReadIndex_ == queueCount_) keptReleases_.playDue(position, false, playRelease);
     // Mapped controllers glide one step per engine block, whatever the host's block size.
-    if (engine_.rendersBlockFor(pushed - position) && record) tickControlSmoothing();
+    if (engine().rendersBlockFor(pushed - position) && record) tickControlSmoothing();
     int32_t delivered = pushed - position;
     int32_t more = 0;
     float* l = left != nullptr ? left + position : nullptr;
     float* r = right != nullptr ? right + position : nullptr;
     if (accumulate)
-      engine_.renderAccumulating(l, r, delivered, more);
+      engine().renderAccumulating(l, r, delivered, more);
     else
-      engine_.renderReplacing(l, r, delivered, more);
+      engine().renderReplacing(l, r, delivered, more);
     // The clock tempo counts engine blocks actually rendered, not calls.
-    const int64_t rendered = engine_.renderedBlockCount();
+    const int64_t rendered = engine().renderedBlockCount();
     blocksSinceClock_ += int32_t(rendered - lastRenderedBlockCount_);
     lastRenderedBlockCount_ = rendered;
     if (delivered <= 0) break;
@@ -554,15 +493,15 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     meetMotionCurves();
     for (int track = 0; track < kMotionTracks; ++track) {
       // Copied only when it may have changed (5 kB a callback otherwise).
-      const uint32_t changes = engine_.getMotionPlayHistoryChanges(track);
+      const uint32_t changes = engine().getMotionPlayHistoryChanges(track);
       if (changes == shownPlayHistoryChanges_[track]) continue;
       shownPlayHistoryChanges_[track] = changes;
-      std::memcpy(shownPlayHistory_[track], engine_.getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
+      std::memcpy(shownPlayHistory_[track], engine().getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
     }
     takeFinishedRecordings();
   }
   // An effect switched on from this thread waits for its lines, or a
   // switched-off one left memory to free: the worker does either.
-  if (engine_.effectLinesNeedService()) presetWorker_.requestService();
+  if (engine().effectLinesNeedService()) presetWorker_.requestService();
   inProcess_ = 0;
 }

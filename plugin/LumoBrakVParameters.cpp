@@ -132,7 +132,7 @@ void LumoBrakV::setParameter(VstInt32 index, float value) {
     if (!record) return;  // the audio thread never writes a record it does not own
     parameterTable_.setValue(index, value, *programRecords_);
     if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)
-      engine_.recordParameterChange(index, value);
+      engine().recordParameterChange(index, value);
     convertParameter(index, value);
   }
   // Told once the record is free: on the GUI thread the editor shows the
@@ -177,8 +177,8 @@ void LumoBrakV::sendVoiceDetune() {
     first.value = 0.1f;
     second.value = 2.0f * d + 0.01f;
   }
-  sendToEngine(first, firstType);
-  sendToEngine(second, secondType);
+  engineLink_.sendToEngine(first, firstType);
+  engineLink_.sendToEngine(second, secondType);
 }
 
 void LumoBrakV::sendFilter() {
@@ -188,11 +188,11 @@ void LumoBrakV::sendFilter() {
   voiceMessage.emphasis = emphasis(r.emphasis);
   EngineMessage amountMessage{};
   amountMessage.amount = r.contourAmount;
-  for (int voice = 0; voice < kVoices; ++voice) {
+  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
     voiceMessage.voice = voice;
-    sendToEngine(voiceMessage, MSG_FILTER_VOICE);
+    engineLink_.sendToEngine(voiceMessage, MSG_FILTER_VOICE);
     amountMessage.voice = voice;
-    sendToEngine(amountMessage, MSG_FILTER_AMOUNT);
+    engineLink_.sendToEngine(amountMessage, MSG_FILTER_AMOUNT);
   }
 }
 
@@ -215,7 +215,7 @@ void LumoBrakV::sendEnvelope(int which) {
   }
   m.envelope[3] = 0.0f;
   m.envelope[4] = 1.0f;
-  sendPerVoice(m, MSG_ENVELOPE);
+  engineLink_.sendPerVoice(m, MSG_ENVELOPE);
 }
 
 void LumoBrakV::sendChorus() {
@@ -226,7 +226,7 @@ void LumoBrakV::sendChorus() {
   m.rate = chorusSpeedHz(r.chorusSpeed);
   m.amount = r.chorusDepth;
   m.mix = r.chorusDryWet;
-  sendToEngine(m, MSG_CHORUS);
+  engineLink_.sendToEngine(m, MSG_CHORUS);
 }
 
 void LumoBrakV::sendDelaySide(bool left) {
@@ -237,7 +237,7 @@ void LumoBrakV::sendDelaySide(bool left) {
   m.timeMs = delayTimeMs(time);
   fillSync(m, isOn(r.delaySync), tempo_.load(std::memory_order_relaxed), delayLfoRatio(time));
   m.level = left ? r.delayFeedbackLeft : r.delayFeedbackRight;
-  sendToEngine(m, left ? MSG_DELAY_LEFT : MSG_DELAY_RIGHT);
+  engineLink_.sendToEngine(m, left ? MSG_DELAY_LEFT : MSG_DELAY_RIGHT);
 }
 
 void LumoBrakV::sendDelayWet() {
@@ -245,7 +245,7 @@ void LumoBrakV::sendDelayWet() {
   EngineMessage m{};
   m.on = isOn(r.delayOn) ? 1 : 0;
   m.amount = r.delayWet;
-  sendToEngine(m, MSG_DELAY);
+  engineLink_.sendToEngine(m, MSG_DELAY);
 }
 
 void LumoBrakV::sendLfo() {
@@ -254,7 +254,7 @@ void LumoBrakV::sendLfo() {
   m.shape = bands::decodeLfoWave(r.lfoWaveExt).shape;
   m.rate = lfoRateHz(r.lfoRate);
   fillSync(m, isOn(r.lfoSync), tempo_.load(std::memory_order_relaxed), delayLfoRatio(r.lfoRate));
-  sendToEngine(m, MSG_LFO);
+  engineLink_.sendToEngine(m, MSG_LFO);
 }
 
 void LumoBrakV::sendArpeggiator() {
@@ -269,7 +269,7 @@ void LumoBrakV::sendArpeggiator() {
   const float step = 1.0f - r.arpSpeed;  // the knob runs from slow to fast
   m.timeMs = delayTimeMs(step);
   fillSync(m, isOn(r.arpSync), tempo_.load(std::memory_order_relaxed), arpeggiatorRatio(step));
-  sendToEngine(m, MSG_ARPEGGIATOR);
+  engineLink_.sendToEngine(m, MSG_ARPEGGIATOR);
 }
 
 void LumoBrakV::sendVoiceSwitches() {
@@ -280,7 +280,7 @@ void LumoBrakV::sendVoiceSwitches() {
   m.vco3Keyboard = isOn(r.osc3Keyboard) ? 1 : 0;
   m.vco2Keyboard = isOn(r.osc2Keyboard) ? 1 : 0;
   m.mixModulation = r.mixModulation;
-  sendToEngine(m, MSG_VOICE_SWITCHES);
+  engineLink_.sendToEngine(m, MSG_VOICE_SWITCHES);
 }
 
 void LumoBrakV::sendMixerLevels() {
@@ -289,12 +289,12 @@ void LumoBrakV::sendMixerLevels() {
   float gains[5];
   for (int channel = 0; channel < 5; ++channel) gains[channel] = levelGain(levels[channel], r.softClip);
   EngineMessage m{};
-  for (int voice = 0; voice < kVoices; ++voice) {
+  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
     m.voice = voice;
     for (int channel = 0; channel < 5; ++channel) {
       m.index = channel;
       m.level = gains[channel];
-      sendToEngine(m, MSG_MIXER_LEVEL);
+      engineLink_.sendToEngine(m, MSG_MIXER_LEVEL);
     }
   }
 }
@@ -303,10 +303,10 @@ void LumoBrakV::sendOscillator(int n) {
   ProgramRecord& r = *programRecords_;
   const float onSwitch[3] = {r.osc1On, r.osc2On, r.osc3On};
   if (isOn(onSwitch[n]) && !oscConnected_[n]) {
-    connectAllVoices(kOscillatorSource[n], kOscillatorMixerInput[n]);
+    engineLink_.connectAllVoices(kOscillatorSource[n], kOscillatorMixerInput[n]);
     oscConnected_[n] = 1;
   } else if (!isOn(onSwitch[n]) && oscConnected_[n]) {
-    disconnectAllVoices(kOscillatorMixerInput[n], kOscillatorSource[n]);
+    engineLink_.disconnectAllVoices(kOscillatorMixerInput[n], kOscillatorSource[n]);
     oscConnected_[n] = 0;
   }
 
@@ -333,11 +333,11 @@ void LumoBrakV::sendOscillator(int n) {
     rangeType = MSG_VCO3_RANGE;
     waveType = MSG_VCO3_WAVE;
   }
-  for (int voice = 0; voice < kVoices; ++voice) {
+  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
     range.voice = voice;
-    sendToEngine(range, rangeType);
+    engineLink_.sendToEngine(range, rangeType);
     wave.voice = voice;
-    sendToEngine(wave, waveType);
+    engineLink_.sendToEngine(wave, waveType);
   }
   lastWave_[n] = waves[n];
 }
@@ -345,15 +345,15 @@ void LumoBrakV::sendOscillator(int n) {
 void LumoBrakV::sendNoise() {
   const ProgramRecord& r = *programRecords_;
   if (isOn(r.noiseOn) && !noiseConnected_) {
-    connectAllVoices(SRC_NOISE, kNoiseMixerInput);
+    engineLink_.connectAllVoices(SRC_NOISE, kNoiseMixerInput);
     noiseConnected_ = 1;
   } else if (!isOn(r.noiseOn) && noiseConnected_) {
-    disconnectAllVoices(kNoiseMixerInput, SRC_NOISE);
+    engineLink_.disconnectAllVoices(kNoiseMixerInput, SRC_NOISE);
     noiseConnected_ = 0;
   }
   EngineMessage m{};
   m.code = isOn(r.pinkNoise) ? CNoiseGenerator::kColourPink : CNoiseGenerator::kColourWhite;
-  sendToEngine(m, MSG_NOISE_COLOUR);
+  engineLink_.sendToEngine(m, MSG_NOISE_COLOUR);
 }
 
 void LumoBrakV::sendExternalInput() {
@@ -361,8 +361,8 @@ void LumoBrakV::sendExternalInput() {
   const int state = kStateOfThird[thirdOf(programRecords_->externalOn)];
   if (state == externalInputState_) return;
   const int previous = externalInputState_ >= 0 && externalInputState_ <= 2 ? externalInputState_ : 0;
-  disconnectAllVoices(kExternalMixerInput, kExternalSourceOfState[previous]);
-  connectAllVoices(kExternalSourceOfState[state], kExternalMixerInput);
+  engineLink_.disconnectAllVoices(kExternalMixerInput, kExternalSourceOfState[previous]);
+  engineLink_.connectAllVoices(kExternalSourceOfState[state], kExternalMixerInput);
   externalInputState_ = state;
 }
 
@@ -376,7 +376,7 @@ void LumoBrakV::sendKeyboardFollow() {
     m.amount = 8.0f;
     m.code = 1;
   }
-  sendToEngine(m, MSG_KEYBOARD_FOLLOW);
+  engineLink_.sendToEngine(m, MSG_KEYBOARD_FOLLOW);
 }
 
 void LumoBrakV::sendKeyboardMode() {
@@ -393,8 +393,8 @@ void LumoBrakV::sendKeyboardMode() {
     count.voiceCount = isOn(r.unisonOn) ? voicesOf(r.voiceCount) : 1;
   }
   sendVoiceDetune();
-  sendToEngine(count, MSG_VOICE_COUNT);
-  sendToEngine(mode, MSG_KEYBOARD_MODE);
+  engineLink_.sendToEngine(count, MSG_VOICE_COUNT);
+  engineLink_.sendToEngine(mode, MSG_KEYBOARD_MODE);
   midiChannelFilter_ = channelOf(r.midiChannel);
 }
 
@@ -404,9 +404,9 @@ void LumoBrakV::wireRowOutput(int row) {
   const int choice = wholeNumber(programRecords_->modulation[row].destination, -1);
   if (choice < 0 || choice > 35) return;  // not a destination: nothing changes
   const int source = SRC_ROW_FIRST + row;
-  disconnectAllVoices(rowOutputTarget_[row], source);
+  engineLink_.disconnectAllVoices(rowOutputTarget_[row], source);
   const int destination = kDestinationOfChoice[choice];
-  connectAllVoices(source, destination);
+  engineLink_.connectAllVoices(source, destination);
   rowOutputTarget_[row] = destination;
 }
 
@@ -418,9 +418,9 @@ void LumoBrakV::wireRowInput(int row) {
     choice = int(kNoSourceChoice);
   }
   const int input = DST_ROW_FIRST + row;
-  disconnectAllVoices(input, rowInputSource_[row]);
+  engineLink_.disconnectAllVoices(input, rowInputSource_[row]);
   const int source = kSourceOfChoice[choice];
-  connectAllVoices(source, input);
+  engineLink_.connectAllVoices(source, input);
   rowInputSource_[row] = source;
 }
 
@@ -433,8 +433,8 @@ void LumoBrakV::setModulationMatrixOpen() {
     return;
   }
   for (int row = 0; row < kMatrixRows; ++row) {
-    disconnectAllVoices(rowOutputTarget_[row], SRC_ROW_FIRST + row);
-    disconnectAllVoices(DST_ROW_FIRST + row, rowInputSource_[row]);
+    engineLink_.disconnectAllVoices(rowOutputTarget_[row], SRC_ROW_FIRST + row);
+    engineLink_.disconnectAllVoices(DST_ROW_FIRST + row, rowInputSource_[row]);
     rowOutputTarget_[row] = -1;
     rowInputSource_[row] = -1;
   }
@@ -444,9 +444,9 @@ void LumoBrakV::wireCurveTarget(int track) {
   const int choice = wholeNumber(programRecords_->curves[track].destination, -1);
   if (choice < 0 || choice > 35) return;
   const int source = SRC_TRACK_FIRST + track;
-  disconnectAllVoices(curveTarget_[track], source);
+  engineLink_.disconnectAllVoices(curveTarget_[track], source);
   const int destination = kDestinationOfChoice[choice];
-  connectAllVoices(source, destination);
+  engineLink_.connectAllVoices(source, destination);
   curveTarget_[track] = destination;
 }
 
@@ -455,23 +455,23 @@ void LumoBrakV::setMotionTrackParameter(int index, float value) {
   switch ((index - COURBE1_RECORDER) % kCurveIndexStride + COURBE1_RECORDER) {
     case COURBE1_DEST: wireCurveTarget(track); break;
     case COURBE1_START:
-      engine_.setMotionMarker(track, 0, value);
+      engine().setMotionMarker(track, 0, value);
       motionMarkers_[track] = markerOf(value);
       break;
     case COURBE1_STOP:
-      engine_.setMotionMarker(track, 1, value);
+      engine().setMotionMarker(track, 1, value);
       motionMarkers_[kMotionTracks + track] = markerOf(value);
       break;
-    case COURBE1_LOOP: engine_.setMotionLoop(track, value); break;
-    case COURBE1_QUANT: engine_.setMotionQuantize(track, quantizeStepsOf(value)); break;
-    case COURBE1_SPEED: engine_.setMotionSpeed(track, value); break;
-    case COURBE1_READ: engine_.setMotionRead(track, value); break;
+    case COURBE1_LOOP: engine().setMotionLoop(track, value); break;
+    case COURBE1_QUANT: engine().setMotionQuantize(track, quantizeStepsOf(value)); break;
+    case COURBE1_SPEED: engine().setMotionSpeed(track, value); break;
+    case COURBE1_READ: engine().setMotionRead(track, value); break;
     case COURBE1_RECORD_ARM:
       // The arming reaches the engine outside the hand-over queue, so no
       // overflow loses it; a catch-up re-sending it would end a pass in progress.
-      if (!catchingUp_) engine_.setMotionRecordArm(track, value);
+      if (!catchingUp_) engine().setMotionRecordArm(track, value);
       break;
-    case COURBE1_AMOUNT: engine_.setMotionAmount(track, value); break;
+    case COURBE1_AMOUNT: engine().setMotionAmount(track, value); break;
     default: break;  // the curve itself and the two settings without effect
   }
 }
@@ -479,7 +479,7 @@ void LumoBrakV::setMotionTrackParameter(int index, float value) {
 void LumoBrakV::takeFinishedRecordings() {
   for (int track = 0; track < kMotionTracks; ++track) {
     float stop = 1.0f;
-    if (!engine_.takeFinishedRecording(track, stop)) continue;
+    if (!engine().takeFinishedRecording(track, stop)) continue;
     // The sound keeps the pass as it was recorded: its end, and no arming left.
     setParameter(COURBE1_STOP + kCurveIndexStride * track, stop);
     setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.0f);

@@ -300,7 +300,7 @@ void LumoBrakV::applyPresetPosition(int index, float value) {
 
 // ---- loading ----
 
-void LumoBrakV::stopNotesBeforeLoad() { releaseAllVoices(); }
+void LumoBrakV::stopNotesBeforeLoad() { engineLink_.releaseAllVoices(); }
 
 void LumoBrakV::refreshAndWrapPosition() {
   bankCountCache_ = library()->bankCount();

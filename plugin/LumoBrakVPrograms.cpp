@@ -64,7 +64,7 @@ void LumoBrakV::setProgram(VstInt32 program) {
   // A record without the extended LFO wave (older presets) takes it from the
   // older field now, so the sound played is the sound a saved state restores.
   programRecords_->upgradeLfoWave();
-  engine_.clearMotionHistory();
+  engine().clearMotionHistory();
   for (VstInt32 index = 0; index < kHostParameterCount; ++index)
     setParameterAutomated(index, getParameter(index));
   repushing_ = 1;
@@ -72,7 +72,7 @@ void LumoBrakV::setProgram(VstInt32 program) {
     setParameter(index, getParameter(index));
   repushing_ = 0;
   // Every value reached the engine directly: nothing handed over is missing.
-  if (mayCallEngineDirectly(this)) catchUpRequested_.store(false, std::memory_order_release);
+  if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
 }
 
 bool LumoBrakV::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
@@ -123,7 +123,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
 
 int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId) {
   ProgramRecord& record = *programRecords_;
-  releaseAllVoices();
+  engineLink_.releaseAllVoices();
   resetProgram();
   if (defaultControlMapId >= 0) record.controlMapId = defaultControlMapId;
   // Never more than the host gave, never more than the record holds; a

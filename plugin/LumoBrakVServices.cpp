@@ -89,7 +89,7 @@ bool LumoBrakV::isHostOfFamily(HostFamily family) {
 
 // ---- Motion recorder ----
 
-int32_t LumoBrakV::getMotionQuantize(int track) { return engine_.getMotionQuantize(track); }
+int32_t LumoBrakV::getMotionQuantize(int track) { return engine().getMotionQuantize(track); }
 
 // The editor's copies are taken under the record lock: the audio thread
 // writes what they copy only while it owns the record.
@@ -116,25 +116,25 @@ const float* LumoBrakV::getMotionMarkers() {
 
 int32_t LumoBrakV::getMotionCurveLength() { return MotionCurve::kPointCount; }
 
-int32_t LumoBrakV::getMotionRecordState(int track) { return engine_.getMotionRecordState(track); }
+int32_t LumoBrakV::getMotionRecordState(int track) { return engine().getMotionRecordState(track); }
 
 // ---- Meters and the formant grid ----
 
 int32_t LumoBrakV::takeMidiActivity() { return midiActivity_.exchange(0); }
 
 bool LumoBrakV::takeEngineMessage(int32_t message[4]) {
-  return message != nullptr && engine_.editorQueue().pop(message);
+  return message != nullptr && engine().editorQueue().pop(message);
 }
 
-int32_t LumoBrakV::getVoiceGate(int voice) { return engine_.getVoiceGate(voice); }
+int32_t LumoBrakV::getVoiceGate(int voice) { return engine().getVoiceGate(voice); }
 
-bool LumoBrakV::takeExternalInputOverload() { return engine_.takeExternalInputOverload(); }
+bool LumoBrakV::takeExternalInputOverload() { return engine().takeExternalInputOverload(); }
 
 bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
   const int point = std::clamp(index, 0, kFormantListenerPoint);
   // Where the formant filter holds the point (the cursor also where its rotation took it).
   float heldX = 0.5f, heldY = 0.5f;
-  engine_.getFormantPoint(point, heldX, heldY);
+  engine().getFormantPoint(point, heldX, heldY);
   x = clampUnit(heldX);
   y = clampUnit(heldY);
   // Changed since this point was last asked for (the first answer counts as a change).
@@ -145,7 +145,7 @@ bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
 }
 
 bool LumoBrakV::getFormantCursorRadius(float& radius) {
-  return engine_.getFormantCursorRadius(radius);
+  return engine().getFormantCursorRadius(radius);
 }
 
 // ---- Editor state ----

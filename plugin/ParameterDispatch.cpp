@@ -29,7 +29,7 @@ struct ParameterDispatch {
   static void volume(LumoBrakV& p, int, float) {
     EngineMessage m{};
     m.level = levelGain(p.programRecords_->volume, 0.0f);
-    p.sendPerVoice(m, MSG_VOLUME);
+    p.engineLink_.sendPerVoice(m, MSG_VOLUME);
   }
   static void glideTime(LumoBrakV& p, int, float) {
     const ProgramRecord& r = *p.programRecords_;
@@ -37,33 +37,33 @@ struct ParameterDispatch {
     m.glideTime = curves::glideTime(r.glideTime);
     m.on = 0;
     m.code = isOn(r.glideOn) ? 1 : 0;
-    p.sendToEngine(m, MSG_GLIDE);
+    p.engineLink_.sendToEngine(m, MSG_GLIDE);
   }
   static void tune(LumoBrakV& p, int, float) {
     EngineMessage m{};
     m.value = tuneFactor(p.programRecords_->tune);
-    p.sendToEngine(m, MSG_TUNE);
+    p.engineLink_.sendToEngine(m, MSG_TUNE);
   }
   static void pitchWheel(LumoBrakV& p, int, float value) {
     EngineMessage m{};
     m.pitchWheel = 2.0f * value - 1.0f;
-    p.sendToEngine(m, MSG_PITCH_WHEEL);
+    p.engineLink_.sendToEngine(m, MSG_PITCH_WHEEL);
   }
   static void modulationWheel(LumoBrakV& p, int, float value) {
     EngineMessage m{};
     m.modWheel = value;
-    p.sendToEngine(m, MSG_MOD_WHEEL);
+    p.engineLink_.sendToEngine(m, MSG_MOD_WHEEL);
   }
   static void expressionPedal(LumoBrakV& p, int, float value) {
     EngineMessage m{};
     m.modWheel = value;
-    p.sendToEngine(m, MSG_EXPRESSION_PEDAL);
+    p.engineLink_.sendToEngine(m, MSG_EXPRESSION_PEDAL);
   }
   static void fineTune(LumoBrakV& p, int index, float) {
     const ProgramRecord& r = *p.programRecords_;
     EngineMessage m{};
     m.value = fineFactor(index == FINE_OSC2 ? r.osc2Fine : r.osc3Fine);
-    p.sendPerVoice(m, index == FINE_OSC2 ? MSG_VCO2_FINE : MSG_VCO3_FINE);
+    p.engineLink_.sendPerVoice(m, index == FINE_OSC2 ? MSG_VCO2_FINE : MSG_VCO3_FINE);
   }
   static void pulseWidth(LumoBrakV& p, int index, float) {
     // The width alone: the band stays, so no band default replaces it.
@@ -71,13 +71,13 @@ struct ParameterDispatch {
     EngineMessage m{};
     if (index == WIDTH_OSC1) {
       takeWaveOsc12(bands::decodeWaveOsc12(r.osc1Wave, &r.osc1Width, false, 0.0f), m);
-      p.sendPerVoice(m, MSG_VCO1_WAVE);
+      p.engineLink_.sendPerVoice(m, MSG_VCO1_WAVE);
     } else if (index == WIDTH_OSC2) {
       takeWaveOsc12(bands::decodeWaveOsc12(r.osc2Wave, &r.osc2Width, false, 0.0f), m);
-      p.sendPerVoice(m, MSG_VCO2_WAVE);
+      p.engineLink_.sendPerVoice(m, MSG_VCO2_WAVE);
     } else {
       takeWaveOsc3(bands::decodeWaveOsc3(r.osc3Wave, &r.osc3Width, false, 0.0f), m);
-      p.sendPerVoice(m, MSG_VCO3_WAVE);
+      p.engineLink_.sendPerVoice(m, MSG_VCO3_WAVE);
     }
   }
   static void modulationAmount(LumoBrakV& p, int index, float) {
@@ -85,38 +85,38 @@ struct ParameterDispatch {
     EngineMessage m{};
     m.index = row;
     m.level = curves::modulationAmount(p.programRecords_->modulation[row].amount);
-    p.sendPerVoice(m, MSG_MOD_AMOUNT);
+    p.engineLink_.sendPerVoice(m, MSG_MOD_AMOUNT);
   }
   static void pedalGlide(LumoBrakV& p, int, float) {
     const ProgramRecord& r = *p.programRecords_;
     EngineMessage m{};
     m.code = isOn(r.glideOn) ? 1 : 0;
     m.on = isOn(r.pedalGlide) ? 1 : 0;
-    p.sendToEngine(m, MSG_PEDAL_GLIDE);
+    p.engineLink_.sendToEngine(m, MSG_PEDAL_GLIDE);
   }
   static void pedalRelease(LumoBrakV& p, int, float) {
     const ProgramRecord& r = *p.programRecords_;
     EngineMessage m{};
     m.code = isOn(r.releaseOn) ? 1 : 0;
     m.on = isOn(r.pedalRelease) ? 1 : 0;
-    p.sendToEngine(m, MSG_PEDAL_RELEASE);
+    p.engineLink_.sendToEngine(m, MSG_PEDAL_RELEASE);
   }
   static void testTone(LumoBrakV& p, int, float) {
     EngineMessage m{};
     m.code = isOn(p.programRecords_->testTone) ? 1 : 0;
-    p.sendToEngine(m, MSG_TEST_TONE);
+    p.engineLink_.sendToEngine(m, MSG_TEST_TONE);
   }
   static void pitchBend(LumoBrakV& p, int, float) {
     const ProgramRecord& r = *p.programRecords_;
     EngineMessage m{};
     m.code = isOn(r.pitchBendActive) ? 1 : 0;
     m.pitchWheel = r.pitchBendRange;
-    p.sendToEngine(m, MSG_PITCH_BEND);
+    p.engineLink_.sendToEngine(m, MSG_PITCH_BEND);
   }
   static void vco2Sync(LumoBrakV& p, int, float) {
     EngineMessage m{};
     m.vco2Sync = isOn(p.programRecords_->osc1Sync) ? 1 : 0;
-    p.sendPerVoice(m, MSG_VCO2_SYNC);
+    p.engineLink_.sendPerVoice(m, MSG_VCO2_SYNC);
   }
   static void softClip(LumoBrakV& p, int, float) {
     // Every source channel of the mixer, then the levels that depend on it.
@@ -124,7 +124,7 @@ struct ParameterDispatch {
     m.on = isOn(p.programRecords_->softClip) ? 1 : 0;
     for (int channel = 0; channel < LumoBrakV::kMixerSourceChannels; ++channel) {
       m.index = channel;
-      p.sendToEngine(m, MSG_SOFT_CLIP);
+      p.engineLink_.sendToEngine(m, MSG_SOFT_CLIP);
     }
     p.sendMixerLevels();
   }
@@ -169,25 +169,25 @@ struct ParameterDispatch {
 
   // ---- Engine settings that are not messages ----
   static void formantListenerX(LumoBrakV& p, int, float value) {
-    p.engine_.setFormantPointX(LumoBrakV::kFormantListenerPoint, value);
+    p.engine().setFormantPointX(LumoBrakV::kFormantListenerPoint, value);
   }
   static void formantListenerY(LumoBrakV& p, int, float value) {
-    p.engine_.setFormantPointY(LumoBrakV::kFormantListenerPoint, value);
+    p.engine().setFormantPointY(LumoBrakV::kFormantListenerPoint, value);
   }
-  static void formantMix(LumoBrakV& p, int, float value) { p.engine_.setFormantMix(value); }
-  static void formantResonance(LumoBrakV& p, int, float value) { p.engine_.setFormantResonance(value); }
+  static void formantMix(LumoBrakV& p, int, float value) { p.engine().setFormantMix(value); }
+  static void formantResonance(LumoBrakV& p, int, float value) { p.engine().setFormantResonance(value); }
   static void formantPoint(LumoBrakV& p, int index, float value) {
     // Vowel points A, E, I, O, U: x then y.
     const int point = (index - FORMANT_A_X) / 2;
     if ((index - FORMANT_A_X) % 2 == 0)
-      p.engine_.setFormantPointX(point, value);
+      p.engine().setFormantPointX(point, value);
     else
-      p.engine_.setFormantPointY(point, value);
+      p.engine().setFormantPointY(point, value);
   }
-  static void formantLfoRate(LumoBrakV& p, int, float value) { p.engine_.setFormantLfoRate(value); }
-  static void formantLfoOn(LumoBrakV& p, int, float value) { p.engine_.setFormantLfoOn(value); }
-  static void formantOn(LumoBrakV& p, int, float value) { p.engine_.setFormantOn(wholeNumber(value, 0)); }
-  static void motionRecorderOn(LumoBrakV& p, int, float value) { p.engine_.setMotionRecorderOn(value); }
+  static void formantLfoRate(LumoBrakV& p, int, float value) { p.engine().setFormantLfoRate(value); }
+  static void formantLfoOn(LumoBrakV& p, int, float value) { p.engine().setFormantLfoOn(value); }
+  static void formantOn(LumoBrakV& p, int, float value) { p.engine().setFormantOn(wholeNumber(value, 0)); }
+  static void motionRecorderOn(LumoBrakV& p, int, float value) { p.engine().setMotionRecorderOn(value); }
 
   static constexpr Route kRoutes[] = {
       {VOLUME, VOLUME, volume},

@@ -159,7 +159,7 @@ TEST_F(ConcurrentHostCalls, RenderingWhileAnotherThreadChangesTheSound) {
     engineCutoff();
     plugin->setParameter(CUT_OFF, cutoff);
     EXPECT_EQ(heard, engineCutoff()) << "the engine follows the record";
-    EXPECT_FALSE(plugin->engineCatchUpPending());
+    EXPECT_FALSE(plugin->engineLink().catchUpPending());
   }
 }
 

@@ -273,13 +273,13 @@ TEST_F(RealTimePath, NoteOnWithVelocityZeroReleases) {
 TEST_F(RealTimePath, SampleRateChangeAndProcessLockOutputSilence) {
   std::vector<float> left(256, 1.0f), right(256, 1.0f);
   float* outs[2] = {left.data(), right.data()};
-  plugin->holdSampleRateChangeForTests(true);
+  plugin->engineLink().holdSampleRateChange(true);
   plugin->processReplacing(nullptr, outs, 256);
   for (float s : left) ASSERT_EQ(s, 0.0f) << "a replacing callback never leaves the buffer stale";
   std::fill(left.begin(), left.end(), 1.0f);
   plugin->process(nullptr, outs, 256);
   EXPECT_EQ(left[0], 1.0f) << "the accumulating callback adds nothing";
-  plugin->holdSampleRateChangeForTests(false);
+  plugin->engineLink().holdSampleRateChange(false);
 
   plugin->setParameter(ON_A440, 1.0f);
   render(2048);
@@ -454,9 +454,9 @@ TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
     // 64 messages each (range and wave of 32 voices): 200 overflow the queue.
     for (int i = 0; i < waveChanges; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
     plugin->setParameter(CUT_OFF, value);
-    EXPECT_EQ(plugin->engineCatchUpPending(), waveChanges > 0);
+    EXPECT_EQ(plugin->engineLink().catchUpPending(), waveChanges > 0);
     render(1024);
-    EXPECT_FALSE(plugin->engineCatchUpPending());
+    EXPECT_FALSE(plugin->engineLink().catchUpPending());
     return plugin->engine().inspectVoice(0).filterCutoff;
   };
   const float low = cutoffAfter(0.2f, 0);
@@ -476,9 +476,9 @@ TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
   render(4096);
   ASSERT_EQ(plugin->getMotionRecordState(0), 2) << "the key started the pass";
   for (int i = 0; i < 200; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
-  ASSERT_TRUE(plugin->engineCatchUpPending());
+  ASSERT_TRUE(plugin->engineLink().catchUpPending());
   render(1024);
-  EXPECT_FALSE(plugin->engineCatchUpPending());
+  EXPECT_FALSE(plugin->engineLink().catchUpPending());
   EXPECT_EQ(plugin->getMotionRecordState(0), 2) << "the overflow's catch-up ended the pass";
   EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.75f);
 }
@@ -577,7 +577,7 @@ TEST_F(RealTimePath, AChunkReachesTheEngineWithoutAHandOver) {
     auto copy = saved;
     plugin->setChunk(copy.data(), VstInt32(copy.size()), false);
   }
-  EXPECT_FALSE(plugin->engineCatchUpPending());
+  EXPECT_FALSE(plugin->engineLink().catchUpPending());
   render(1024);
   EXPECT_EQ(plugin->engine().inspectVoice(0).filterCutoff, restoredCutoff);
 }
