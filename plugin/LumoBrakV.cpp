@@ -129,7 +129,6 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // No host can render yet: this thread may talk to the engine directly.
   lumo::plugin::EngineThreadScope constructing(this, false);
   initEngineState();
-  midiChannelFilter_ = 15;
   parameterTable_.build();
   loadFirstPresets();
   // The motion tracks record into and play from the audio thread's copy of

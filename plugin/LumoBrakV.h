@@ -22,6 +22,7 @@
 #include "plugin/PresetPositionWorker.h"
 #include "plugin/RecordLock.h"
 #include "plugin/sound/EngineLink.h"
+#include "plugin/sound/ParameterDispatch.h"
 #include "plugin/TestAPIDispatcher.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
@@ -58,12 +59,7 @@ class LumoBrakV : public AudioEffectX,
   // What the maker's tools recognise the plug-in by (vendor call 'CrvX', selector -1).
   static constexpr VstIntPtr kVendorIdentity = ('L' << 24) | ('u' << 16) | ('V' << 8) | '2';
   static constexpr int kNoteQueueLength = 128;
-  static constexpr int kMatrixRows = 8;
-  static constexpr int kMotionTracks = 4;
-  // Source channels of the mixer: three oscillators, noise, external input.
-  static constexpr int kMixerSourceChannels = 5;
-  // The formant filter's point that the listener parameters move (after the five vowels).
-  static constexpr int kFormantListenerPoint = 5;
+  static constexpr int kMotionTracks = lumo::plugin::ParameterDispatch::kMotionTracks;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
   // The object holds the engine (about 200 kB, zeroed as it is built): its
@@ -125,7 +121,6 @@ class LumoBrakV : public AudioEffectX,
   void setParameter(VstInt32 index, float value) override;
   // Host parameters (0-47) also tell the host; internal ones do not.
   void setParameterAutomated(VstInt32 index, float value) override;
-  void sendVoiceDetune();
   // The editor's curve editor hands 384 points for track 0-3.
   void setMotionCurveData(int track, const float* points) override;
   void storeMotionCurve(int track, const float* points) override;
@@ -305,13 +300,8 @@ class LumoBrakV : public AudioEffectX,
   lumo::plugin::EngineLink& engineLink() { return engineLink_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineLink_.isReady(); }
-  double tempo() const { return tempo_.load(); }
-  int32_t midiChannelFilter() const { return midiChannelFilter_.load(); }
   bool programChangePending() const { return programChangePending_.load() != 0; }
-  int32_t rowOutputTarget(int row) const { return rowOutputTarget_[row]; }
-  int32_t rowInputSource(int row) const { return rowInputSource_[row]; }
-  int32_t curveTarget(int track) const { return curveTarget_[track]; }
-  int32_t externalInputState() const { return externalInputState_; }
+  lumo::plugin::ParameterDispatch& parameterDispatch() { return dispatch_; }
   int32_t blocksSinceClock() const { return blocksSinceClock_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
@@ -328,8 +318,6 @@ class LumoBrakV : public AudioEffectX,
   static void failNextEditorCreationForTests();
 
  private:
-  friend struct ParameterDispatch;  // the parameter table reaches the senders below
-
   // Sound-map support (LumoBrakVSoundMap.cpp).
   const lumo::plugin::ParameterTable& soundMapParameterTable() const override { return parameterTable_; }
   BankLibrary* soundMapLibrary() const override;
@@ -411,27 +399,6 @@ class LumoBrakV : public AudioEffectX,
   void catchUpWithRecord();
   void performPresetPosition(int index);
 
-  // Parameter conversions (LumoBrakVParameters.cpp).
-  void convertParameter(int index, float value);
-  void sendFilter();
-  void sendEnvelope(int which);
-  void sendChorus();
-  void sendDelaySide(bool left);
-  void sendDelayWet();
-  void sendLfo();
-  void sendArpeggiator();
-  void sendVoiceSwitches();
-  void sendMixerLevels();
-  void sendOscillator(int oscillator);
-  void sendNoise();
-  void sendExternalInput();
-  void sendKeyboardFollow();
-  void sendKeyboardMode();
-  void wireRowOutput(int row);
-  void wireRowInput(int row);
-  void setModulationMatrixOpen();
-  void wireCurveTarget(int track);
-  void setMotionTrackParameter(int index, float value);
   // A recording pass that ended in the engine: its stop marker into the record, the track disarmed.
   void takeFinishedRecordings();
 
@@ -446,11 +413,17 @@ class LumoBrakV : public AudioEffectX,
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
   int32_t numProgramRecords_ = 0;
-  std::atomic<double> tempo_{120.0};
   std::atomic<int32_t> midiActivity_{0};
   lumo::plugin::EngineLink engineLink_{this};
   ControlManager controlManager_;
   lumo::plugin::ParameterTable parameterTable_;
+  // Hands the position parameters' changes to the preset operations.
+  struct PresetPositions final : lumo::plugin::PresetPositionListener {
+    explicit PresetPositions(LumoBrakV& owner) : plugin(owner) {}
+    void onPresetPositionParameter(int index, float value) override { plugin.onPresetPositionParameter(index, value); }
+    LumoBrakV& plugin;
+  } presetPositions_{*this};
+  lumo::plugin::ParameterDispatch dispatch_{engineLink_, presetPositions_};
 
   // Note queue of the current host block.
   int32_t queuedNote_[kNoteQueueLength] = {};
@@ -469,8 +442,6 @@ class LumoBrakV : public AudioEffectX,
   std::atomic<unsigned> chunksSet_{0};
   bool curvesRefreshPending_ = false;
   bool tempoResendPending_ = false;
-
-  std::atomic<int32_t> midiChannelFilter_{-1};
 
   // Preset position in the library, changed under the library lock. The
   // audio thread reads the counts for MIDI program and bank selection, the
@@ -495,13 +466,8 @@ class LumoBrakV : public AudioEffectX,
   int32_t viewX_ = 0;
   int32_t viewY_ = 0;
   int32_t inProcess_ = 0;
-  int32_t repushing_ = 0;
   int32_t panelPage_ = 0;
   PresetFileSettings* presetFileSettings_ = nullptr;
-  // Start markers of the four motion tracks, then their stop markers. The
-  // plug-in owns them, so neither the engine nor setParameter ever writes
-  // into memory an editor could free; the editor reads them here.
-  float motionMarkers_[2 * kMotionTracks] = {-1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   // The engine's tracks record into and play from the audio thread's copy
   // of the curves; it meets the record's while the audio thread owns it.
   lumo::plugin::MotionCurveCopies motionCurves_;
@@ -522,19 +488,8 @@ class LumoBrakV : public AudioEffectX,
   };
   std::unique_ptr<EditorMotionCopy> editorMotion_ = std::make_unique<EditorMotionCopy>();
 
-  // Modulation routing: the engine connections made for the matrix rows and
-  // motion tracks (-1 = none), so each change can undo the previous one.
-  int32_t rowOutputTarget_[kMatrixRows] = {};
-  int32_t rowInputSource_[kMatrixRows] = {};
-  int32_t curveTarget_[kMotionTracks] = {};
-  int32_t oscConnected_[3] = {};
-  int32_t noiseConnected_ = 0;
-  int32_t externalInputState_ = 0;
-  float lastWave_[3] = {};
-
   char displayText_[64] = {};
   int64_t lastRenderedBlockCount_ = 0;
-  bool catchingUp_ = false;
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); },
@@ -546,7 +501,7 @@ class LumoBrakV : public AudioEffectX,
     float x = 0.0f;
     float y = 0.0f;
   };
-  FormantShown formantShown_[kFormantListenerPoint + 1] = {};
+  FormantShown formantShown_[lumo::plugin::ParameterDispatch::kFormantListenerPoint + 1] = {};
 
   ILumoBrakVEdit* editorInterface_ = nullptr;
   bool constructionFailed_ = false;

@@ -51,23 +51,12 @@ void LumoBrakV::initEngineState() {
   std::fill(std::begin(queuedVelocity_), std::end(queuedVelocity_), 0);
   std::fill(std::begin(queuedChannel_), std::end(queuedChannel_), 0);
   std::fill(std::begin(queuedFrame_), std::end(queuedFrame_), 0);
-  tempo_ = 120.0;
   blocksSinceClock_ = 0;
   lastRenderedBlockCount_ = engine().renderedBlockCount();
-  // The engine starts with its sources wired to the mixer and nothing else.
-  std::fill(std::begin(rowOutputTarget_), std::end(rowOutputTarget_), -1);
-  std::fill(std::begin(rowInputSource_), std::end(rowInputSource_), -1);
-  std::fill(std::begin(curveTarget_), std::end(curveTarget_), -1);
-  std::fill(std::begin(oscConnected_), std::end(oscConnected_), 1);
-  noiseConnected_ = 1;
-  externalInputState_ = 1;
   midiActivity_ = 0;
-  midiChannelFilter_ = -1;
   inProcess_ = 0;
   curvesRefreshPending_ = false;
   tempoResendPending_ = false;
-  repushing_ = 0;
-  std::fill(std::begin(lastWave_), std::end(lastWave_), 0.0f);
   presetWorker_.start();
 }
 
@@ -106,13 +95,13 @@ LumoBrakV::RecordRewrite::~RecordRewrite() {
 // word is the record's. It owns the record meanwhile.
 void LumoBrakV::catchUpWithRecord() {
   engine().applyPostedRequests();
-  catchingUp_ = true;
-  repushing_ = 1;
+  dispatch_.setCatchingUp(true);
+  dispatch_.setRepushing(true);
   for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
   for (int index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
     setParameter(index, getParameter(index));
-  repushing_ = 0;
-  catchingUp_ = false;
+  dispatch_.setRepushing(false);
+  dispatch_.setCatchingUp(false);
 }
 
 // ---- MIDI ----
@@ -160,7 +149,7 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
     // System messages (MIDI clock among them) belong to no channel.
     const bool channelMessage = status < 0xF0;
     const int channel = status & 0x0F;
-    const int filter = midiChannelFilter_.load(std::memory_order_relaxed);
+    const int filter = dispatch_.midiChannelFilter();
     if (channelMessage && filter > 0 && channel + 1 != filter) continue;
 
     const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
@@ -308,8 +297,8 @@ void LumoBrakV::handleMidiClock() {
 }
 
 void LumoBrakV::takeTempo(double bpm) {
-  if (bpm == tempo_.load(std::memory_order_relaxed)) return;
-  tempo_ = bpm;
+  if (bpm == dispatch_.tempo()) return;
+  dispatch_.setTempo(bpm);
   tempoResendPending_ = true;
 }
 

@@ -2,112 +2,25 @@
 // The value is stored in the program record, the editor is told, the motion
 // recorder is offered host-parameter changes, and the record's values are
 // turned into engine messages, engine calls and modulation connections: the
-// table in ParameterDispatch.cpp picks, per parameter, one of the senders here.
+// parameter dispatch (plugin/sound/ParameterDispatch.h) picks, per parameter, what it sends.
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "plugin/BandMessages.h"
 #include "plugin/EngineThread.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/model/BandDecoders.h"
 #include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
-#include "plugin/model/ValueCurves.h"
 #include "plugin/model/ValueRanges.h"
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
-using namespace lumo::plugin::curves;
 using lumo::plugin::RecordLock;
 
 namespace {
-
-using namespace lumo::engine;
-
-// Engine connections of the sources the switches turn on and off: the three
-// oscillators, noise and the external input into the first five mixer channels.
 // Ids from kParameterIndexLimit up to this (exclusive) are the editor's notices.
 constexpr int kEditorNoticeLimit = 255;
-
-constexpr int kOscillatorSource[3] = {SRC_VCO1, SRC_VCO2, SRC_VCO3};
-constexpr int kOscillatorMixerInput[3] = {DST_MIXER_FIRST + 0, DST_MIXER_FIRST + 1, DST_MIXER_FIRST + 2};
-constexpr int kNoiseMixerInput = DST_MIXER_FIRST + 3;
-constexpr int kExternalMixerInput = DST_MIXER_FIRST + 4;
-// The external-input switch: off, the host input, or the voice's own output.
-constexpr int kExternalSourceOfState[3] = {-1, SRC_EXTERNAL_INPUT, SRC_AMP_VCA_OUT};
-
-// Matrix-row output and motion-track destinations, by the record's choice 0-35.
-constexpr int kDestinationOfChoice[36] = {
-    DST_VCO1_FM,           DST_VCO1_PWM,          DST_MIXER_AM_FIRST + 0, DST_VCO2_FM,
-    DST_VCO2_PWM,          DST_MIXER_AM_FIRST + 1, DST_VCO3_FM,           DST_VCO3_PWM,
-    DST_MIXER_AM_FIRST + 2, DST_MIXER_AM_FIRST + 3, DST_MIXER_AM_FIRST + 4, DST_FILTER_CUTOFF,
-    DST_FILTER_EMPHASIS,   DST_FILTER_ENV_ATTACK, DST_FILTER_ENV_DECAY,  DST_FILTER_ENV_SUSTAIN,
-    DST_FILTER_ENV_LEVEL,  DST_AMP_ENV_ATTACK,    DST_AMP_ENV_DECAY,     DST_AMP_ENV_SUSTAIN,
-    DST_AMP_ENV_LEVEL,     DST_GLIDE_TIME,        DST_MIX_BALANCE,       DST_WHEEL_DEPTH,
-    DST_AMP_AM,            DST_LFO_RATE,          DST_LFO_AMOUNT,        DST_VCO12_FM,
-    DST_VCO123_FM,         DST_VCO12_PWM,         DST_VCO123_PWM,        DST_VCO12_AM,
-    -1,                    DST_PAN,               DST_FORMANT_X,         DST_FORMANT_Y};
-// Matrix-row input sources, by the record's choice 0-15 (12 = none).
-constexpr int kSourceOfChoice[16] = {SRC_VCO3,          SRC_FILTER_ENVELOPE, SRC_AMP_ENVELOPE, SRC_PITCH_WHEEL,
-                                     SRC_MOD_WHEEL,     SRC_PRESSURE,        SRC_EXPRESSION,   SRC_VELOCITY,
-                                     SRC_LFO,           SRC_KEYBOARD,        SRC_EXTERNAL_INPUT, SRC_AMP_VCA_OUT,
-                                     -1,                SRC_VOICE_NUMBER,    SRC_RANDOM_1,     SRC_RANDOM_2};
-constexpr float kNoSourceChoice = 12.0f;
-
-constexpr int kCurveIndexStride = COURBE2_RECORDER - COURBE1_RECORDER;  // 12
-
-bool isOn(float value) { return value >= 0.5f; }
-
-// Three positions of a switch: below 1/3, from 1/3 to below 2/3, above.
-int thirdOf(float value) {
-  if (value < bands::kThird) return 0;
-  if (value < bands::kTwoThirds) return 1;
-  return 2;
-}
-
-// Five steps at 0.2, 0.4, 0.6 and 0.8, compared in double as the editor shows them.
-int fifthOf(float value) {
-  const double d = value;
-  return d < 0.2 ? 0 : d < 0.4 ? 1 : d < 0.6 ? 2 : d < 0.8 ? 3 : 4;
-}
-
-// NBR_VOIES holds 0-9: value + 1 voices below 8, 16 for 8, 32 for 9. Anything
-// else, negative values and not-a-number included, gives one voice.
-int voicesOf(float value) {
-  if (!(value >= 0.0f)) return 1;
-  if (value < 8.0f) return wholeNumber(value + 1.0f, 1);
-  if (value == 8.0f) return 16;
-  if (value == 9.0f) return 32;
-  return 1;
-}
-
-// CANAL_MIDI holds 0 (all) or 1-16; anything else receives every channel
-// rather than a channel no message can carry.
-int channelOf(float value) {
-  const int channel = wholeNumber(value, 0);
-  return channel >= 0 && channel <= 16 ? channel : 0;
-}
-
-int quantizeStepsOf(float value) {
-  static constexpr int kSteps[8] = {0, 16, 12, 8, 6, 4, 3, 2};
-  const int choice = wholeNumber(value, 0);
-  return choice >= 1 && choice <= 7 ? kSteps[choice] : 0;
-}
-
-float markerOf(float value) {
-  if (!(value >= -1.0f)) return -1.0f;
-  return value > 1.0f ? 1.0f : value;
-}
-
-// Tempo-synchronised settings: free-running times use 120 BPM and ratio 1.
-void fillSync(EngineMessage& m, bool syncOn, double tempo, float ratio) {
-  m.syncOn = syncOn ? 1 : 0;
-  m.tempo = syncOn ? float(tempo) : 120.0f;
-  m.syncRatio = syncOn ? ratio : 1.0f;
-}
-
 }  // namespace
 
 void LumoBrakV::setParameter(VstInt32 index, float value) {
@@ -131,9 +44,9 @@ void LumoBrakV::setParameter(VstInt32 index, float value) {
     const RecordLock record = lockRecord();
     if (!record) return;  // the audio thread never writes a record it does not own
     parameterTable_.setValue(index, value, *programRecords_);
-    if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !catchingUp_)
+    if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y && !dispatch_.catchingUp())
       engine().recordParameterChange(index, value);
-    convertParameter(index, value);
+    dispatch_.convertParameter(*programRecords_, index, value);
   }
   // Told once the record is free: on the GUI thread the editor shows the
   // value at once, and what it asks then (the preset's names) takes the
@@ -155,334 +68,15 @@ const char* LumoBrakV::formatParameterValue(int index) {
   return displayText_;
 }
 
-// ---- Groups of the conversion ----
-
-void LumoBrakV::sendVoiceDetune() {
-  if (!programRecords_) return;
-  const ProgramRecord& r = *programRecords_;
-  const float d = r.voiceDetune;
-  EngineMessage first{};
-  EngineMessage second{};
-  int32_t firstType = MSG_VOICE_DETUNE;
-  int32_t secondType = MSG_DRIFT;
-  if (isOn(r.polyOn)) {
-    first.value = d + 0.1f;
-    second.value = d + 0.01f;
-  } else if (isOn(r.unisonOn)) {
-    firstType = MSG_DRIFT;
-    first.value = 2.0f * d + 0.1f;
-    secondType = MSG_VOICE_DETUNE;
-    second.value = d + 0.01f;
-  } else {
-    first.value = 0.1f;
-    second.value = 2.0f * d + 0.01f;
-  }
-  engineLink_.sendToEngine(first, firstType);
-  engineLink_.sendToEngine(second, secondType);
-}
-
-void LumoBrakV::sendFilter() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage voiceMessage{};
-  voiceMessage.cutoff = cutoffHz(r.cutoff);
-  voiceMessage.emphasis = emphasis(r.emphasis);
-  EngineMessage amountMessage{};
-  amountMessage.amount = r.contourAmount;
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    voiceMessage.voice = voice;
-    engineLink_.sendToEngine(voiceMessage, MSG_FILTER_VOICE);
-    amountMessage.voice = voice;
-    engineLink_.sendToEngine(amountMessage, MSG_FILTER_AMOUNT);
-  }
-}
-
-void LumoBrakV::sendEnvelope(int which) {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  m.index = which;
-  if (which == 0) {
-    const float decay = filterDecayMs(r.filterDecay);
-    m.envelope[0] = filterAttackMs(r.filterAttack);
-    m.envelope[1] = decay;
-    m.envelope[2] = decay;
-    m.envelope[5] = sustainLevel(r.filterSustain);
-  } else {
-    const float decay = ampDecayMs(r.ampDecay);
-    m.envelope[0] = ampAttackMs(r.ampAttack);
-    m.envelope[1] = decay;
-    m.envelope[2] = r.ampDecay == 1.0f ? -decay : decay;  // negative: the note holds
-    m.envelope[5] = sustainLevel(r.ampSustain);
-  }
-  m.envelope[3] = 0.0f;
-  m.envelope[4] = 1.0f;
-  engineLink_.sendPerVoice(m, MSG_ENVELOPE);
-}
-
-void LumoBrakV::sendChorus() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  m.on = isOn(r.chorusOn) ? 1 : 0;
-  m.shape = thirdOf(r.chorusType);
-  m.rate = chorusSpeedHz(r.chorusSpeed);
-  m.amount = r.chorusDepth;
-  m.mix = r.chorusDryWet;
-  engineLink_.sendToEngine(m, MSG_CHORUS);
-}
-
-void LumoBrakV::sendDelaySide(bool left) {
-  const ProgramRecord& r = *programRecords_;
-  const float time = left ? r.delayTimeLeft : r.delayTimeRight;
-  EngineMessage m{};
-  m.on = isOn(r.delayOn) ? 1 : 0;
-  m.timeMs = delayTimeMs(time);
-  fillSync(m, isOn(r.delaySync), tempo_.load(std::memory_order_relaxed), delayLfoRatio(time));
-  m.level = left ? r.delayFeedbackLeft : r.delayFeedbackRight;
-  engineLink_.sendToEngine(m, left ? MSG_DELAY_LEFT : MSG_DELAY_RIGHT);
-}
-
-void LumoBrakV::sendDelayWet() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  m.on = isOn(r.delayOn) ? 1 : 0;
-  m.amount = r.delayWet;
-  engineLink_.sendToEngine(m, MSG_DELAY);
-}
-
-void LumoBrakV::sendLfo() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  m.shape = bands::decodeLfoWave(r.lfoWaveExt).shape;
-  m.rate = lfoRateHz(r.lfoRate);
-  fillSync(m, isOn(r.lfoSync), tempo_.load(std::memory_order_relaxed), delayLfoRatio(r.lfoRate));
-  engineLink_.sendToEngine(m, MSG_LFO);
-}
-
-void LumoBrakV::sendArpeggiator() {
-  const ProgramRecord& r = *programRecords_;
-  static constexpr int kHoldOfThird[3] = {0, 2, 1};
-  EngineMessage m{};
-  m.arpOn = isOn(r.arpPlay) ? 1 : 0;
-  m.arpHold = kHoldOfThird[thirdOf(r.arpHold)];
-  m.arpMode = 4 - fifthOf(r.arpMode);
-  m.arpOctaves = 1 + fifthOf(r.arpOctave);
-  m.arpRepeats = 1 + fifthOf(r.arpRepeat);
-  const float step = 1.0f - r.arpSpeed;  // the knob runs from slow to fast
-  m.timeMs = delayTimeMs(step);
-  fillSync(m, isOn(r.arpSync), tempo_.load(std::memory_order_relaxed), arpeggiatorRatio(step));
-  engineLink_.sendToEngine(m, MSG_ARPEGGIATOR);
-}
-
-void LumoBrakV::sendVoiceSwitches() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  m.oscModulation = isOn(r.oscModulation) ? 1 : 0;
-  m.code = isOn(r.filterModulation) ? 1 : 0;
-  m.vco3Keyboard = isOn(r.osc3Keyboard) ? 1 : 0;
-  m.vco2Keyboard = isOn(r.osc2Keyboard) ? 1 : 0;
-  m.mixModulation = r.mixModulation;
-  engineLink_.sendToEngine(m, MSG_VOICE_SWITCHES);
-}
-
-void LumoBrakV::sendMixerLevels() {
-  const ProgramRecord& r = *programRecords_;
-  const float levels[5] = {r.osc1Level, r.osc2Level, r.osc3Level, r.noiseLevel, r.externalLevel};
-  float gains[5];
-  for (int channel = 0; channel < 5; ++channel) gains[channel] = levelGain(levels[channel], r.softClip);
-  EngineMessage m{};
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    m.voice = voice;
-    for (int channel = 0; channel < 5; ++channel) {
-      m.index = channel;
-      m.level = gains[channel];
-      engineLink_.sendToEngine(m, MSG_MIXER_LEVEL);
-    }
-  }
-}
-
-void LumoBrakV::sendOscillator(int n) {
-  ProgramRecord& r = *programRecords_;
-  const float onSwitch[3] = {r.osc1On, r.osc2On, r.osc3On};
-  if (isOn(onSwitch[n]) && !oscConnected_[n]) {
-    engineLink_.connectAllVoices(kOscillatorSource[n], kOscillatorMixerInput[n]);
-    oscConnected_[n] = 1;
-  } else if (!isOn(onSwitch[n]) && oscConnected_[n]) {
-    engineLink_.disconnectAllVoices(kOscillatorMixerInput[n], kOscillatorSource[n]);
-    oscConnected_[n] = 0;
-  }
-
-  EngineMessage range{};
-  EngineMessage wave{};
-  const float waves[3] = {r.osc1Wave, r.osc2Wave, r.osc3Wave};
-  float* widths[3] = {&r.osc1Width, &r.osc2Width, &r.osc3Width};
-  // While a whole program is re-sent, the record's widths are the program's
-  // own: the wave counts as unchanged, so no band default replaces them.
-  const float previousWave = repushing_ ? waves[n] : lastWave_[n];
-  int32_t rangeType = MSG_VCO1_RANGE;
-  int32_t waveType = MSG_VCO1_WAVE;
-  if (n == 0) {
-    takeRange(bands::decodeRangeOsc12(r.osc1Range, 0.5f), range);
-    takeWaveOsc12(bands::decodeWaveOsc12(waves[0], widths[0], true, previousWave), wave);
-  } else if (n == 1) {
-    takeRange(bands::decodeRangeOsc12(r.osc2Range, r.osc2Coarse), range);
-    takeWaveOsc12(bands::decodeWaveOsc12(waves[1], widths[1], true, previousWave), wave);
-    rangeType = MSG_VCO2_RANGE;
-    waveType = MSG_VCO2_WAVE;
-  } else {
-    takeRange(bands::decodeRangeOsc3(r.osc3Range, r.osc3Coarse), range);
-    takeWaveOsc3(bands::decodeWaveOsc3(waves[2], widths[2], true, previousWave), wave);
-    rangeType = MSG_VCO3_RANGE;
-    waveType = MSG_VCO3_WAVE;
-  }
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    range.voice = voice;
-    engineLink_.sendToEngine(range, rangeType);
-    wave.voice = voice;
-    engineLink_.sendToEngine(wave, waveType);
-  }
-  lastWave_[n] = waves[n];
-}
-
-void LumoBrakV::sendNoise() {
-  const ProgramRecord& r = *programRecords_;
-  if (isOn(r.noiseOn) && !noiseConnected_) {
-    engineLink_.connectAllVoices(SRC_NOISE, kNoiseMixerInput);
-    noiseConnected_ = 1;
-  } else if (!isOn(r.noiseOn) && noiseConnected_) {
-    engineLink_.disconnectAllVoices(kNoiseMixerInput, SRC_NOISE);
-    noiseConnected_ = 0;
-  }
-  EngineMessage m{};
-  m.code = isOn(r.pinkNoise) ? CNoiseGenerator::kColourPink : CNoiseGenerator::kColourWhite;
-  engineLink_.sendToEngine(m, MSG_NOISE_COLOUR);
-}
-
-void LumoBrakV::sendExternalInput() {
-  static constexpr int kStateOfThird[3] = {0, 2, 1};
-  const int state = kStateOfThird[thirdOf(programRecords_->externalOn)];
-  if (state == externalInputState_) return;
-  const int previous = externalInputState_ >= 0 && externalInputState_ <= 2 ? externalInputState_ : 0;
-  engineLink_.disconnectAllVoices(kExternalMixerInput, kExternalSourceOfState[previous]);
-  engineLink_.connectAllVoices(kExternalSourceOfState[state], kExternalMixerInput);
-  externalInputState_ = state;
-}
-
-void LumoBrakV::sendKeyboardFollow() {
-  const ProgramRecord& r = *programRecords_;
-  EngineMessage m{};
-  if (isOn(r.keyboardFollow1)) {
-    m.amount = isOn(r.keyboardFollow2) ? 12.0f : 4.0f;
-    m.code = 1;
-  } else if (isOn(r.keyboardFollow2)) {
-    m.amount = 8.0f;
-    m.code = 1;
-  }
-  engineLink_.sendToEngine(m, MSG_KEYBOARD_FOLLOW);
-}
-
-void LumoBrakV::sendKeyboardMode() {
-  const ProgramRecord& r = *programRecords_;
-  static constexpr int kLegatoOfThird[3] = {0, 2, 1};
-  EngineMessage mode{};
-  EngineMessage count{};
-  mode.legatoMode = kLegatoOfThird[thirdOf(r.legatoMode)];
-  if (isOn(r.polyOn)) {
-    mode.keyboardMode = 1;
-    count.voiceCount = voicesOf(r.voiceCount);
-  } else {
-    mode.keyboardMode = r.notePriority == 0.0f ? 4 : r.notePriority == 1.0f ? 5 : 6;
-    count.voiceCount = isOn(r.unisonOn) ? voicesOf(r.voiceCount) : 1;
-  }
-  sendVoiceDetune();
-  engineLink_.sendToEngine(count, MSG_VOICE_COUNT);
-  engineLink_.sendToEngine(mode, MSG_KEYBOARD_MODE);
-  midiChannelFilter_ = channelOf(r.midiChannel);
-}
-
-// ---- Modulation matrix and motion tracks ----
-
-void LumoBrakV::wireRowOutput(int row) {
-  const int choice = wholeNumber(programRecords_->modulation[row].destination, -1);
-  if (choice < 0 || choice > 35) return;  // not a destination: nothing changes
-  const int source = SRC_ROW_FIRST + row;
-  engineLink_.disconnectAllVoices(rowOutputTarget_[row], source);
-  const int destination = kDestinationOfChoice[choice];
-  engineLink_.connectAllVoices(source, destination);
-  rowOutputTarget_[row] = destination;
-}
-
-void LumoBrakV::wireRowInput(int row) {
-  ModulationSlot& slot = programRecords_->modulation[row];
-  int choice = wholeNumber(slot.source, -1);
-  if (choice < 0 || choice > 15) {
-    slot.source = kNoSourceChoice;
-    choice = int(kNoSourceChoice);
-  }
-  const int input = DST_ROW_FIRST + row;
-  engineLink_.disconnectAllVoices(input, rowInputSource_[row]);
-  const int source = kSourceOfChoice[choice];
-  engineLink_.connectAllVoices(source, input);
-  rowInputSource_[row] = source;
-}
-
-void LumoBrakV::setModulationMatrixOpen() {
-  if (isOn(programRecords_->modulationMatrixOpen)) {
-    for (int row = 0; row < kMatrixRows; ++row) {
-      wireRowOutput(row);
-      wireRowInput(row);
-    }
-    return;
-  }
-  for (int row = 0; row < kMatrixRows; ++row) {
-    engineLink_.disconnectAllVoices(rowOutputTarget_[row], SRC_ROW_FIRST + row);
-    engineLink_.disconnectAllVoices(DST_ROW_FIRST + row, rowInputSource_[row]);
-    rowOutputTarget_[row] = -1;
-    rowInputSource_[row] = -1;
-  }
-}
-
-void LumoBrakV::wireCurveTarget(int track) {
-  const int choice = wholeNumber(programRecords_->curves[track].destination, -1);
-  if (choice < 0 || choice > 35) return;
-  const int source = SRC_TRACK_FIRST + track;
-  engineLink_.disconnectAllVoices(curveTarget_[track], source);
-  const int destination = kDestinationOfChoice[choice];
-  engineLink_.connectAllVoices(source, destination);
-  curveTarget_[track] = destination;
-}
-
-void LumoBrakV::setMotionTrackParameter(int index, float value) {
-  const int track = (index - COURBE1_RECORDER) / kCurveIndexStride;
-  switch ((index - COURBE1_RECORDER) % kCurveIndexStride + COURBE1_RECORDER) {
-    case COURBE1_DEST: wireCurveTarget(track); break;
-    case COURBE1_START:
-      engine().setMotionMarker(track, 0, value);
-      motionMarkers_[track] = markerOf(value);
-      break;
-    case COURBE1_STOP:
-      engine().setMotionMarker(track, 1, value);
-      motionMarkers_[kMotionTracks + track] = markerOf(value);
-      break;
-    case COURBE1_LOOP: engine().setMotionLoop(track, value); break;
-    case COURBE1_QUANT: engine().setMotionQuantize(track, quantizeStepsOf(value)); break;
-    case COURBE1_SPEED: engine().setMotionSpeed(track, value); break;
-    case COURBE1_READ: engine().setMotionRead(track, value); break;
-    case COURBE1_RECORD_ARM:
-      // The arming reaches the engine outside the hand-over queue, so no
-      // overflow loses it; a catch-up re-sending it would end a pass in progress.
-      if (!catchingUp_) engine().setMotionRecordArm(track, value);
-      break;
-    case COURBE1_AMOUNT: engine().setMotionAmount(track, value); break;
-    default: break;  // the curve itself and the two settings without effect
-  }
-}
+// ---- Motion tracks ----
 
 void LumoBrakV::takeFinishedRecordings() {
   for (int track = 0; track < kMotionTracks; ++track) {
     float stop = 1.0f;
     if (!engine().takeFinishedRecording(track, stop)) continue;
     // The sound keeps the pass as it was recorded: its end, and no arming left.
-    setParameter(COURBE1_STOP + kCurveIndexStride * track, stop);
-    setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.0f);
+    setParameter(COURBE1_STOP + ParameterDispatch::kCurveIndexStride * track, stop);
+    setParameter(COURBE1_RECORD_ARM + ParameterDispatch::kCurveIndexStride * track, 0.0f);
   }
 }
 
@@ -511,14 +105,12 @@ void LumoBrakV::armFirstEmptyMotionTrack() {
     for (int track = 0; track < kMotionTracks && empty < 0; ++track)
       if (!programRecords_->curveHasData(track)) empty = track;
   }
-  if (empty >= 0) setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * empty, 0.75f);
+  if (empty >= 0) setParameter(COURBE1_RECORD_ARM + ParameterDispatch::kCurveIndexStride * empty, 0.75f);
 }
 
 // ---- Preset position ----
 
 void LumoBrakV::onPresetPositionParameter(int index, float value) {
-  // A catch-up re-send only brings the engine in line; it loads nothing.
-  if (catchingUp_) return;
   if (onRealTimeThreadOf(this)) {
     // Loading a preset reads files: never on the audio thread.
     presetWorker_.request(index);

@@ -67,10 +67,10 @@ void LumoBrakV::setProgram(VstInt32 program) {
   engine().clearMotionHistory();
   for (VstInt32 index = 0; index < kHostParameterCount; ++index)
     setParameterAutomated(index, getParameter(index));
-  repushing_ = 1;
+  dispatch_.setRepushing(true);
   for (VstInt32 index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
     setParameter(index, getParameter(index));
-  repushing_ = 0;
+  dispatch_.setRepushing(false);
   // Every value reached the engine directly: nothing handed over is missing.
   if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
 }

@@ -110,7 +110,8 @@ const float* LumoBrakV::getMotionCurveData(int track) {
 
 const float* LumoBrakV::getMotionMarkers() {
   float* copy = editorMotion_->markers;
-  if (const RecordLock record = lockRecord()) std::memcpy(copy, motionMarkers_, sizeof(motionMarkers_));
+  if (const RecordLock record = lockRecord())
+    std::memcpy(copy, dispatch_.motionMarkers(), sizeof(float) * ParameterDispatch::kMotionMarkerCount);
   return copy;
 }
 
@@ -131,7 +132,7 @@ int32_t LumoBrakV::getVoiceGate(int voice) { return engine().getVoiceGate(voice)
 bool LumoBrakV::takeExternalInputOverload() { return engine().takeExternalInputOverload(); }
 
 bool LumoBrakV::getFormantPoint(int index, float& x, float& y) {
-  const int point = std::clamp(index, 0, kFormantListenerPoint);
+  const int point = std::clamp(index, 0, ParameterDispatch::kFormantListenerPoint);
   // Where the formant filter holds the point (the cursor also where its rotation took it).
   float heldX = 0.5f, heldY = 0.5f;
   engine().getFormantPoint(point, heldX, heldY);

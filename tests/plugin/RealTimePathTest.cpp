@@ -107,7 +107,7 @@ TEST_F(RealTimePath, WhileALoadRewritesTheRecordWheelsWaitAndNotesStayQueued) {
 
 TEST_F(RealTimePath, ChannelFilterSkipsOtherChannelsButNotLaterEvents) {
   plugin->setParameter(CANAL_MIDI, 3.0f);
-  EXPECT_EQ(plugin->midiChannelFilter(), 3);
+  EXPECT_EQ(plugin->parameterDispatch().midiChannelFilter(), 3);
   EventList events;
   events.add(0, 0xE0, 0x00, 0x00);  // channel 1: skipped
   events.add(0, 0xE2, 0x00, 0x40);  // channel 3: taken
@@ -116,7 +116,7 @@ TEST_F(RealTimePath, ChannelFilterSkipsOtherChannelsButNotLaterEvents) {
   send(events);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_WHEEL_CONTROL), 0.5f);
   plugin->setParameter(CANAL_MIDI, 0.0f);
-  EXPECT_EQ(plugin->midiChannelFilter(), 0) << "0 receives every channel";
+  EXPECT_EQ(plugin->parameterDispatch().midiChannelFilter(), 0) << "0 receives every channel";
 }
 
 TEST_F(RealTimePath, MidiClockPassesTheChannelFilterAndCountsEngineBlocks) {
@@ -124,12 +124,12 @@ TEST_F(RealTimePath, MidiClockPassesTheChannelFilterAndCountsEngineBlocks) {
   EventList clock;
   clock.add(0, 0xF8, 0);
   send(clock);
-  EXPECT_DOUBLE_EQ(plugin->tempo(), 350.0) << "two clocks within one engine block give the top tempo";
+  EXPECT_DOUBLE_EQ(plugin->parameterDispatch().tempo(), 350.0) << "two clocks within one engine block give the top tempo";
   // 21 engine blocks of 44 samples, in odd host blocks: 21 blocks, not one per call.
   render(21 * 44, 7);
   EXPECT_EQ(plugin->blocksSinceClock(), 21);
   send(clock);
-  EXPECT_NEAR(plugin->tempo(), 60.0 * 44100.0 / (21.0 * 44.0 * 24.0), 1e-3);
+  EXPECT_NEAR(plugin->parameterDispatch().tempo(), 60.0 * 44100.0 / (21.0 * 44.0 * 24.0), 1e-3);
   EXPECT_EQ(plugin->blocksSinceClock(), 0);
 }
 
@@ -317,28 +317,28 @@ TEST_F(RealTimePath, MatrixRowsAreWiredOnlyWhileTheMatrixIsOpen) {
   plugin->setParameter(TRAPPE_MODUL, 0.0f);
   plugin->setParameter(MODULATION03_OUTPUT, 3.0f);
   plugin->setParameter(MODULATION03_INPUT, 1.0f);
-  EXPECT_EQ(plugin->rowOutputTarget(2), -1);
-  EXPECT_EQ(plugin->rowInputSource(2), -1);
+  EXPECT_EQ(plugin->parameterDispatch().rowOutputTarget(2), -1);
+  EXPECT_EQ(plugin->parameterDispatch().rowInputSource(2), -1);
   EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION03_OUTPUT), 3.0f);
 
   plugin->setParameter(TRAPPE_MODUL, 1.0f);
-  EXPECT_EQ(plugin->rowOutputTarget(2), 7);
-  EXPECT_EQ(plugin->rowInputSource(2), 7);
+  EXPECT_EQ(plugin->parameterDispatch().rowOutputTarget(2), 7);
+  EXPECT_EQ(plugin->parameterDispatch().rowInputSource(2), 7);
 
   plugin->setParameter(MODULATION01_INPUT, 20.0f);
   EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION01_INPUT), 12.0f) << "no such source: none";
-  EXPECT_EQ(plugin->rowInputSource(0), -1);
+  EXPECT_EQ(plugin->parameterDispatch().rowInputSource(0), -1);
 
   plugin->setParameter(MODULATION02_OUTPUT, 40.0f);  // no such destination: nothing changes
   plugin->setParameter(MODULATION02_OUTPUT, -3.0f);
   plugin->setParameter(MODULATION02_OUTPUT, kNaN);
   plugin->setParameter(MODULATION03_OUTPUT, 32.0f);
-  EXPECT_EQ(plugin->rowOutputTarget(2), -1) << "32 is none";
+  EXPECT_EQ(plugin->parameterDispatch().rowOutputTarget(2), -1) << "32 is none";
 
   plugin->setParameter(TRAPPE_MODUL, 0.0f);
   for (int row = 0; row < 8; ++row) {
-    EXPECT_EQ(plugin->rowOutputTarget(row), -1);
-    EXPECT_EQ(plugin->rowInputSource(row), -1);
+    EXPECT_EQ(plugin->parameterDispatch().rowOutputTarget(row), -1);
+    EXPECT_EQ(plugin->parameterDispatch().rowInputSource(row), -1);
   }
   const auto out = render(2048);
   for (float s : out) ASSERT_TRUE(std::isfinite(s));
@@ -346,11 +346,11 @@ TEST_F(RealTimePath, MatrixRowsAreWiredOnlyWhileTheMatrixIsOpen) {
 
 TEST_F(RealTimePath, ExternalInputStepsThroughItsThreeStates) {
   plugin->setParameter(ON_EXT, 0.9f);
-  EXPECT_EQ(plugin->externalInputState(), 1);
+  EXPECT_EQ(plugin->parameterDispatch().externalInputState(), 1);
   plugin->setParameter(ON_EXT, 0.5f);
-  EXPECT_EQ(plugin->externalInputState(), 2);
+  EXPECT_EQ(plugin->parameterDispatch().externalInputState(), 2);
   plugin->setParameter(ON_EXT, 0.1f);
-  EXPECT_EQ(plugin->externalInputState(), 0);
+  EXPECT_EQ(plugin->parameterDispatch().externalInputState(), 0);
 }
 
 // Host blocks longer than the engine's input FIFO (8192 samples) are pushed
@@ -387,9 +387,9 @@ TEST_F(RealTimePath, MotionTrackSettings) {
   EXPECT_FLOAT_EQ(settings.tracks[1].startMarker.load(), 1.0f) << "held to -1..1";
 
   plugin->setParameter(COURBE1_DEST, 3.0f);
-  EXPECT_EQ(plugin->curveTarget(0), 7);
+  EXPECT_EQ(plugin->parameterDispatch().curveTarget(0), 7);
   plugin->setParameter(COURBE1_DEST, 40.0f);
-  EXPECT_EQ(plugin->curveTarget(0), 7) << "outside 0..35 nothing changes";
+  EXPECT_EQ(plugin->parameterDispatch().curveTarget(0), 7) << "outside 0..35 nothing changes";
 
   const struct {
     float choice;
@@ -540,7 +540,7 @@ TEST_F(RealTimePath, TheDelaysLinesFollowTheTempoAndTheRateThroughTheWorker) {
   send(clock);
   render(42 * 44, 44);
   send(clock);
-  ASSERT_NEAR(plugin->tempo(), 59.7, 0.1);
+  ASSERT_NEAR(plugin->parameterDispatch().tempo(), 59.7, 0.1);
   render(512);
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   render(512);
@@ -723,11 +723,11 @@ TEST_F(RealTimePath, HostileRawFieldsAreMadeSafe) {
       curve.points[0] = value;
     }
     plugin->setChunk(&hostile, VstInt32(sizeof hostile), false);
-    EXPECT_GE(plugin->midiChannelFilter(), 0);
-    EXPECT_LE(plugin->midiChannelFilter(), 16);
+    EXPECT_GE(plugin->parameterDispatch().midiChannelFilter(), 0);
+    EXPECT_LE(plugin->parameterDispatch().midiChannelFilter(), 16);
     for (int row = 0; row < 8; ++row) {
-      EXPECT_GE(plugin->rowInputSource(row), -1);
-      EXPECT_LE(plugin->rowInputSource(row), 31);
+      EXPECT_GE(plugin->parameterDispatch().rowInputSource(row), -1);
+      EXPECT_LE(plugin->parameterDispatch().rowInputSource(row), 31);
     }
     const ProgramRecord& restored = *plugin->currentRecord();
     EXPECT_TRUE(std::isfinite(restored.cutoff)) << value;
