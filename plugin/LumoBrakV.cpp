@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "editor/LumoBrakVEdit.h"
-#include "plugin/EngineThread.h"
+#include "plugin/sound/EngineThread.h"
 #include "plugin/ProcessWideState.h"
 #include "engine/dsp/Allocation.h"
 #include "presets/BankLibrary.h"
@@ -101,7 +101,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     constructionFailed_ = true;
     return;
   }
-  editorInterface_ = newEditor;
+  live_.setEditor(newEditor);
 
   // New bank files of the autoload folder, one instance at a time.
   {
@@ -109,9 +109,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     autoloadBanks();
   }
 
-  programRecords_ = std::make_unique<ProgramRecord>();
-  std::memset(programRecords_.get(), 0, sizeof(ProgramRecord));
-  chunkCopy_ = std::make_unique<ProgramRecord>(*programRecords_);
+  live_.createRecord();
+  chunkCopy_ = std::make_unique<ProgramRecord>(live_.record());
   numProgramRecords_ = 1;
   numOutputPins_ = 2;
 
@@ -129,12 +128,12 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // No host can render yet: this thread may talk to the engine directly.
   lumo::plugin::EngineThreadScope constructing(this, false);
   initEngineState();
-  parameterTable_.build();
+  live_.parameterTable().build();
   loadFirstPresets();
   // The motion tracks record into and play from the audio thread's copy of
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.
-  motionCurves_.start(*programRecords_);
+  motionCurves_.start(live_.record());
   for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, motionCurves_.tracksCurve(track));
   // The first sound's effects get their lines before the first block.
   engine().serviceEffectLines();
@@ -148,7 +147,7 @@ LumoBrakV::~LumoBrakV() {
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
   for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, nullptr);
-  programRecords_.reset();
+  live_.releaseRecord();
   engine().freeBuffers();
 
   if (countedInstance_) {
@@ -175,14 +174,14 @@ LumoBrakV::~LumoBrakV() {
 }
 
 void LumoBrakV::composeProgramName() {
-  const lumo::plugin::RecordLock record = lockRecord();
-  lumo::plugin::composeLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
+  const lumo::plugin::RecordLock record = live_.lockRecord();
+  lumo::plugin::composeLibraryPath(live_.record(), currentBankName_, currentSubBankName_,
                                    currentPresetName_);
 }
 
 void LumoBrakV::splitProgramName() {
-  const lumo::plugin::RecordLock record = lockRecord();
-  lumo::plugin::splitLibraryPath(*programRecords_, currentBankName_, currentSubBankName_,
+  const lumo::plugin::RecordLock record = live_.lockRecord();
+  lumo::plugin::splitLibraryPath(live_.record(), currentBankName_, currentSubBankName_,
                                  currentPresetName_);
 }
 
@@ -194,7 +193,7 @@ void LumoBrakV::loadFirstPresets() {
   // the two presets below that can be read replaces the record in turn;
   // only the sound the instance ends with reaches the engine, once (each
   // sound sent costs a start as much as the rest of it together).
-  programRecords_->setDefaults();
+  live_.record().setDefaults();
   bool read = false;
   lumo::plugin::ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
@@ -228,7 +227,7 @@ void LumoBrakV::loadFirstPresets() {
   readAndAdopt();
 
   {
-    const RecordRewrite rewrite(*this);
+    const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
     setProgram(0);
   }
   if (read) updateDisplay();

@@ -13,15 +13,16 @@
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
 #include "plugin/ControlManager.h"
-#include "plugin/EngineThread.h"
+#include "plugin/sound/EngineThread.h"
 #include "plugin/HeldBackMidi.h"
 #include "plugin/KeptReleases.h"
 #include "plugin/MidiNRPNListener.h"
 #include "plugin/MotionCurveCopies.h"
 #include "plugin/model/ParameterTable.h"
-#include "plugin/PresetPositionWorker.h"
-#include "plugin/RecordLock.h"
+#include "plugin/sound/PresetPositionWorker.h"
+#include "plugin/sound/RecordLock.h"
 #include "plugin/sound/EngineLink.h"
+#include "plugin/sound/LiveProgram.h"
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/TestAPIDispatcher.h"
 #include "plugin/api/ILumoBrakVEdit.h"
@@ -243,10 +244,10 @@ class LumoBrakV : public AudioEffectX,
   // ---- Services for the editor (the rest of VstInstInterface and ILumoBrakVServices) ----
   void emptyOperation3() override {}
   int32_t zeroQuery4() override { return 0; }
-  const char* getDisplayLabel(int index) override { return parameterTable_.getLabel(index); }
+  const char* getDisplayLabel(int index) override { return live_.parameterTable().getLabel(index); }
   void setEditedParameter(int index) override { controlManager_.setEditedParameter(index); }
   void emptyOperation9() override {}
-  bool isLearnable(int index) override { return parameterTable_.isLearnable(index); }
+  bool isLearnable(int index) override { return live_.parameterTable().isLearnable(index); }
   bool beginEdit(VstInt32 index) override { return AudioEffectX::beginEdit(index); }
   bool endEdit(VstInt32 index) override { return AudioEffectX::endEdit(index); }
   bool sizeWindow(VstInt32 width, VstInt32 height) override { return AudioEffectX::sizeWindow(width, height); }
@@ -288,20 +289,21 @@ class LumoBrakV : public AudioEffectX,
   bool hasBankNamed(const char* name) override;
   void synchronisePresetLibrary() override;
   // The editor as the plug-in talks to it; null when there is none.
-  ILumoBrakVEdit* getEditorInterface() { return editorInterface_; }
+  ILumoBrakVEdit* getEditorInterface() { return live_.editor(); }
   void composeProgramName();
   void splitProgramName();
 
   // ---- Inspection (tests, the editor) ----
-  lumo::plugin::ProgramRecord* currentRecord() { return programRecords_.get(); }
-  const lumo::plugin::ParameterTable& parameterTable() const { return parameterTable_; }
+  lumo::plugin::ProgramRecord* currentRecord() { return live_.recordPointer(); }
+  lumo::plugin::LiveProgram& liveProgram() { return live_; }
+  const lumo::plugin::ParameterTable& parameterTable() const { return live_.parameterTable(); }
   ControlManager& controlMaps() { return controlManager_; }
   CLumo& engine() { return engineLink_.engine(); }
   lumo::plugin::EngineLink& engineLink() { return engineLink_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineLink_.isReady(); }
   bool programChangePending() const { return programChangePending_.load() != 0; }
-  lumo::plugin::ParameterDispatch& parameterDispatch() { return dispatch_; }
+  lumo::plugin::ParameterDispatch& parameterDispatch() { return live_.dispatch(); }
   int32_t blocksSinceClock() const { return blocksSinceClock_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
@@ -319,34 +321,14 @@ class LumoBrakV : public AudioEffectX,
 
  private:
   // Sound-map support (LumoBrakVSoundMap.cpp).
-  const lumo::plugin::ParameterTable& soundMapParameterTable() const override { return parameterTable_; }
+  const lumo::plugin::ParameterTable& soundMapParameterTable() const override { return live_.parameterTable(); }
+  ProcessLockImpl* getProcessLock() override { return &live_.processLock(); }
   BankLibrary* soundMapLibrary() const override;
   void setLiveParameter(int index, float value) override { setParameter(index, value); }
 
   void initEngineState();
   void loadFirstPresets();
 
-  // The record's owner on this thread: waits off the audio thread, only
-  // tries on it (see RecordLock.h).
-  lumo::plugin::RecordLock lockRecord() const;
-
-  // Held while the record is replaced as a whole (a program, a chunk, a
-  // preset): the record's owner, the process lock so that no render runs
-  // meanwhile, and the engine called directly once everything handed over
-  // before has landed, so no hand-over can overflow.
-  class RecordRewrite {
-   public:
-    explicit RecordRewrite(LumoBrakV& plugin);
-    ~RecordRewrite();
-    RecordRewrite(const RecordRewrite&) = delete;
-    RecordRewrite& operator=(const RecordRewrite&) = delete;
-
-   private:
-    LumoBrakV& plugin_;
-    lumo::plugin::RecordLock record_;
-    ProcessLockImpl::Scope silence_;
-    lumo::plugin::EngineThreadScope direct_;
-  };
   // Preset helpers (LumoBrakVPresets.cpp).
   void refreshAndWrapPosition();
   void storePositionValues();
@@ -396,7 +378,6 @@ class LumoBrakV : public AudioEffectX,
   void refreshCurves();
   // Audio thread, owning the record: the record's curves and the tracks' meet.
   void meetMotionCurves();
-  void catchUpWithRecord();
   void performPresetPosition(int index);
 
   // A recording pass that ended in the engine: its stop marker into the record, the track disarmed.
@@ -406,9 +387,6 @@ class LumoBrakV : public AudioEffectX,
   int32_t freqEcoutValue_ = 0;
   std::atomic<int32_t> programChangePending_{0};
   int32_t numOutputPins_ = 2;
-  std::unique_ptr<lumo::plugin::ProgramRecord> programRecords_;
-  // Guards the record and the state derived from it (RecordLock.h).
-  mutable std::recursive_mutex recordMutex_;
   // What getChunk hands the host: a copy taken under the record lock, valid
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
@@ -416,14 +394,13 @@ class LumoBrakV : public AudioEffectX,
   std::atomic<int32_t> midiActivity_{0};
   lumo::plugin::EngineLink engineLink_{this};
   ControlManager controlManager_;
-  lumo::plugin::ParameterTable parameterTable_;
   // Hands the position parameters' changes to the preset operations.
   struct PresetPositions final : lumo::plugin::PresetPositionListener {
     explicit PresetPositions(LumoBrakV& owner) : plugin(owner) {}
     void onPresetPositionParameter(int index, float value) override { plugin.onPresetPositionParameter(index, value); }
     LumoBrakV& plugin;
   } presetPositions_{*this};
-  lumo::plugin::ParameterDispatch dispatch_{engineLink_, presetPositions_};
+  lumo::plugin::LiveProgram live_{this, engineLink_, presetPositions_, presetWorker_};
 
   // Note queue of the current host block.
   int32_t queuedNote_[kNoteQueueLength] = {};
@@ -488,7 +465,6 @@ class LumoBrakV : public AudioEffectX,
   };
   std::unique_ptr<EditorMotionCopy> editorMotion_ = std::make_unique<EditorMotionCopy>();
 
-  char displayText_[64] = {};
   int64_t lastRenderedBlockCount_ = 0;
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
@@ -503,7 +479,6 @@ class LumoBrakV : public AudioEffectX,
   };
   FormantShown formantShown_[lumo::plugin::ParameterDispatch::kFormantListenerPoint + 1] = {};
 
-  ILumoBrakVEdit* editorInterface_ = nullptr;
   bool constructionFailed_ = false;
   bool countedInstance_ = false;
 };

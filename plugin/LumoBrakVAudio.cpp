@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "plugin/EngineThread.h"
+#include "plugin/sound/EngineThread.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 
@@ -65,45 +65,6 @@ void LumoBrakV::setSampleRate(float rate) {
   engineLink_.setSampleRate(rate);
 }
 
-// ---- Engine access ----
-
-RecordLock LumoBrakV::lockRecord() const {
-  return RecordLock(recordMutex_, onRealTimeThreadOf(this) ? RecordLock::Mode::Try : RecordLock::Mode::Wait);
-}
-
-LumoBrakV::RecordRewrite::RecordRewrite(LumoBrakV& plugin)
-    : plugin_(plugin), record_(plugin.lockRecord()), silence_(plugin), direct_(&plugin, onRealTimeThreadOf(&plugin)) {
-  // What other threads handed over before lands first, in order.
-  plugin.engine().applyPostedRequests();
-}
-
-LumoBrakV::RecordRewrite::~RecordRewrite() {
-  // An effect the new record switches on needs its lines before the next
-  // render: off the audio thread they are made here and land at once; on it
-  // the worker makes them.
-  if (onRealTimeThreadOf(&plugin_)) {
-    plugin_.presetWorker_.requestService();
-    return;
-  }
-  plugin_.engine().serviceEffectLines();
-  plugin_.engine().applyPostedRequests();
-}
-
-// When a hand-over from another thread did not fit the engine's queue, the
-// engine no longer matches the record. The audio thread then applies what
-// was handed over and re-sends every parameter from the record, so the last
-// word is the record's. It owns the record meanwhile.
-void LumoBrakV::catchUpWithRecord() {
-  engine().applyPostedRequests();
-  dispatch_.setCatchingUp(true);
-  dispatch_.setRepushing(true);
-  for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
-  for (int index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
-    setParameter(index, getParameter(index));
-  dispatch_.setRepushing(false);
-  dispatch_.setCatchingUp(false);
-}
-
 // ---- MIDI ----
 
 void LumoBrakV::queueNoteEvent(int note, int velocity, int channel, int frame) {
@@ -126,8 +87,8 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   // While another thread rewrites the program record (a preset load) or
   // owns it for a moment (a parameter set from the editor), the messages
   // that read or write the record are held back for a later callback.
-  ProcessLockImpl::AudioSection section(*this);
-  const RecordLock record(recordMutex_, RecordLock::Mode::Try);
+  ProcessLockImpl::AudioSection section(live_.processLock());
+  const RecordLock record = live_.lockRecord();
   const bool ownsRecord = section.entered() && record;
   if (ownsRecord) catchUpWithPutOffWork();
   VstEvent* const* slots = eventSlots(*events);
@@ -149,7 +110,7 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
     // System messages (MIDI clock among them) belong to no channel.
     const bool channelMessage = status < 0xF0;
     const int channel = status & 0x0F;
-    const int filter = dispatch_.midiChannelFilter();
+    const int filter = live_.dispatch().midiChannelFilter();
     if (channelMessage && filter > 0 && channel + 1 != filter) continue;
 
     const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
@@ -247,7 +208,7 @@ void LumoBrakV::resendTempoIfPending() {
 }
 
 void LumoBrakV::meetMotionCurves() {
-  if (!programRecords_) return;
+  if (!live_.hasRecord()) return;
   // Only a track the engine wrote into since the last meeting can bring
   // recorded points.
   unsigned written = 0;
@@ -256,7 +217,7 @@ void LumoBrakV::meetMotionCurves() {
     if (writes != metCurveWrites_[track]) written |= 1u << track;
     metCurveWrites_[track] = writes;
   }
-  motionCurves_.meet(*programRecords_, written);
+  motionCurves_.meet(live_.record(), written);
 }
 
 void LumoBrakV::refreshCurves() {
@@ -297,8 +258,8 @@ void LumoBrakV::handleMidiClock() {
 }
 
 void LumoBrakV::takeTempo(double bpm) {
-  if (bpm == dispatch_.tempo()) return;
-  dispatch_.setTempo(bpm);
+  if (bpm == live_.dispatch().tempo()) return;
+  live_.dispatch().setTempo(bpm);
   tempoResendPending_ = true;
 }
 
@@ -362,7 +323,7 @@ void LumoBrakV::onNoteEvent(int note, int velocity, int channel) {
     // one does not).
     if (!onRealTimeThreadOf(this)) {
       refreshCurves();
-    } else if (const RecordLock record = lockRecord()) {
+    } else if (const RecordLock record = live_.lockRecord()) {
       refreshCurves();
     } else {
       curvesRefreshPending_ = true;
@@ -401,7 +362,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   inProcess_ = 1;
   // The render reads the program record: it runs only inside the audio
   // section, which a thread rewriting the record waits for and keeps out.
-  ProcessLockImpl::AudioSection section(*this);
+  ProcessLockImpl::AudioSection section(live_.processLock());
   if (engineLink_.sampleRateChanging() || (engineLink_.isReady() && !section.entered())) {
     // The queued notes wait for the next callback, which starts with all
     // notes off. A replacing callback never leaves the host's buffers stale.
@@ -420,9 +381,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   takeHostTempo();
   // Record work (held-back MIDI, a catch-up, mapped controllers' glides,
   // finished recordings) waits while another thread owns the record.
-  const RecordLock record(recordMutex_, RecordLock::Mode::Try);
+  const RecordLock record = live_.lockRecord();
   if (record) {
-    if (engineLink_.takeCatchUpRequest()) catchUpWithRecord();
+    if (engineLink_.takeCatchUpRequest()) live_.catchUpWithRecord();
     catchUpWithPutOffWork();
     // Curves set by other threads reach the tracks before they play.
     meetMotionCurves();

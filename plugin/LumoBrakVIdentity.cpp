@@ -60,7 +60,7 @@ bool LumoBrakV::getOutputProperties(VstInt32 index, VstPinProperties* properties
 
 void LumoBrakV::getParameterName(VstInt32 index, char* text) {
   if (text == nullptr) return;
-  parameterTable_.getPresetKey(index, text, kVstParamNameBufferLen);
+  live_.parameterTable().getPresetKey(index, text, kVstParamNameBufferLen);
 }
 
 void LumoBrakV::getParameterLabel(VstInt32 index, char* label) {
@@ -72,28 +72,22 @@ void LumoBrakV::getParameterDisplay(VstInt32 index, char* text) {
   if (text != nullptr) text[0] = '\0';
 }
 
-float LumoBrakV::getParameter(VstInt32 index) {
-  if (!programRecords_) return 0.0f;
-  // The audio thread reads only a record it owns (its callers do).
-  const lumo::plugin::RecordLock record = lockRecord();
-  if (!record) return 0.0f;
-  return parameterTable_.getValue(index, *programRecords_);
-}
+float LumoBrakV::getParameter(VstInt32 index) { return live_.getParameter(index); }
 
 void LumoBrakV::getProgramName(char* name) {
   if (name == nullptr) return;
-  if (!programRecords_) {
+  if (!live_.hasRecord()) {
     name[0] = '\0';
     return;
   }
-  const lumo::plugin::RecordLock record = lockRecord();
-  programRecords_->copyProgramName(name, kVstMaxProgNameLen);
+  const lumo::plugin::RecordLock record = live_.lockRecord();
+  live_.record().copyProgramName(name, kVstMaxProgNameLen);
 }
 
 void LumoBrakV::setProgramName(char* name) {
-  if (!programRecords_) return;
-  const lumo::plugin::RecordLock record = lockRecord();
-  programRecords_->setProgramName(name);
+  if (!live_.hasRecord()) return;
+  const lumo::plugin::RecordLock record = live_.lockRecord();
+  live_.record().setProgramName(name);
 }
 
 void LumoBrakV::resume() { wantEvents(1); }

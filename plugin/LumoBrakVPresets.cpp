@@ -217,9 +217,9 @@ void LumoBrakV::storePositionValues() {
 }
 
 void LumoBrakV::storePositionValue(int index) {
-  if (!programRecords_) return;
-  const RecordLock record = lockRecord();
-  ProgramRecord& r = *programRecords_;
+  if (!live_.hasRecord()) return;
+  const RecordLock record = live_.lockRecord();
+  ProgramRecord& r = live_.record();
   if (index == lumo::plugin::BANK_POSITION) r.bankPosition = positionValue(bankIndex_, bankCountCache_);
   if (index == lumo::plugin::SUB_BANK_POSITION) r.subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
   if (index == lumo::plugin::PRESET_POSITION) r.presetPosition = positionValue(presetIndex_, presetCountCache_);
@@ -227,7 +227,7 @@ void LumoBrakV::storePositionValue(int index) {
 
 void LumoBrakV::selectBank(int32_t bank) {
   const LibraryLock libraryLock;
-  if (!library() || !programRecords_) return;
+  if (!library() || !live_.hasRecord()) return;
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   if (subBankIndex_ >= subBankCountCache_) subBankIndex_ = 0;
@@ -239,7 +239,7 @@ void LumoBrakV::selectBank(int32_t bank) {
 
 void LumoBrakV::selectSubBank(int32_t subBank) {
   const LibraryLock libraryLock;
-  if (!library() || !programRecords_) return;
+  if (!library() || !live_.hasRecord()) return;
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
@@ -249,7 +249,7 @@ void LumoBrakV::selectSubBank(int32_t subBank) {
 
 void LumoBrakV::selectPresetInSubBank(int32_t preset) {
   const LibraryLock libraryLock;
-  if (!library() || !programRecords_) return;
+  if (!library() || !live_.hasRecord()) return;
   presetIndex_ = wrapIndex(preset, presetCountCache_);
   storePositionValue(lumo::plugin::PRESET_POSITION);
   loadPresetText();
@@ -257,9 +257,9 @@ void LumoBrakV::selectPresetInSubBank(int32_t preset) {
 
 int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
-  if (!library() || !programRecords_) return 1;
+  if (!library() || !live_.hasRecord()) return 1;
   // The audio renders silence while the record is rewritten.
-  ProcessLockImpl::Scope silence(*this);
+  ProcessLockImpl::Scope silence(live_.processLock());
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
@@ -271,14 +271,14 @@ int32_t LumoBrakV::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
 
 void LumoBrakV::applyPresetPosition(int index, float value) {
   const LibraryLock libraryLock;
-  if (!programRecords_ || !library()) return;
+  if (!live_.hasRecord() || !library()) return;
   float bankPosition = 0.0f, subBankPosition = 0.0f, presetPosition = 0.0f;
   {
-    const RecordLock record = lockRecord();
-    parameterTable_.setValue(index, value, *programRecords_);
-    bankPosition = programRecords_->bankPosition;
-    subBankPosition = programRecords_->subBankPosition;
-    presetPosition = programRecords_->presetPosition;
+    const RecordLock record = live_.lockRecord();
+    live_.parameterTable().setValue(index, value, live_.record());
+    bankPosition = live_.record().bankPosition;
+    subBankPosition = live_.record().subBankPosition;
+    presetPosition = live_.record().presetPosition;
   }
   if (index == lumo::plugin::BANK_POSITION) {
     bankIndex_ = indexFromValue(bankPosition, bankCountCache_);
@@ -322,7 +322,7 @@ void LumoBrakV::copyLibraryNamesToCurrent() {
 
 bool LumoBrakV::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout) {
   BankLibrary* lib = library();
-  if (lib == nullptr || !programRecords_) return false;
+  if (lib == nullptr || !live_.hasRecord()) return false;
   stopNotesBeforeLoad();
   const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
                              presetCountCache_};
@@ -351,21 +351,21 @@ bool LumoBrakV::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqE
 
   copyLibraryNamesToCurrent();
   {
-    const RecordLock record = lockRecord();
-    loaded = *programRecords_;
+    const RecordLock record = live_.lockRecord();
+    loaded = live_.record();
   }
   loaded.setDefaults();
   loadedFreqEcout = 0;
   if (entry != nullptr) entry->clearAttributes();
-  lumo::presets::readPresetText(*file, parameterTable_, loaded, loadedFreqEcout, entry);
+  lumo::presets::readPresetText(*file, live_.parameterTable(), loaded, loadedFreqEcout, entry);
   file->close();
   loaded.upgradeLfoWave();
   return true;
 }
 
 void LumoBrakV::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
-  const RecordLock record = lockRecord();
-  *programRecords_ = loaded;
+  const RecordLock record = live_.lockRecord();
+  live_.record() = loaded;
   freqEcoutValue_ = loadedFreqEcout;
   // Applying the record re-sends the position parameters, which set the
   // indices from these values: they must name the wrapped position.
@@ -380,7 +380,7 @@ int32_t LumoBrakV::loadPresetText() {
   if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
   {
     // The file is read; the record changes owner only for its replacement.
-    const RecordRewrite rewrite(*this);
+    const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
     adoptLoadedPreset(loaded, loadedFreqEcout);
     setProgram(0);
   }
@@ -393,7 +393,7 @@ int32_t LumoBrakV::loadPresetText() {
 int32_t LumoBrakV::savePresetText() {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
-  if (lib == nullptr || !programRecords_) return 1;
+  if (lib == nullptr || !live_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to
   // its file, and the save starts from the tree as they left it (the
   // position follows its names meanwhile).
@@ -431,11 +431,11 @@ int32_t LumoBrakV::savePresetText() {
     ProgramRecord sound;
     int32_t freqEcout = 0;
     {
-      const RecordLock record = lockRecord();
-      sound = *programRecords_;
+      const RecordLock record = live_.lockRecord();
+      sound = live_.record();
       freqEcout = freqEcoutValue_;
     }
-    return lumo::presets::writePresetText(file, parameterTable_, sound, freqEcout, header, attributes);
+    return lumo::presets::writePresetText(file, live_.parameterTable(), sound, freqEcout, header, attributes);
   };
   // An entry this save makes appears on disk whole, its preset file holding
   // the sound: a save cut short never leaves an empty preset behind.
@@ -624,7 +624,7 @@ int32_t LumoBrakV::savePresetText() {
 int32_t LumoBrakV::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
-  if (lib == nullptr || !programRecords_) return 1;
+  if (lib == nullptr || !live_.hasRecord()) return 1;
   // The slot is the one the caller saw, wherever another process has moved it since.
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*lib, &at);

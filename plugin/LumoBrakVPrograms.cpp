@@ -53,59 +53,56 @@ void holdValuesToRanges(const ParameterTable& table, ProgramRecord& record) {
 }  // namespace
 
 void LumoBrakV::setProgram(VstInt32 program) {
-  if (program < 0 || program >= numProgramRecords_ || !programRecords_) return;
+  if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
   // Re-sending the position parameters may load a preset, which reads the
   // library: its lock comes before the record's. The values reach the
   // engine through the hand-over queue, or directly inside a rewrite.
   const lumo::presets::LibraryLock libraryLock;
-  const RecordLock record = lockRecord();
+  const RecordLock record = live_.lockRecord();
   // The host may read the number at any time: it is written only when it changes.
   if (curProgram != program) curProgram = program;
   // A record without the extended LFO wave (older presets) takes it from the
   // older field now, so the sound played is the sound a saved state restores.
-  programRecords_->upgradeLfoWave();
+  live_.record().upgradeLfoWave();
   engine().clearMotionHistory();
   for (VstInt32 index = 0; index < kHostParameterCount; ++index)
     setParameterAutomated(index, getParameter(index));
-  dispatch_.setRepushing(true);
-  for (VstInt32 index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
-    setParameter(index, getParameter(index));
-  dispatch_.setRepushing(false);
+  live_.resendInternalParameters();
   // Every value reached the engine directly: nothing handed over is missing.
   if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
 }
 
 bool LumoBrakV::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
-  if (text == nullptr || index < 0 || index >= numProgramRecords_ || !programRecords_) return false;
-  const RecordLock record = lockRecord();
-  programRecords_.get()[index].copyProgramName(text, kVstMaxProgNameLen);
+  if (text == nullptr || index < 0 || index >= numProgramRecords_ || !live_.hasRecord()) return false;
+  const RecordLock record = live_.lockRecord();
+  live_.recordPointer()[index].copyProgramName(text, kVstMaxProgNameLen);
   return true;
 }
 
 bool LumoBrakV::copyProgram(VstInt32 destination) {
-  if (destination < 0 || destination >= numProgramRecords_ || !programRecords_) return false;
-  const RecordLock record = lockRecord();
-  ProgramRecord* target = programRecords_.get() + destination;
-  const ProgramRecord* current = programRecords_.get() + curProgram;
+  if (destination < 0 || destination >= numProgramRecords_ || !live_.hasRecord()) return false;
+  const RecordLock record = live_.lockRecord();
+  ProgramRecord* target = live_.recordPointer() + destination;
+  const ProgramRecord* current = live_.recordPointer() + curProgram;
   if (target != current) std::memcpy(target, current, sizeof(ProgramRecord));
   return true;
 }
 
 VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
-  if (data == nullptr || !programRecords_ || !chunkCopy_) return 0;
+  if (data == nullptr || !live_.hasRecord() || !chunkCopy_) return 0;
   const int mapId = controlManager_.currentMapId();
   // The host reads the chunk after this returns, while the audio thread may
   // change the record: it gets a copy that only the next getChunk replaces.
-  const RecordLock record = lockRecord();
-  if (mapId >= 0) programRecords_->controlMapId = mapId;
-  *chunkCopy_ = *programRecords_;
+  const RecordLock record = live_.lockRecord();
+  if (mapId >= 0) live_.record().controlMapId = mapId;
+  *chunkCopy_ = live_.record();
   *data = chunkCopy_.get();
   return VstInt32(sizeof(ProgramRecord));
 }
 
 VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Nothing to read (no data, a size of 0 or less): keep the current sound.
-  if (data == nullptr || byteSize <= 0 || !programRecords_) return 0;
+  if (data == nullptr || byteSize <= 0 || !live_.hasRecord()) return 0;
   // The preset worker loads under the library lock: holding it here, a load
   // already under way lands before the chunk, and one not yet begun finds
   // nothing pending. The host's chunk always wins.
@@ -114,7 +111,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   const ControlMap* defaultMap = controlManager_.defaultConfiguration();
   int32_t controlMapId = -1;
   {
-    const RecordRewrite rewrite(*this);
+    const LiveProgram::RecordRewrite rewrite(live_);
     controlMapId = restoreChunk(data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
   }
   controlManager_.selectConfigurationById(controlMapId);
@@ -122,7 +119,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
 }
 
 int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId) {
-  ProgramRecord& record = *programRecords_;
+  ProgramRecord& record = live_.record();
   engineLink_.releaseAllVoices();
   resetProgram();
   if (defaultControlMapId >= 0) record.controlMapId = defaultControlMapId;
@@ -130,8 +127,8 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
   // shorter chunk leaves the rest at the defaults.
   const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));
   std::memcpy(&record, data, count);
-  replaceNonFiniteValues(parameterTable_, record);
-  holdValuesToRanges(parameterTable_, record);
+  replaceNonFiniteValues(live_.parameterTable(), record);
+  holdValuesToRanges(live_.parameterTable(), record);
   record.upgradeLfoWave();
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kNameBufferSize);
@@ -146,8 +143,8 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
 }
 
 void LumoBrakV::resetProgram() {
-  if (!programRecords_) return;
-  const RecordLock record = lockRecord();
+  if (!live_.hasRecord()) return;
+  const RecordLock record = live_.lockRecord();
   freqEcoutValue_ = 0;
-  programRecords_->setDefaults();
+  live_.record().setDefaults();
 }

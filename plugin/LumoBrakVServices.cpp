@@ -96,22 +96,24 @@ int32_t LumoBrakV::getMotionQuantize(int track) { return engine().getMotionQuant
 const float* LumoBrakV::getMotionPlayHistory(int track) {
   const int t = trackOf(track);
   float* copy = editorMotion_->playHistory[t];
-  if (const RecordLock record = lockRecord()) std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
+  if (const RecordLock record = live_.lockRecord())
+    std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
   return copy;
 }
 
 const float* LumoBrakV::getMotionCurveData(int track) {
-  if (!programRecords_) return nullptr;
+  if (!live_.hasRecord()) return nullptr;
   const int t = trackOf(track);
   float* copy = editorMotion_->curves[t];
-  if (const RecordLock record = lockRecord()) std::memcpy(copy, programRecords_->curves[t].points, sizeof(editorMotion_->curves[t]));
+  if (const RecordLock record = live_.lockRecord())
+    std::memcpy(copy, live_.record().curves[t].points, sizeof(editorMotion_->curves[t]));
   return copy;
 }
 
 const float* LumoBrakV::getMotionMarkers() {
   float* copy = editorMotion_->markers;
-  if (const RecordLock record = lockRecord())
-    std::memcpy(copy, dispatch_.motionMarkers(), sizeof(float) * ParameterDispatch::kMotionMarkerCount);
+  if (const RecordLock record = live_.lockRecord())
+    std::memcpy(copy, live_.dispatch().motionMarkers(), sizeof(float) * ParameterDispatch::kMotionMarkerCount);
   return copy;
 }
 

@@ -13,16 +13,16 @@
 BankLibrary* LumoBrakV::soundMapLibrary() const { return lumo::plugin::processWideState().theBankLibrary; }
 
 ISoundMapSupport::ProgramRecord LumoBrakV::getCurrentProgram() {
-  if (!programRecords_) return getDefaultProgram();
-  const lumo::plugin::RecordLock owner = lockRecord();
-  return *programRecords_;
+  if (!live_.hasRecord()) return getDefaultProgram();
+  const lumo::plugin::RecordLock owner = live_.lockRecord();
+  return live_.record();
 }
 
 void LumoBrakV::setCurrentProgram(const ProgramRecord& record) {
-  if (!programRecords_) return;
+  if (!live_.hasRecord()) return;
   const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
-  const RecordRewrite rewrite(*this);
-  *programRecords_ = record;
+  const LiveProgram::RecordRewrite rewrite(live_);
+  live_.record() = record;
   setProgram(curProgram);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plugin/EngineThread.h"
+#include "plugin/sound/EngineThread.h"
 
 namespace lumo::plugin {
 

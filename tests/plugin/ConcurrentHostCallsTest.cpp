@@ -195,7 +195,7 @@ TEST_F(ConcurrentHostCalls, AProgramChangeHeldBackDuringALoadComesAfterItUnlessA
     SCOPED_TRACE(c.what);
     ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Deep: volume 0.1
     {
-      ProcessLockImpl::Scope loading(*plugin);  // another thread owns the record
+      ProcessLockImpl::Scope loading(plugin->liveProgram().processLock());  // another thread owns the record
       play(*plugin, {{0xC0, 3, 0}});           // Bass3: volume 0.5
     }
     if (c.chunkBetween) {

@@ -255,7 +255,7 @@ TEST_F(LumoBrakVTest, ProcessLockSilencesTheOutput) {
   std::vector<float> left(64, 7.0f), right(64, 7.0f);
   float* outputs[2] = {left.data(), right.data()};
   {
-    ProcessLockImpl::Scope lock(*plugin);
+    ProcessLockImpl::Scope lock(plugin->liveProgram().processLock());
     e->processReplacing(e, nullptr, outputs, 64);
   }
   for (float v : left) EXPECT_EQ(v, 0.0f);

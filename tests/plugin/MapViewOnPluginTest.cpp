@@ -128,7 +128,7 @@ TEST_F(MapViewOnPluginTest, AClickLoadsItsPresetAndADragMorphsTheSoundWhileTheAu
   mouse.release(b + across * 0.5f);
   for (std::size_t i = 1; i < path.size(); ++i) EXPECT_GE(path[i], path[i - 1]) << "step " << i;
   EXPECT_GT(path.back(), 0.7f);
-  EXPECT_FALSE(plugin->isProcessLocked());
+  EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
   EXPECT_GT(audio.blocks.load(), 0);
 }
 

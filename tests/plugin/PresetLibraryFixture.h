@@ -34,9 +34,9 @@ class PresetLibraryPluginTest : public PluginTest {
     // The host is told to refresh its display at the end of every preset
     // load; it notes whether the audio was silenced (process lock raised) meanwhile.
     FakeHost::onOtherCall = [this](AEffect* effect, VstInt32 opcode) {
-      if (opcode == audioMasterUpdateDisplay && effect != nullptr && effect->object != nullptr)
-        silencedAtDisplayUpdates.push_back(
-            static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object))->isProcessLocked());
+      if (opcode != audioMasterUpdateDisplay || effect == nullptr || effect->object == nullptr) return;
+      auto* plugin = static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object));
+      silencedAtDisplayUpdates.push_back(plugin->liveProgram().processLock().isProcessLocked());
     };
   }
 

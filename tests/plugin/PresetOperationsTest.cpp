@@ -152,7 +152,7 @@ TEST_F(PresetOperationsTest, OnlySelectPresetSilencesTheAudioWhileLoading) {
   EXPECT_EQ(plugin->loadPresetText(), 0);
   plugin->selectPresetInSubBank(1);
   EXPECT_EQ(silencedAtDisplayUpdates, (std::vector<bool>{true, false, false}));
-  EXPECT_FALSE(plugin->isProcessLocked());
+  EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
 }
 
 TEST_F(PresetOperationsTest, LongNamesAreCutInCopies) {

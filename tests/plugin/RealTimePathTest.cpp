@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/EngineThread.h"
+#include "plugin/sound/EngineThread.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ParameterTable.h"
@@ -93,7 +93,7 @@ TEST_F(RealTimePath, WhileALoadRewritesTheRecordWheelsWaitAndNotesStayQueued) {
   events.add(0, 0xB0, 1, 127);
   events.add(0, 0xB0, 11, 64);
   {
-    ProcessLockImpl::Scope loading(*plugin);
+    ProcessLockImpl::Scope loading(plugin->liveProgram().processLock());
     send(events);
     EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_WHEEL_CONTROL), 0.25f) << "the record is left to the load";
     EXPECT_FLOAT_EQ(plugin->getParameter(MODULATION_WHEEL_CONTROL), 0.0f);
@@ -284,7 +284,7 @@ TEST_F(RealTimePath, SampleRateChangeAndProcessLockOutputSilence) {
   plugin->setParameter(ON_A440, 1.0f);
   render(2048);
   {
-    ProcessLockImpl::Scope lock(*plugin);
+    ProcessLockImpl::Scope lock(plugin->liveProgram().processLock());
     std::fill(left.begin(), left.end(), 1.0f);
     std::fill(right.begin(), right.end(), 1.0f);
     plugin->processReplacing(nullptr, outs, 256);

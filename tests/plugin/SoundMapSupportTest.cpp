@@ -41,13 +41,13 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
 // Notes whether the audio was ever silenced while the build went on.
 class WatchingMonitor : public MapBuildMonitor {
  public:
-  explicit WatchingMonitor(const LumoBrakV& plugin) : plugin_(plugin) {}
-  void reportProgress(double, const std::string&) override { silenced = silenced || plugin_.isProcessLocked(); }
+  explicit WatchingMonitor(const ProcessLockImpl& lock) : lock_(lock) {}
+  void reportProgress(double, const std::string&) override { silenced = silenced || lock_.isProcessLocked(); }
   bool stopRequested() override { return false; }
   bool silenced = false;
 
  private:
-  const LumoBrakV& plugin_;
+  const ProcessLockImpl& lock_;
 };
 
 class SoundMapSupportTest : public ::testing::Test {
@@ -69,7 +69,7 @@ TEST_F(SoundMapSupportTest, AMapBuildLeavesTheSoundAsItWasAndCallsNoOne) {
   automations = 0;
   displayUpdates = 0;
 
-  WatchingMonitor monitor(*plugin);
+  WatchingMonitor monitor(plugin->liveProgram().processLock());
   lumo::soundmap::MapBuildResult result;
   std::thread builder([&] { result = lumo::soundmap::runMapBuild(*plugin, monitor); });
   builder.join();
@@ -132,9 +132,9 @@ TEST_F(SoundMapSupportTest, LiveOperationsReachTheInstrument) {
   support.setCurrentProgram(record);
   EXPECT_FLOAT_EQ(plugin->getParameter(ids::EMPHASIS), 0.9f);
   EXPECT_EQ(automations.load(), 48);
-  EXPECT_FALSE(plugin->isProcessLocked());
+  EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
 
-  EXPECT_EQ(support.getProcessLock(), static_cast<ProcessLockImpl*>(plugin.get()));
+  EXPECT_EQ(support.getProcessLock(), &plugin->liveProgram().processLock());
   EXPECT_EQ(support.getPresetFileSettings(), plugin->presetFileSettings());
   EXPECT_EQ(support.getMapBackgroundPath(true), data.path() + "\\save\\mapBackground.png");
 }
@@ -159,7 +159,7 @@ TEST_F(SoundMapSupportTest, PresetLoadsWhileTheAudioRunsNeverStallEitherSide) {
   for (int round = 0; round < 30; ++round) ASSERT_EQ(plugin->loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
   loading = false;
   audio.join();
-  EXPECT_FALSE(plugin->isProcessLocked());
+  EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
   EXPECT_GT(blocks.load(), 0);
   EXPECT_EQ(plugin->currentBankIndex(), 2);  // the last load, round 29
 }

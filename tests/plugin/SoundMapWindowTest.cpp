@@ -156,7 +156,7 @@ TEST_F(SoundMapWindowTest, OpenHideShowCloseWhileTheAudioRuns) {
   audio.join();
   EXPECT_GT(blocks.load(), 0);
   EXPECT_TRUE(finite.load());
-  EXPECT_FALSE(plugin->isProcessLocked());
+  EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "plugin/PresetPositionWorker.h"
+#include "plugin/sound/PresetPositionWorker.h"
 
 #include <cerrno>
 #include <chrono>
