@@ -24,7 +24,7 @@
 #include "plugin/sound/EngineLink.h"
 #include "plugin/sound/LiveProgram.h"
 #include "plugin/sound/ParameterDispatch.h"
-#include "plugin/TestAPIDispatcher.h"
+#include "plugin/vendor/VendorCalls.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/model/ProgramRecord.h"
@@ -44,8 +44,7 @@ class LumoBrakV : public AudioEffectX,
                   public SoundMapSupportImpl,
                   public MidiNRPNListener,
                   public ControlMapHandler,
-                  public ILumoBrakVServices,
-                  public TestAPIDispatcher {
+                  public ILumoBrakVServices {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
@@ -57,8 +56,6 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
-  // What the maker's tools recognise the plug-in by (vendor call 'CrvX', selector -1).
-  static constexpr VstIntPtr kVendorIdentity = ('L' << 24) | ('u' << 16) | ('V' << 8) | '2';
   static constexpr int kNoteQueueLength = 128;
   static constexpr int kMotionTracks = lumo::plugin::ParameterDispatch::kMotionTracks;
 
@@ -93,25 +90,10 @@ class LumoBrakV : public AudioEffectX,
   bool hasMidiProgramsChanged(VstInt32 channel) override { return false; }
   bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override { return false; }
 
-  // ---- Vendor-specific calls and the test interface (LumoBrakVVendor.cpp) ----
-  // The mouse wheel from hosts that send it this way ('stCA', 'Whee') and
-  // the maker's tools ('CrvX' with a selector in opt). Every pointer, index
-  // and number from the caller is checked; anything else answers 0.
-  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
-  // Stores the skin preference and tells the editor. Answers 0.
-  VstIntPtr setSkin(int32_t skin);
-  bool isEnabled() override { return true; }
-  float getTestValue(void* pointer) override { return 0.0f; }
-  bool setTestValue(void* pointer, float value) override { return true; }
-  // The walk, load and name by packed identifier, shared by the test
-  // interface and the sound map (LumoBrakVVendor.cpp). The walk visits only
-  // presets that exist.
-  int32_t nextPresetIndex(int32_t index) override;
-  // Loads the preset the identifier names; one that names none loads nothing.
-  int32_t loadPresetAt(int32_t index) override;
-  // "" when the identifier names no preset.
-  std::string presetNameAt(int32_t index) override;
-  float testTrace(void* pointer, float value) override;
+  // ---- Vendor-specific calls (plugin/vendor/VendorCalls.h) ----
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override {
+    return vendor_.vendorSpecific(index, value, ptr, opt, editor);
+  }
 
   // ---- Host state ----
   void resume() override;
@@ -226,6 +208,12 @@ class LumoBrakV : public AudioEffectX,
   void setCurrentProgram(const ProgramRecord& record) override;
   void notifyPresetChanged() override;
   void closeSoundMap() override;
+  // The walk, load and name by packed identifier, which the vendor calls'
+  // test interface shares. Loads the preset the identifier names; one that
+  // names none loads nothing.
+  int32_t loadPresetAt(int32_t index) override;
+  // "" when the identifier names no preset.
+  std::string presetNameAt(int32_t index) override;
   // The "Sound MAP" window the editor's tool bar opens.
   std::unique_ptr<ISoundMapWindow> createSoundMapWindow() override;
 
@@ -401,6 +389,7 @@ class LumoBrakV : public AudioEffectX,
     LumoBrakV& plugin;
   } presetPositions_{*this};
   lumo::plugin::LiveProgram live_{this, engineLink_, presetPositions_, presetWorker_};
+  lumo::plugin::VendorCalls vendor_{live_, *this};
 
   // Note queue of the current host block.
   int32_t queuedNote_[kNoteQueueLength] = {};

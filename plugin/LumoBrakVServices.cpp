@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "plugin/HostDetection.h"
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 
@@ -162,4 +164,8 @@ bool LumoBrakV::setViewPosition(VstInt32 x, VstInt32 y) {
   viewX_ = x;
   viewY_ = y;
   return true;
+}
+
+void LumoBrakV::synchronisePresetLibrary() {
+  if (BankLibrary* library = lumo::plugin::processWideState().theBankLibrary) library->syncWithOtherInstances();
 }

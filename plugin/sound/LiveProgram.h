@@ -15,6 +15,7 @@
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
 #include "plugin/sound/EngineLink.h"
+#include "plugin/sound/EngineThread.h"
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "plugin/sound/RecordLock.h"

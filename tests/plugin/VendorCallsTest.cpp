@@ -65,7 +65,7 @@ TEST_F(VendorSpecificTest, AnswersTable) {
     VstIntPtr answer;
   };
   const std::vector<Case> cases = {
-      {"identity", kMakerCall, 0, -1.0f, LumoBrakV::kVendorIdentity},
+      {"identity", kMakerCall, 0, -1.0f, lumo::plugin::VendorCalls::kVendorIdentity},
       {"interface version", kMakerCall, 0, 0.0f, 14},
       {"selector truncated", kMakerCall, 0, 0.75f, 14},
       {"selector not a number", kMakerCall, 0, kNaN, 0},

@@ -1,4 +1,4 @@
-#include "plugin/TestAPIDispatcher.h"
+#include "plugin/vendor/TestAPIDispatcher.h"
 
 #include <algorithm>
 #include <cmath>
