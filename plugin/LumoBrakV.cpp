@@ -62,7 +62,7 @@ void* LumoBrakV::operator new(std::size_t bytes) {
 void LumoBrakV::operator delete(void* object) noexcept { ::operator delete(object); }
 
 LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(this) {
+    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(&midi_) {
   auto& shared = lumo::plugin::processWideState();
 
   presetFileSettings_ = new PresetFileSettings(lumo::presets::makeInstrumentFileSettings());

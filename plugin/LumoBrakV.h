@@ -12,26 +12,25 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
+#include "platform/vst2/AudioEffectX.h"
 #include "plugin/ControlManager.h"
-#include "plugin/sound/EngineThread.h"
-#include "plugin/HeldBackMidi.h"
-#include "plugin/KeptReleases.h"
-#include "plugin/MidiNRPNListener.h"
 #include "plugin/MotionCurveCopies.h"
-#include "plugin/model/ParameterTable.h"
-#include "plugin/sound/PresetPositionWorker.h"
-#include "plugin/sound/RecordLock.h"
-#include "plugin/sound/EngineLink.h"
-#include "plugin/sound/LiveProgram.h"
-#include "plugin/sound/ParameterDispatch.h"
-#include "plugin/vendor/VendorCalls.h"
+#include "plugin/SoundMapSupportImpl.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
+#include "plugin/midi/MidiInput.h"
+#include "plugin/midi/MidiPresetSelection.h"
+#include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
-#include "platform/vst2/AudioEffectX.h"
+#include "plugin/sound/EngineLink.h"
+#include "plugin/sound/EngineThread.h"
+#include "plugin/sound/LiveProgram.h"
+#include "plugin/sound/ParameterDispatch.h"
+#include "plugin/sound/PresetPositionWorker.h"
+#include "plugin/sound/RecordLock.h"
+#include "plugin/vendor/VendorCalls.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
-#include "plugin/SoundMapSupportImpl.h"
 
 namespace lumo::presets {
 class CCPFileIO;
@@ -42,8 +41,6 @@ using lumo::presets::PresetFileSettings;
 class LumoBrakV : public AudioEffectX,
                   public PresetTreeListener,
                   public SoundMapSupportImpl,
-                  public MidiNRPNListener,
-                  public ControlMapHandler,
                   public ILumoBrakVServices {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
@@ -56,7 +53,6 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
-  static constexpr int kNoteQueueLength = 128;
   static constexpr int kMotionTracks = lumo::plugin::ParameterDispatch::kMotionTracks;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
@@ -217,17 +213,9 @@ class LumoBrakV : public AudioEffectX,
   // The "Sound MAP" window the editor's tool bar opens.
   std::unique_ptr<ISoundMapWindow> createSoundMapWindow() override;
 
-  // ---- Control-map callbacks ----
-  void onNrpn(int number, int value) override;
-  void onPitchBendRange(int semitones) override;
-  void applyControlMapValue(int index, float value) override { setParameter(index, value); }
-  float controlMapStartValue(int index) override { return getParameter(index); }
-
   // ---- MIDI (LumoBrakVAudio.cpp) ----
-  // A note from the queue or the on-screen keyboard; velocity 0 releases.
-  void onNoteEvent(int note, int velocity, int channel) override;
-  void handleMidiController(int number, int value);
-  void tickControlSmoothing();
+  // A note of the on-screen keyboard; velocity 0 releases.
+  void onNoteEvent(int note, int velocity, int channel) override { midi_.onNoteEvent(note, velocity, channel); }
 
   // ---- Services for the editor (the rest of VstInstInterface and ILumoBrakVServices) ----
   void emptyOperation3() override {}
@@ -292,7 +280,7 @@ class LumoBrakV : public AudioEffectX,
   bool isEngineReady() const { return engineLink_.isReady(); }
   bool programChangePending() const { return programChangePending_.load() != 0; }
   lumo::plugin::ParameterDispatch& parameterDispatch() { return live_.dispatch(); }
-  int32_t blocksSinceClock() const { return blocksSinceClock_; }
+  lumo::plugin::MidiInput& midiInput() { return midi_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
@@ -335,35 +323,8 @@ class LumoBrakV : public AudioEffectX,
   void adoptLoadedPreset(const lumo::plugin::ProgramRecord& loaded, int32_t loadedFreqEcout);
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
   void stopNotesBeforeLoad();
-  // Queues a note event of the host block (note -1: all notes off; velocity
-  // 0: a release); once the queue is full, releases are kept aside and
-  // note-ons dropped.
-  void queueNoteEvent(int note, int velocity, int channel, int frame);
-  static bool isRelease(int note, int velocity) { return note < 0 || velocity <= 0; }
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
-  // One MIDI message of a host block (its kind: the status's high nibble,
-  // or 0xF8 for a clock tick) reaching the sound.
-  void dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame);
-  // While a load rewrites the record: notes and all-notes-off are queued,
-  // the wheels' and the sustain pedal's latest messages are held back, the
-  // rest is passed over.
-  void holdBackMidiMessage(int kind, int channel, int data1, int data2, int frame);
-  // Plays the held-back messages; called where the record may be touched.
-  void replayHeldBackMessages();
-  void handleProgramChange(int program);
-  void handleBankSelect(int parameter, int value, int count);
-  void handleMidiClock();
   void takeHostTempo();
-  // A new tempo from the host or the MIDI clock; the settings that follow it
-  // are re-sent from the record when the audio thread owns it.
-  void takeTempo(double bpm);
-  void resendTempoParameters();
-  // What the audio thread put off while another thread owned the record:
-  // held-back MIDI, the curves' refresh after a release, tempo settings.
-  void catchUpWithPutOffWork();
-  void resendTempoIfPending();
-  // Tells the editor the four curves anew (a release ends a recording pass).
-  void refreshCurves();
   // Audio thread, owning the record: the record's curves and the tracks' meet.
   void meetMotionCurves();
   void performPresetPosition(int index);
@@ -379,35 +340,22 @@ class LumoBrakV : public AudioEffectX,
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
   int32_t numProgramRecords_ = 0;
-  std::atomic<int32_t> midiActivity_{0};
   lumo::plugin::EngineLink engineLink_{this};
   ControlManager controlManager_;
-  // Hands the position parameters' changes to the preset operations.
-  struct PresetPositions final : lumo::plugin::PresetPositionListener {
-    explicit PresetPositions(LumoBrakV& owner) : plugin(owner) {}
+  // What the sound and MIDI ask of the preset operations: a position
+  // parameter's change, the counts at the position, a program change to load.
+  struct PresetSide final : lumo::plugin::PresetPositionListener, lumo::plugin::MidiPresetSelection {
+    explicit PresetSide(LumoBrakV& owner) : plugin(owner) {}
     void onPresetPositionParameter(int index, float value) override { plugin.onPresetPositionParameter(index, value); }
+    int32_t cachedBankCount() const override { return plugin.bankCountCache_; }
+    int32_t cachedSubBankCount() const override { return plugin.subBankCountCache_; }
+    int32_t cachedPresetCount() const override { return plugin.presetCountCache_; }
+    void markProgramChangePending() override { plugin.programChangePending_ = 1; }
     LumoBrakV& plugin;
-  } presetPositions_{*this};
-  lumo::plugin::LiveProgram live_{this, engineLink_, presetPositions_, presetWorker_};
+  } presetSide_{*this};
+  lumo::plugin::LiveProgram live_{this, engineLink_, presetSide_, presetWorker_};
   lumo::plugin::VendorCalls vendor_{live_, *this};
-
-  // Note queue of the current host block.
-  int32_t queuedNote_[kNoteQueueLength] = {};
-  int32_t queuedVelocity_[kNoteQueueLength] = {};
-  int32_t queuedChannel_[kNoteQueueLength] = {};
-  int32_t queuedFrame_[kNoteQueueLength] = {};
-  int32_t queueCount_ = 0;
-  int32_t queueReadIndex_ = 0;
-  // Releases that came once the queue was full.
-  lumo::plugin::KeptReleases keptReleases_;
-
-  // MIDI that reached the audio thread while another thread owned the
-  // record, and work it put off then. Audio thread only.
-  lumo::plugin::HeldBackMidi heldBack_;
-  // Chunks set by the host so far: a selection held back before one is dropped.
-  std::atomic<unsigned> chunksSet_{0};
-  bool curvesRefreshPending_ = false;
-  bool tempoResendPending_ = false;
+  lumo::plugin::MidiInput midi_{this, live_, engineLink_, controlManager_, presetSide_};
 
   // Preset position in the library, changed under the library lock. The
   // audio thread reads the counts for MIDI program and bank selection, the
@@ -428,7 +376,6 @@ class LumoBrakV : public AudioEffectX,
   int32_t newSubBankPending_ = 0;
   int32_t newPresetPending_ = 0;
 
-  int32_t blocksSinceClock_ = 0;
   int32_t viewX_ = 0;
   int32_t viewY_ = 0;
   int32_t inProcess_ = 0;

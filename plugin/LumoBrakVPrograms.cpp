@@ -111,7 +111,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   const ControlMap* defaultMap = controlManager_.defaultConfiguration();
   int32_t controlMapId = -1;
   {
-    const LiveProgram::RecordRewrite rewrite(live_);
+    const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
     controlMapId = restoreChunk(data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
   }
   controlManager_.selectConfigurationById(controlMapId);
@@ -137,7 +137,7 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
   // The restored state is the sound; a program change still waiting from
   // MIDI (pending, or held back by the audio thread) must not replace it.
   programChangePending_ = 0;
-  chunksSet_.fetch_add(1, std::memory_order_acq_rel);
+  midi_.chunkSet();
   setProgram(0);
   return record.controlMapId;
 }

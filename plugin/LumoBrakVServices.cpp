@@ -125,7 +125,7 @@ int32_t LumoBrakV::getMotionRecordState(int track) { return engine().getMotionRe
 
 // ---- Meters and the formant grid ----
 
-int32_t LumoBrakV::takeMidiActivity() { return midiActivity_.exchange(0); }
+int32_t LumoBrakV::takeMidiActivity() { return midi_.takeMidiActivity(); }
 
 bool LumoBrakV::takeEngineMessage(int32_t message[4]) {
   return message != nullptr && engine().editorQueue().pop(message);

@@ -23,7 +23,7 @@ ISoundMapSupport::ProgramRecord LumoBrakV::getCurrentProgram() {
 void LumoBrakV::setCurrentProgram(const ProgramRecord& record) {
   if (!live_.hasRecord()) return;
   const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
-  const LiveProgram::RecordRewrite rewrite(live_);
+  const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
   live_.record() = record;
   setProgram(curProgram);
 }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "plugin/HeldBackMidi.h"
+#include "plugin/midi/HeldBackMidi.h"
 
 namespace {
 

@@ -127,10 +127,10 @@ TEST_F(RealTimePath, MidiClockPassesTheChannelFilterAndCountsEngineBlocks) {
   EXPECT_DOUBLE_EQ(plugin->parameterDispatch().tempo(), 350.0) << "two clocks within one engine block give the top tempo";
   // 21 engine blocks of 44 samples, in odd host blocks: 21 blocks, not one per call.
   render(21 * 44, 7);
-  EXPECT_EQ(plugin->blocksSinceClock(), 21);
+  EXPECT_EQ(plugin->midiInput().blocksSinceClock(), 21);
   send(clock);
   EXPECT_NEAR(plugin->parameterDispatch().tempo(), 60.0 * 44100.0 / (21.0 * 44.0 * 24.0), 1e-3);
-  EXPECT_EQ(plugin->blocksSinceClock(), 0);
+  EXPECT_EQ(plugin->midiInput().blocksSinceClock(), 0);
 }
 
 TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
@@ -143,11 +143,11 @@ TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_ACTIF), 1.0f);
   EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "12 semi tone");
 
-  plugin->onPitchBendRange(7);
+  plugin->midiInput().onPitchBendRange(7);
   EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "07 semi tone");
-  plugin->onPitchBendRange(36);
+  plugin->midiInput().onPitchBendRange(36);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 1.0f);
-  plugin->onPitchBendRange(0);
+  plugin->midiInput().onPitchBendRange(0);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 0.0f);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_ACTIF), 0.0f);
 }

@@ -1,0 +1,271 @@
+#include "plugin/midi/MidiInput.h"
+
+#include <algorithm>
+
+#include "plugin/model/ParameterIds.h"
+#include "plugin/sound/EngineThread.h"
+
+namespace lumo::plugin {
+
+namespace {
+constexpr float kDataScale = 1.0f / 127.0f;
+constexpr float kBendScale = 1.0f / 16384.0f;
+constexpr int kEngineBlock = 44;
+constexpr int kClocksPerQuarter = 24;
+constexpr double kMinClockTempo = 1.0;
+constexpr double kMaxClockTempo = 350.0;
+}  // namespace
+
+MidiInput::MidiInput(const void* owner, LiveProgram& program, EngineLink& link, ControlManager& controls,
+                     MidiPresetSelection& presets)
+    : owner_(owner), program_(program), link_(link), controls_(controls), presets_(presets) {}
+
+void MidiInput::queueNoteEvent(int note, int velocity, int channel, int frame) {
+  midiActivity_ = 1;
+  notes_.queue(note, velocity, channel, frame);
+}
+
+void MidiInput::processEvents(VstEvents* events) {
+  if (events == nullptr) return;
+  ProcessLockImpl::AudioSection section(program_.processLock());
+  const RecordLock record = program_.lockRecord();
+  const bool ownsRecord = section.entered() && record;
+  if (ownsRecord) catchUpWithPutOffWork();
+  VstEvent* const* slots = eventSlots(*events);
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
+    VstEvent* event = slots[i];
+    if (event == nullptr || event->type != kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    // Work on a copy: the host's event list is not ours to change.
+    auto status = static_cast<unsigned char>(midi->midiData[0]);
+    int data1 = midi->midiData[1] & 0x7F;
+    int data2 = midi->midiData[2] & 0x7F;
+    const int frame = midi->deltaFrames;
+
+    // Controller 0 on channel 16 doubles as a program change on channel 1.
+    if (status == 0xBF && data1 == 0) {
+      status = 0xC0;
+      data1 = data2;
+    }
+    // System messages (MIDI clock among them) belong to no channel.
+    const bool channelMessage = status < 0xF0;
+    const int channel = status & 0x0F;
+    const int filter = program_.dispatch().midiChannelFilter();
+    if (channelMessage && filter > 0 && channel + 1 != filter) continue;
+
+    const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
+    if (ownsRecord)
+      dispatchMidiMessage(kind, channel, data1, data2, frame);
+    else
+      holdBackMidiMessage(kind, channel, data1, data2, frame);
+  }
+}
+
+void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame) {
+  switch (kind) {
+    case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
+    case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
+    case 0xB0:
+      if (controls_.handleController(data1, data2)) {
+        midiActivity_ = 1;
+        break;
+      }
+      if (data1 >= 123) {
+        queueNoteEvent(-1, 0, channel, frame);
+        break;
+      }
+      midiActivity_ = 1;
+      if (data1 == 1) program_.setParameter(MODULATION_WHEEL_CONTROL, float(data2) * kDataScale);
+      if (data1 == 4 || data1 == 11) program_.setParameter(FOOT_WHEEL_CONTROL, float(data2) * kDataScale);
+      handleMidiController(data1, data2);
+      break;
+    case 0xA0:
+    case 0xD0: {
+      midiActivity_ = 1;
+      EngineMessage message{};
+      message.note = kind == 0xA0 ? data1 : -1;
+      message.pressure = float(kind == 0xA0 ? data2 : data1) * kDataScale;
+      link_.sendToEngine(message, MSG_AFTERTOUCH);
+      break;
+    }
+    case 0xE0:
+      midiActivity_ = 1;
+      program_.setParameter(PITCH_WHEEL_CONTROL, float((data2 << 7) | data1) * kBendScale);
+      break;
+    case 0xC0: handleProgramChange(data1); break;
+    case 0xF8:
+      handleMidiClock();
+      resendTempoIfPending();
+      break;
+    default: break;
+  }
+}
+
+void MidiInput::holdBackMidiMessage(int kind, int channel, int data1, int data2, int frame) {
+  // The note queue is the audio thread's own.
+  if (kind == 0x80 || kind == 0x90) {
+    dispatchMidiMessage(kind, channel, data1, data2, frame);
+    return;
+  }
+  if (kind == 0xB0 && data1 >= 123) {
+    queueNoteEvent(-1, 0, channel, frame);
+    return;
+  }
+  // The clock is timed as it comes; only the tempo's settings wait.
+  if (kind == 0xF8) {
+    handleMidiClock();
+    return;
+  }
+  heldBack_.hold(HeldBackMidi::Message{kind, channel, data1, data2, chunksSet_.load(std::memory_order_acquire)});
+}
+
+void MidiInput::replayHeldBackMessages() {
+  const unsigned chunksSet = chunksSet_.load(std::memory_order_acquire);
+  heldBack_.replay([this, chunksSet](const HeldBackMidi::Message& message) {
+    // A chunk the host set since then wins over a program or bank selection
+    // that came before it.
+    const bool selection =
+        message.kind == 0xC0 || (message.kind == 0xB0 && (message.data1 == 0 || message.data1 == 32));
+    if (selection && message.chunksSetBefore != chunksSet) return;
+    dispatchMidiMessage(message.kind, message.channel, message.data1, message.data2, 0);
+  });
+}
+
+void MidiInput::catchUpWithPutOffWork() {
+  replayHeldBackMessages();
+  if (curvesRefreshPending_) {
+    curvesRefreshPending_ = false;
+    refreshCurves();
+  }
+  resendTempoIfPending();
+}
+
+void MidiInput::resendTempoIfPending() {
+  if (!tempoResendPending_) return;
+  tempoResendPending_ = false;
+  resendTempoParameters();
+}
+
+void MidiInput::refreshCurves() {
+  program_.setParameter(COURBE1_RECORDER, 1.0f);
+  program_.setParameter(COURBE2_RECORDER, 1.0f);
+  program_.setParameter(COURBE3_RECORDER, 1.0f);
+  program_.setParameter(COURBE4_RECORDER, 1.0f);
+}
+
+void MidiInput::handleProgramChange(int program) {
+  midiActivity_ = 1;
+  const int count = presets_.cachedPresetCount();
+  if (count <= 0) return;  // an empty sub-bank has nothing to select
+  const float step = 1.0f / float(count);
+  // The same program again changes nothing, and nothing waits to be loaded.
+  if (program_.getParameter(PRESET_POSITION) == float(program) * step) return;
+  presets_.markProgramChangePending();
+  program_.setParameter(PRESET_POSITION, program < count ? float(program) * step : float(count - 1) * step);
+  if (auto* edit = program_.editor()) edit->presetChanged();
+}
+
+void MidiInput::handleBankSelect(int parameter, int value, int count) {
+  if (count <= 0) return;
+  const int v = value - 1;
+  const float position = float(v) / float(count);
+  if (program_.getParameter(parameter) == position) return;
+  program_.setParameter(parameter, v < count ? position : float(count - 1) / float(count));
+  if (auto* edit = program_.editor()) edit->presetChanged();
+}
+
+void MidiInput::handleMidiClock() {
+  // 24 clocks per quarter note, 44 samples per engine block.
+  double bpm = 60.0 / (double(blocksSinceClock_) * double(link_.inverseSampleRate()) * kEngineBlock * kClocksPerQuarter);
+  if (!(bpm >= kMinClockTempo)) bpm = kMinClockTempo;
+  if (bpm > kMaxClockTempo) bpm = kMaxClockTempo;
+  takeTempo(bpm);
+  blocksSinceClock_ = 0;
+}
+
+void MidiInput::takeTempo(double bpm) {
+  if (bpm == program_.dispatch().tempo()) return;
+  program_.dispatch().setTempo(bpm);
+  tempoResendPending_ = true;
+}
+
+void MidiInput::resendTempoParameters() {
+  // On the audio thread the settings reach the engine at once; what other
+  // threads posted before (a program just loaded, still at the old tempo)
+  // must land first, or it would undo the new tempo at the next block.
+  if (mayCallEngineDirectly(owner_)) link_.engine().applyPostedRequests();
+  program_.setParameter(ARP_SYNC, program_.getParameter(ARP_SYNC));
+  program_.setParameter(SYNC_DELAI, program_.getParameter(SYNC_DELAI));
+  program_.setParameter(LFO_SYNC, program_.getParameter(LFO_SYNC));
+}
+
+void MidiInput::handleMidiController(int number, int value) {
+  switch (number) {
+    case 0: handleBankSelect(BANK_POSITION, value, presets_.cachedBankCount()); return;
+    case 32: handleBankSelect(SUB_BANK_POSITION, value, presets_.cachedSubBankCount()); return;
+    case 64: {
+      EngineMessage message{};
+      message.code = value >= 64 ? 1 : 0;
+      link_.sendToEngine(message, MSG_SUSTAIN_PEDAL);
+      return;
+    }
+    default: break;
+  }
+  const float v = float(value) * kDataScale;
+  const int kind = number < 128 ? 1 : 2;
+  try {
+    if (controls_.learnModeOn) controls_.learnController(kind, number, v);
+    controls_.applyController(kind, number, v);
+  } catch (...) {
+    // A control map that fails on one controller must not stop the audio.
+  }
+}
+
+void MidiInput::onNrpn(int number, int value) { handleMidiController(128 + number, value); }
+
+void MidiInput::onPitchBendRange(int semitones) {
+  // PITCH_BEND_COARSE spans 0-12 semitones.
+  const int s = std::clamp(semitones, 0, 12);
+  program_.setParameter(PITCH_BEND_COARSE, float(s) / 12.0f);
+  program_.setParameter(PITCH_BEND_ACTIF, s > 0 ? 1.0f : 0.0f);
+}
+
+void MidiInput::tickControlSmoothing() {
+  try {
+    controls_.tickSmoothing(this);
+  } catch (...) {
+  }
+}
+
+void MidiInput::onNoteEvent(int note, int velocity, int channel) {
+  EngineMessage message{};
+  message.code = velocity > 0 ? NOTE_CODE_ON : NOTE_CODE_OFF;
+  message.note = note;
+  message.velocity = velocity > 0 ? velocity : 0;
+  link_.sendToEngine(message, MSG_NOTE);
+  if (velocity <= 0) {
+    // A release ends any recording pass: the four curves are shown anew (on
+    // the audio thread by the next callback that owns the record, when this
+    // one does not).
+    if (!onRealTimeThreadOf(owner_)) {
+      refreshCurves();
+    } else if (const RecordLock record = program_.lockRecord()) {
+      refreshCurves();
+    } else {
+      curvesRefreshPending_ = true;
+    }
+  }
+  if (auto* edit = program_.editor()) {
+    if (velocity > 0)
+      edit->noteOn(note);
+    else
+      edit->noteOff(note);
+  }
+}
+
+void MidiInput::countRenderedBlocks(int64_t rendered) {
+  blocksSinceClock_ += int32_t(rendered - lastRenderedBlockCount_);
+  lastRenderedBlockCount_ = rendered;
+}
+
+}  // namespace lumo::plugin

@@ -1,0 +1,109 @@
+#pragma once
+// The host's MIDI as it reaches the sound: notes queued at their frame
+// offsets for the render (NoteQueue.h), controllers, wheels, pressure,
+// program change and bank select, the MIDI clock's tempo, the RPN/NRPN
+// numbers the control maps decode, and the mapped controllers' glide.
+//
+// Everything but onNoteEvent (also the on-screen keyboard's) runs on the
+// host's audio thread: no allocation, no lock (only the record's and the
+// control maps' try-locks), no file I/O. A message that reads or writes the
+// program record while another thread owns it is held back (HeldBackMidi.h)
+// and played by the next callback that owns it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/vst2/VstInterface.h"
+#include "plugin/ControlManager.h"
+#include "plugin/MidiNRPNListener.h"
+#include "plugin/midi/HeldBackMidi.h"
+#include "plugin/midi/MidiPresetSelection.h"
+#include "plugin/midi/NoteQueue.h"
+#include "plugin/sound/EngineLink.h"
+#include "plugin/sound/LiveProgram.h"
+
+namespace lumo::plugin {
+
+class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
+ public:
+  // `owner`: the plug-in object, as it marks its threads.
+  MidiInput(const void* owner, LiveProgram& program, EngineLink& link, ControlManager& controls,
+            MidiPresetSelection& presets);
+  MidiInput(const MidiInput&) = delete;
+  MidiInput& operator=(const MidiInput&) = delete;
+
+  // ---- The host's events (audio thread, marked as the plug-in's) ----
+  // While another thread rewrites the program record (a preset load) or
+  // owns it for a moment (a parameter set from the editor), the messages
+  // that read or write the record are held back for a later callback.
+  void processEvents(VstEvents* events);
+
+  // ---- The render (audio thread) ----
+  NoteQueue& notes() { return notes_; }
+  // What the audio thread put off while another thread owned the record:
+  // held-back MIDI, the curves' refresh after a release, tempo settings.
+  // Called where it owns the record.
+  void catchUpWithPutOffWork();
+  // One smoothing step of the mapped controllers (once per engine block).
+  void tickControlSmoothing();
+  // The engine blocks rendered so far, which the clock's tempo counts.
+  void countRenderedBlocks(int64_t rendered);
+  // A new tempo from the host or the MIDI clock; the settings that follow
+  // it are re-sent from the record when the audio thread owns it.
+  void takeTempo(double bpm);
+
+  // ---- Anywhere ----
+  // A note from the queue or the on-screen keyboard; velocity 0 releases.
+  void onNoteEvent(int note, int velocity, int channel);
+  void handleMidiController(int number, int value);
+  // MIDI or a chunk: a chunk the host set wins over a program or bank
+  // selection held back before it.
+  void chunkSet() { chunksSet_.fetch_add(1, std::memory_order_acq_rel); }
+  // 1 once after any MIDI event was handled, then 0 until the next one.
+  int32_t takeMidiActivity() { return midiActivity_.exchange(0); }
+  int32_t blocksSinceClock() const { return blocksSinceClock_; }
+
+  // ---- What the control maps tell ----
+  void onNrpn(int number, int value) override;
+  void onPitchBendRange(int semitones) override;
+  void applyControlMapValue(int index, float value) override { program_.setParameter(index, value); }
+  float controlMapStartValue(int index) override { return program_.getParameter(index); }
+
+ private:
+  void queueNoteEvent(int note, int velocity, int channel, int frame);
+  // One MIDI message of a host block (its kind: the status's high nibble,
+  // or 0xF8 for a clock tick) reaching the sound.
+  void dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame);
+  // While a load rewrites the record: notes and all-notes-off are queued,
+  // the wheels' and the sustain pedal's latest messages are held back, the
+  // rest is passed over.
+  void holdBackMidiMessage(int kind, int channel, int data1, int data2, int frame);
+  // Plays the held-back messages; called where the record may be touched.
+  void replayHeldBackMessages();
+  void handleProgramChange(int program);
+  void handleBankSelect(int parameter, int value, int count);
+  void handleMidiClock();
+  void resendTempoParameters();
+  void resendTempoIfPending();
+  // Tells the editor the four curves anew (a release ends a recording pass).
+  void refreshCurves();
+
+  const void* owner_;
+  LiveProgram& program_;
+  EngineLink& link_;
+  ControlManager& controls_;
+  MidiPresetSelection& presets_;
+  NoteQueue notes_;
+  // MIDI that reached the audio thread while another thread owned the
+  // record, and work it put off then. Audio thread only.
+  HeldBackMidi heldBack_;
+  bool curvesRefreshPending_ = false;
+  bool tempoResendPending_ = false;
+  // Chunks set by the host so far: a selection held back before one is dropped.
+  std::atomic<unsigned> chunksSet_{0};
+  std::atomic<int32_t> midiActivity_{0};
+  int32_t blocksSinceClock_ = 0;
+  int64_t lastRenderedBlockCount_ = 0;
+};
+
+}  // namespace lumo::plugin
