@@ -133,8 +133,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // The motion tracks record into and play from the audio thread's copy of
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.
-  motionCurves_.start(live_.record());
-  for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, motionCurves_.tracksCurve(track));
+  motion_.start();
   // The first sound's effects get their lines before the first block.
   engine().serviceEffectLines();
 }
@@ -146,7 +145,7 @@ LumoBrakV::~LumoBrakV() {
   bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
 
-  for (int track = 0; track < kMotionTracks; ++track) engine().setMotionCurve(track, nullptr);
+  motion_.stop();
   live_.releaseRecord();
   engine().freeBuffers();
 

@@ -14,7 +14,6 @@
 #include "engine/core/EngineMessage.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/ControlManager.h"
-#include "plugin/MotionCurveCopies.h"
 #include "plugin/SoundMapSupportImpl.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
@@ -25,6 +24,7 @@
 #include "plugin/sound/EngineLink.h"
 #include "plugin/sound/EngineThread.h"
 #include "plugin/sound/LiveProgram.h"
+#include "plugin/sound/MotionTracks.h"
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "plugin/sound/RecordLock.h"
@@ -53,7 +53,6 @@ class LumoBrakV : public AudioEffectX,
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
-  static constexpr int kMotionTracks = lumo::plugin::ParameterDispatch::kMotionTracks;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
   // The object holds the engine (about 200 kB, zeroed as it is built): its
@@ -101,9 +100,9 @@ class LumoBrakV : public AudioEffectX,
   // Host parameters (0-47) also tell the host; internal ones do not.
   void setParameterAutomated(VstInt32 index, float value) override;
   // The editor's curve editor hands 384 points for track 0-3.
-  void setMotionCurveData(int track, const float* points) override;
-  void storeMotionCurve(int track, const float* points) override;
-  void armFirstEmptyMotionTrack() override;
+  void setMotionCurveData(int track, const float* points) override { motion_.setMotionCurveData(track, points); }
+  void storeMotionCurve(int track, const float* points) override { motion_.storeMotionCurve(track, points); }
+  void armFirstEmptyMotionTrack() override { motion_.armFirstEmptyMotionTrack(); }
   // Display text of a parameter of the current program (the editor's thread).
   const char* formatParameterValue(int index) override;
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
@@ -246,11 +245,11 @@ class LumoBrakV : public AudioEffectX,
   bool hostNeedsExtraHeight() override { return false; }
   IControlManager& controlManager() override { return controlManager_; }
   int32_t getMotionQuantize(int track) override;
-  const float* getMotionPlayHistory(int track) override;
-  const float* getMotionCurveData(int track) override;
+  const float* getMotionPlayHistory(int track) override { return motion_.getMotionPlayHistory(track); }
+  const float* getMotionCurveData(int track) override { return motion_.getMotionCurveData(track); }
   int32_t getMotionCurveLength() override;
   int32_t getMotionRecordState(int track) override;
-  const float* getMotionMarkers() override;
+  const float* getMotionMarkers() override { return motion_.getMotionMarkers(); }
   int32_t takeMidiActivity() override;
   bool takeEngineMessage(int32_t message[4]) override;
   int32_t getVoiceGate(int voice) override;
@@ -325,12 +324,7 @@ class LumoBrakV : public AudioEffectX,
   void stopNotesBeforeLoad();
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
   void takeHostTempo();
-  // Audio thread, owning the record: the record's curves and the tracks' meet.
-  void meetMotionCurves();
   void performPresetPosition(int index);
-
-  // A recording pass that ended in the engine: its stop marker into the record, the track disarmed.
-  void takeFinishedRecordings();
 
   // Members in the order the instrument relies on.
   int32_t freqEcoutValue_ = 0;
@@ -381,25 +375,7 @@ class LumoBrakV : public AudioEffectX,
   int32_t inProcess_ = 0;
   int32_t panelPage_ = 0;
   PresetFileSettings* presetFileSettings_ = nullptr;
-  // The engine's tracks record into and play from the audio thread's copy
-  // of the curves; it meets the record's while the audio thread owns it.
-  lumo::plugin::MotionCurveCopies motionCurves_;
-  // The voices' play positions as the audio thread last copied them, under
-  // the record lock.
-  static constexpr int kPlayHistorySize = lumo::engine::kMaxVoices * CMotionRecorderTrack::kHistoryEntries;
-  float shownPlayHistory_[kMotionTracks][kPlayHistorySize] = {};
-  // The engine's counts when the shown history was copied and when the
-  // curves last met (audio thread).
-  uint32_t shownPlayHistoryChanges_[kMotionTracks] = {};
-  uint32_t metCurveWrites_[kMotionTracks] = {};
-  // What the editor's thread last copied out under the record lock: the
-  // pointers the motion services hand it point here.
-  struct EditorMotionCopy {
-    float curves[kMotionTracks][lumo::plugin::MotionCurve::kPointCount] = {};
-    float markers[2 * kMotionTracks] = {};
-    float playHistory[kMotionTracks][kPlayHistorySize] = {};
-  };
-  std::unique_ptr<EditorMotionCopy> editorMotion_ = std::make_unique<EditorMotionCopy>();
+  lumo::plugin::MotionTracks motion_{live_, engineLink_};
 
   int64_t lastRenderedBlockCount_ = 0;
   std::atomic<int> presetPositionsDirect_{0};

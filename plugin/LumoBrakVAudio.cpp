@@ -53,19 +53,6 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   return 1;
 }
 
-void LumoBrakV::meetMotionCurves() {
-  if (!live_.hasRecord()) return;
-  // Only a track the engine wrote into since the last meeting can bring
-  // recorded points.
-  unsigned written = 0;
-  for (int track = 0; track < kMotionTracks; ++track) {
-    const uint32_t writes = engine().getMotionCurveWrites(track);
-    if (writes != metCurveWrites_[track]) written |= 1u << track;
-    metCurveWrites_[track] = writes;
-  }
-  motionCurves_.meet(live_.record(), written);
-}
-
 // ---- Audio ----
 
 void LumoBrakV::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
@@ -114,7 +101,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     if (engineLink_.takeCatchUpRequest()) live_.catchUpWithRecord();
     midi_.catchUpWithPutOffWork();
     // Curves set by other threads reach the tracks before they play.
-    meetMotionCurves();
+    motion_.meetMotionCurves();
   }
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
@@ -158,15 +145,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   notes.finishBlock(frames, play);
   if (record) {
     // What the tracks recorded and the play positions, for the record and the editor.
-    meetMotionCurves();
-    for (int track = 0; track < kMotionTracks; ++track) {
-      // Copied only when it may have changed (5 kB a callback otherwise).
-      const uint32_t changes = engine().getMotionPlayHistoryChanges(track);
-      if (changes == shownPlayHistoryChanges_[track]) continue;
-      shownPlayHistoryChanges_[track] = changes;
-      std::memcpy(shownPlayHistory_[track], engine().getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
-    }
-    takeFinishedRecordings();
+    motion_.takeRenderedBlock();
   }
   // An effect switched on from this thread waits for its lines, or a
   // switched-off one left memory to free: the worker does either.

@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kHostTextSize = 128;
 
-// Track 0-2 as asked, any other number track 3.
-int trackOf(int track) { return track >= 0 && track < LumoBrakV::kMotionTracks - 1 ? track : LumoBrakV::kMotionTracks - 1; }
-
 float clampUnit(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
 
 }  // namespace
@@ -92,32 +89,6 @@ bool LumoBrakV::isHostOfFamily(HostFamily family) {
 // ---- Motion recorder ----
 
 int32_t LumoBrakV::getMotionQuantize(int track) { return engine().getMotionQuantize(track); }
-
-// The editor's copies are taken under the record lock: the audio thread
-// writes what they copy only while it owns the record.
-const float* LumoBrakV::getMotionPlayHistory(int track) {
-  const int t = trackOf(track);
-  float* copy = editorMotion_->playHistory[t];
-  if (const RecordLock record = live_.lockRecord())
-    std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
-  return copy;
-}
-
-const float* LumoBrakV::getMotionCurveData(int track) {
-  if (!live_.hasRecord()) return nullptr;
-  const int t = trackOf(track);
-  float* copy = editorMotion_->curves[t];
-  if (const RecordLock record = live_.lockRecord())
-    std::memcpy(copy, live_.record().curves[t].points, sizeof(editorMotion_->curves[t]));
-  return copy;
-}
-
-const float* LumoBrakV::getMotionMarkers() {
-  float* copy = editorMotion_->markers;
-  if (const RecordLock record = live_.lockRecord())
-    std::memcpy(copy, live_.dispatch().motionMarkers(), sizeof(float) * ParameterDispatch::kMotionMarkerCount);
-  return copy;
-}
 
 int32_t LumoBrakV::getMotionCurveLength() { return MotionCurve::kPointCount; }
 

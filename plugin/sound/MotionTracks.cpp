@@ -1,0 +1,117 @@
+#include "plugin/sound/MotionTracks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plugin/model/ParameterIds.h"
+
+namespace lumo::plugin {
+
+namespace {
+constexpr int kCurveIndexStride = ParameterDispatch::kCurveIndexStride;
+
+// Track 0-2 as asked, any other number track 3.
+int shownTrackOf(int track) {
+  return track >= 0 && track < MotionTracks::kTracks - 1 ? track : MotionTracks::kTracks - 1;
+}
+}  // namespace
+
+MotionTracks::MotionTracks(LiveProgram& program, EngineLink& link) : program_(program), link_(link) {}
+
+void MotionTracks::start() {
+  curves_.start(program_.record());
+  for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, curves_.tracksCurve(track));
+}
+
+void MotionTracks::stop() {
+  for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, nullptr);
+}
+
+void MotionTracks::meetMotionCurves() {
+  if (!program_.hasRecord()) return;
+  // Only a track the engine wrote into since the last meeting can bring
+  // recorded points.
+  unsigned written = 0;
+  for (int track = 0; track < kTracks; ++track) {
+    const uint32_t writes = link_.engine().getMotionCurveWrites(track);
+    if (writes != metCurveWrites_[track]) written |= 1u << track;
+    metCurveWrites_[track] = writes;
+  }
+  curves_.meet(program_.record(), written);
+}
+
+void MotionTracks::takeRenderedBlock() {
+  meetMotionCurves();
+  for (int track = 0; track < kTracks; ++track) {
+    // Copied only when it may have changed (5 kB a callback otherwise).
+    const uint32_t changes = link_.engine().getMotionPlayHistoryChanges(track);
+    if (changes == shownPlayHistoryChanges_[track]) continue;
+    shownPlayHistoryChanges_[track] = changes;
+    std::memcpy(shownPlayHistory_[track], link_.engine().getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
+  }
+  takeFinishedRecordings();
+}
+
+void MotionTracks::takeFinishedRecordings() {
+  for (int track = 0; track < kTracks; ++track) {
+    float stop = 1.0f;
+    if (!link_.engine().takeFinishedRecording(track, stop)) continue;
+    // The sound keeps the pass as it was recorded: its end, and no arming left.
+    program_.setParameter(COURBE1_STOP + kCurveIndexStride * track, stop);
+    program_.setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * track, 0.0f);
+  }
+}
+
+void MotionTracks::setMotionCurveData(int track, const float* points) {
+  if (!program_.hasRecord() || points == nullptr) return;
+  const int t = std::clamp(track, 0, kTracks - 1);
+  storeMotionCurve(t, points);
+  if (t < 2) program_.setParameter(t == 0 ? COURBE1_RECORDER : COURBE2_RECORDER, 1.0f);
+}
+
+void MotionTracks::storeMotionCurve(int track, const float* points) {
+  if (!program_.hasRecord() || points == nullptr) return;
+  const int t = std::clamp(track, 0, kTracks - 1);
+  const RecordLock record = program_.lockRecord();
+  if (!record) return;
+  std::memcpy(program_.record().curves[t].points, points, sizeof(float) * MotionCurve::kPointCount);
+}
+
+void MotionTracks::armFirstEmptyMotionTrack() {
+  if (!program_.hasRecord()) return;
+  int empty = -1;
+  {
+    const RecordLock record = program_.lockRecord();
+    for (int track = 0; track < kTracks && empty < 0; ++track)
+      if (!program_.record().curveHasData(track)) empty = track;
+  }
+  if (empty >= 0) program_.setParameter(COURBE1_RECORD_ARM + kCurveIndexStride * empty, 0.75f);
+}
+
+// The editor's copies are taken under the record lock: the audio thread
+// writes what they copy only while it owns the record.
+const float* MotionTracks::getMotionPlayHistory(int track) {
+  const int t = shownTrackOf(track);
+  float* copy = editorCopy_->playHistory[t];
+  if (const RecordLock record = program_.lockRecord())
+    std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
+  return copy;
+}
+
+const float* MotionTracks::getMotionCurveData(int track) {
+  if (!program_.hasRecord()) return nullptr;
+  const int t = shownTrackOf(track);
+  float* copy = editorCopy_->curves[t];
+  if (const RecordLock record = program_.lockRecord())
+    std::memcpy(copy, program_.record().curves[t].points, sizeof(editorCopy_->curves[t]));
+  return copy;
+}
+
+const float* MotionTracks::getMotionMarkers() {
+  float* copy = editorCopy_->markers;
+  if (const RecordLock record = program_.lockRecord())
+    std::memcpy(copy, program_.dispatch().motionMarkers(), sizeof(editorCopy_->markers));
+  return copy;
+}
+
+}  // namespace lumo::plugin
