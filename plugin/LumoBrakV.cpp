@@ -92,7 +92,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   LumoBrakVEdit* newEditor = nullptr;
   if (!failNextEditorCreation.exchange(false)) {
     try {
-      newEditor = new LumoBrakVEdit(this, this);
+      newEditor = new LumoBrakVEdit(this, &services_);
     } catch (...) {
       newEditor = nullptr;
     }

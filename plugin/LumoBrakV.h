@@ -14,6 +14,7 @@
 #include "engine/core/EngineMessage.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/ControlManager.h"
+#include "plugin/EditorServices.h"
 #include "plugin/SoundMapSupportImpl.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
@@ -40,8 +41,7 @@ using lumo::presets::PresetFileSettings;
 
 class LumoBrakV : public AudioEffectX,
                   public PresetTreeListener,
-                  public SoundMapSupportImpl,
-                  public ILumoBrakVServices {
+                  public SoundMapSupportImpl {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
@@ -69,7 +69,6 @@ class LumoBrakV : public AudioEffectX,
   bool getEffectName(char* name) override;
   bool getProductString(char* text) override;
   bool getVendorString(char* text) override;
-  bool getHostVendorString(char* text) override { return AudioEffectX::getHostVendorString(text); }
   VstInt32 getVendorVersion() override { return kVendorVersion; }
   VstInt32 canDo(char* text) override;
   bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
@@ -99,12 +98,6 @@ class LumoBrakV : public AudioEffectX,
   void setParameter(VstInt32 index, float value) override;
   // Host parameters (0-47) also tell the host; internal ones do not.
   void setParameterAutomated(VstInt32 index, float value) override;
-  // The editor's curve editor hands 384 points for track 0-3.
-  void setMotionCurveData(int track, const float* points) override { motion_.setMotionCurveData(track, points); }
-  void storeMotionCurve(int track, const float* points) override { motion_.storeMotionCurve(track, points); }
-  void armFirstEmptyMotionTrack() override { motion_.armFirstEmptyMotionTrack(); }
-  // Display text of a parameter of the current program (the editor's thread).
-  const char* formatParameterValue(int index) override;
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
   // the work is handed to the preset worker; elsewhere it is done at once.
   void onPresetPositionParameter(int index, float value);
@@ -135,64 +128,63 @@ class LumoBrakV : public AudioEffectX,
   void banksChanged() override;
   void subBanksChanged() override;
   void presetsChanged() override;
-  int32_t currentBankIndex() const override { return bankIndex_; }
-  int32_t currentSubBankIndex() const override { return subBankIndex_; }
-  int32_t currentPresetIndex() const override { return presetIndex_; }
+  int32_t currentBankIndex() const { return bankIndex_; }
+  int32_t currentSubBankIndex() const { return subBankIndex_; }
+  int32_t currentPresetIndex() const { return presetIndex_; }
   int32_t cachedBankCount() const { return bankCountCache_; }
   int32_t cachedSubBankCount() const { return subBankCountCache_; }
-  int32_t cachedPresetCount() const override { return presetCountCache_; }
-  int32_t bankCount() const override;
-  int32_t subBankCount(int32_t bank) const override;
-  int32_t presetCount(int32_t bank, int32_t subBank) const override;
-  bool isUserBank(int32_t bank) const override;
+  int32_t cachedPresetCount() const { return presetCountCache_; }
+  int32_t bankCount() const;
+  int32_t subBankCount(int32_t bank) const;
+  int32_t presetCount(int32_t bank, int32_t subBank) const;
+  bool isUserBank(int32_t bank) const;
   std::string bankName(int32_t bank) const;
   std::string subBankName(int32_t bank, int32_t subBank) const;
   std::string presetName(int32_t bank, int32_t subBank, int32_t preset) const;
   // Copies into kNameCopySize-byte buffers; a negative bank or sub-bank
   // means the current one.
-  void copyBankName(char* buffer, int32_t bank) const override;
-  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const override;
-  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const override;
+  void copyBankName(char* buffer, int32_t bank) const;
+  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const;
+  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const;
   // Copies the three current names into kPresetNameCapacity-byte buffers.
-  void copyCurrentNames(char* bank, char* subBank, char* preset) const override;
+  void copyCurrentNames(char* bank, char* subBank, char* preset) const;
   std::string autoloadFolderPath() const;
-  bool bankHasSubBank(const char* name, int32_t bank) const override;
-  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const override;
+  bool bankHasSubBank(const char* name, int32_t bank) const;
+  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
 
-  void setCurrentNames(const char* bank, const char* subBank, const char* preset) override;
+  void setCurrentNames(const char* bank, const char* subBank, const char* preset);
   void selectBankByName(const char* name);
   void selectSubBankByName(const char* name);
   void selectPresetByName(const char* name);
   void selectBank(int32_t bank);
   void selectSubBank(int32_t subBank);
-  void selectPresetInSubBank(int32_t preset) override;
+  void selectPresetInSubBank(int32_t preset);
   // Moves to a preset and loads it with the audio silenced.
-  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset) override;
+  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, and a bank this save made is removed again.
-  int32_t savePresetText() override;
-  int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) override;
-  int32_t saveAsNewBank() override;
-  int32_t saveAsNewSubBank(int32_t bank) override;
-  int32_t saveAsNewPreset(int32_t bank, int32_t subBank) override;
+  int32_t savePresetText();
+  int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset);
+  int32_t saveAsNewBank();
+  int32_t saveAsNewSubBank(int32_t bank);
+  int32_t saveAsNewPreset(int32_t bank, int32_t subBank);
   // 0, or the library's code when the entry could not be deleted (the user
   // is told; nothing was removed and the position stays).
-  int32_t deleteBank(int32_t bank) override;
-  int32_t deleteSubBank(int32_t bank, int32_t subBank) override;
-  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset) override;
+  int32_t deleteBank(int32_t bank);
+  int32_t deleteSubBank(int32_t bank, int32_t subBank);
+  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
   // 0 on success, 1 for a null file or a failed export or import.
-  int32_t exportBank(lumo::presets::CCPFileIO* file) override;
-  int32_t exportSubBank(lumo::presets::CCPFileIO* file) override;
-  int32_t exportPreset(lumo::presets::CCPFileIO* file) override;
+  int32_t exportBank(lumo::presets::CCPFileIO* file);
+  int32_t exportSubBank(lumo::presets::CCPFileIO* file);
+  int32_t exportPreset(lumo::presets::CCPFileIO* file);
   // A corrupted file is reported as `warnings` says (the autoload posts it:
   // no box may hold up the plug-in's construction).
   int32_t importBankFile(lumo::presets::CCPFileIO* file,
                          lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
-  int32_t importBankFileFromEditor(lumo::presets::CCPFileIO* file) override { return importBankFile(file); }
-  void addPresetTreeListener(PresetTreeListener* listener) override;
-  void removePresetTreeListener(PresetTreeListener* listener) override;
+  void addPresetTreeListener(PresetTreeListener* listener);
+  void removePresetTreeListener(PresetTreeListener* listener);
   // Imports the bank files of the "autoload" folder that name no bank.
   void autoloadBanks();
   int32_t freqEcoutValue() const { return freqEcoutValue_; }
@@ -203,66 +195,18 @@ class LumoBrakV : public AudioEffectX,
   void setCurrentProgram(const ProgramRecord& record) override;
   void notifyPresetChanged() override;
   void closeSoundMap() override;
+  PresetFileSettings* getPresetFileSettings() override { return presetFileSettings_; }
   // The walk, load and name by packed identifier, which the vendor calls'
   // test interface shares. Loads the preset the identifier names; one that
   // names none loads nothing.
   int32_t loadPresetAt(int32_t index) override;
   // "" when the identifier names no preset.
   std::string presetNameAt(int32_t index) override;
-  // The "Sound MAP" window the editor's tool bar opens.
-  std::unique_ptr<ISoundMapWindow> createSoundMapWindow() override;
 
-  // ---- MIDI (LumoBrakVAudio.cpp) ----
-  // A note of the on-screen keyboard; velocity 0 releases.
-  void onNoteEvent(int note, int velocity, int channel) override { midi_.onNoteEvent(note, velocity, channel); }
-
-  // ---- Services for the editor (the rest of VstInstInterface and ILumoBrakVServices) ----
-  void emptyOperation3() override {}
-  int32_t zeroQuery4() override { return 0; }
-  const char* getDisplayLabel(int index) override { return live_.parameterTable().getLabel(index); }
-  void setEditedParameter(int index) override { controlManager_.setEditedParameter(index); }
-  void emptyOperation9() override {}
-  bool isLearnable(int index) override { return live_.parameterTable().isLearnable(index); }
-  bool beginEdit(VstInt32 index) override { return AudioEffectX::beginEdit(index); }
-  bool endEdit(VstInt32 index) override { return AudioEffectX::endEdit(index); }
-  bool sizeWindow(VstInt32 width, VstInt32 height) override { return AudioEffectX::sizeWindow(width, height); }
-  PresetFileSettings* getPresetFileSettings() override { return presetFileSettings_; }
-
-  // ---- Services for the editor (LumoBrakVServices.cpp) ----
-  void emptyOperation152() override;
-  int32_t minusOneQuery153() override;
-  void emptyOperation154() override;
-  void emptyOperation155() override;
-  bool falseQuery156() override;
-  void assignControl(int32_t type, int32_t controller, int32_t parameter) override;
-  void unassignParameter(int32_t parameter) override;
-  void setAssignmentMin(float value) override;
-  float getAssignmentMin(int32_t type, int32_t controller, int32_t parameter) override;
-  void setAssignmentMax(float value) override;
-  float getAssignmentMax(int32_t type, int32_t controller, int32_t parameter) override;
-  bool isLearnModeOn() override;
-  bool isHostOfFamily(HostFamily family) override;
-  bool hostNeedsExtraHeight() override { return false; }
-  IControlManager& controlManager() override { return controlManager_; }
-  int32_t getMotionQuantize(int track) override;
-  const float* getMotionPlayHistory(int track) override { return motion_.getMotionPlayHistory(track); }
-  const float* getMotionCurveData(int track) override { return motion_.getMotionCurveData(track); }
-  int32_t getMotionCurveLength() override;
-  int32_t getMotionRecordState(int track) override;
-  const float* getMotionMarkers() override { return motion_.getMotionMarkers(); }
-  int32_t takeMidiActivity() override;
-  bool takeEngineMessage(int32_t message[4]) override;
-  int32_t getVoiceGate(int voice) override;
-  bool takeExternalInputOverload() override;
-  bool getFormantPoint(int index, float& x, float& y) override;
-  bool getFormantCursorRadius(float& radius) override;
-  int32_t getPanelPage() override { return panelPage_; }
-  void setPanelPage(int32_t page) override { panelPage_ = page; }
-  void getViewPosition(int32_t& x, int32_t& y) override;
-  // The host's view position and the editor's; answers true.
-  bool setViewPosition(VstInt32 x, VstInt32 y) override;
-  bool hasBankNamed(const char* name) override;
-  void synchronisePresetLibrary() override;
+  // ---- Editor state ----
+  // The host's view position, which the editor also keeps; answers true.
+  bool setViewPosition(VstInt32 x, VstInt32 y) override { return services_.setViewPosition(x, y); }
+  bool hasBankNamed(const char* name) const;
   // The editor as the plug-in talks to it; null when there is none.
   ILumoBrakVEdit* getEditorInterface() { return live_.editor(); }
   void composeProgramName();
@@ -280,6 +224,7 @@ class LumoBrakV : public AudioEffectX,
   bool programChangePending() const { return programChangePending_.load() != 0; }
   lumo::plugin::ParameterDispatch& parameterDispatch() { return live_.dispatch(); }
   lumo::plugin::MidiInput& midiInput() { return midi_; }
+  lumo::plugin::EditorServices& editorServices() { return services_; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
@@ -370,26 +315,16 @@ class LumoBrakV : public AudioEffectX,
   int32_t newSubBankPending_ = 0;
   int32_t newPresetPending_ = 0;
 
-  int32_t viewX_ = 0;
-  int32_t viewY_ = 0;
   int32_t inProcess_ = 0;
-  int32_t panelPage_ = 0;
   PresetFileSettings* presetFileSettings_ = nullptr;
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
+  lumo::plugin::EditorServices services_{
+      *this, {live_, engineLink_, midi_, motion_, controlManager_, *this}};
 
-  int64_t lastRenderedBlockCount_ = 0;
   std::atomic<int> presetPositionsDirect_{0};
   std::atomic<int> presetPositionsDeferred_{0};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); },
                                                   [this] { engine().serviceEffectLines(); }};
-
-  // The formant points as the editor last read them, to tell it what changed.
-  struct FormantShown {
-    bool valid = false;
-    float x = 0.0f;
-    float y = 0.0f;
-  };
-  FormantShown formantShown_[lumo::plugin::ParameterDispatch::kFormantListenerPoint + 1] = {};
 
   bool constructionFailed_ = false;
   bool countedInstance_ = false;

@@ -27,8 +27,6 @@ void LumoBrakV::setParameterAutomated(VstInt32 index, float value) {
     setParameter(index, value);
 }
 
-const char* LumoBrakV::formatParameterValue(int index) { return live_.formatParameterValue(index); }
-
 // ---- Preset position ----
 
 void LumoBrakV::onPresetPositionParameter(int index, float value) {

@@ -97,7 +97,9 @@ int32_t LumoBrakV::subBankCount(int32_t bank) const { return library() ? library
 int32_t LumoBrakV::presetCount(int32_t bank, int32_t subBank) const {
   return library() ? library()->getPresetCount(bank, subBank) : -1;
 }
-bool LumoBrakV::hasBankNamed(const char* name) { return name != nullptr && library() && library()->findBank(name) >= 0; }
+bool LumoBrakV::hasBankNamed(const char* name) const {
+  return name != nullptr && library() && library()->findBank(name) >= 0;
+}
 bool LumoBrakV::isUserBank(int32_t bank) const { return library() && library()->isUserBank(bank); }
 std::string LumoBrakV::bankName(int32_t bank) const { return library() ? library()->getBankName(bank) : "Error"; }
 std::string LumoBrakV::subBankName(int32_t bank, int32_t subBank) const {

@@ -10,7 +10,6 @@
 #include "presets/BankLibrary.h"
 #include "presets/LibraryLock.h"
 #include "soundmap/PresetId.h"
-#include "soundmap/SoundMapWindow.h"
 
 BankLibrary* LumoBrakV::soundMapLibrary() const { return lumo::plugin::processWideState().theBankLibrary; }
 
@@ -34,10 +33,6 @@ void LumoBrakV::notifyPresetChanged() {
 
 void LumoBrakV::closeSoundMap() {
   if (auto* edit = getEditorInterface()) edit->closeSoundMap();
-}
-
-std::unique_ptr<ISoundMapWindow> LumoBrakV::createSoundMapWindow() {
-  return std::make_unique<lumo::soundmap::SoundMapWindow>(*this);
 }
 
 namespace {

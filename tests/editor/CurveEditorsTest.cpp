@@ -107,7 +107,7 @@ class CurveEditorTest : public EditorTest {
   static constexpr float kFill = 0.25f;
 
   void SetUp() override {
-    plugin->setPanelPage(1);
+    plugin->editorServices().setPanelPage(1);
     openEditor();
     render();
     open = mainPanel()->openPanel();
@@ -119,10 +119,10 @@ class CurveEditorTest : public EditorTest {
   }
 
   // The sound's curve as the plug-in hands it out.
-  const float* curve(int track = 0) { return plugin->getMotionCurveData(track); }
+  const float* curve(int track = 0) { return plugin->editorServices().getMotionCurveData(track); }
   void fillCurve(int track, float value) {
     const std::vector<float> points(c::kPoints, value);
-    plugin->storeMotionCurve(track, points.data());
+    plugin->editorServices().storeMotionCurve(track, points.data());
   }
   // The model point of an editor pixel.
   static float modelX(int px) { return -1.0f + 2.0f * static_cast<float>(px) / kWidth; }
@@ -268,7 +268,7 @@ TEST_F(CurveEditorTest, ADraggedStartMarkerStopsShortOfTheStopAndItsTrackKeepsIt
 TEST_F(CurveEditorTest, QuantisationShowsStepsAndSnapsTheMarkers) {
   std::vector<float> ramp(c::kPoints);
   for (int i = 0; i < c::kPoints; ++i) ramp[static_cast<std::size_t>(i)] = static_cast<float>(i) / 383.0f;
-  plugin->storeMotionCurve(0, ramp.data());
+  plugin->editorServices().storeMotionCurve(0, ramp.data());
   plugin->setParameter(189, -0.47f);
   plugin->setParameter(194, 5.0f);  // "/4": 4 divisions, 12 points a step
   plugin->setParameter(187, 1.0f);
@@ -307,7 +307,8 @@ TEST_F(CurveEditorTest, AnEditedCurveIsPartOfTheSavedSound) {
   std::vector<char> chunk(static_cast<char*>(bytes), static_cast<char*>(bytes) + size);
   auto other = make();
   other->setChunk(chunk.data(), size, false);
-  for (int i = 0; i < c::kPoints; ++i) ASSERT_FLOAT_EQ(other->getMotionCurveData(0)[i], drawn[static_cast<std::size_t>(i)]) << i;
+  const float* restored = other->editorServices().getMotionCurveData(0);
+  for (int i = 0; i < c::kPoints; ++i) ASSERT_FLOAT_EQ(restored[i], drawn[static_cast<std::size_t>(i)]) << i;
   EXPECT_NE(drawn[100], kFill);
 
   // The picture: the open page with the window, the curve drawn in track 0's colour.

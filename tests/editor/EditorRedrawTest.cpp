@@ -39,7 +39,7 @@ class EditorRedrawTest : public EditorTest {
 
 TEST_F(EditorRedrawTest, AnIdleEditorCopiesNothingOnEitherPage) {
   for (int page : {0, 1}) {
-    plugin->setPanelPage(page);
+    plugin->editorServices().setPanelPage(page);
     openEditor();
     EXPECT_FALSE(shownOver(3).isEmpty()) << "the first idles show the whole editor, page " << page;
     EXPECT_TRUE(shownOver(30).isEmpty()) << "page " << page << ": " << shownOver(1).getBounds().toString();

@@ -38,7 +38,7 @@ class InstrumentInterfaceTest : public EditorTest {
  protected:
   // The two bridge objects on the fixture's plug-in, without an editor.
   void link() {
-    instrument = std::make_unique<LumoBrakVInterface>(plugin.get());
+    instrument = std::make_unique<LumoBrakVInterface>(&plugin->editorServices());
     instrument->setGuiInterface(&gui);
     gui.setInstrumentInterface(instrument.get());
     gui.setPresetModifListener(&marks);
@@ -151,7 +151,7 @@ TEST_P(KnobModeByHost, LinearInTheKnownHostsOtherwiseTheHostsChoice) {
   NamedHost::product = c.product;
   std::unique_ptr<LumoBrakV> plugin(static_cast<LumoBrakV*>(createEffectInstance(&NamedHost::callback)));
   ASSERT_NE(plugin, nullptr);
-  LumoBrakVInterface instrument(plugin.get());
+  LumoBrakVInterface instrument(&plugin->editorServices());
   plugin->getEditor()->setKnobMode(c.hostMode);
   EXPECT_EQ(instrument.getKnobMode(), c.expected);
   plugin->getEditor()->setKnobMode(0);

@@ -31,7 +31,7 @@ class LearnWindowTest : public EditorTest {
   LumoBrakVInterface* instrument() const { return edit->instrumentInterface(); }
   AMidiLearnWindow* window() const { return instrument()->learnWindow(); }
   AMidiLearnPanel* panel() const { return window() != nullptr ? window()->panel() : nullptr; }
-  IControlManager& maps() { return plugin->controlManager(); }
+  IControlManager& maps() { return plugin->controlMaps(); }
 
   // A click in editor coordinates (the tool bar lies at the top).
   void clickFrame(int x, int y) {

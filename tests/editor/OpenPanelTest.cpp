@@ -42,7 +42,7 @@ struct Notices : AParameterReceptor {
 class OpenPanelTest : public EditorTest {
  protected:
   void openOnOpenPage() {
-    plugin->setPanelPage(1);
+    plugin->editorServices().setPanelPage(1);
     openEditor();
     render();
   }

@@ -220,7 +220,7 @@ TEST_F(PanelsTest, ThePageStripFlipsToTheOpenPageOneFrameEvery100MsAndShowsItAtT
   render();
   LumoBrakVpanel* main = mainPanel();
   click(500, 160);  // the strip (10, 140) 997 x 44
-  EXPECT_EQ(plugin->getPanelPage(), 1);
+  EXPECT_EQ(plugin->editorServices().getPanelPage(), 1);
   EXPECT_EQ(main->direction(), 1);
   EXPECT_EQ(main->children().size(), 1u) << "only the keyboard panel during the flip";
   idle();  // the first idle starts the clock
@@ -252,10 +252,10 @@ TEST_F(PanelsTest, ThePageStripFlipsToTheOpenPageOneFrameEvery100MsAndShowsItAtT
 
   // Back: the open page's strip, and a new editor starts on the page kept.
   click(500, 164 + 20);
-  EXPECT_EQ(plugin->getPanelPage(), 0);
+  EXPECT_EQ(plugin->editorServices().getPanelPage(), 0);
   EXPECT_EQ(main->direction(), -1);
   edit->close();
-  plugin->setPanelPage(1);
+  plugin->editorServices().setPanelPage(1);
   openEditor();
   EXPECT_EQ(mainPanel()->framePosition(), LumoBrakVpanel::kOpenPosition);
   EXPECT_EQ(mainPanel()->children().front(), mainPanel()->openPanel());

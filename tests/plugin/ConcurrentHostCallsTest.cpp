@@ -263,16 +263,16 @@ TEST_F(ConcurrentHostCalls, RecordingAndPlayingWhileTheEditorReadsAndStoresTheCu
           // Few hand-overs: the editor sets a marker now and then.
           if (rounds % 8 == 0) plugin->setParameter(COURBE2_START, rounds % 16 ? -0.5f : -1.0f);
           for (int track = 0; track < 4; ++track) {
-            const float* curve = plugin->getMotionCurveData(track);
-            const float* history = plugin->getMotionPlayHistory(track);
+            const float* curve = plugin->editorServices().getMotionCurveData(track);
+            const float* history = plugin->editorServices().getMotionPlayHistory(track);
             for (int i = 0; i < kPoints; ++i) drawn += curve[i];
             for (int i = 0; i < kVoiceHistory; ++i) drawn += history[i];
           }
-          const float* markers = plugin->getMotionMarkers();
+          const float* markers = plugin->editorServices().getMotionMarkers();
           for (int i = 0; i < 8; ++i) drawn += markers[i];
           if (rounds % 4 == 0) {
             std::fill(stored.begin(), stored.end(), float(rounds % 7) / 10.0f - 0.3f);
-            plugin->storeMotionCurve(1, stored.data());
+            plugin->editorServices().storeMotionCurve(1, stored.data());
           }
         }
       });
@@ -281,16 +281,16 @@ TEST_F(ConcurrentHostCalls, RecordingAndPlayingWhileTheEditorReadsAndStoresTheCu
 
   // Track 0 recorded and went back to playing at the release.
   const ProgramRecord& record = *plugin->currentRecord();
-  EXPECT_EQ(plugin->getMotionRecordState(0), 0);
+  EXPECT_EQ(plugin->editorServices().getMotionRecordState(0), 0);
   EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.0f);
   EXPECT_TRUE(record.curveHasData(0));
   for (int i = 0; i < kPoints; ++i) ASSERT_LE(std::fabs(record.curves[0].points[i]), 0.5f) << i;
   EXPECT_GT(record.curves[0].stopMarker, -1.0f);
   EXPECT_LT(record.curves[0].stopMarker, 0.0f) << "a pass of about a second ends early in the curve";
-  EXPECT_EQ(plugin->getMotionMarkers()[4], record.curves[0].stopMarker);
+  EXPECT_EQ(plugin->editorServices().getMotionMarkers()[4], record.curves[0].stopMarker);
   // Track 1 holds the editor's last curve; the editor's copies are the record's.
   for (int track = 0; track < 4; ++track) {
-    const float* copy = plugin->getMotionCurveData(track);
+    const float* copy = plugin->editorServices().getMotionCurveData(track);
     for (int i = 0; i < kPoints; ++i) ASSERT_EQ(copy[i], record.curves[track].points[i]) << track << " " << i;
   }
   for (int i = 0; i < kPoints; ++i) ASSERT_EQ(record.curves[1].points[i], stored[static_cast<std::size_t>(i)]) << i;

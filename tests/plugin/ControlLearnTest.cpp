@@ -141,7 +141,7 @@ TEST_F(ControlLearn, TheFirstControllerThatMovesIsLearnt) {
     SCOPED_TRACE(c.what);
     auto plugin = start();
     plugin->setParameter(CANAL_MIDI, 1.0f);  // channel 1 only
-    IControlManager& learn = plugin->controlManager();
+    IControlManager& learn = plugin->controlMaps();
     learn.unassignParameter(EMPHASIS);
     learn.setEditedParameter(EMPHASIS);
     learn.setLearnMode(true);
@@ -159,7 +159,7 @@ TEST_F(ControlLearn, TheFirstControllerThatMovesIsLearnt) {
 TEST_F(ControlLearn, LearningEndToEnd) {
   putMap("Live", 0);
   auto plugin = start();
-  IControlManager& learn = plugin->controlManager();
+  IControlManager& learn = plugin->controlMaps();
   plugin->setParameter(EMPHASIS, 0.0f);
 
   // Learn mode without a parameter learns nothing.
@@ -169,14 +169,14 @@ TEST_F(ControlLearn, LearningEndToEnd) {
   EXPECT_EQ(learn.controllerForParameter(EMPHASIS), -1);
 
   // The learn window's click: the parameter, then learning.
-  plugin->setEditedParameter(EMPHASIS);
+  plugin->editorServices().setEditedParameter(EMPHASIS);
   cc(*plugin, 7, 64);
   cc(*plugin, 7, 127);
   // The editor's idle applies what was learnt.
   plugin->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
   EXPECT_EQ(learn.controllerForParameter(EMPHASIS), 7);
-  EXPECT_EQ(plugin->getAssignmentMin(kLearnCc, 7, EMPHASIS), 0.0f);
-  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 7, EMPHASIS), 1.0f);
+  EXPECT_EQ(plugin->editorServices().getAssignmentMin(kLearnCc, 7, EMPHASIS), 0.0f);
+  EXPECT_EQ(plugin->editorServices().getAssignmentMax(kLearnCc, 7, EMPHASIS), 1.0f);
   cc(*plugin, 7, 127);
   settle(*plugin);
   EXPECT_EQ(plugin->getParameter(EMPHASIS), 1.0f) << "the learnt controller drives the parameter";
@@ -194,20 +194,20 @@ TEST_F(ControlLearn, LearningEndToEnd) {
   EXPECT_EQ(plugin->getParameter(EMPHASIS), held) << "the old controller no longer moves it";
 
   // The learn window's range fields.
-  plugin->setAssignmentMax(0.5f);
-  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 10, EMPHASIS), 0.5f);
+  plugin->editorServices().setAssignmentMax(0.5f);
+  EXPECT_EQ(plugin->editorServices().getAssignmentMax(kLearnCc, 10, EMPHASIS), 0.5f);
   cc(*plugin, 10, 127);
   settle(*plugin);
   EXPECT_EQ(plugin->getParameter(EMPHASIS), 0.5f);
 
   // The range of a parameter without an assignment is kept for the panel only.
-  plugin->setEditedParameter(CUT_OFF);
-  plugin->setAssignmentMax(0.6f);
-  EXPECT_EQ(plugin->getAssignmentMax(0, -1, CUT_OFF), 0.6f);
-  plugin->assignControl(kLearnCc, 30, CUT_OFF);
-  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "a new assignment starts at 0..1";
-  plugin->setAssignmentMax(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_EQ(plugin->getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "not a number: ignored";
+  plugin->editorServices().setEditedParameter(CUT_OFF);
+  plugin->editorServices().setAssignmentMax(0.6f);
+  EXPECT_EQ(plugin->editorServices().getAssignmentMax(0, -1, CUT_OFF), 0.6f);
+  plugin->editorServices().assignControl(kLearnCc, 30, CUT_OFF);
+  EXPECT_EQ(plugin->editorServices().getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "a new assignment starts at 0..1";
+  plugin->editorServices().setAssignmentMax(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(plugin->editorServices().getAssignmentMax(kLearnCc, 30, CUT_OFF), 1.0f) << "not a number: ignored";
 
   // What was learnt is on disk at once.
   ControlMap saved(-1, "");
@@ -220,8 +220,8 @@ TEST_F(ControlLearn, AControllerIsSkippedWhileTheGuiSideHoldsTheLock) {
   putMap("Live", 0, controllerXml(74, CUT_OFF));
   auto plugin = start();
   plugin->setParameter(CUT_OFF, 0.0f);
-  plugin->controlManager().setEditedParameter(EMPHASIS);
-  plugin->controlManager().setLearnMode(true);
+  plugin->controlMaps().setEditedParameter(EMPHASIS);
+  plugin->controlMaps().setLearnMode(true);
 
   std::promise<void> held, done;
   std::thread gui([&] {
@@ -236,8 +236,8 @@ TEST_F(ControlLearn, AControllerIsSkippedWhileTheGuiSideHoldsTheLock) {
   done.set_value();
   gui.join();
 
-  plugin->controlManager().applyPendingAssignments();
-  EXPECT_EQ(plugin->controlManager().controllerForParameter(EMPHASIS), -1);
+  plugin->controlMaps().applyPendingAssignments();
+  EXPECT_EQ(plugin->controlMaps().controllerForParameter(EMPHASIS), -1);
   settle(*plugin, 10);
   EXPECT_EQ(plugin->getParameter(CUT_OFF), 0.0f);
   cc(*plugin, 74, 127);
@@ -251,17 +251,17 @@ TEST_F(ControlLearn, TheStateChunkSelectsItsMapById) {
   putMap("A", 0, controllerXml(74, CUT_OFF));
   putMap("B", 5, controllerXml(74, EMPHASIS));
   auto plugin = start();
-  EXPECT_EQ(plugin->controlManager().currentConfigurationName(), "A");
-  plugin->controlManager().selectConfiguration("B");
+  EXPECT_EQ(plugin->controlMaps().currentConfigurationName(), "A");
+  plugin->controlMaps().selectConfiguration("B");
   void* data = nullptr;
   const VstInt32 size = plugin->getChunk(&data, false);
   const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
   EXPECT_EQ(plugin->currentRecord()->controlMapId, 5);
 
   auto other = start();
-  EXPECT_EQ(other->controlManager().currentConfigurationName(), "A");
+  EXPECT_EQ(other->controlMaps().currentConfigurationName(), "A");
   other->setChunk(const_cast<unsigned char*>(chunk.data()), VstInt32(chunk.size()), false);
-  EXPECT_EQ(other->controlManager().currentConfigurationName(), "B");
+  EXPECT_EQ(other->controlMaps().currentConfigurationName(), "B");
   other->setParameter(EMPHASIS, 0.0f);
   cc(*other, 74, 127);
   settle(*other);
@@ -269,22 +269,22 @@ TEST_F(ControlLearn, TheStateChunkSelectsItsMapById) {
 
   // A chunk too short to name a map selects the default one.
   other->setChunk(const_cast<unsigned char*>(chunk.data()), 1000, false);
-  EXPECT_EQ(other->controlManager().currentConfigurationName(), "A");
+  EXPECT_EQ(other->controlMaps().currentConfigurationName(), "A");
   // An id no configuration has: an empty map, nothing is driven.
   std::vector<unsigned char> unknown = chunk;
   const int32_t missing = 77;
   std::memcpy(unknown.data() + 7180, &missing, sizeof missing);
   other->setChunk(unknown.data(), VstInt32(unknown.size()), false);
-  EXPECT_EQ(other->controlManager().currentConfigurationName(), "");
-  EXPECT_EQ(other->controlManager().controllerForParameter(EMPHASIS), -1);
+  EXPECT_EQ(other->controlMaps().currentConfigurationName(), "");
+  EXPECT_EQ(other->controlMaps().controllerForParameter(EMPHASIS), -1);
 }
 
 TEST_F(ControlLearn, TwoInstancesShareTheirConfigurations) {
   putMap("Default", 0, controllerXml(74, CUT_OFF));
   auto first = start();
   auto second = start();
-  IControlManager& a = first->controlManager();
-  IControlManager& b = second->controlManager();
+  IControlManager& a = first->controlMaps();
+  IControlManager& b = second->controlMaps();
 
   a.createConfiguration("Shared");
   a.setEditedParameter(EMPHASIS);

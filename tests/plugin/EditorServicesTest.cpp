@@ -60,7 +60,7 @@ class EditorServices : public lumo::testing::PluginTest {
 };
 
 TEST_F(EditorServices, HostFamiliesAndTheEditorsState) {
-  ILumoBrakVServices& services = *plugin;
+  ILumoBrakVServices& services = plugin->editorServices();
   // Our fake host names neither vendor nor product.
   EXPECT_TRUE(services.isHostOfFamily(HostFamily::ProductPrefixHost));
   for (HostFamily family : {HostFamily::LinearKnobVendor, HostFamily::OtherFormatHost, HostFamily::FrameKeepingHost,
@@ -88,7 +88,7 @@ TEST_F(EditorServices, HostFamiliesAndTheEditorsState) {
 }
 
 TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
-  ILumoBrakVServices& services = *plugin;
+  ILumoBrakVServices& services = plugin->editorServices();
   EXPECT_EQ(services.getMotionCurveLength(), 384);
   // Copies of the program's curves, never the record's own memory.
   for (int track : {1, 3}) {
@@ -136,7 +136,7 @@ TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
 }
 
 TEST_F(EditorServices, TheMidiLampAndTheVoiceGates) {
-  ILumoBrakVServices& services = *plugin;
+  ILumoBrakVServices& services = plugin->editorServices();
   EXPECT_EQ(services.takeMidiActivity(), 0);
   lumo::testing::MidiEventList events;
   events.add(0, 0x90, 60, 100);

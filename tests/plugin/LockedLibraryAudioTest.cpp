@@ -81,7 +81,7 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
   ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass/Deep
-  IControlManager& maps = plugin->controlManager();
+  IControlManager& maps = plugin->controlMaps();
   maps.setEditedParameter(EMPHASIS);
   maps.setLearnMode(true);
 

@@ -227,7 +227,7 @@ class Driver {
   }
 
   void mapChange() {
-    IControlManager& maps = plugin_.controlManager();
+    IControlManager& maps = plugin_.controlMaps();
     const std::string name = tag_ + "-m" + std::to_string(++names_);
     try {
       if (!maps_.empty() && chance(40)) {
@@ -298,7 +298,7 @@ int main() {
       const lumo::presets::LibraryLock lock;
       say(lumo::testing::listedEntries(library()));
     } else if (command == "maps") {
-      IControlManager& maps = plugin->controlManager();
+      IControlManager& maps = plugin->controlMaps();
       std::string text = std::to_string(maps.configurationCount());
       for (const std::string& name : maps.configurationNames()) {
         maps.selectConfiguration(name);
@@ -306,7 +306,7 @@ int main() {
       }
       say(text);
     } else if (command == "problems") {
-      for (const std::string& problem : plugin->controlManager().configurationProblems()) say(problem);
+      for (const std::string& problem : plugin->controlMaps().configurationProblems()) say(problem);
       say("end");
     } else if (command == "rename-bank") {
       std::string sub, preset, renamed;

@@ -141,10 +141,10 @@ TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
   send(rpn);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 1.0f);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_ACTIF), 1.0f);
-  EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "12 semi tone");
+  EXPECT_STREQ(plugin->editorServices().formatParameterValue(PITCH_BEND_COARSE), "12 semi tone");
 
   plugin->midiInput().onPitchBendRange(7);
-  EXPECT_STREQ(plugin->formatParameterValue(PITCH_BEND_COARSE), "07 semi tone");
+  EXPECT_STREQ(plugin->editorServices().formatParameterValue(PITCH_BEND_COARSE), "07 semi tone");
   plugin->midiInput().onPitchBendRange(36);
   EXPECT_FLOAT_EQ(plugin->getParameter(PITCH_BEND_COARSE), 1.0f);
   plugin->midiInput().onPitchBendRange(0);
@@ -379,7 +379,7 @@ TEST_F(RealTimePath, MotionTrackSettings) {
   // The plug-in owns the markers; the editor reads a copy of them.
   plugin->setParameter(COURBE2_START, 1.5f);
   plugin->setParameter(COURBE3_STOP, -4.0f);
-  const float* markers = plugin->getMotionMarkers();
+  const float* markers = plugin->editorServices().getMotionMarkers();
   ASSERT_NE(markers, nullptr);
   EXPECT_FLOAT_EQ(markers[1], 1.0f);
   EXPECT_FLOAT_EQ(markers[6], -1.0f);
@@ -438,14 +438,14 @@ TEST_F(RealTimePath, WaveformChangeResetsTheWidthButAProgramLoadKeepsIt) {
 
 TEST_F(RealTimePath, MotionCurveDataAndArming) {
   std::vector<float> points(384, 0.25f);
-  plugin->setMotionCurveData(1, points.data());
-  plugin->setMotionCurveData(9, points.data());  // beyond the last track: track 3
-  plugin->setMotionCurveData(-2, points.data());  // before the first: track 0
+  plugin->editorServices().setMotionCurveData(1, points.data());
+  plugin->editorServices().setMotionCurveData(9, points.data());  // beyond the last track: track 3
+  plugin->editorServices().setMotionCurveData(-2, points.data());  // before the first: track 0
   EXPECT_TRUE(plugin->currentRecord()->curveHasData(0));
   EXPECT_TRUE(plugin->currentRecord()->curveHasData(1));
   EXPECT_FALSE(plugin->currentRecord()->curveHasData(2));
   EXPECT_TRUE(plugin->currentRecord()->curveHasData(3));
-  plugin->armFirstEmptyMotionTrack();
+  plugin->editorServices().armFirstEmptyMotionTrack();
   EXPECT_FLOAT_EQ(plugin->getParameter(COURBE3_RECORD_ARM), 0.75f);
 }
 
@@ -474,12 +474,12 @@ TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
   note.add(0, 0x90, 48, 100);
   send(note);
   render(4096);
-  ASSERT_EQ(plugin->getMotionRecordState(0), 2) << "the key started the pass";
+  ASSERT_EQ(plugin->editorServices().getMotionRecordState(0), 2) << "the key started the pass";
   for (int i = 0; i < 200; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
   ASSERT_TRUE(plugin->engineLink().catchUpPending());
   render(1024);
   EXPECT_FALSE(plugin->engineLink().catchUpPending());
-  EXPECT_EQ(plugin->getMotionRecordState(0), 2) << "the overflow's catch-up ended the pass";
+  EXPECT_EQ(plugin->editorServices().getMotionRecordState(0), 2) << "the overflow's catch-up ended the pass";
   EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.75f);
 }
 

@@ -121,7 +121,7 @@ TEST_F(VendorSpecificTest, LabelsAndSkinTakeOnlyWhatFits) {
   char label[64];
   std::memset(label, 'x', sizeof label);
   EXPECT_EQ(maker(25, 0, label), 1);
-  EXPECT_EQ(std::string(label), std::string(plugin->getDisplayLabel(0)).substr(0, 31));
+  EXPECT_EQ(std::string(label), std::string(plugin->editorServices().getDisplayLabel(0)).substr(0, 31));
   EXPECT_EQ(maker(25, 0, nullptr), 0);
   std::memset(label, 'x', sizeof label);
   EXPECT_EQ(maker(25, 99999, label), 1);
