@@ -25,6 +25,7 @@ EditorServices::EditorServices(LumoBrakV& plugin, const Collaborators& collabora
       midi_(collaborators.midi),
       motion_(collaborators.motion),
       controls_(collaborators.controls),
+      presets_(collaborators.presets),
       soundMap_(collaborators.soundMap) {}
 
 // ---- Parameters and the host's edit gestures, as the host's own ----
@@ -127,68 +128,76 @@ void EditorServices::synchronisePresetLibrary() {
   if (BankLibrary* library = processWideState().theBankLibrary) library->syncWithOtherInstances();
 }
 
-bool EditorServices::hasBankNamed(const char* name) { return plugin_.hasBankNamed(name); }
-int32_t EditorServices::currentBankIndex() const { return plugin_.currentBankIndex(); }
-int32_t EditorServices::currentSubBankIndex() const { return plugin_.currentSubBankIndex(); }
-int32_t EditorServices::currentPresetIndex() const { return plugin_.currentPresetIndex(); }
-int32_t EditorServices::cachedPresetCount() const { return plugin_.cachedPresetCount(); }
-int32_t EditorServices::bankCount() const { return plugin_.bankCount(); }
-int32_t EditorServices::subBankCount(int32_t bank) const { return plugin_.subBankCount(bank); }
-int32_t EditorServices::presetCount(int32_t bank, int32_t subBank) const { return plugin_.presetCount(bank, subBank); }
-bool EditorServices::isUserBank(int32_t bank) const { return plugin_.isUserBank(bank); }
+bool EditorServices::hasBankNamed(const char* name) { return presets_.hasBankNamed(name); }
+int32_t EditorServices::currentBankIndex() const { return presets_.currentBankIndex(); }
+int32_t EditorServices::currentSubBankIndex() const { return presets_.currentSubBankIndex(); }
+int32_t EditorServices::currentPresetIndex() const { return presets_.currentPresetIndex(); }
+int32_t EditorServices::cachedPresetCount() const { return presets_.cachedPresetCount(); }
+int32_t EditorServices::bankCount() const { return presets_.bankCount(); }
+int32_t EditorServices::subBankCount(int32_t bank) const { return presets_.subBankCount(bank); }
+int32_t EditorServices::presetCount(int32_t bank, int32_t subBank) const { return presets_.presetCount(bank, subBank); }
+bool EditorServices::isUserBank(int32_t bank) const { return presets_.isUserBank(bank); }
 
-void EditorServices::copyBankName(char* buffer, int32_t bank) const { plugin_.copyBankName(buffer, bank); }
+void EditorServices::copyBankName(char* buffer, int32_t bank) const { presets_.copyBankName(buffer, bank); }
 
 void EditorServices::copySubBankName(char* buffer, int32_t subBank, int32_t bank) const {
-  plugin_.copySubBankName(buffer, subBank, bank);
+  presets_.copySubBankName(buffer, subBank, bank);
 }
 
 void EditorServices::copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const {
-  plugin_.copyPresetName(buffer, preset, bank, subBank);
+  presets_.copyPresetName(buffer, preset, bank, subBank);
 }
 
-void EditorServices::selectPresetInSubBank(int32_t preset) { plugin_.selectPresetInSubBank(preset); }
+void EditorServices::selectPresetInSubBank(int32_t preset) { presets_.selectPresetInSubBank(preset); }
 
 int32_t EditorServices::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
-  return plugin_.selectPreset(bank, subBank, preset);
+  return presets_.selectPreset(bank, subBank, preset);
 }
 
-int32_t EditorServices::savePresetText() { return plugin_.savePresetText(); }
-int32_t EditorServices::saveAsNewBank() { return plugin_.saveAsNewBank(); }
-int32_t EditorServices::saveAsNewSubBank(int32_t bank) { return plugin_.saveAsNewSubBank(bank); }
-int32_t EditorServices::saveAsNewPreset(int32_t bank, int32_t subBank) { return plugin_.saveAsNewPreset(bank, subBank); }
-int32_t EditorServices::deleteBank(int32_t bank) { return plugin_.deleteBank(bank); }
-int32_t EditorServices::deleteSubBank(int32_t bank, int32_t subBank) { return plugin_.deleteSubBank(bank, subBank); }
+int32_t EditorServices::savePresetText() { return presets_.savePresetText(); }
+int32_t EditorServices::saveAsNewBank() { return presets_.saveAsNewBank(); }
+int32_t EditorServices::saveAsNewSubBank(int32_t bank) { return presets_.saveAsNewSubBank(bank); }
+int32_t EditorServices::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  return presets_.saveAsNewPreset(bank, subBank);
+}
+int32_t EditorServices::deleteBank(int32_t bank) { return presets_.deleteBank(bank); }
+int32_t EditorServices::deleteSubBank(int32_t bank, int32_t subBank) { return presets_.deleteSubBank(bank, subBank); }
 
 int32_t EditorServices::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
-  return plugin_.deletePreset(bank, subBank, preset);
+  return presets_.deletePreset(bank, subBank, preset);
 }
 
-int32_t EditorServices::exportBank(lumo::presets::CCPFileIO* file) { return plugin_.exportBank(file); }
-int32_t EditorServices::exportSubBank(lumo::presets::CCPFileIO* file) { return plugin_.exportSubBank(file); }
-int32_t EditorServices::exportPreset(lumo::presets::CCPFileIO* file) { return plugin_.exportPreset(file); }
-int32_t EditorServices::importBankFileFromEditor(lumo::presets::CCPFileIO* file) { return plugin_.importBankFile(file); }
+int32_t EditorServices::exportBank(lumo::presets::CCPFileIO* file) { return presets_.exportBank(file); }
+int32_t EditorServices::exportSubBank(lumo::presets::CCPFileIO* file) { return presets_.exportSubBank(file); }
+int32_t EditorServices::exportPreset(lumo::presets::CCPFileIO* file) { return presets_.exportPreset(file); }
+int32_t EditorServices::importBankFileFromEditor(lumo::presets::CCPFileIO* file) {
+  return presets_.importBankFile(file);
+}
 
 void EditorServices::copyCurrentNames(char* bank, char* subBank, char* preset) const {
-  plugin_.copyCurrentNames(bank, subBank, preset);
+  presets_.copyCurrentNames(bank, subBank, preset);
 }
 
 void EditorServices::setCurrentNames(const char* bank, const char* subBank, const char* preset) {
-  plugin_.setCurrentNames(bank, subBank, preset);
+  presets_.setCurrentNames(bank, subBank, preset);
 }
 
-bool EditorServices::bankHasSubBank(const char* name, int32_t bank) const { return plugin_.bankHasSubBank(name, bank); }
+bool EditorServices::bankHasSubBank(const char* name, int32_t bank) const {
+  return presets_.bankHasSubBank(name, bank);
+}
 
 bool EditorServices::subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const {
-  return plugin_.subBankHasPreset(name, bank, subBank);
+  return presets_.subBankHasPreset(name, bank, subBank);
 }
 
 int32_t EditorServices::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
-  return plugin_.savePresetTextAt(bank, subBank, preset);
+  return presets_.savePresetTextAt(bank, subBank, preset);
 }
 
-void EditorServices::addPresetTreeListener(PresetTreeListener* listener) { plugin_.addPresetTreeListener(listener); }
-void EditorServices::removePresetTreeListener(PresetTreeListener* listener) { plugin_.removePresetTreeListener(listener); }
+void EditorServices::addPresetTreeListener(PresetTreeListener* listener) { presets_.addPresetTreeListener(listener); }
+void EditorServices::removePresetTreeListener(PresetTreeListener* listener) {
+  presets_.removePresetTreeListener(listener);
+}
 
 // ---- The tool bar's "Sound MAP" window ----
 

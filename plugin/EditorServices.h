@@ -17,6 +17,7 @@
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"
 #include "plugin/model/ProgramRecord.h"
+#include "plugin/presetsession/PresetSession.h"
 #include "plugin/sound/EngineLink.h"
 #include "plugin/sound/LiveProgram.h"
 #include "plugin/sound/MotionTracks.h"
@@ -34,6 +35,7 @@ class EditorServices final : public ILumoBrakVServices {
     MidiInput& midi;
     MotionTracks& motion;
     ControlManager& controls;
+    PresetSession& presets;
     ISoundMapSupport& soundMap;
   };
   EditorServices(LumoBrakV& plugin, const Collaborators& collaborators);
@@ -151,6 +153,7 @@ class EditorServices final : public ILumoBrakVServices {
   MidiInput& midi_;
   MotionTracks& motion_;
   ControlManager& controls_;
+  PresetSession& presets_;
   ISoundMapSupport& soundMap_;
 
   int32_t viewX_ = 0;

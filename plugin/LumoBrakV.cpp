@@ -62,10 +62,11 @@ void* LumoBrakV::operator new(std::size_t bytes) {
 void LumoBrakV::operator delete(void* object) noexcept { ::operator delete(object); }
 
 LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters), controlManager_(&midi_) {
+    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters),
+      presetFileSettings_(new PresetFileSettings(lumo::presets::makeInstrumentFileSettings())),
+      controlManager_(&midi_) {
   auto& shared = lumo::plugin::processWideState();
 
-  presetFileSettings_ = new PresetFileSettings(lumo::presets::makeInstrumentFileSettings());
   const std::string dataFolder =
       lumo::presets::getProductDataFolder(presetFileSettings_->productFolder(), presetFileSettings_->registryKey());
 
@@ -83,7 +84,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     ++shared.instanceCount;
     countedInstance_ = true;
   }
-  shared.theBankLibrary->addListener(this);
+  shared.theBankLibrary->addListener(&session_);
 
   // Every new instance loads the preferences file into the shared store.
   lumo::presets::loadPreferences(lumo::presets::preferencesFileIn(dataFolder));
@@ -106,7 +107,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // New bank files of the autoload folder, one instance at a time.
   {
     std::lock_guard<lumo::platform::CriticalSection> guard(lumo::plugin::autoloadLock());
-    autoloadBanks();
+    session_.autoloadBanks();
   }
 
   live_.createRecord();
@@ -129,7 +130,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   lumo::plugin::EngineThreadScope constructing(this, false);
   initEngineState();
   live_.parameterTable().build();
-  loadFirstPresets();
+  session_.loadFirstPresets();
   // The motion tracks record into and play from the audio thread's copy of
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.
@@ -143,7 +144,7 @@ LumoBrakV::~LumoBrakV() {
   presetWorker_.stop();
   auto& shared = lumo::plugin::processWideState();
   bool settingsHeldByLibrary = false;
-  if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(this);
+  if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(&session_);
 
   motion_.stop();
   live_.releaseRecord();
@@ -170,64 +171,4 @@ LumoBrakV::~LumoBrakV() {
   }
   if (!settingsHeldByLibrary) delete presetFileSettings_;
   presetFileSettings_ = nullptr;
-}
-
-void LumoBrakV::composeProgramName() {
-  const lumo::plugin::RecordLock record = live_.lockRecord();
-  lumo::plugin::composeLibraryPath(live_.record(), currentBankName_, currentSubBankName_,
-                                   currentPresetName_);
-}
-
-void LumoBrakV::splitProgramName() {
-  const lumo::plugin::RecordLock record = live_.lockRecord();
-  lumo::plugin::splitLibraryPath(live_.record(), currentBankName_, currentSubBankName_,
-                                 currentPresetName_);
-}
-
-void LumoBrakV::loadFirstPresets() {
-  const lumo::presets::LibraryLock libraryLock;
-  auto* library = lumo::plugin::processWideState().theBankLibrary;
-  // A usable sound first: when no preset file can be read, the instance
-  // plays the default sound rather than an all-zero (silent) record. Each of
-  // the two presets below that can be read replaces the record in turn;
-  // only the sound the instance ends with reaches the engine, once (each
-  // sound sent costs a start as much as the rest of it together).
-  live_.record().setDefaults();
-  bool read = false;
-  lumo::plugin::ProgramRecord loaded;
-  int32_t loadedFreqEcout = 0;
-  auto readAndAdopt = [&] {
-    if (readPresetAtPosition(loaded, loadedFreqEcout)) {
-      adoptLoadedPreset(loaded, loadedFreqEcout);
-      read = true;
-    } else {
-      storePositionValues();  // the position the read went back to, which the sound re-sends
-    }
-  };
-
-  bankIndex_ = subBankIndex_ = presetIndex_ = 0;
-  newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
-  curProgram = 0;
-  programChangePending_ = 0;
-  bankCountCache_ = library->bankCount();
-  subBankCountCache_ = library->getSubBankCount(0);
-  presetCountCache_ = library->getPresetCount(0, 0);
-  readAndAdopt();
-
-  // Then the start-up sound: preset 69 of sub-bank 1 of the "All" bank, as
-  // far as the library reaches (the load wraps the position).
-  bankIndex_ = bankCountCache_ - 1;
-  subBankIndex_ = 1;
-  presetIndex_ = 69;
-  bankCountCache_ = library->bankCount();
-  subBankCountCache_ = library->getSubBankCount(bankIndex_);
-  presetCountCache_ = library->getPresetCount(bankIndex_, subBankIndex_);
-  storePositionValues();
-  readAndAdopt();
-
-  {
-    const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
-    setProgram(0);
-  }
-  if (read) updateDisplay();
 }

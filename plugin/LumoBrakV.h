@@ -19,7 +19,7 @@
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"
-#include "plugin/midi/MidiPresetSelection.h"
+#include "plugin/presetsession/PresetSession.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
 #include "plugin/sound/EngineLink.h"
@@ -30,7 +30,6 @@
 #include "plugin/sound/PresetPositionWorker.h"
 #include "plugin/sound/RecordLock.h"
 #include "plugin/vendor/VendorCalls.h"
-#include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
 
 namespace lumo::presets {
@@ -40,19 +39,12 @@ class PresetFileSettings;
 using lumo::presets::PresetFileSettings;
 
 class LumoBrakV : public AudioEffectX,
-                  public PresetTreeListener,
                   public SoundMapSupportImpl {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
   static constexpr VstInt32 kUniqueId = ('L' << 16) | ('U' << 8) | 'J';
   static constexpr VstInt32 kVendorVersion = 2600;
-  static constexpr int kNameBufferSize = 24;
-  // Room for the current and saved names: any name a library entry can
-  // bear, so a long name still finds its entry again.
-  static constexpr int kPresetNameCapacity = 256;
-  // Name copies handed to the editor: at most 31 bytes and a NUL.
-  static constexpr int kNameCopySize = 32;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
   // The object holds the engine (about 200 kB, zeroed as it is built): its
@@ -98,11 +90,6 @@ class LumoBrakV : public AudioEffectX,
   void setParameter(VstInt32 index, float value) override;
   // Host parameters (0-47) also tell the host; internal ones do not.
   void setParameterAutomated(VstInt32 index, float value) override;
-  // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
-  // the work is handed to the preset worker; elsewhere it is done at once.
-  void onPresetPositionParameter(int index, float value);
-  // Moves the preset position and loads a preset when a program change waits.
-  void applyPresetPosition(int index, float value);
 
   // ---- Programs and state chunk (LumoBrakVPrograms.cpp) ----
   void getProgramName(char* name) override;
@@ -122,73 +109,6 @@ class LumoBrakV : public AudioEffectX,
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
-  // ---- Preset library (LumoBrakVPresets.cpp) ----
-  // Told by the library after its lists changed: the position is found again
-  // by the saved names; nothing is loaded.
-  void banksChanged() override;
-  void subBanksChanged() override;
-  void presetsChanged() override;
-  int32_t currentBankIndex() const { return bankIndex_; }
-  int32_t currentSubBankIndex() const { return subBankIndex_; }
-  int32_t currentPresetIndex() const { return presetIndex_; }
-  int32_t cachedBankCount() const { return bankCountCache_; }
-  int32_t cachedSubBankCount() const { return subBankCountCache_; }
-  int32_t cachedPresetCount() const { return presetCountCache_; }
-  int32_t bankCount() const;
-  int32_t subBankCount(int32_t bank) const;
-  int32_t presetCount(int32_t bank, int32_t subBank) const;
-  bool isUserBank(int32_t bank) const;
-  std::string bankName(int32_t bank) const;
-  std::string subBankName(int32_t bank, int32_t subBank) const;
-  std::string presetName(int32_t bank, int32_t subBank, int32_t preset) const;
-  // Copies into kNameCopySize-byte buffers; a negative bank or sub-bank
-  // means the current one.
-  void copyBankName(char* buffer, int32_t bank) const;
-  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const;
-  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const;
-  // Copies the three current names into kPresetNameCapacity-byte buffers.
-  void copyCurrentNames(char* bank, char* subBank, char* preset) const;
-  std::string autoloadFolderPath() const;
-  bool bankHasSubBank(const char* name, int32_t bank) const;
-  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
-
-  void setCurrentNames(const char* bank, const char* subBank, const char* preset);
-  void selectBankByName(const char* name);
-  void selectSubBankByName(const char* name);
-  void selectPresetByName(const char* name);
-  void selectBank(int32_t bank);
-  void selectSubBank(int32_t subBank);
-  void selectPresetInSubBank(int32_t preset);
-  // Moves to a preset and loads it with the audio silenced.
-  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
-  // 0, or 1 when the preset file cannot be opened (the sound is then kept).
-  int32_t loadPresetText();
-  // 0, or 1 when the preset could not be stored: the user is told, the
-  // previous file stays, and a bank this save made is removed again.
-  int32_t savePresetText();
-  int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset);
-  int32_t saveAsNewBank();
-  int32_t saveAsNewSubBank(int32_t bank);
-  int32_t saveAsNewPreset(int32_t bank, int32_t subBank);
-  // 0, or the library's code when the entry could not be deleted (the user
-  // is told; nothing was removed and the position stays).
-  int32_t deleteBank(int32_t bank);
-  int32_t deleteSubBank(int32_t bank, int32_t subBank);
-  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
-  // 0 on success, 1 for a null file or a failed export or import.
-  int32_t exportBank(lumo::presets::CCPFileIO* file);
-  int32_t exportSubBank(lumo::presets::CCPFileIO* file);
-  int32_t exportPreset(lumo::presets::CCPFileIO* file);
-  // A corrupted file is reported as `warnings` says (the autoload posts it:
-  // no box may hold up the plug-in's construction).
-  int32_t importBankFile(lumo::presets::CCPFileIO* file,
-                         lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
-  void addPresetTreeListener(PresetTreeListener* listener);
-  void removePresetTreeListener(PresetTreeListener* listener);
-  // Imports the bank files of the "autoload" folder that name no bank.
-  void autoloadBanks();
-  int32_t freqEcoutValue() const { return freqEcoutValue_; }
-
   // ---- Sound map (LumoBrakVSoundMap.cpp) ----
   ProgramRecord getCurrentProgram() override;
   // Replaces the live program and applies it, with the audio silenced.
@@ -206,11 +126,8 @@ class LumoBrakV : public AudioEffectX,
   // ---- Editor state ----
   // The host's view position, which the editor also keeps; answers true.
   bool setViewPosition(VstInt32 x, VstInt32 y) override { return services_.setViewPosition(x, y); }
-  bool hasBankNamed(const char* name) const;
   // The editor as the plug-in talks to it; null when there is none.
   ILumoBrakVEdit* getEditorInterface() { return live_.editor(); }
-  void composeProgramName();
-  void splitProgramName();
 
   // ---- Inspection (tests, the editor) ----
   lumo::plugin::ProgramRecord* currentRecord() { return live_.recordPointer(); }
@@ -221,21 +138,12 @@ class LumoBrakV : public AudioEffectX,
   lumo::plugin::EngineLink& engineLink() { return engineLink_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineLink_.isReady(); }
-  bool programChangePending() const { return programChangePending_.load() != 0; }
   lumo::plugin::ParameterDispatch& parameterDispatch() { return live_.dispatch(); }
   lumo::plugin::MidiInput& midiInput() { return midi_; }
   lumo::plugin::EditorServices& editorServices() { return services_; }
-  // Preset-position work done on the calling thread / handed to the worker.
-  int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
-  int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
+  lumo::plugin::PresetSession& presetSession() { return session_; }
+  const lumo::plugin::PresetSession& presetSession() const { return session_; }
   bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
-  // Test hook: the library's counts for MIDI program and bank selection.
-  void setPresetCountsForTests(int banks, int subBanks, int presets) {
-    bankCountCache_ = banks;
-    subBankCountCache_ = subBanks;
-    presetCountCache_ = presets;
-  }
-
   // Test hook: makes the next editor creation fail as if it could not be built.
   static void failNextEditorCreationForTests();
 
@@ -247,83 +155,30 @@ class LumoBrakV : public AudioEffectX,
   void setLiveParameter(int index, float value) override { setParameter(index, value); }
 
   void initEngineState();
-  void loadFirstPresets();
 
-  // Preset helpers (LumoBrakVPresets.cpp).
-  void refreshAndWrapPosition();
-  void storePositionValues();
-  // One of the three position parameters (bank, sub-bank, preset) from the
-  // current indices and counts.
-  void storePositionValue(int index);
-  void findPositionBySavedNames();
-  void copyLibraryNamesToCurrent();
-  // The preset at the current position (wrapped to the library), read into
-  // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT
-  // value; the engine is not told. False, and the position as it was, when
-  // its file cannot be opened. Under the library lock.
-  bool readPresetAtPosition(lumo::plugin::ProgramRecord& loaded, int32_t& loadedFreqEcout);
-  // Makes a read preset the record, with its position and program name,
-  // without telling the engine (setProgram does).
-  void adoptLoadedPreset(const lumo::plugin::ProgramRecord& loaded, int32_t loadedFreqEcout);
-  int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
-  void stopNotesBeforeLoad();
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
   void takeHostTempo();
-  void performPresetPosition(int index);
 
   // Members in the order the instrument relies on.
-  int32_t freqEcoutValue_ = 0;
-  std::atomic<int32_t> programChangePending_{0};
   int32_t numOutputPins_ = 2;
   // What getChunk hands the host: a copy taken under the record lock, valid
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
   int32_t numProgramRecords_ = 0;
+  int32_t inProcess_ = 0;
+  // The file names and folders of this instance; the library created by the
+  // first instance keeps that instance's.
+  PresetFileSettings* presetFileSettings_;
   lumo::plugin::EngineLink engineLink_{this};
   ControlManager controlManager_;
-  // What the sound and MIDI ask of the preset operations: a position
-  // parameter's change, the counts at the position, a program change to load.
-  struct PresetSide final : lumo::plugin::PresetPositionListener, lumo::plugin::MidiPresetSelection {
-    explicit PresetSide(LumoBrakV& owner) : plugin(owner) {}
-    void onPresetPositionParameter(int index, float value) override { plugin.onPresetPositionParameter(index, value); }
-    int32_t cachedBankCount() const override { return plugin.bankCountCache_; }
-    int32_t cachedSubBankCount() const override { return plugin.subBankCountCache_; }
-    int32_t cachedPresetCount() const override { return plugin.presetCountCache_; }
-    void markProgramChangePending() override { plugin.programChangePending_ = 1; }
-    LumoBrakV& plugin;
-  } presetSide_{*this};
-  lumo::plugin::LiveProgram live_{this, engineLink_, presetSide_, presetWorker_};
+  lumo::plugin::LiveProgram live_{this, engineLink_, session_, presetWorker_};
+  lumo::plugin::PresetSession session_{this, {*this, live_, engineLink_, presetWorker_, presetFileSettings_}};
   lumo::plugin::VendorCalls vendor_{live_, *this};
-  lumo::plugin::MidiInput midi_{this, live_, engineLink_, controlManager_, presetSide_};
-
-  // Preset position in the library, changed under the library lock. The
-  // audio thread reads the counts for MIDI program and bank selection, the
-  // editor the indices without that lock.
-  std::atomic<int32_t> bankIndex_{0};
-  std::atomic<int32_t> subBankIndex_{0};
-  std::atomic<int32_t> presetIndex_{0};
-  std::atomic<int32_t> bankCountCache_{0};
-  std::atomic<int32_t> subBankCountCache_{0};
-  std::atomic<int32_t> presetCountCache_{0};
-  char currentBankName_[kPresetNameCapacity] = {};
-  char currentSubBankName_[kPresetNameCapacity] = {};
-  char currentPresetName_[kPresetNameCapacity] = {};
-  char savedBankName_[kPresetNameCapacity] = {};
-  char savedSubBankName_[kPresetNameCapacity] = {};
-  char savedPresetName_[kPresetNameCapacity] = {};
-  int32_t newBankPending_ = 0;
-  int32_t newSubBankPending_ = 0;
-  int32_t newPresetPending_ = 0;
-
-  int32_t inProcess_ = 0;
-  PresetFileSettings* presetFileSettings_ = nullptr;
+  lumo::plugin::MidiInput midi_{this, live_, engineLink_, controlManager_, session_};
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
   lumo::plugin::EditorServices services_{
-      *this, {live_, engineLink_, midi_, motion_, controlManager_, *this}};
-
-  std::atomic<int> presetPositionsDirect_{0};
-  std::atomic<int> presetPositionsDeferred_{0};
-  lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { performPresetPosition(index); },
+      *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, *this}};
+  lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },
                                                   [this] { engine().serviceEffectLines(); }};
 
   bool constructionFailed_ = false;

@@ -37,7 +37,6 @@ void writeSilence(float** outputs, int channels, VstInt32 frames) {
 
 void LumoBrakV::initEngineState() {
   engineLink_.start(numOutputPins_);
-  programChangePending_ = 0;
   inProcess_ = 0;
   presetWorker_.start();
 }

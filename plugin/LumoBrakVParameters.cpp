@@ -26,23 +26,3 @@ void LumoBrakV::setParameterAutomated(VstInt32 index, float value) {
   else
     setParameter(index, value);
 }
-
-// ---- Preset position ----
-
-void LumoBrakV::onPresetPositionParameter(int index, float value) {
-  if (onRealTimeThreadOf(this)) {
-    // Loading a preset reads files: never on the audio thread.
-    presetWorker_.request(index);
-    return;
-  }
-  applyPresetPosition(index, value);
-  presetPositionsDirect_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void LumoBrakV::performPresetPosition(int index) {
-  // The load reads the library's lists and records: no synchronisation may
-  // replace them meanwhile.
-  const lumo::presets::LibraryLock libraryLock;
-  applyPresetPosition(index, getParameter(index));
-  presetPositionsDeferred_.fetch_add(1, std::memory_order_relaxed);
-}

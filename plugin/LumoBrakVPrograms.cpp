@@ -130,13 +130,9 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
   replaceNonFiniteValues(live_.parameterTable(), record);
   holdValuesToRanges(live_.parameterTable(), record);
   record.upgradeLfoWave();
-  splitProgramName();
-  std::memcpy(savedBankName_, currentBankName_, kNameBufferSize);
-  std::memcpy(savedSubBankName_, currentSubBankName_, kNameBufferSize);
-  std::memcpy(savedPresetName_, currentPresetName_, kNameBufferSize);
   // The restored state is the sound; a program change still waiting from
   // MIDI (pending, or held back by the audio thread) must not replace it.
-  programChangePending_ = 0;
+  session_.takeNamesFromChunk();
   midi_.chunkSet();
   setProgram(0);
   return record.controlMapId;
@@ -145,6 +141,6 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
 void LumoBrakV::resetProgram() {
   if (!live_.hasRecord()) return;
   const RecordLock record = live_.lockRecord();
-  freqEcoutValue_ = 0;
+  live_.setFreqEcoutValue(0);
   live_.record().setDefaults();
 }

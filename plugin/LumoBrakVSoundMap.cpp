@@ -51,11 +51,11 @@ int32_t LumoBrakV::loadPresetAt(int32_t index) {
   // An identifier that names no preset would otherwise wrap round to another.
   const std::optional<PresetPosition> p = listedPreset(index);
   if (!p) return 1;
-  return selectPreset(p->bank, p->subBank, p->preset);
+  return session_.selectPreset(p->bank, p->subBank, p->preset);
 }
 
 std::string LumoBrakV::presetNameAt(int32_t index) {
   const lumo::presets::LibraryLock lock;
   const std::optional<PresetPosition> p = listedPreset(index);
-  return p ? presetName(p->bank, p->subBank, p->preset) : std::string();
+  return p ? session_.presetName(p->bank, p->subBank, p->preset) : std::string();
 }

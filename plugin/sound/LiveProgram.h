@@ -42,6 +42,11 @@ class LiveProgram {
   // tries on it.
   RecordLock lockRecord() const;
 
+  // The PARAM_FREQ_ECOUT value preset files carry beside the record's
+  // values, read and written with the record.
+  int32_t freqEcoutValue() const { return freqEcoutValue_; }
+  void setFreqEcoutValue(int32_t value) { freqEcoutValue_ = value; }
+
   ParameterTable& parameterTable() { return parameterTable_; }
   const ParameterTable& parameterTable() const { return parameterTable_; }
   ParameterDispatch& dispatch() { return dispatch_; }
@@ -96,6 +101,7 @@ class LiveProgram {
   ParameterDispatch dispatch_;
   ProcessLockImpl processLock_;
   ILumoBrakVEdit* editor_ = nullptr;
+  int32_t freqEcoutValue_ = 0;
   char displayText_[64] = {};
 };
 

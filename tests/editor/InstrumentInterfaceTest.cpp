@@ -75,27 +75,28 @@ TEST_F(InstrumentInterfaceTest, TheVocalPadsItemsMapToTheirParameters) {
 
 TEST_F(InstrumentInterfaceTest, ThePresetWalkStopsAtTheEndsWithoutMarkingAndTheLastUserBankStays) {
   link();
-  plugin->selectPresetInSubBank(0);
-  ASSERT_EQ(plugin->currentPresetIndex(), 0);
+  plugin->presetSession().selectPresetInSubBank(0);
+  ASSERT_EQ(plugin->presetSession().currentPresetIndex(), 0);
   instrument->selectPreviousPreset();
-  EXPECT_EQ(plugin->currentPresetIndex(), 0);
+  EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 0);
   EXPECT_EQ(marks.cleared, 0);
-  const int presets = plugin->cachedPresetCount();
-  plugin->selectPresetInSubBank(presets - 1);
+  const int presets = plugin->presetSession().cachedPresetCount();
+  plugin->presetSession().selectPresetInSubBank(presets - 1);
   instrument->selectNextPreset();
   EXPECT_EQ(marks.cleared, 0);
-  EXPECT_EQ(plugin->currentPresetIndex(), presets - 1);
-  const int banks = plugin->bankCount();
+  EXPECT_EQ(plugin->presetSession().currentPresetIndex(), presets - 1);
+  const int banks = plugin->presetSession().bankCount();
   for (int b = 0; b < banks; ++b) instrument->deleteBankIfAllowed(b);
   bool userBankLeft = false;
-  for (int b = 0; b < plugin->bankCount(); ++b) userBankLeft = userBankLeft || plugin->isUserBank(b);
+  const lumo::plugin::PresetSession& session = plugin->presetSession();
+  for (int b = 0; b < session.bankCount(); ++b) userBankLeft = userBankLeft || session.isUserBank(b);
   EXPECT_EQ(userBankLeft, [&] {
     for (int b = 0; b < banks; ++b) {
-      if (plugin->isUserBank(b)) return true;
+      if (session.isUserBank(b)) return true;
     }
     return false;
   }());
-  instrument->saveAsNewPreset(plugin->currentBankIndex(), plugin->currentSubBankIndex());
+  instrument->saveAsNewPreset(session.currentBankIndex(), session.currentSubBankIndex());
   EXPECT_EQ(marks.cleared, 1) << "a library operation ends by clearing the mark";
 }
 
@@ -106,9 +107,10 @@ TEST_F(InstrumentInterfaceTest, ASaveIntoANewSlotThatFailsWritesNothingAndKeepsT
   link();
   lumo::presets::RecordingUserDialogs dialogs;
   const lumo::presets::ScopedUserDialogs scoped(dialogs);
-  ASSERT_EQ(plugin->saveAsNewBank(), 0);  // a user bank of its own, current
-  const int32_t bank = plugin->currentBankIndex(), subBank = plugin->currentSubBankIndex();
-  ASSERT_TRUE(plugin->isUserBank(bank));
+  lumo::plugin::PresetSession& session = plugin->presetSession();
+  ASSERT_EQ(session.saveAsNewBank(), 0);  // a user bank of its own, current
+  const int32_t bank = session.currentBankIndex(), subBank = session.currentSubBankIndex();
+  ASSERT_TRUE(session.isUserBank(bank));
   plugin->setParameter(0, 0.9f);
   const lumo::testing::TreeContents before = lumo::testing::bankFolders(data);
   // The folder the new entry would go into is locked; the current preset's
@@ -118,8 +120,8 @@ TEST_F(InstrumentInterfaceTest, ASaveIntoANewSlotThatFailsWritesNothingAndKeepsT
     const char* what;
     juce::File locked;
     int32_t subBank, preset;
-  } slots[] = {{"new preset", tree.subBank(bank, subBank), subBank, plugin->presetCount(bank, subBank)},
-               {"new sub-bank", tree.bank(bank), plugin->subBankCount(bank), 0}};
+  } slots[] = {{"new preset", tree.subBank(bank, subBank), subBank, plugin->presetSession().presetCount(bank, subBank)},
+               {"new sub-bank", tree.bank(bank), plugin->presetSession().subBankCount(bank), 0}};
   for (const auto& slot : slots) {
     SCOPED_TRACE(slot.what);
     {

@@ -67,10 +67,11 @@ class ToolBarLibraryTest : public ToolBarTest {
   // The same as the plug-in's library lists it ("All" left out).
   Triples libraryTriples() const {
     Triples triples;
-    for (int b = 0; b + 1 < plugin->bankCount(); ++b)
-      for (int s = 0; s < plugin->subBankCount(b); ++s)
-        for (int i = 0; i < plugin->presetCount(b, s); ++i)
-          triples.insert(plugin->bankName(b) + "/" + plugin->subBankName(b, s) + "/" + plugin->presetName(b, s, i));
+    const lumo::plugin::PresetSession& session = plugin->presetSession();
+    for (int b = 0; b + 1 < session.bankCount(); ++b)
+      for (int s = 0; s < session.subBankCount(b); ++s)
+        for (int i = 0; i < session.presetCount(b, s); ++i)
+          triples.insert(session.bankName(b) + "/" + session.subBankName(b, s) + "/" + session.presetName(b, s, i));
     return triples;
   }
   static Triples minus(const Triples& a, const Triples& b) {
@@ -279,14 +280,14 @@ TEST_F(ToolBarLibraryTest, OnlyEntriesThatApplyAreOfferedAndTheLastUserBankStays
   // Mine has one sub-bank with one preset and, once Pads is gone, is the only user bank.
   choose(kBankMenu, {"Delete bank \"Pads\""});
   EXPECT_EQ(diskTriples(), libraryTriples());
-  ASSERT_EQ(plugin->bankCount(), 3);  // Keys, Mine, All
+  ASSERT_EQ(plugin->presetSession().bankCount(), 3);  // Keys, Mine, All
   select("Mine", "Main", "One");
   EXPECT_EQ(shown(kBankMenu), (std::vector<std::string>{"Keys >", "-", "[x] Mine >", "-", "All >", "-",
                                                         "New bank ..."}));
   EXPECT_EQ(shown(kSubBankMenu), (std::vector<std::string>{"[x] Main >", "-", "New subbank ..."}));
   EXPECT_EQ(shown(kPresetMenu), (std::vector<std::string>{"[x] One", "-", "New preset ..."}));
-  instrument()->deleteBankIfAllowed(plugin->currentBankIndex());
-  instrument()->deletePresetIfAllowed(plugin->currentBankIndex(), 0, 0);
+  instrument()->deleteBankIfAllowed(plugin->presetSession().currentBankIndex());
+  instrument()->deletePresetIfAllowed(plugin->presetSession().currentBankIndex(), 0, 0);
   EXPECT_TRUE(diskTriples().count("Mine/Main/One"));
 }
 

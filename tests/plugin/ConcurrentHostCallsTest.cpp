@@ -38,7 +38,7 @@ class ConcurrentHostCalls : public lumo::testing::PresetLibraryPluginTest {
     plugin = make();
     ASSERT_NE(plugin, nullptr);
     plugin->setSampleRate(44100.0f);
-    ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
+    ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
     plugin->setParameter(TRAPPE_MODUL, 1.0f);      // matrix rows are wired
   }
 
@@ -193,7 +193,7 @@ TEST_F(ConcurrentHostCalls, AProgramChangeHeldBackDuringALoadComesAfterItUnlessA
   };
   for (const Case& c : {Case{"played after the load", false, 0.5f}, Case{"the chunk wins", true, 0.875f}}) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Deep: volume 0.1
+    ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);  // Deep: volume 0.1
     {
       ProcessLockImpl::Scope loading(plugin->liveProgram().processLock());  // another thread owns the record
       play(*plugin, {{0xC0, 3, 0}});           // Bass3: volume 0.5
@@ -213,8 +213,8 @@ TEST_F(ConcurrentHostCalls, TwoInstancesCreatedOnTwoThreads) {
   together([&] { second = make(); }, [&] { first = make(); });
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->bankCount(), second->bankCount());
-  EXPECT_EQ(first->presetCount(0, 0), 8);
+  EXPECT_EQ(first->presetSession().bankCount(), second->presetSession().bankCount());
+  EXPECT_EQ(first->presetSession().presetCount(0, 0), 8);
   EXPECT_EQ(lumo::plugin::processWideState().theBankLibrary->listenerCount(), 2u);
   ASSERT_NE(lumo::presets::thePreferences, nullptr);
   // Both play, each on its own thread, and go on two threads.

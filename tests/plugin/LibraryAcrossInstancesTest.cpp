@@ -32,12 +32,12 @@ TEST_F(LibraryAcrossInstancesTest, InstancesOfOneProcessFollowEachOthersChangesA
   buildLibrary();
   auto first = make();
   auto second = make();
-  ASSERT_EQ(second->selectPreset(1, 0, 0), 0);
+  ASSERT_EQ(second->presetSession().selectPreset(1, 0, 0), 0);
   ASSERT_EQ(current(*second), "Pads/Lead/Glass");
 
-  ASSERT_EQ(first->selectPreset(0, 0, 0), 0);
-  first->saveAsNewBank();  // Default0 sorts between the factory bank Keys and Pads
-  EXPECT_EQ(second->bankCount(), 4);
+  ASSERT_EQ(first->presetSession().selectPreset(0, 0, 0), 0);
+  first->presetSession().saveAsNewBank();  // Default0 sorts between the factory bank Keys and Pads
+  EXPECT_EQ(second->presetSession().bankCount(), 4);
   EXPECT_EQ(current(*second), "Pads/Lead/Glass");
   EXPECT_EQ(position(*second), "2,0,0") << "the position follows the names";
 }
@@ -46,7 +46,7 @@ TEST_F(LibraryAcrossInstancesTest, AnotherProcesssChangeArrivesAtTheEditorsSync)
   buildLibrary();
   auto other = anotherProcess();
   auto plugin = make();
-  ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);
+  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);
 
   std::string bank = "Strings", sub = "Ensemble", preset = "Warm";
   ASSERT_EQ(other->createBank(bank, sub, preset), 0);
@@ -56,10 +56,10 @@ TEST_F(LibraryAcrossInstancesTest, AnotherProcesssChangeArrivesAtTheEditorsSync)
   idle(*plugin, 1);
   EXPECT_GE(library().findBank("Strings"), 0);
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
-  EXPECT_EQ(plugin->currentBankIndex(), library().findBank("Pads"));
+  EXPECT_EQ(plugin->presetSession().currentBankIndex(), library().findBank("Pads"));
 
   // And the other way round.
-  plugin->saveAsNewPreset(plugin->currentBankIndex(), 0);
+  plugin->presetSession().saveAsNewPreset(plugin->presetSession().currentBankIndex(), 0);
   ASSERT_EQ(other->syncWithOtherInstances(), 0);
   EXPECT_EQ(other->getPresetCount(other->findBank("Pads"), 0), 2);
 }

@@ -80,7 +80,7 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
-  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass/Deep
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);  // Keys/Bass/Deep
   IControlManager& maps = plugin->controlMaps();
   maps.setEditedParameter(EMPHASIS);
   maps.setLearnMode(true);

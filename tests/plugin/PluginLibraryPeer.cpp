@@ -116,8 +116,9 @@ class Driver {
   }
 
   std::string currentEntry() const {
-    char b[LumoBrakV::kPresetNameCapacity], s[LumoBrakV::kPresetNameCapacity], p[LumoBrakV::kPresetNameCapacity];
-    plugin_.copyCurrentNames(b, s, p);
+    constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+    char b[kCapacity], s[kCapacity], p[kCapacity];
+    plugin_.presetSession().copyCurrentNames(b, s, p);
     return std::string(s) + "/" + p;
   }
 
@@ -159,7 +160,7 @@ class Driver {
     if (at.subBank < 0) return;
     const std::string volume = newSound();
     say("try new " + subBank + " " + volume);
-    if (plugin_.saveAsNewPreset(at.bank, at.subBank) != 0) return say("failed");
+    if (plugin_.presetSession().saveAsNewPreset(at.bank, at.subBank) != 0) return say("failed");
     const std::string entry = currentEntry();
     made_.emplace_back(entry.substr(0, entry.find('/')), entry.substr(entry.find('/') + 1));
     say("ok preset " + entry + " " + volume);
@@ -170,7 +171,7 @@ class Driver {
     if (bank < 0) return;
     const std::string volume = newSound();
     say("try new * " + volume);
-    if (plugin_.saveAsNewSubBank(bank) != 0) return say("failed");
+    if (plugin_.presetSession().saveAsNewSubBank(bank) != 0) return say("failed");
     const std::string entry = currentEntry();
     made_.emplace_back(entry.substr(0, entry.find('/')), entry.substr(entry.find('/') + 1));
     say("ok preset " + entry + " " + volume);
@@ -183,7 +184,7 @@ class Driver {
     if (!at.found()) return;
     const std::string volume = newSound();
     say("try preset " + subBank + "/" + preset + " " + volume);
-    if (plugin_.savePresetTextAt(at.bank, at.subBank, at.preset) != 0) return say("failed");
+    if (plugin_.presetSession().savePresetTextAt(at.bank, at.subBank, at.preset) != 0) return say("failed");
     say("ok preset " + currentEntry() + " " + volume);
   }
 
@@ -194,14 +195,14 @@ class Driver {
     if (!at.found()) return;
     // As a user does: select the preset, type its new name, save. A list
     // that is not the latest may show another preset there: then no save.
-    plugin_.selectPreset(at.bank, at.subBank, at.preset);
+    plugin_.presetSession().selectPreset(at.bank, at.subBank, at.preset);
     if (currentEntry() != subBank + "/" + preset) return;
     const std::string renamed = tag_ + "-" + std::to_string(++names_);
-    plugin_.setCurrentNames("Lib", subBank.c_str(), renamed.c_str());
+    plugin_.presetSession().setCurrentNames("Lib", subBank.c_str(), renamed.c_str());
     const std::string volume = newSound();
     say("try gone " + subBank + "/" + preset);
     say("try preset " + subBank + "/" + renamed + " " + volume);
-    if (plugin_.savePresetText() != 0) return say("failed");
+    if (plugin_.presetSession().savePresetText() != 0) return say("failed");
     forget(subBank, preset);
     made_.emplace_back(subBank, renamed);
     say("ok gone " + subBank + "/" + preset);
@@ -217,7 +218,7 @@ class Driver {
     // give an empty sub-bank a default preset.
     if (!at.found() || library().getPresetCount(at.bank, at.subBank) < 2) return false;
     say("try gone " + subBank + "/" + preset);
-    if (plugin_.deletePreset(at.bank, at.subBank, at.preset) != 0) {
+    if (plugin_.presetSession().deletePreset(at.bank, at.subBank, at.preset) != 0) {
       say("failed");
       return true;
     }
@@ -319,9 +320,9 @@ int main() {
       for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
         if (library().getPresetName(bank, s, k) == preset) i = k;
       dialogs.forget();
-      plugin->selectPreset(bank, s, i);
-      plugin->setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
-      const int32_t saved = plugin->savePresetText();
+      plugin->presetSession().selectPreset(bank, s, i);
+      plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
+      const int32_t saved = plugin->presetSession().savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "file-limit") {
       rlim_t bytes = 0;

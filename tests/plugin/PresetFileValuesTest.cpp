@@ -92,7 +92,7 @@ TEST_F(PresetFileValuesTest, HugeValuesKeepTheOutputBounded) {
         const std::string text = start + poly + (keyboard == 0 ? " 1\n" : " 0\n") + unison +
                                  (keyboard == 1 ? " 1\n" : " 0\n") + huge;
         tree.addPreset(0, 0, 0, "Case", text);
-        ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0) << huge;
+        ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0) << huge;
         lumo::testing::MidiEventList chord;
         for (int note : {36, 48, 60, 72}) chord.add(0, 0x90, static_cast<unsigned char>(note), 100);
         plugin->processEvents(chord.get());

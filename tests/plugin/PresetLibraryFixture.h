@@ -73,13 +73,15 @@ class PresetLibraryPluginTest : public PluginTest {
   }
 
   static std::string current(const LumoBrakV& p) {
-    char b[LumoBrakV::kPresetNameCapacity], s[LumoBrakV::kPresetNameCapacity], i[LumoBrakV::kPresetNameCapacity];
-    p.copyCurrentNames(b, s, i);
+    constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+    char b[kCapacity], s[kCapacity], i[kCapacity];
+    p.presetSession().copyCurrentNames(b, s, i);
     return std::string(b) + "/" + s + "/" + i;
   }
   static std::string position(const LumoBrakV& p) {
-    return std::to_string(p.currentBankIndex()) + "," + std::to_string(p.currentSubBankIndex()) + "," +
-           std::to_string(p.currentPresetIndex());
+    const lumo::plugin::PresetSession& session = p.presetSession();
+    return std::to_string(session.currentBankIndex()) + "," + std::to_string(session.currentSubBankIndex()) + "," +
+           std::to_string(session.currentPresetIndex());
   }
   std::unique_ptr<lumo::presets::CCPFileIO> openInData(const char* name, const char* mode) {
     auto file = lumo::presets::CCPFileIO::create(nullptr);

@@ -88,8 +88,8 @@ TEST_F(PresetOperationFailuresTest, SpecialFilesNeverBlockTheConstruction) {
   watchdog.join();
   EXPECT_FALSE(caught) << "the construction waited on a FIFO";
   ASSERT_NE(plugin, nullptr);
-  EXPECT_EQ(plugin->selectPreset(0, 0, 0), 1);  // nothing to read: the sound stays
-  EXPECT_EQ(plugin->selectPreset(0, 0, 1), 0);
+  EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 1);  // nothing to read: the sound stays
+  EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 1), 0);
 }
 
 // A preset file the user made read-only is not replaced by a save; the save
@@ -100,15 +100,15 @@ TEST_F(PresetOperationFailuresTest, ReadOnlyPresetFilesAreNotOverwritten) {
   ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
   const TreeContents before = presetFilesOnDisk();
   auto plugin = make();
-  ASSERT_EQ(plugin->selectPreset(0, 0, 1), 0);  // Keys/Bass/Sub
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 1), 0);  // Keys/Bass/Sub
   plugin->currentRecord()->volume = 0.9f;
-  EXPECT_NE(plugin->savePresetText(), 0);
+  EXPECT_NE(plugin->presetSession().savePresetText(), 0);
   EXPECT_EQ(warnings(), 1);
   EXPECT_EQ(presetFilesOnDisk(), before);
   EXPECT_EQ(current(*plugin), "Keys/Bass/Sub");
 
   ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0644), 0);
-  EXPECT_EQ(plugin->savePresetText(), 0);
+  EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
   EXPECT_NE(tree.parameters(0, 0, 1).find("VOLUME 9.000000e-01"), std::string::npos);
 }
 
@@ -132,12 +132,12 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewBankThatFailsLeavesNothing) {
     const TreeContents before = banksOnDisk();
     {
       auto plugin = make();
-      ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+      ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
       {
         std::optional<LockedFolder> lock;
         if (c.lockSave && !lock.emplace(data.file("save")).locked()) GTEST_SKIP() << "no way to lock a folder here";
         const FileSizeLimit limit(c.fileLimit);
-        EXPECT_NE(plugin->saveAsNewBank(), 0);
+        EXPECT_NE(plugin->presetSession().saveAsNewBank(), 0);
       }
       EXPECT_EQ(warnings(), 1);
       dialogs.forget();
@@ -145,7 +145,7 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewBankThatFailsLeavesNothing) {
       EXPECT_EQ(banksOnDisk(), before);
       EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
 
-      EXPECT_EQ(plugin->saveAsNewBank(), 0);
+      EXPECT_EQ(plugin->presetSession().saveAsNewBank(), 0);
       EXPECT_EQ(current(*plugin), "Default0/Default0/Default0");
     }
     auto reloaded = make();
@@ -181,10 +181,12 @@ TEST_F(PresetOperationFailuresTest, ASaveAsNewSubBankOrPresetThatFailsLeavesNoth
     data.file("save").deleteRecursively();
     buildLibrary();
     const TreeContents before = namesAndFilesOnDisk();
-    auto saveAsNew = [&](LumoBrakV& p) { return c.subBank ? p.saveAsNewSubBank(1) : p.saveAsNewPreset(1, 0); };
+    auto saveAsNew = [&](LumoBrakV& p) {
+      return c.subBank ? p.presetSession().saveAsNewSubBank(1) : p.presetSession().saveAsNewPreset(1, 0);
+    };
     {
       auto plugin = make();
-      ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+      ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
       {
         std::optional<LockedFolder> lock;
         if (c.locked && !lock.emplace(c.locked(tree)).locked()) GTEST_SKIP() << "no way to lock a folder here";
@@ -217,12 +219,12 @@ TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged)
   buildLibrary();
   const std::string soundBefore = tree.parameters(1, 0, 0);
   auto plugin = make();
-  ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
   plugin->currentRecord()->volume = 0.9f;
-  plugin->setCurrentNames("Strings", "Lead", "Glass");
+  plugin->presetSession().setCurrentNames("Strings", "Lead", "Glass");
   {
     const FileSizeLimit limit(0);
-    EXPECT_NE(plugin->savePresetText(), 0);
+    EXPECT_NE(plugin->presetSession().savePresetText(), 0);
   }
   ASSERT_EQ(warnings(), 1);
   EXPECT_TRUE(dialogs.shown().back().text.contains("Nothing was replaced")) << dialogs.shown().back().text;
@@ -230,10 +232,10 @@ TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged)
   EXPECT_EQ(tree.bankName(1), "Pads");
 
   dialogs.forget();
-  plugin->setCurrentNames("Strings", "Lead", "Glass");
+  plugin->presetSession().setCurrentNames("Strings", "Lead", "Glass");
   {
     const FileSizeLimit limit(40);  // room for every name file, not for a preset file
-    EXPECT_NE(plugin->savePresetText(), 0);
+    EXPECT_NE(plugin->presetSession().savePresetText(), 0);
   }
   ASSERT_EQ(warnings(), 1);
   const juce::String told = dialogs.shown().back().text;
@@ -246,7 +248,7 @@ TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged)
   dialogs.forget();
   {
     const FileSizeLimit limit(40);
-    EXPECT_NE(plugin->savePresetText(), 0);
+    EXPECT_NE(plugin->presetSession().savePresetText(), 0);
   }
   ASSERT_EQ(warnings(), 1);
   EXPECT_TRUE(dialogs.shown().back().text.contains("Nothing was replaced")) << dialogs.shown().back().text;
@@ -259,11 +261,11 @@ TEST_F(PresetOperationFailuresTest, AFailedBankDeletionChangesNothing) {
   const TreeContents before = banksOnDisk();
   {
     auto plugin = make();
-    ASSERT_EQ(plugin->selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
     {
       LockedFolder lock(tree.subBank(0, 1));
       if (!lock.locked()) GTEST_SKIP() << "no way to lock a folder here";
-      EXPECT_NE(plugin->deleteBank(0), 0);
+      EXPECT_NE(plugin->presetSession().deleteBank(0), 0);
     }
     EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(shown(library()), kBuilt);

@@ -34,11 +34,11 @@ TEST_F(PresetOperationsTest, AnEmptyLibraryStartsWithTheDefaultTreeAndAUsableSou
   defaults.setDefaults();
   EXPECT_EQ(plugin->currentRecord()->volume, defaults.volume);
   EXPECT_GT(plugin->currentRecord()->volume, 0.0f);
-  EXPECT_EQ(plugin->freqEcoutValue(), 0);
+  EXPECT_EQ(plugin->liveProgram().freqEcoutValue(), 0);
   // The start's repair gives an empty "save" one default bank; the sound
   // comes from its empty preset file.
-  EXPECT_EQ(plugin->bankCount(), 2);
-  EXPECT_EQ(plugin->currentBankIndex(), 1);  // "All"
+  EXPECT_EQ(plugin->presetSession().bankCount(), 2);
+  EXPECT_EQ(plugin->presetSession().currentBankIndex(), 1);  // "All"
   EXPECT_EQ(current(*plugin), "All/Default_SubBank/Default_Preset");
   EXPECT_EQ(tree.bankName(0), "Default_Bank");
 }
@@ -51,7 +51,7 @@ TEST_F(PresetOperationsTest, StartUpLoadsTheAllBankPosition) {
   EXPECT_EQ(position(*plugin), "2,1,0");
   EXPECT_EQ(current(*plugin), "All/Lead/Saw");
   EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.3f);
-  EXPECT_EQ(plugin->freqEcoutValue(), 0);
+  EXPECT_EQ(plugin->liveProgram().freqEcoutValue(), 0);
   EXPECT_FLOAT_EQ(plugin->currentRecord()->bankPosition, 2.0f / 3.0f);
 }
 
@@ -96,8 +96,8 @@ TEST_F(PresetOperationsTest, AStartSendsTheStartUpSoundAsAnyLoadWould) {
     EXPECT_NE(plugin, nullptr);
     EXPECT_EQ(current(*plugin), "All/Lead/Start");
     plugin->setSampleRate(44100.0f);
-    EXPECT_EQ(plugin->selectPreset(0, 0, before), 0);
-    EXPECT_EQ(plugin->selectPreset(1, 1, 0), 0);  // "All", Lead, Start
+    EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, before), 0);
+    EXPECT_EQ(plugin->presetSession().selectPreset(1, 1, 0), 0);  // "All", Lead, Start
     EXPECT_EQ(current(*plugin), "All/Lead/Start");
     return plugin;
   };
@@ -124,23 +124,23 @@ TEST_F(PresetOperationsTest, AStartSendsTheStartUpSoundAsAnyLoadWould) {
 TEST_F(PresetOperationsTest, SelectionWrapsAndLoads) {
   buildLibrary();
   auto plugin = make();
-  EXPECT_EQ(plugin->selectPreset(-1, -1, -1), 0);
+  EXPECT_EQ(plugin->presetSession().selectPreset(-1, -1, -1), 0);
   EXPECT_EQ(position(*plugin), "2,1,1");  // "All", Lead, Glass
   EXPECT_EQ(current(*plugin), "All/Lead/Glass");
   EXPECT_FLOAT_EQ(plugin->currentRecord()->tune, 0.75f);
 
-  plugin->selectBank(plugin->cachedBankCount());  // wraps to bank 0
-  EXPECT_EQ(plugin->currentBankIndex(), 0);
-  plugin->selectSubBank(0);
-  plugin->selectPresetInSubBank(-1);
+  plugin->presetSession().selectBank(plugin->presetSession().cachedBankCount());  // wraps to bank 0
+  EXPECT_EQ(plugin->presetSession().currentBankIndex(), 0);
+  plugin->presetSession().selectSubBank(0);
+  plugin->presetSession().selectPresetInSubBank(-1);
   EXPECT_EQ(current(*plugin), "Keys/Bass/Sub");
-  plugin->selectPresetInSubBank(2);
+  plugin->presetSession().selectPresetInSubBank(2);
   EXPECT_EQ(current(*plugin), "Keys/Bass/Deep");
-  EXPECT_EQ(plugin->freqEcoutValue(), 7);
+  EXPECT_EQ(plugin->liveProgram().freqEcoutValue(), 7);
   EXPECT_FLOAT_EQ(plugin->currentRecord()->volume, 0.1f);
 
-  char name[LumoBrakV::kNameCopySize];
-  plugin->copyPresetName(name, 1, -1, -1);
+  char name[lumo::plugin::PresetSession::kNameCopySize];
+  plugin->presetSession().copyPresetName(name, 1, -1, -1);
   EXPECT_STREQ(name, "Sub");
 }
 
@@ -148,9 +148,9 @@ TEST_F(PresetOperationsTest, OnlySelectPresetSilencesTheAudioWhileLoading) {
   buildLibrary();
   auto plugin = make();
   silencedAtDisplayUpdates.clear();
-  EXPECT_EQ(plugin->selectPreset(0, 0, 0), 0);
-  EXPECT_EQ(plugin->loadPresetText(), 0);
-  plugin->selectPresetInSubBank(1);
+  EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
+  EXPECT_EQ(plugin->presetSession().loadPresetText(), 0);
+  plugin->presetSession().selectPresetInSubBank(1);
   EXPECT_EQ(silencedAtDisplayUpdates, (std::vector<bool>{true, false, false}));
   EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
 }
@@ -160,18 +160,18 @@ TEST_F(PresetOperationsTest, LongNamesAreCutInCopies) {
   const std::string longName(40, 'x');
   tree.addPreset(0, 0, 2, longName);
   auto plugin = make();
-  char name[LumoBrakV::kNameCopySize];
-  plugin->copyPresetName(name, 2, 0, 0);
+  char name[lumo::plugin::PresetSession::kNameCopySize];
+  plugin->presetSession().copyPresetName(name, 2, 0, 0);
   EXPECT_EQ(std::string(name), longName.substr(0, 31));
 }
 
 TEST_F(PresetOperationsTest, AFailedLoadKeepsTheSound) {
   buildLibrary();
   auto plugin = make();
-  plugin->selectPreset(1, 0, 0);
+  plugin->presetSession().selectPreset(1, 0, 0);
   const ProgramRecord before = *plugin->currentRecord();
   tree.preset(1, 0, 0).getChildFile("Parametres").deleteFile();
-  EXPECT_EQ(plugin->loadPresetText(), 1);
+  EXPECT_EQ(plugin->presetSession().loadPresetText(), 1);
   EXPECT_EQ(std::memcmp(plugin->currentRecord(), &before, sizeof before), 0);
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
 }
@@ -179,10 +179,10 @@ TEST_F(PresetOperationsTest, AFailedLoadKeepsTheSound) {
 TEST_F(PresetOperationsTest, SavingRenamesByTheCurrentNamesAndKeepsThePosition) {
   buildLibrary();
   auto plugin = make();
-  plugin->selectPreset(0, 0, 1);  // Keys/Bass/Sub
+  plugin->presetSession().selectPreset(0, 0, 1);  // Keys/Bass/Sub
   plugin->setParameter(0, 0.66f);
-  plugin->setCurrentNames("Keys", "Bass", "Alpha");
-  EXPECT_EQ(plugin->savePresetText(), 0);
+  plugin->presetSession().setCurrentNames("Keys", "Bass", "Alpha");
+  EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
   EXPECT_EQ(current(*plugin), "Keys/Bass/Alpha");
   EXPECT_EQ(position(*plugin), "0,0,0");  // Alpha sorts before Deep
   EXPECT_EQ(tree.presetName(0, 0, 0), std::string("Alpha\0", 6));
@@ -197,9 +197,9 @@ TEST_F(PresetOperationsTest, SavingRenamesByTheCurrentNamesAndKeepsThePosition) 
 TEST_F(PresetOperationsTest, SavingInAllWritesTheRealPreset) {
   buildLibrary();
   auto plugin = make();
-  plugin->selectPreset(2, 1, 1);  // All/Lead/Glass, really Pads/Lead/Glass
+  plugin->presetSession().selectPreset(2, 1, 1);  // All/Lead/Glass, really Pads/Lead/Glass
   plugin->setParameter(0, 0.9f);
-  EXPECT_EQ(plugin->savePresetText(), 0);
+  EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
   EXPECT_EQ(tree.bankName(1), "Pads");  // no bank rename
   const std::string text = tree.parameters(1, 0, 0);
   EXPECT_EQ(text.rfind("Nom du fichier      : Pads\n", 0), 0u);
@@ -213,15 +213,16 @@ TEST_F(PresetOperationsTest, SaveAsNewBankMakesDefaultNames) {
   tree.addSubBank(2, 0, "S");
   tree.addPreset(2, 0, 0, "P");
   auto plugin = make();
-  plugin->selectPreset(0, 0, 0);
-  plugin->saveAsNewBank();
+  plugin->presetSession().selectPreset(0, 0, 0);
+  plugin->presetSession().saveAsNewBank();
   EXPECT_EQ(current(*plugin), "Default1/Default0/Default0");
-  EXPECT_EQ(library().getBankName(plugin->currentBankIndex()), "Default1");
-  EXPECT_NE(tree.parameters(plugin->currentBankIndex(), 0, 0).find("VOLUME 1.000000e-01\n"), std::string::npos);
+  EXPECT_EQ(library().getBankName(plugin->presetSession().currentBankIndex()), "Default1");
+  const int32_t newBank = plugin->presetSession().currentBankIndex();
+  EXPECT_NE(tree.parameters(newBank, 0, 0).find("VOLUME 1.000000e-01\n"), std::string::npos);
 
-  plugin->saveAsNewPreset(plugin->currentBankIndex(), 0);
+  plugin->presetSession().saveAsNewPreset(plugin->presetSession().currentBankIndex(), 0);
   EXPECT_EQ(current(*plugin), "Default1/Default0/Default1");
-  EXPECT_EQ(library().getPresetCount(plugin->currentBankIndex(), 0), 2);
+  EXPECT_EQ(library().getPresetCount(plugin->presetSession().currentBankIndex(), 0), 2);
 }
 
 TEST_F(PresetOperationsTest, ASaveWhoseFolderCannotBeMadeWritesNothing) {
@@ -232,9 +233,9 @@ TEST_F(PresetOperationsTest, ASaveWhoseFolderCannotBeMadeWritesNothing) {
   // Where a new bank's folder must go; put there after the start, whose
   // repair would remove a stray file.
   lumo::testing::writeBytes(tree.bank(2), "in the way");
-  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  plugin->presetSession().selectPreset(1, 0, 0);  // Pads/Lead/Glass
   plugin->currentRecord()->volume = 0.9f;
-  plugin->saveAsNewBank();
+  plugin->presetSession().saveAsNewBank();
   EXPECT_EQ(library().realBankCount(), 2) << "no bank without its folder";
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_EQ(position(*plugin), "1,0,0");
@@ -248,11 +249,11 @@ TEST_F(PresetOperationsTest, ASaveWhoseFolderCannotBeMadeWritesNothing) {
 TEST_F(PresetOperationsTest, DeletingTheCurrentBankLoadsTheFirstPreset) {
   buildLibrary();
   auto plugin = make();
-  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
-  plugin->deleteBank(0);          // another bank: stay on Glass
+  plugin->presetSession().selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  plugin->presetSession().deleteBank(0);          // another bank: stay on Glass
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_EQ(position(*plugin), "0,0,0");
-  plugin->deleteBank(0);  // the current bank
+  plugin->presetSession().deleteBank(0);  // the current bank
   EXPECT_EQ(library().realBankCount(), 0);
   EXPECT_EQ(position(*plugin), "0,0,0");
   EXPECT_FALSE(tree.bank(0).exists());
@@ -264,7 +265,7 @@ TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {
   for (const char* expected : {"Pads0", "Pads1"}) {
     lumo::testing::writeBytes(data.file("in.lumobank"), bankFile("Pads"));
     auto file = openInData("in.lumobank", "rb");
-    EXPECT_EQ(plugin->importBankFile(file.get()), 0);
+    EXPECT_EQ(plugin->presetSession().importBankFile(file.get()), 0);
     EXPECT_GE(library().findBank(expected), 0);
   }
   EXPECT_EQ(library().realBankCount(), 4);
@@ -272,8 +273,8 @@ TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {
 
   lumo::testing::writeBytes(data.file("bad.lumobank"), bankFile("Evil").substr(0, 40));
   auto bad = openInData("bad.lumobank", "rb");
-  EXPECT_EQ(plugin->importBankFile(bad.get()), 1);
-  EXPECT_EQ(plugin->importBankFile(nullptr), 1);
+  EXPECT_EQ(plugin->presetSession().importBankFile(bad.get()), 1);
+  EXPECT_EQ(plugin->presetSession().importBankFile(nullptr), 1);
   EXPECT_EQ(library().realBankCount(), 4);
   EXPECT_FALSE(tree.bank(4).exists());
   EXPECT_EQ(current(*plugin), "All/Lead/Saw");  // the position is found again, nothing reloaded
@@ -285,12 +286,12 @@ TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSou
   ProgramRecord saw{};
   {
     auto plugin = make();
-    plugin->selectPreset(0, 1, 0);  // Keys/Lead/Saw
+    plugin->presetSession().selectPreset(0, 1, 0);  // Keys/Lead/Saw
     saw = *plugin->currentRecord();
     auto file = openInData("keys.lumobank", "wb");
-    EXPECT_EQ(plugin->exportBank(file.get()), 0);
+    EXPECT_EQ(plugin->presetSession().exportBank(file.get()), 0);
     file->close();
-    EXPECT_EQ(plugin->exportBank(nullptr), 1);
+    EXPECT_EQ(plugin->presetSession().exportBank(nullptr), 1);
     exported = lumo::testing::readBytes(data.file("keys.lumobank"));
   }
   data.file("save").deleteRecursively();
@@ -298,13 +299,13 @@ TEST_F(PresetOperationsTest, ExportedBankImportsIntoAnEmptyLibraryWithTheSameSou
   ASSERT_EQ(library().realBankCount(), 1);  // the default bank the start made
   lumo::testing::writeBytes(data.file("keys.lumobank"), exported);
   auto file = openInData("keys.lumobank", "rb");
-  ASSERT_EQ(plugin->importBankFile(file.get()), 0);
+  ASSERT_EQ(plugin->presetSession().importBankFile(file.get()), 0);
   ASSERT_EQ(library().realBankCount(), 2);
   const int32_t keys = library().findBank("Keys");
   ASSERT_GE(keys, 0);
   EXPECT_TRUE(library().isUserBank(keys));  // imported banks are user banks
   EXPECT_EQ(library().getPresetName(keys, 0, 1), "Sub");
-  EXPECT_EQ(plugin->selectPreset(keys, 1, 0), 0);
+  EXPECT_EQ(plugin->presetSession().selectPreset(keys, 1, 0), 0);
   EXPECT_EQ(current(*plugin), "Keys/Lead/Saw");
   const lumo::plugin::ParameterTable& table = plugin->parameterTable();
   for (const auto& d : table) {
@@ -320,13 +321,13 @@ TEST_F(PresetOperationsTest, APresetSavedByOneInstanceSoundsTheSameInAnother) {
     auto first = make();
     for (int i = 0; i < 48; ++i) first->setParameter(i, 0.01f * float(i) + 0.003f);
     for (int k = 0; k < 384; ++k) first->currentRecord()->curves[2].points[k] = float(k) / 384.0f;
-    first->saveAsNewBank();
+    first->presetSession().saveAsNewBank();
     saved = *first->currentRecord();
     saved.upgradeLfoWave();  // every load derives the newer LFO wave
-    savedFreqEcout = first->freqEcoutValue();
+    savedFreqEcout = first->liveProgram().freqEcoutValue();
   }
   auto second = make();
-  ASSERT_EQ(second->selectPreset(0, 0, 0), 0);
+  ASSERT_EQ(second->presetSession().selectPreset(0, 0, 0), 0);
   EXPECT_EQ(current(*second), "Default0/Default0/Default0");
   const ProgramRecord& loaded = *second->currentRecord();
   const lumo::plugin::ParameterTable& table = second->parameterTable();
@@ -335,7 +336,7 @@ TEST_F(PresetOperationsTest, APresetSavedByOneInstanceSoundsTheSameInAnother) {
     EXPECT_NEAR(table.getValue(d.index, loaded), table.getValue(d.index, saved), 1e-6f) << d.index;
   }
   for (int k = 0; k < 384; ++k) ASSERT_NEAR(loaded.curves[2].points[k], saved.curves[2].points[k], 1e-6f);
-  EXPECT_EQ(second->freqEcoutValue(), savedFreqEcout);
+  EXPECT_EQ(second->liveProgram().freqEcoutValue(), savedFreqEcout);
 }
 
 TEST_F(PresetOperationsTest, AutoloadImportsFilesNamingNoBank) {
@@ -387,19 +388,19 @@ TEST_F(PresetOperationsTest, PositionParametersMoveWithoutLoading) {
   buildLibrary();
   auto plugin = make();
   const ProgramRecord before = *plugin->currentRecord();
-  plugin->applyPresetPosition(120, 0.0f);
-  EXPECT_EQ(plugin->currentBankIndex(), 0);
-  plugin->applyPresetPosition(121, 0.9f);
-  EXPECT_EQ(plugin->currentSubBankIndex(), 1);
-  plugin->applyPresetPosition(122, 7.0f);
-  EXPECT_EQ(plugin->currentPresetIndex(), 0);  // limited to the last preset
+  plugin->presetSession().applyPresetPosition(120, 0.0f);
+  EXPECT_EQ(plugin->presetSession().currentBankIndex(), 0);
+  plugin->presetSession().applyPresetPosition(121, 0.9f);
+  EXPECT_EQ(plugin->presetSession().currentSubBankIndex(), 1);
+  plugin->presetSession().applyPresetPosition(122, 7.0f);
+  EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 0);  // limited to the last preset
   EXPECT_EQ(plugin->currentRecord()->volume, before.volume);
 }
 
 TEST_F(PresetOperationsTest, PositionValuesBeyondTheEndsNameTheFirstOrTheLastBank) {
   buildLibrary();
   auto plugin = make();
-  const int last = plugin->cachedBankCount() - 1;
+  const int last = plugin->presetSession().cachedBankCount() - 1;
   ASSERT_GT(last, 0);
   const float infinity = std::numeric_limits<float>::infinity();
   const struct {
@@ -408,16 +409,16 @@ TEST_F(PresetOperationsTest, PositionValuesBeyondTheEndsNameTheFirstOrTheLastBan
   } cases[] = {{-1.5e16f, 0}, {-infinity, 0}, {-0.25f, 0}, {1e30f, last}, {infinity, last},
                {std::numeric_limits<float>::quiet_NaN(), last}};
   for (const auto& c : cases) {
-    plugin->applyPresetPosition(lumo::plugin::BANK_POSITION, 0.5f);
-    plugin->applyPresetPosition(lumo::plugin::BANK_POSITION, c.value);
-    EXPECT_EQ(plugin->currentBankIndex(), c.bank) << c.value;
+    plugin->presetSession().applyPresetPosition(lumo::plugin::BANK_POSITION, 0.5f);
+    plugin->presetSession().applyPresetPosition(lumo::plugin::BANK_POSITION, c.value);
+    EXPECT_EQ(plugin->presetSession().currentBankIndex(), c.bank) << c.value;
   }
 }
 
 TEST_F(PresetOperationsTest, LibraryChangesFromElsewhereRefindThePosition) {
   buildLibrary();
   auto plugin = make();
-  plugin->selectPreset(1, 0, 0);  // Pads/Lead/Glass
+  plugin->presetSession().selectPreset(1, 0, 0);  // Pads/Lead/Glass
   std::string bank = "Aaa", sub = "S", preset = "P";
   ASSERT_EQ(library().createBank(bank, sub, preset), 0);  // sorts after the factory bank, before Pads
   EXPECT_EQ(position(*plugin), "2,0,0");

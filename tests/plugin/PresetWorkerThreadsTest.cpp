@@ -36,7 +36,7 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
-  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
 
   AEffect* effect = plugin->getAeffect();
   std::vector<float> left(64), right(64);
@@ -60,10 +60,10 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
     ASSERT_TRUE(plugin->waitForPresetWorker(10000));
     plugin->processReplacing(inputs, outputs, 64);
   }
-  EXPECT_GT(plugin->presetPositionsAppliedByWorker(), 0);
-  EXPECT_EQ(plugin->presetCount(0, 0), other.getPresetCount(0, 0));
-  EXPECT_NE(plugin->presetName(plugin->currentBankIndex(), plugin->currentSubBankIndex(),
-                               plugin->currentPresetIndex()),
+  EXPECT_GT(plugin->presetSession().presetPositionsAppliedByWorker(), 0);
+  EXPECT_EQ(plugin->presetSession().presetCount(0, 0), other.getPresetCount(0, 0));
+  const lumo::plugin::PresetSession& session = plugin->presetSession();
+  EXPECT_NE(session.presetName(session.currentBankIndex(), session.currentSubBankIndex(), session.currentPresetIndex()),
             "Error");
 }
 
@@ -73,7 +73,7 @@ TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
-  ASSERT_EQ(plugin->selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);  // Keys/Bass: 8 presets
   plugin->setParameter(lumo::plugin::VOLUME, 0.875f);
   void* data = nullptr;
   const VstInt32 size = plugin->getChunk(&data, false);

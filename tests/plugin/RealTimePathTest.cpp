@@ -124,7 +124,8 @@ TEST_F(RealTimePath, MidiClockPassesTheChannelFilterAndCountsEngineBlocks) {
   EventList clock;
   clock.add(0, 0xF8, 0);
   send(clock);
-  EXPECT_DOUBLE_EQ(plugin->parameterDispatch().tempo(), 350.0) << "two clocks within one engine block give the top tempo";
+  EXPECT_DOUBLE_EQ(plugin->parameterDispatch().tempo(), 350.0)
+      << "two clocks within one engine block give the top tempo";
   // 21 engine blocks of 44 samples, in odd host blocks: 21 blocks, not one per call.
   render(21 * 44, 7);
   EXPECT_EQ(plugin->midiInput().blocksSinceClock(), 21);
@@ -153,9 +154,9 @@ TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
 }
 
 TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
-  plugin->setPresetCountsForTests(3, 2, 4);
+  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
   plugin->setParameter(PRESET_POSITION, 0.0f);
-  const int directBefore = plugin->presetPositionsAppliedDirectly();
+  const int directBefore = plugin->presetSession().presetPositionsAppliedDirectly();
 
   EventList programChange;
   programChange.add(0, 0xC0, 2);
@@ -165,14 +166,15 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
     const lumo::presets::LibraryLock holdTheWorker;
     send(programChange);
     EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.5f);
-    EXPECT_EQ(plugin->presetPositionsAppliedDirectly(), directBefore) << "the audio thread hands the load over";
+    EXPECT_EQ(plugin->presetSession().presetPositionsAppliedDirectly(), directBefore)
+        << "the audio thread hands the load over";
   }
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
-  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 1);
-  EXPECT_FALSE(plugin->programChangePending());
+  EXPECT_EQ(plugin->presetSession().presetPositionsAppliedByWorker(), 1);
+  EXPECT_FALSE(plugin->presetSession().programChangePending());
 
   // Beyond the preset count: the last preset; controller 0 on channel 16 is a program change.
-  plugin->setPresetCountsForTests(3, 2, 4);
+  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
   EventList beyond;
   beyond.add(0, 0xBF, 0, 9);
   {
@@ -181,22 +183,22 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
     EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.75f);
   }
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
-  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 2);
+  EXPECT_EQ(plugin->presetSession().presetPositionsAppliedByWorker(), 2);
 }
 
 TEST_F(RealTimePath, SameProgramAgainLeavesNothingPending) {
-  plugin->setPresetCountsForTests(3, 2, 4);
+  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
   plugin->setParameter(PRESET_POSITION, 0.25f);
   EventList programChange;
   programChange.add(0, 0xC0, 1);
   send(programChange);
-  EXPECT_FALSE(plugin->programChangePending());
+  EXPECT_FALSE(plugin->presetSession().programChangePending());
   ASSERT_TRUE(plugin->waitForPresetWorker(5000));
-  EXPECT_EQ(plugin->presetPositionsAppliedByWorker(), 0);
+  EXPECT_EQ(plugin->presetSession().presetPositionsAppliedByWorker(), 0);
 }
 
 TEST_F(RealTimePath, ProgramChangeWithoutPresetsIsIgnored) {
-  plugin->setPresetCountsForTests(0, 0, 0);
+  plugin->presetSession().setPresetCountsForTests(0, 0, 0);
   plugin->setParameter(PRESET_POSITION, 0.25f);
   EventList events;
   events.add(0, 0xC0, 3);
@@ -204,11 +206,11 @@ TEST_F(RealTimePath, ProgramChangeWithoutPresetsIsIgnored) {
   events.add(0, 0xB0, 32, 2);  // sub-bank select
   send(events);
   EXPECT_FLOAT_EQ(plugin->getParameter(PRESET_POSITION), 0.25f);
-  EXPECT_FALSE(plugin->programChangePending());
+  EXPECT_FALSE(plugin->presetSession().programChangePending());
 }
 
 TEST_F(RealTimePath, ControllerZeroOnChannel16IsSkippedByAnotherChannelFilter) {
-  plugin->setPresetCountsForTests(3, 2, 8);
+  plugin->presetSession().setPresetCountsForTests(3, 2, 8);
   plugin->setParameter(PRESET_POSITION, 0.0f);
   plugin->setParameter(CANAL_MIDI, 2.0f);
   EventList events;

@@ -115,7 +115,7 @@ TEST_F(SoundMapSupportTest, LiveOperationsReachTheInstrument) {
 
   ASSERT_EQ(support.loadPresetAt(1001002), 0);
   EXPECT_FLOAT_EQ(plugin->getParameter(ids::CUT_OFF), 0.75f);
-  EXPECT_EQ(plugin->currentPresetIndex(), 1);
+  EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 1);
   EXPECT_EQ(support.getPresetCategory(1001002), 1);
   EXPECT_EQ(support.presetNameAt(1001001), "Soft");
   EXPECT_EQ(support.getPresetAuthor(1001001), "Bank");
@@ -161,7 +161,7 @@ TEST_F(SoundMapSupportTest, PresetLoadsWhileTheAudioRunsNeverStallEitherSide) {
   audio.join();
   EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
   EXPECT_GT(blocks.load(), 0);
-  EXPECT_EQ(plugin->currentBankIndex(), 2);  // the last load, round 29
+  EXPECT_EQ(plugin->presetSession().currentBankIndex(), 2);  // the last load, round 29
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(SoundMapWindowTest, AClickInTheListLoadsThatPresetIntoThePlugin) {
   EXPECT_EQ(browser().bar().presetNameField().getText(), "Lead7");
   EXPECT_STREQ(browser().list().selectedEntry()->name, "Lead7");
   EXPECT_EQ(std::memcmp(&before, plugin->currentRecord(), sizeof before), 0);
-  EXPECT_EQ(plugin->currentPresetIndex(), 1);
+  EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 1);
 }
 
 TEST_F(SoundMapWindowTest, OpenHideShowCloseWhileTheAudioRuns) {

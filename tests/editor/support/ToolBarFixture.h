@@ -54,12 +54,12 @@ class ToolBarTest : public HeadlessEditorTest<lumo::testing::PresetLibraryPlugin
   }
   // Selects and loads a preset by its names (indices change as the library sorts its lists).
   void select(const std::string& bank, const std::string& subBank, const std::string& preset) {
-    for (int b = 0; b < plugin->bankCount(); ++b)
-      for (int s = 0; s < plugin->subBankCount(b); ++s)
-        for (int i = 0; i < plugin->presetCount(b, s); ++i)
-          if (plugin->bankName(b) == bank && plugin->subBankName(b, s) == subBank &&
-              plugin->presetName(b, s, i) == preset) {
-            ASSERT_EQ(plugin->selectPreset(b, s, i), 0);
+    for (int b = 0; b < plugin->presetSession().bankCount(); ++b)
+      for (int s = 0; s < plugin->presetSession().subBankCount(b); ++s)
+        for (int i = 0; i < plugin->presetSession().presetCount(b, s); ++i)
+          if (plugin->presetSession().bankName(b) == bank && plugin->presetSession().subBankName(b, s) == subBank &&
+              plugin->presetSession().presetName(b, s, i) == preset) {
+            ASSERT_EQ(plugin->presetSession().selectPreset(b, s, i), 0);
             // As after a program change: the editor hears of it.
             edit->presetChanged();
             if (edit->isOpen()) idle();

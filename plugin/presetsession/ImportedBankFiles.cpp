@@ -1,4 +1,4 @@
-#include "plugin/ImportedBankFiles.h"
+#include "plugin/presetsession/ImportedBankFiles.h"
 
 #include <filesystem>
 

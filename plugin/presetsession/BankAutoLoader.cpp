@@ -1,14 +1,14 @@
-#include "plugin/BankAutoLoader.h"
+#include "plugin/presetsession/BankAutoLoader.h"
 
-#include "plugin/ImportedBankFiles.h"
-#include "plugin/LumoBrakV.h"
+#include "plugin/presetsession/ImportedBankFiles.h"
+#include "plugin/presetsession/PresetSession.h"
 #include "plugin/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 
-BankAutoLoader::BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files,
+BankAutoLoader::BankAutoLoader(lumo::plugin::PresetSession& session, const juce::Array<juce::File>& files,
                                ImportedBankFiles& imported)
-    : plugin_(plugin), files_(files), imported_(imported) {}
+    : session_(session), files_(files), imported_(imported) {}
 
 void BankAutoLoader::run() {
   BankLibrary* library = lumo::plugin::processWideState().theBankLibrary;
@@ -17,11 +17,11 @@ void BankAutoLoader::run() {
     // An earlier file of this run may have brought in a bank of this name.
     if (library->findBank(bankFile.getFileNameWithoutExtension().toStdString()) >= 0) continue;
     if (imported_.contains(bankFile)) continue;
-    auto file = lumo::presets::CCPFileIO::create(plugin_.presetFileSettings());
+    auto file = lumo::presets::CCPFileIO::create(session_.fileSettings());
     if (file->open(bankFile.getFullPathName().toRawUTF8(), "rb") != lumo::presets::fileio::kOk) continue;
     // Construction goes on: a corrupted file is reported without a box to close.
     // A file that came in is remembered; a failing one is tried again at the next start.
-    if (plugin_.importBankFile(file.get(), lumo::presets::WarningDelivery::WithoutWaiting) == 0)
+    if (session_.importBankFile(file.get(), lumo::presets::WarningDelivery::WithoutWaiting) == 0)
       imported_.add(bankFile);
     file->close();
   }

@@ -6,15 +6,19 @@
 #include <juce_core/juce_core.h>
 
 class ImportedBankFiles;
-class LumoBrakV;
+
+namespace lumo::plugin {
+class PresetSession;
+}
 
 class BankAutoLoader {
  public:
-  BankAutoLoader(LumoBrakV& plugin, const juce::Array<juce::File>& files, ImportedBankFiles& imported);
+  BankAutoLoader(lumo::plugin::PresetSession& session, const juce::Array<juce::File>& files,
+                 ImportedBankFiles& imported);
   void run();
 
  private:
-  LumoBrakV& plugin_;
+  lumo::plugin::PresetSession& session_;
   const juce::Array<juce::File>& files_;
   ImportedBankFiles& imported_;
 };

@@ -1,0 +1,217 @@
+#pragma once
+// The plug-in's place in the preset library: the current bank, sub-bank and
+// preset with their names, selection with wrapping, loading a preset's text
+// file into the program record, saving the record (creating and renaming
+// library entries as the names ask; PresetSessionSaving.cpp), deletion,
+// export, import and the bank autoload. File I/O here runs on the caller's
+// thread, never on the audio thread: a position parameter changed there is
+// handed to the preset worker. Every operation holds the library lock from
+// start to end, so no synchronisation replaces the lists between its steps,
+// and takes the record lock after it where it reads or writes the record.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/vst2/AudioEffectX.h"
+#include "plugin/midi/MidiPresetSelection.h"
+#include "plugin/model/ProgramRecord.h"
+#include "plugin/sound/EngineLink.h"
+#include "plugin/sound/LiveProgram.h"
+#include "plugin/sound/ParameterDispatch.h"
+#include "plugin/sound/PresetPositionWorker.h"
+#include "presets/PresetTreeListener.h"
+#include "presets/UserDialogs.h"
+
+namespace lumo::presets {
+class CCPFileIO;
+class PresetFileSettings;
+}  // namespace lumo::presets
+
+namespace lumo::plugin {
+
+class PresetSession final : public PresetTreeListener, public PresetPositionListener, public MidiPresetSelection {
+ public:
+  // Room for the current and saved names: any name a library entry can
+  // bear, so a long name still finds its entry again.
+  static constexpr int kPresetNameCapacity = 256;
+  // Name copies handed to the editor: at most 31 bytes and a NUL.
+  static constexpr int kNameCopySize = 32;
+  // What a state chunk's program name gives back of each saved name.
+  static constexpr int kChunkNameSize = 24;
+
+  struct Collaborators {
+    // The plug-in as its host sees it: a loaded preset is applied by its
+    // setProgram, and the host is asked to show the new program.
+    AudioEffectX& host;
+    LiveProgram& program;
+    EngineLink& link;
+    PresetPositionWorker& worker;
+    lumo::presets::PresetFileSettings* fileSettings;
+  };
+  // `owner`: the plug-in object, as it marks its threads.
+  PresetSession(const void* owner, const Collaborators& collaborators);
+  PresetSession(const PresetSession&) = delete;
+  PresetSession& operator=(const PresetSession&) = delete;
+
+  // ---- Start ----
+  // A usable sound, then the start-up preset (preset 69 of sub-bank 1 of
+  // the "All" bank, as far as the library reaches); only the sound the
+  // instance ends with reaches the engine.
+  void loadFirstPresets();
+  // Imports the bank files of the "autoload" folder that name no bank.
+  void autoloadBanks();
+  std::string autoloadFolderPath() const;
+
+  // ---- Told by the library after its lists changed: the position is found
+  // again by the saved names; nothing is loaded ----
+  void banksChanged() override;
+  void subBanksChanged() override;
+  void presetsChanged() override;
+
+  // ---- Position and counts ----
+  int32_t currentBankIndex() const { return bankIndex_; }
+  int32_t currentSubBankIndex() const { return subBankIndex_; }
+  int32_t currentPresetIndex() const { return presetIndex_; }
+  int32_t cachedBankCount() const override { return bankCountCache_; }
+  int32_t cachedSubBankCount() const override { return subBankCountCache_; }
+  int32_t cachedPresetCount() const override { return presetCountCache_; }
+  int32_t bankCount() const;
+  int32_t subBankCount(int32_t bank) const;
+  int32_t presetCount(int32_t bank, int32_t subBank) const;
+  bool isUserBank(int32_t bank) const;
+  bool hasBankNamed(const char* name) const;
+  bool bankHasSubBank(const char* name, int32_t bank) const;
+  bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
+  // Test hook: the library's counts for MIDI program and bank selection.
+  void setPresetCountsForTests(int banks, int subBanks, int presets) {
+    bankCountCache_ = banks;
+    subBankCountCache_ = subBanks;
+    presetCountCache_ = presets;
+  }
+
+  // ---- Names ----
+  // "Error" when there is no library.
+  std::string bankName(int32_t bank) const;
+  std::string subBankName(int32_t bank, int32_t subBank) const;
+  std::string presetName(int32_t bank, int32_t subBank, int32_t preset) const;
+  // Copies into kNameCopySize-byte buffers; a negative bank or sub-bank
+  // means the current one.
+  void copyBankName(char* buffer, int32_t bank) const;
+  void copySubBankName(char* buffer, int32_t subBank, int32_t bank) const;
+  void copyPresetName(char* buffer, int32_t preset, int32_t bank, int32_t subBank) const;
+  // Copies the three current names into kPresetNameCapacity-byte buffers.
+  void copyCurrentNames(char* bank, char* subBank, char* preset) const;
+  // New current names; the next savePresetText renames the entries to them.
+  void setCurrentNames(const char* bank, const char* subBank, const char* preset);
+  // The program name of the record from the current names, and back.
+  void composeProgramName();
+  void splitProgramName();
+  // A chunk the host set is the sound: its program name gives the names,
+  // and a program change still waiting from MIDI must not replace it.
+  void takeNamesFromChunk();
+
+  // ---- Selecting and loading ----
+  void selectBankByName(const char* name);
+  void selectSubBankByName(const char* name);
+  void selectPresetByName(const char* name);
+  void selectBank(int32_t bank);
+  void selectSubBank(int32_t subBank);
+  void selectPresetInSubBank(int32_t preset);
+  // Moves to a preset and loads it with the audio silenced.
+  int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
+  // 0, or 1 when the preset file cannot be opened (the sound is then kept).
+  int32_t loadPresetText();
+  // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
+  // the work is handed to the preset worker; elsewhere it is done at once.
+  void onPresetPositionParameter(int index, float value) override;
+  // Moves the preset position and loads a preset when a program change waits.
+  void applyPresetPosition(int index, float value);
+  // The worker's side of a position parameter's change.
+  void performPresetPosition(int index);
+  void markProgramChangePending() override { programChangePending_ = 1; }
+  bool programChangePending() const { return programChangePending_.load() != 0; }
+  // Preset-position work done on the calling thread / handed to the worker.
+  int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
+  int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
+
+  // ---- Saving (PresetSessionSaving.cpp) ----
+  // 0, or 1 when the preset could not be stored: the user is told, the
+  // previous file stays, and a bank this save made is removed again.
+  int32_t savePresetText();
+  // Writes the sound as it is now over an existing preset of a user bank,
+  // which becomes the current preset; nothing is loaded.
+  int32_t savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset);
+  int32_t saveAsNewBank();
+  int32_t saveAsNewSubBank(int32_t bank);
+  int32_t saveAsNewPreset(int32_t bank, int32_t subBank);
+
+  // ---- Deleting, export, import ----
+  // 0, or the library's code when the entry could not be deleted (the user
+  // is told; nothing was removed and the position stays).
+  int32_t deleteBank(int32_t bank);
+  int32_t deleteSubBank(int32_t bank, int32_t subBank);
+  int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
+  // 0 on success, 1 for a null file or a failed export or import.
+  int32_t exportBank(lumo::presets::CCPFileIO* file);
+  int32_t exportSubBank(lumo::presets::CCPFileIO* file);
+  int32_t exportPreset(lumo::presets::CCPFileIO* file);
+  // A corrupted file is reported as `warnings` says (the autoload posts it:
+  // no box may hold up the plug-in's construction).
+  int32_t importBankFile(lumo::presets::CCPFileIO* file,
+                         lumo::presets::WarningDelivery warnings = lumo::presets::WarningDelivery::WaitForUser);
+  // The library's listener (not owned) hears its list changes, from any thread.
+  void addPresetTreeListener(PresetTreeListener* listener);
+  void removePresetTreeListener(PresetTreeListener* listener);
+  lumo::presets::PresetFileSettings* fileSettings() const { return fileSettings_; }
+
+ private:
+  void refreshAndWrapPosition();
+  void storePositionValues();
+  // One of the three position parameters (bank, sub-bank, preset) from the
+  // current indices and counts.
+  void storePositionValue(int index);
+  void findPositionBySavedNames();
+  void copyLibraryNamesToCurrent();
+  // The preset at the current position (wrapped to the library), read into
+  // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT
+  // value; the engine is not told. False, and the position as it was, when
+  // its file cannot be opened. Under the library lock.
+  bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout);
+  // Makes a read preset the record, with its position and program name,
+  // without telling the engine (setProgram does).
+  void adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout);
+  int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
+  void stopNotesBeforeLoad();
+
+  const void* owner_;
+  AudioEffectX& host_;
+  LiveProgram& program_;
+  EngineLink& link_;
+  PresetPositionWorker& worker_;
+  lumo::presets::PresetFileSettings* fileSettings_;
+
+  std::atomic<int32_t> programChangePending_{0};
+  // Preset position in the library, changed under the library lock. The
+  // audio thread reads the counts for MIDI program and bank selection, the
+  // editor the indices without that lock.
+  std::atomic<int32_t> bankIndex_{0};
+  std::atomic<int32_t> subBankIndex_{0};
+  std::atomic<int32_t> presetIndex_{0};
+  std::atomic<int32_t> bankCountCache_{0};
+  std::atomic<int32_t> subBankCountCache_{0};
+  std::atomic<int32_t> presetCountCache_{0};
+  char currentBankName_[kPresetNameCapacity] = {};
+  char currentSubBankName_[kPresetNameCapacity] = {};
+  char currentPresetName_[kPresetNameCapacity] = {};
+  char savedBankName_[kPresetNameCapacity] = {};
+  char savedSubBankName_[kPresetNameCapacity] = {};
+  char savedPresetName_[kPresetNameCapacity] = {};
+  int32_t newBankPending_ = 0;
+  int32_t newSubBankPending_ = 0;
+  int32_t newPresetPending_ = 0;
+  std::atomic<int> presetPositionsDirect_{0};
+  std::atomic<int> presetPositionsDeferred_{0};
+};
+
+}  // namespace lumo::plugin

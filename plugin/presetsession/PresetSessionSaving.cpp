@@ -1,0 +1,337 @@
+// Saving the sound into the library: under its names (creating the bank,
+// sub-bank or preset they name when missing, renaming the entries to them),
+// over a chosen preset, or as a new bank, sub-bank or preset. What a failed
+// save made is removed again, and the user is told what stayed.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/model/ParameterIds.h"
+#include "plugin/presetsession/PresetSession.h"
+#include "plugin/presetsession/SessionHelpers.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
+#include "presets/PresetBank.h"
+#include "presets/PresetRecord.h"
+#include "presets/TextPresetFile.h"
+
+namespace lumo::plugin {
+
+using lumo::presets::CCPFileIO;
+using lumo::presets::LibraryLock;
+using lumo::presets::PresetBank;
+using lumo::presets::PresetRecord;
+using namespace lumo::plugin::session;
+
+int32_t PresetSession::savePresetText() {
+  const LibraryLock libraryLock;
+  BankLibrary* lib = library();
+  if (lib == nullptr || !program_.hasRecord()) return 1;
+  // No other process changes the tree from the first step of the save to
+  // its file, and the save starts from the tree as they left it (the
+  // position follows its names meanwhile).
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) {
+    newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+    warnUser(kSaveFailedTitle, kLibraryBusyMessage);
+    return 1;
+  }
+
+  // In "All" the entries are those of the preset's real bank. The origin is
+  // looked up afresh at every step, since renames re-sort the lists.
+  bool inAll = bankIndex_ == lib->realBankCount() &&
+               lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_) != nullptr;
+  auto origin = [&]() -> const PresetRecord* {
+    return inAll ? lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_) : nullptr;
+  };
+  auto theBank = [&] { return origin() ? origin()->originBank : bankIndex_.load(); };
+  auto theSubBank = [&] { return origin() ? origin()->originSubBank : subBankIndex_.load(); };
+  auto thePreset = [&] { return origin() ? origin()->originPreset : presetIndex_.load(); };
+  auto copyToSaved = [&] {
+    std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
+    std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
+    std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+  };
+  auto copyToCurrent = [&] {
+    std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
+    std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
+    std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+  };
+  // The sound as it is now, written from a copy: the record is not held
+  // during the write.
+  auto writeSound = [&](CCPFileIO& file, const lumo::presets::PresetTextHeader& header,
+                        const PresetRecord* attributes) {
+    ProgramRecord sound;
+    int32_t freqEcout = 0;
+    {
+      const RecordLock record = program_.lockRecord();
+      sound = program_.record();
+      freqEcout = program_.freqEcoutValue();
+    }
+    return lumo::presets::writePresetText(file, program_.parameterTable(), sound, freqEcout, header, attributes);
+  };
+  // An entry this save makes appears on disk whole, its preset file holding
+  // the sound: a save cut short never leaves an empty preset behind.
+  bool soundStored = false;
+  const BankLibrary::PresetContent newPresetSound = [&](CCPFileIO& file,
+                                                        const lumo::presets::PresetTextHeader& names) {
+    const int32_t written = writeSound(file, names, nullptr);
+    soundStored = written == 0;
+    return written;
+  };
+  // A folder that cannot be made or named stops the save: nothing is
+  // written, and the position and names return to the entry the library has
+  // there (writing on would land in another preset's folder).
+  const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
+  // What this save made (a bank, or a sub-bank or preset in an existing
+  // bank, by name) goes again when the save fails.
+  std::string madeBank;
+  std::vector<std::string> madeEntry;  // bank and sub-bank, or bank, sub-bank and preset
+  auto noteMade = [&](std::vector<std::string> names) {
+    if (madeBank.empty() && madeEntry.empty()) madeEntry = std::move(names);
+  };
+  auto removeMade = [&] {
+    if (!madeBank.empty()) {
+      (void)lib->deleteBank(lib->findBank(madeBank));
+      return;
+    }
+    if (madeEntry.empty()) return;
+    const int32_t b = lib->findBank(madeEntry[0]);
+    const PresetBank* bank = lib->bankAt(b);
+    const int32_t s = bank != nullptr ? bank->findSubBank(madeEntry[1]) : -1;
+    if (s < 0) return;
+    if (madeEntry.size() == 2) {
+      (void)lib->deleteSubBank(b, s);
+      return;
+    }
+    const int32_t i = bank->subBankAt(s)->findPreset(madeEntry[2]);
+    if (i >= 0) (void)lib->deletePreset(b, s, i);
+  };
+  // Names this save changed before a later step failed: the user is told,
+  // since the renames stay.
+  std::vector<std::string> renames;
+  auto noteRename = [&](const char* kind, const std::string& before, const char* after, int32_t result) {
+    if (result == 0 && before != after)
+      renames.push_back(std::string("the ") + kind + " \"" + before + "\" is now named \"" + after + "\"");
+    return result;
+  };
+  auto failureMessage = [&](int32_t code) {
+    juce::String text = code == BankLibrary::kLibraryBusy ? kLibraryBusyMessage
+                        : code == BankLibrary::kNoSuchEntry ? kEntryGoneMessage
+                                                            : kSaveFailedMessage;
+    if (renames.empty()) return text + " Nothing was replaced.";
+    text << " The sound was not stored, but ";
+    for (std::size_t k = 0; k < renames.size(); ++k) text << (k == 0 ? "" : " and ") << renames[k];
+    return text + ".";
+  };
+  auto fail = [&](int32_t code = 1) {
+    removeMade();
+    warnUser(kSaveFailedTitle, failureMessage(code));
+    newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+    bankIndex_ = startPosition[0];
+    subBankIndex_ = startPosition[1];
+    presetIndex_ = startPosition[2];
+    refreshAndWrapPosition();
+    copyLibraryNamesToCurrent();
+    return 1;
+  };
+
+  int32_t result = 0;
+  if (newBankPending_ == 0) {
+    bankIndex_ = -1;
+    selectBankByName(savedBankName_);
+    if (bankIndex_ == -1) {
+      std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
+      if ((result = lib->createBank(b, s, p, newPresetSound)) != 0) return fail(result);
+      madeBank = b;
+      copyName(savedBankName_, b);
+      copyName(savedSubBankName_, s);
+      copyName(savedPresetName_, p);
+      selectBankByName(savedBankName_);
+      copyToCurrent();
+    }
+    if (newSubBankPending_ == 0) {
+      subBankIndex_ = -1;
+      selectSubBankByName(savedSubBankName_);
+      if (subBankIndex_ == -1) {
+        std::string s = savedSubBankName_, p = savedPresetName_;
+        if ((result = lib->createSubBank(s, p, theBank(), newPresetSound)) != 0) return fail(result);
+        noteMade({lib->getBankName(theBank()), s});
+        copyName(savedSubBankName_, s);
+        copyName(savedPresetName_, p);
+        selectSubBankByName(savedSubBankName_);
+        copyToCurrent();
+      }
+      if (newPresetPending_ == 0) {
+        presetIndex_ = -1;
+        selectPresetByName(savedPresetName_);
+        if (presetIndex_ == -1) {
+          std::string p = savedPresetName_;
+          if ((result = lib->createPreset(p, theBank(), theSubBank(), newPresetSound)) != 0) return fail(result);
+          noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
+          copyName(savedPresetName_, p);
+          selectPresetByName(savedPresetName_);
+          copyToCurrent();
+        }
+        copyToSaved();
+      }
+    }
+  }
+  if (newBankPending_ != 0) {
+    newBankPending_ = 0;
+    std::string b, s, p;
+    if ((result = lib->createBank(b, s, p, newPresetSound)) != 0) return fail(result);
+    madeBank = b;
+    copyName(currentBankName_, b);
+    copyName(currentSubBankName_, s);
+    copyName(currentPresetName_, p);
+    copyToSaved();
+    inAll = false;
+    findPositionBySavedNames();
+  }
+  if (newSubBankPending_ != 0) {
+    newSubBankPending_ = 0;
+    std::string s, p;
+    if ((result = lib->createSubBank(s, p, theBank(), newPresetSound)) != 0) return fail(result);
+    noteMade({lib->getBankName(theBank()), s});
+    copyName(currentSubBankName_, s);
+    copyName(currentPresetName_, p);
+    copyName(savedSubBankName_, s);
+    copyName(savedPresetName_, p);
+    selectSubBankByName(savedSubBankName_);
+    selectPresetByName(savedPresetName_);
+  }
+  if (newPresetPending_ != 0) {
+    newPresetPending_ = 0;
+    std::string p;
+    if ((result = lib->createPreset(p, theBank(), theSubBank(), newPresetSound)) != 0) return fail(result);
+    noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
+    copyName(currentPresetName_, p);
+    copyName(savedPresetName_, p);
+    selectPresetByName(savedPresetName_);
+  }
+
+  if (!inAll) {
+    const std::string before = lib->getBankName(bankIndex_);
+    if ((result = noteRename("bank", before, savedBankName_, lib->renameBank(savedBankName_, bankIndex_))) != 0)
+      return fail(result);
+    std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
+    selectBankByName(savedBankName_);
+  }
+  const std::string subBankBefore = lib->getSubBankName(theBank(), theSubBank());
+  if ((result = noteRename("sub-bank", subBankBefore, savedSubBankName_,
+                       lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()))) != 0)
+    return fail(result);
+  std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
+  selectSubBankByName(savedSubBankName_);
+  const std::string presetBefore = lib->getPresetName(theBank(), theSubBank(), thePreset());
+  if ((result = noteRename("preset", presetBefore, savedPresetName_,
+                       lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()))) != 0)
+    return fail(result);
+  std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+  selectPresetByName(savedPresetName_);
+
+  // The file of an entry that was there before; a file that cannot be
+  // opened (read-only) or stored leaves the previous one in place.
+  if (!soundStored) {
+    if (auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset())) {
+      lumo::presets::PresetTextHeader header;
+      header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
+      header.subBankName = currentSubBankName_;
+      header.presetName = currentPresetName_;
+      const int32_t written =
+          writeSound(*file, header, lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
+      const int32_t closed = file->close();
+      soundStored = written == 0 && closed == 0;
+    }
+  }
+  if (!soundStored && (!madeBank.empty() || !madeEntry.empty())) return fail();
+
+  storePositionValues();
+  composeProgramName();
+  lib->rebuildAllBank();
+  if (!soundStored) warnUser(kSaveFailedTitle, failureMessage(1));
+  return soundStored ? 0 : 1;
+}
+
+int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
+  BankLibrary* lib = library();
+  if (lib == nullptr || !program_.hasRecord()) return 1;
+  // The slot is the one the caller saw, wherever another process has moved it since.
+  BankLibrary::Position at{bank, subBank, preset};
+  const BankLibrary::ChangeScope change(*lib, &at);
+  if (!change.held()) {
+    warnUser(kSaveFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was replaced.");
+    return 1;
+  }
+  // Only a preset that exists in a user bank is overwritten (never a factory
+  // preset, nor one seen through "All").
+  if (at.bank < 0 || at.bank >= lib->realBankCount() || !lib->isUserBank(at.bank)) return 1;
+  if (at.subBank < 0 || at.subBank >= lib->getSubBankCount(at.bank)) return 1;
+  if (at.preset < 0 || at.preset >= lib->getPresetCount(at.bank, at.subBank)) return 1;
+  // The slot becomes the position with its own names, and the record as it
+  // is now (the user's edits) is written into it: nothing is loaded first.
+  bankIndex_ = at.bank;
+  subBankIndex_ = at.subBank;
+  presetIndex_ = at.preset;
+  refreshAndWrapPosition();
+  copyLibraryNamesToCurrent();
+  return savePresetText();
+}
+
+int32_t PresetSession::saveAsNewBank() {
+  const LibraryLock libraryLock;
+  newBankPending_ = 1;
+  const int32_t saved = savePresetText();
+  storePositionValue(BANK_POSITION);
+  return saved;
+}
+
+int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
+  const LibraryLock libraryLock;
+  if (!library()) return 1;
+  BankLibrary::Position at{bank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held() || at.bank < 0) {
+    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
+                                   " Nothing was replaced.");
+    return 1;
+  }
+  newSubBankPending_ = 1;
+  bankIndex_ = at.bank;
+  bankCountCache_ = library()->bankCount();
+  copyName(savedBankName_, library()->getBankName(at.bank));
+  copyName(currentBankName_, library()->getBankName(at.bank));
+  const int32_t saved = savePresetText();
+  storePositionValue(SUB_BANK_POSITION);
+  return saved;
+}
+
+int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  const LibraryLock libraryLock;
+  if (!library()) return 1;
+  BankLibrary::Position at{bank, subBank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held() || at.subBank < 0) {
+    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
+                                   " Nothing was replaced.");
+    return 1;
+  }
+  newPresetPending_ = 1;
+  bankIndex_ = at.bank;
+  bankCountCache_ = library()->bankCount();
+  subBankIndex_ = at.subBank;
+  subBankCountCache_ = library()->getSubBankCount(at.bank);
+  copyName(savedBankName_, library()->getBankName(at.bank));
+  copyName(currentBankName_, library()->getBankName(at.bank));
+  copyName(savedSubBankName_, library()->getSubBankName(at.bank, at.subBank));
+  copyName(currentSubBankName_, library()->getSubBankName(at.bank, at.subBank));
+  const int32_t saved = savePresetText();
+  storePositionValues();
+  return saved;
+}
+
+}  // namespace lumo::plugin

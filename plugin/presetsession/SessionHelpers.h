@@ -1,0 +1,47 @@
+#pragma once
+// What the preset session's files share: the process's library, the texts
+// the user is told when an operation fails, and name copies into the
+// fixed buffers the record and the editor hold.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "plugin/ProcessWideState.h"
+#include "presets/BankLibrary.h"
+#include "presets/UserDialogs.h"
+
+namespace lumo::plugin::session {
+
+inline BankLibrary* library() { return processWideState().theBankLibrary; }
+
+inline constexpr const char* kSaveFailedTitle = "Save failed";
+inline constexpr const char* kSaveFailedMessage =
+    "The preset could not be saved: its file is read-only or the disk refused to store it.";
+inline constexpr const char* kLibraryBusyMessage =
+    "Another program using the preset library kept it busy too long; please try again.";
+inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
+inline constexpr const char* kDeleteFailedTitle = "Delete failed";
+inline constexpr const char* kDeleteFailedMessage =
+    "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
+
+// A box the user closes before the operation goes on.
+inline void warnUser(const char* title, const juce::String& message) {
+  lumo::presets::warnUser(lumo::presets::WarningDelivery::WaitForUser, title, message);
+}
+
+// Copies a name into a buffer of `capacity` bytes, cut to fit, NUL-terminated.
+inline void copyName(char* buffer, std::size_t capacity, const std::string& name) {
+  if (buffer == nullptr || capacity == 0) return;
+  const std::size_t length = std::min(name.size(), capacity - 1);
+  std::memcpy(buffer, name.data(), length);
+  buffer[length] = '\0';
+}
+
+template <std::size_t N>
+void copyName(char (&buffer)[N], const std::string& name) {
+  copyName(buffer, N, name);
+}
+
+}  // namespace lumo::plugin::session
