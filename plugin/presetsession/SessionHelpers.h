@@ -1,10 +1,11 @@
 #pragma once
 // What the preset session's files share: the process's library, the texts
-// the user is told when an operation fails, and name copies into the
-// fixed buffers the record and the editor hold.
+// the user is told when an operation fails, name copies into the fixed
+// buffers the record and the editor hold, and index wrapping.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,13 @@ inline void copyName(char* buffer, std::size_t capacity, const std::string& name
 template <std::size_t N>
 void copyName(char (&buffer)[N], const std::string& name) {
   copyName(buffer, N, name);
+}
+
+// An index at or above its count becomes 0, a negative one count - 1.
+inline int32_t wrapIndex(int32_t index, int32_t count) {
+  if (index >= count) return 0;
+  if (index < 0) return count - 1;
+  return index;
 }
 
 }  // namespace lumo::plugin::session

@@ -1,0 +1,177 @@
+// The library's entries as wholes: deleting a bank, sub-bank or preset,
+// exporting the current one into a bank file, importing a bank file as a
+// new user bank, and the bank files of the "autoload" folder.
+
+#include <memory>
+#include <string>
+
+#include "plugin/presetsession/BankAutoLoader.h"
+#include "plugin/presetsession/ImportedBankFiles.h"
+#include "plugin/presetsession/PresetSession.h"
+#include "plugin/presetsession/SessionHelpers.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
+#include "presets/PresetBank.h"
+#include "presets/PresetFileSettings.h"
+#include "presets/PresetRecord.h"
+#include "presets/UniqueName.h"
+
+namespace lumo::plugin {
+
+using lumo::presets::CCPFileIO;
+using lumo::presets::LibraryLock;
+using lumo::presets::PresetBank;
+using lumo::presets::PresetRecord;
+using namespace lumo::plugin::session;
+
+// ---- deleting ----
+
+// A deletion that could not remove its folder removed nothing: the user is
+// told and the position stays where it was. The entry is the one the caller
+// saw, wherever another process has moved it since; one that another
+// process removed meanwhile answers kNoSuchEntry.
+namespace {
+int32_t reportFailedDeletion(const char* entry, int32_t code) {
+  if (code == BankLibrary::kLibraryBusy)
+    warnUser(kDeleteFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was deleted.");
+  else if (code != BankLibrary::kNoSuchEntry)
+    warnUser(kDeleteFailedTitle, juce::String("The ") + entry + " could not be deleted. " + kDeleteFailedMessage);
+  return code;
+}
+}  // namespace
+
+int32_t PresetSession::deleteBank(int32_t bank) {
+  const LibraryLock libraryLock;
+  if (!library()) return BankLibrary::kNoSuchEntry;
+  BankLibrary::Position at{bank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("bank", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_;
+  const int32_t deleted = library()->deleteBank(at.bank);
+  if (deleted != 0) return reportFailedDeletion("bank", deleted);
+  if (!wasCurrent) {
+    selectBankByName(savedBankName_);
+    return 0;
+  }
+  bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+  selectPreset(0, 0, 0);
+  return 0;
+}
+
+int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
+  const LibraryLock libraryLock;
+  if (!library()) return BankLibrary::kNoSuchEntry;
+  BankLibrary::Position at{bank, subBank};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("sub-bank", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_;
+  const int32_t deleted = library()->deleteSubBank(at.bank, at.subBank);
+  if (deleted != 0) return reportFailedDeletion("sub-bank", deleted);
+  if (!wasCurrent) {
+    selectSubBankByName(savedSubBankName_);
+    return 0;
+  }
+  subBankIndex_ = presetIndex_ = 0;
+  selectSubBank(0);
+  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
+  storePositionValue(PRESET_POSITION);
+  loadPresetText();
+  return 0;
+}
+
+int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
+  if (!library()) return BankLibrary::kNoSuchEntry;
+  BankLibrary::Position at{bank, subBank, preset};
+  const BankLibrary::ChangeScope change(*library(), &at);
+  if (!change.held()) return reportFailedDeletion("preset", BankLibrary::kLibraryBusy);
+  const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_ && at.preset == presetIndex_;
+  const int32_t deleted = library()->deletePreset(at.bank, at.subBank, at.preset);
+  if (deleted != 0) return reportFailedDeletion("preset", deleted);
+  if (!wasCurrent) {
+    selectPresetByName(savedPresetName_);
+    return 0;
+  }
+  presetIndex_ = 0;
+  selectPresetInSubBank(0);
+  return 0;
+}
+
+// ---- export and import ----
+
+int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
+  const LibraryLock libraryLock;
+  if (file == nullptr || !library()) return 1;
+  int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_.load() : -1,
+          preset = kind == 2 ? presetIndex_.load() : -1;
+  // A preset shown in "All" is exported from its real bank.
+  const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
+  if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {
+    bank = entry->originBank;
+    subBank = entry->originSubBank;
+    preset = entry->originPreset;
+  }
+  PresetBank exported(fileSettings_);
+  return exported.exportToFile(file, kind, fileSettings_->saveFolder(), bank, subBank, preset) != 0 ? 1 : 0;
+}
+
+int32_t PresetSession::exportBank(CCPFileIO* file) { return exportKind(file, 0); }
+int32_t PresetSession::exportSubBank(CCPFileIO* file) { return exportKind(file, 1); }
+int32_t PresetSession::exportPreset(CCPFileIO* file) { return exportKind(file, 2); }
+
+int32_t PresetSession::importBankFile(CCPFileIO* file, lumo::presets::WarningDelivery warnings) {
+  const LibraryLock libraryLock;
+  BankLibrary* lib = library();
+  if (file == nullptr || lib == nullptr) return 1;
+  auto bank = std::make_unique<PresetBank>(fileSettings_);
+  if (bank->readBankFile(file, warnings) != 0) return 1;
+
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) {
+    lumo::presets::warnUser(warnings, "Import failed", juce::String(kLibraryBusyMessage) + " Nothing was imported.");
+    return 1;
+  }
+  const std::string name = lumo::presets::uniqueName(
+      bank->name().empty() ? std::string("Default") : bank->name(),
+      [&](const std::string& candidate) { return lib->findBank(candidate) >= 0; });
+  bank->setName(name);
+  // The folder is written at the number the bank takes in the list.
+  const int32_t number = lib->realBankCount();
+  if (bank->writeAsNewBankFolder(number) != 0) return 1;
+  if (lib->appendBank(std::move(bank), false) != 0) return 1;  // only the list changes: never fails
+  // The folder already holds a name file in the plain form; this one adds the
+  // end mark the library writes. When it cannot, the plain one stays and names the bank.
+  (void)lib->writeBankNameFile(name, number);
+  lib->sortBanks();
+  lib->notifyBanksChanged();
+  lib->notifyOtherInstances();
+  findPositionBySavedNames();
+  return 0;
+}
+
+void PresetSession::autoloadBanks() {
+  const LibraryLock libraryLock;
+  BankLibrary* lib = library();
+  if (lib == nullptr) return;
+  // Another host starting meanwhile finds the banks this one brought in.
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held()) return;  // the next start tries again
+  std::string dataFolder;
+  CCPFileIO::create(fileSettings_)->getDataFolder(dataFolder);
+  const juce::File folder = juce::File(juce::String::fromUTF8(dataFolder.c_str())).getChildFile("autoload");
+  if (!folder.isDirectory()) return;
+
+  juce::Array<juce::File> files =
+      folder.findChildFiles(juce::File::findFiles, false, "*" + juce::String(fileSettings_->bankFileExtension()));
+  // Listing order differs between file systems; name order keeps runs repeatable.
+  files.sort();
+  ImportedBankFiles imported(folder);
+  int newFiles = 0;
+  for (const juce::File& f : files)
+    if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0 && !imported.contains(f)) ++newFiles;
+  if (newFiles == 0) return;
+  BankAutoLoader(*this, files, imported).run();
+}
+
+}  // namespace lumo::plugin

@@ -1,0 +1,293 @@
+// Moving in the library and loading: selection by index with wrapping, the
+// position parameters (bank, sub-bank, preset), reading a preset's text file
+// into the record, and the presets an instance starts with.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "plugin/model/ParameterIds.h"
+#include "plugin/presetsession/PresetSession.h"
+#include "plugin/presetsession/SessionHelpers.h"
+#include "plugin/sound/EngineThread.h"
+#include "presets/BankLibrary.h"
+#include "presets/CCPFileIO.h"
+#include "presets/LibraryLock.h"
+#include "presets/PresetRecord.h"
+#include "presets/TextPresetFile.h"
+
+namespace lumo::plugin {
+
+using lumo::presets::LibraryLock;
+using lumo::presets::PresetRecord;
+using namespace lumo::plugin::session;
+
+namespace {
+
+// The position as the record keeps it; 0 where there is nothing to divide by.
+float positionValue(int32_t index, int32_t count) {
+  return count > 0 ? float(index) / float(count) : 0.0f;
+}
+
+// Parameters 120-122: the index a normalised position value names. A value
+// below 0 names the first entry, one above 1 (or no number) the last.
+int32_t indexFromValue(float value, int32_t count) {
+  const float held = std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f);
+  const float scaled = float(count) * held + 0.5f;
+  int32_t index = scaled < 2147483520.0f ? int32_t(scaled) : count - 1;
+  index = std::min(index, count - 1);
+  return std::max(index, 0);
+}
+
+}  // namespace
+
+// ---- selecting ----
+
+void PresetSession::storePositionValues() {
+  storePositionValue(BANK_POSITION);
+  storePositionValue(SUB_BANK_POSITION);
+  storePositionValue(PRESET_POSITION);
+}
+
+void PresetSession::storePositionValue(int index) {
+  if (!program_.hasRecord()) return;
+  const RecordLock record = program_.lockRecord();
+  ProgramRecord& r = program_.record();
+  if (index == BANK_POSITION) r.bankPosition = positionValue(bankIndex_, bankCountCache_);
+  if (index == SUB_BANK_POSITION) r.subBankPosition = positionValue(subBankIndex_, subBankCountCache_);
+  if (index == PRESET_POSITION) r.presetPosition = positionValue(presetIndex_, presetCountCache_);
+}
+
+void PresetSession::selectBank(int32_t bank) {
+  const LibraryLock libraryLock;
+  if (!library() || !program_.hasRecord()) return;
+  bankIndex_ = wrapIndex(bank, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  if (subBankIndex_ >= subBankCountCache_) subBankIndex_ = 0;
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
+  storePositionValue(BANK_POSITION);
+  loadPresetText();
+}
+
+void PresetSession::selectSubBank(int32_t subBank) {
+  const LibraryLock libraryLock;
+  if (!library() || !program_.hasRecord()) return;
+  subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  if (presetIndex_ >= presetCountCache_) presetIndex_ = 0;
+  storePositionValue(SUB_BANK_POSITION);
+  loadPresetText();
+}
+
+void PresetSession::selectPresetInSubBank(int32_t preset) {
+  const LibraryLock libraryLock;
+  if (!library() || !program_.hasRecord()) return;
+  presetIndex_ = wrapIndex(preset, presetCountCache_);
+  storePositionValue(PRESET_POSITION);
+  loadPresetText();
+}
+
+int32_t PresetSession::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
+  const LibraryLock libraryLock;
+  if (!library() || !program_.hasRecord()) return 1;
+  // The audio renders silence while the record is rewritten.
+  ProcessLockImpl::Scope silence(program_.processLock());
+  bankIndex_ = wrapIndex(bank, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  presetIndex_ = wrapIndex(preset, presetCountCache_);
+  storePositionValues();
+  return loadPresetText();
+}
+
+void PresetSession::applyPresetPosition(int index, float value) {
+  const LibraryLock libraryLock;
+  if (!program_.hasRecord() || !library()) return;
+  float bankPosition = 0.0f, subBankPosition = 0.0f, presetPosition = 0.0f;
+  {
+    const RecordLock record = program_.lockRecord();
+    program_.parameterTable().setValue(index, value, program_.record());
+    bankPosition = program_.record().bankPosition;
+    subBankPosition = program_.record().subBankPosition;
+    presetPosition = program_.record().presetPosition;
+  }
+  if (index == BANK_POSITION) {
+    bankIndex_ = indexFromValue(bankPosition, bankCountCache_);
+    subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+    subBankIndex_ = indexFromValue(subBankPosition, subBankCountCache_);
+    presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
+  } else if (index == SUB_BANK_POSITION) {
+    subBankIndex_ = indexFromValue(subBankPosition, subBankCountCache_);
+    presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
+  } else if (index == PRESET_POSITION) {
+    presetIndex_ = indexFromValue(presetPosition, presetCountCache_);
+  } else {
+    return;
+  }
+  if (programChangePending_.exchange(0) != 0) loadPresetText();
+}
+
+// ---- loading ----
+
+void PresetSession::stopNotesBeforeLoad() { link_.releaseAllVoices(); }
+
+void PresetSession::refreshAndWrapPosition() {
+  bankCountCache_ = library()->bankCount();
+  bankIndex_ = wrapIndex(bankIndex_, bankCountCache_);
+  subBankCountCache_ = library()->getSubBankCount(bankIndex_);
+  subBankIndex_ = wrapIndex(subBankIndex_, subBankCountCache_);
+  presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
+  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
+}
+
+void PresetSession::copyLibraryNamesToCurrent() {
+  copyName(currentBankName_, library()->getBankName(bankIndex_));
+  copyName(currentSubBankName_, library()->getSubBankName(bankIndex_, subBankIndex_));
+  copyName(currentPresetName_, library()->getPresetName(bankIndex_, subBankIndex_, presetIndex_));
+  std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
+  std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
+  std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+}
+
+bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout) {
+  BankLibrary* lib = library();
+  if (lib == nullptr || !program_.hasRecord()) return false;
+  stopNotesBeforeLoad();
+  const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
+                             presetCountCache_};
+  refreshAndWrapPosition();
+
+  // A preset chosen in "All" lives in its real bank.
+  int32_t bank = bankIndex_, subBank = subBankIndex_, preset = presetIndex_;
+  PresetRecord* entry = lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
+  if (bankIndex_ == lib->realBankCount() && entry != nullptr) {
+    bank = entry->originBank;
+    subBank = entry->originSubBank;
+    preset = entry->originPreset;
+  }
+  auto file = lib->openPresetFileForRead(bank, subBank, preset);
+  // Without a file the instance stays as it is, sound and position: the
+  // record is only replaced by a preset that was really read and applied.
+  if (!file) {
+    bankIndex_ = before[0];
+    subBankIndex_ = before[1];
+    presetIndex_ = before[2];
+    bankCountCache_ = before[3];
+    subBankCountCache_ = before[4];
+    presetCountCache_ = before[5];
+    return false;
+  }
+
+  copyLibraryNamesToCurrent();
+  {
+    const RecordLock record = program_.lockRecord();
+    loaded = program_.record();
+  }
+  loaded.setDefaults();
+  loadedFreqEcout = 0;
+  if (entry != nullptr) entry->clearAttributes();
+  lumo::presets::readPresetText(*file, program_.parameterTable(), loaded, loadedFreqEcout, entry);
+  file->close();
+  loaded.upgradeLfoWave();
+  return true;
+}
+
+void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
+  const RecordLock record = program_.lockRecord();
+  program_.record() = loaded;
+  program_.setFreqEcoutValue(loadedFreqEcout);
+  // Applying the record re-sends the position parameters, which set the
+  // indices from these values: they must name the wrapped position.
+  storePositionValues();
+  composeProgramName();
+}
+
+int32_t PresetSession::loadPresetText() {
+  const LibraryLock libraryLock;
+  ProgramRecord loaded;
+  int32_t loadedFreqEcout = 0;
+  if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
+  {
+    // The file is read; the record changes owner only for its replacement.
+    const LiveProgram::RecordRewrite rewrite(program_);
+    adoptLoadedPreset(loaded, loadedFreqEcout);
+    host_.setProgram(0);
+  }
+  host_.updateDisplay();
+  return 0;
+}
+
+// ---- start ----
+
+void PresetSession::loadFirstPresets() {
+  const lumo::presets::LibraryLock libraryLock;
+  auto* library = processWideState().theBankLibrary;
+  // A usable sound first: when no preset file can be read, the instance
+  // plays the default sound rather than an all-zero (silent) record. Each of
+  // the two presets below that can be read replaces the record in turn;
+  // only the sound the instance ends with reaches the engine, once (each
+  // sound sent costs a start as much as the rest of it together).
+  program_.record().setDefaults();
+  bool read = false;
+  ProgramRecord loaded;
+  int32_t loadedFreqEcout = 0;
+  auto readAndAdopt = [&] {
+    if (readPresetAtPosition(loaded, loadedFreqEcout)) {
+      adoptLoadedPreset(loaded, loadedFreqEcout);
+      read = true;
+    } else {
+      storePositionValues();  // the position the read went back to, which the sound re-sends
+    }
+  };
+
+  bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+  newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+  programChangePending_ = 0;
+  bankCountCache_ = library->bankCount();
+  subBankCountCache_ = library->getSubBankCount(0);
+  presetCountCache_ = library->getPresetCount(0, 0);
+  readAndAdopt();
+
+  // Then the start-up sound: preset 69 of sub-bank 1 of the "All" bank, as
+  // far as the library reaches (the load wraps the position).
+  bankIndex_ = bankCountCache_ - 1;
+  subBankIndex_ = 1;
+  presetIndex_ = 69;
+  bankCountCache_ = library->bankCount();
+  subBankCountCache_ = library->getSubBankCount(bankIndex_);
+  presetCountCache_ = library->getPresetCount(bankIndex_, subBankIndex_);
+  storePositionValues();
+  readAndAdopt();
+
+  {
+    const LiveProgram::RecordRewrite rewrite(program_);
+    host_.setProgram(0);
+  }
+  if (read) host_.updateDisplay();
+}
+
+// ---- preset position ----
+
+void PresetSession::onPresetPositionParameter(int index, float value) {
+  if (onRealTimeThreadOf(owner_)) {
+    // Loading a preset reads files: never on the audio thread.
+    worker_.request(index);
+    return;
+  }
+  applyPresetPosition(index, value);
+  presetPositionsDirect_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PresetSession::performPresetPosition(int index) {
+  // The load reads the library's lists and records: no synchronisation may
+  // replace them meanwhile.
+  const lumo::presets::LibraryLock libraryLock;
+  applyPresetPosition(index, program_.getParameter(index));
+  presetPositionsDeferred_.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace lumo::plugin
