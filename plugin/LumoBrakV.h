@@ -15,7 +15,6 @@
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/ControlManager.h"
 #include "plugin/EditorServices.h"
-#include "plugin/SoundMapSupportImpl.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"
@@ -29,6 +28,7 @@
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "plugin/sound/RecordLock.h"
+#include "plugin/soundmapsupport/LiveSoundMapSupport.h"
 #include "plugin/vendor/VendorCalls.h"
 #include "presets/UserDialogs.h"
 
@@ -38,8 +38,7 @@ class PresetFileSettings;
 }
 using lumo::presets::PresetFileSettings;
 
-class LumoBrakV : public AudioEffectX,
-                  public SoundMapSupportImpl {
+class LumoBrakV : public AudioEffectX {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;
@@ -109,20 +108,6 @@ class LumoBrakV : public AudioEffectX,
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
-  // ---- Sound map (LumoBrakVSoundMap.cpp) ----
-  ProgramRecord getCurrentProgram() override;
-  // Replaces the live program and applies it, with the audio silenced.
-  void setCurrentProgram(const ProgramRecord& record) override;
-  void notifyPresetChanged() override;
-  void closeSoundMap() override;
-  PresetFileSettings* getPresetFileSettings() override { return presetFileSettings_; }
-  // The walk, load and name by packed identifier, which the vendor calls'
-  // test interface shares. Loads the preset the identifier names; one that
-  // names none loads nothing.
-  int32_t loadPresetAt(int32_t index) override;
-  // "" when the identifier names no preset.
-  std::string presetNameAt(int32_t index) override;
-
   // ---- Editor state ----
   // The host's view position, which the editor also keeps; answers true.
   bool setViewPosition(VstInt32 x, VstInt32 y) override { return services_.setViewPosition(x, y); }
@@ -143,17 +128,13 @@ class LumoBrakV : public AudioEffectX,
   lumo::plugin::EditorServices& editorServices() { return services_; }
   lumo::plugin::PresetSession& presetSession() { return session_; }
   const lumo::plugin::PresetSession& presetSession() const { return session_; }
+  // What the sound map reaches the instrument by.
+  lumo::plugin::LiveSoundMapSupport& soundMap() { return soundMap_; }
   bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
   // Test hook: makes the next editor creation fail as if it could not be built.
   static void failNextEditorCreationForTests();
 
  private:
-  // Sound-map support (LumoBrakVSoundMap.cpp).
-  const lumo::plugin::ParameterTable& soundMapParameterTable() const override { return live_.parameterTable(); }
-  ProcessLockImpl* getProcessLock() override { return &live_.processLock(); }
-  BankLibrary* soundMapLibrary() const override;
-  void setLiveParameter(int index, float value) override { setParameter(index, value); }
-
   void initEngineState();
 
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
@@ -173,11 +154,12 @@ class LumoBrakV : public AudioEffectX,
   ControlManager controlManager_;
   lumo::plugin::LiveProgram live_{this, engineLink_, session_, presetWorker_};
   lumo::plugin::PresetSession session_{this, {*this, live_, engineLink_, presetWorker_, presetFileSettings_}};
-  lumo::plugin::VendorCalls vendor_{live_, *this};
+  lumo::plugin::LiveSoundMapSupport soundMap_{{*this, live_, session_, presetFileSettings_}};
+  lumo::plugin::VendorCalls vendor_{live_, soundMap_};
   lumo::plugin::MidiInput midi_{this, live_, engineLink_, controlManager_, session_};
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
   lumo::plugin::EditorServices services_{
-      *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, *this}};
+      *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },
                                                   [this] { engine().serviceEffectLines(); }};
 

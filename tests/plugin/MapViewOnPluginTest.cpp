@@ -83,14 +83,14 @@ TEST_F(MapViewOnPluginTest, AClickLoadsItsPresetAndADragMorphsTheSoundWhileTheAu
   library.addPreset(0, 1, 0, "Deep", library.sound({{ids::CUT_OFF, 0.5f}, {ids::LEVEL_NOISE, 0.9f}}));
   auto plugin = std::unique_ptr<LumoBrakV>(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
   SilentMapBuildMonitor monitor;
-  ASSERT_EQ(runMapBuild(*plugin, monitor).outcome, MapBuildOutcome::Completed);
+  ASSERT_EQ(runMapBuild(plugin->soundMap(), monitor).outcome, MapBuildOutcome::Completed);
 
   AudioThread audio(*plugin);
-  CPresetMapComponent map(*plugin);
-  LoadingSelector selector(*plugin);
+  CPresetMapComponent map(plugin->soundMap());
+  LoadingSelector selector(plugin->soundMap());
   map.setPresetSelector(&selector);
   SyntheticMouse mouse(map);
-  auto liveCutoff = [&] { return plugin->getParameterValue(ids::CUT_OFF, *plugin->currentRecord()); };
+  auto liveCutoff = [&] { return plugin->soundMap().getParameterValue(ids::CUT_OFF, *plugin->currentRecord()); };
 
   ASSERT_EQ(map.buttonCount(), 3);
   for (int i = 0; i < map.buttonCount(); ++i) {
@@ -98,9 +98,9 @@ TEST_F(MapViewOnPluginTest, AClickLoadsItsPresetAndADragMorphsTheSoundWhileTheAu
     SCOPED_TRACE(entry.name);
     mouse.click(map.button(i)->getBounds().getCentre().toFloat());
     ISoundMapSupport::ProgramRecord stored;
-    ASSERT_TRUE(plugin->readPresetProgram(entry.presetId, stored));
-    EXPECT_EQ(liveCutoff(), plugin->getParameterValue(ids::CUT_OFF, stored));
-    EXPECT_EQ(plugin->presetNameAt(entry.presetId), entry.name);
+    ASSERT_TRUE(plugin->soundMap().readPresetProgram(entry.presetId, stored));
+    EXPECT_EQ(liveCutoff(), plugin->soundMap().getParameterValue(ids::CUT_OFF, stored));
+    EXPECT_EQ(plugin->soundMap().presetNameAt(entry.presetId), entry.name);
   }
 
   // Only the two Lead presets shown: a press beside the middle of the line

@@ -37,7 +37,7 @@ TEST_F(MapWalkThreadsTest, AWalkRacingSynchronisationsReadsEveryPresetWhole) {
     do {
       PresetMapEntries entries;
       FeatureList features;
-      lumo::soundmap::buildPresetFeatures(entries, *plugin, features);
+      lumo::soundmap::buildPresetFeatures(entries, plugin->soundMap(), features);
       walks.push_back(entries);
     } while (changing.load());
   });

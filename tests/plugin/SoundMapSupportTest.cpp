@@ -63,7 +63,7 @@ class SoundMapSupportTest : public ::testing::Test {
 TEST_F(SoundMapSupportTest, AMapBuildLeavesTheSoundAsItWasAndCallsNoOne) {
   library.addThreeFamilies(12);
   auto plugin = make();
-  ASSERT_EQ(plugin->loadPresetAt(2001002), 0);
+  ASSERT_EQ(plugin->soundMap().loadPresetAt(2001002), 0);
   plugin->setParameter(ids::CUT_OFF, 0.123f);  // an edited, unsaved sound
   const ProgramRecord before = *plugin->currentRecord();
   automations = 0;
@@ -71,7 +71,7 @@ TEST_F(SoundMapSupportTest, AMapBuildLeavesTheSoundAsItWasAndCallsNoOne) {
 
   WatchingMonitor monitor(plugin->liveProgram().processLock());
   lumo::soundmap::MapBuildResult result;
-  std::thread builder([&] { result = lumo::soundmap::runMapBuild(*plugin, monitor); });
+  std::thread builder([&] { result = lumo::soundmap::runMapBuild(plugin->soundMap(), monitor); });
   builder.join();
 
   ASSERT_EQ(result.outcome, MapBuildOutcome::Completed);
@@ -80,7 +80,7 @@ TEST_F(SoundMapSupportTest, AMapBuildLeavesTheSoundAsItWasAndCallsNoOne) {
   EXPECT_EQ(automations.load(), 0);
   EXPECT_EQ(displayUpdates.load(), 0);
   EXPECT_FALSE(monitor.silenced);
-  EXPECT_EQ(lumo::soundmap::readSoundMapEntries(*plugin).size(), 12u);
+  EXPECT_EQ(lumo::soundmap::readSoundMapEntries(plugin->soundMap()).size(), 12u);
 }
 
 TEST_F(SoundMapSupportTest, ThePresetsTheBuildReadsSoundAsTheyDoWhenLoaded) {
@@ -94,13 +94,13 @@ TEST_F(SoundMapSupportTest, ThePresetsTheBuildReadsSoundAsTheyDoWhenLoaded) {
   }());
   auto plugin = make();
   int compared = 0;
-  for (int32_t id = plugin->nextPresetIndex(-1); id >= 0; id = plugin->nextPresetIndex(id), ++compared) {
+  for (int32_t id = plugin->soundMap().nextPresetIndex(-1); id >= 0; id = plugin->soundMap().nextPresetIndex(id), ++compared) {
     ProgramRecord read{};
-    ASSERT_TRUE(plugin->readPresetProgram(id, read));
-    ASSERT_EQ(plugin->loadPresetAt(id), 0);
-    const int category = plugin->getPresetCategory(id);
-    EXPECT_EQ(lumo::soundmap::presetFeatures(*plugin, category, read),
-              lumo::soundmap::presetFeatures(*plugin, category, plugin->getCurrentProgram()))
+    ASSERT_TRUE(plugin->soundMap().readPresetProgram(id, read));
+    ASSERT_EQ(plugin->soundMap().loadPresetAt(id), 0);
+    const int category = plugin->soundMap().getPresetCategory(id);
+    EXPECT_EQ(lumo::soundmap::presetFeatures(plugin->soundMap(), category, read),
+              lumo::soundmap::presetFeatures(plugin->soundMap(), category, plugin->soundMap().getCurrentProgram()))
         << id;
   }
   EXPECT_EQ(compared, 3);
@@ -111,7 +111,7 @@ TEST_F(SoundMapSupportTest, LiveOperationsReachTheInstrument) {
   library.addPreset(0, 0, 0, "Soft", library.sound({{ids::CUT_OFF, 0.25f}}));
   library.addPreset(0, 0, 1, "Hard", library.sound({{ids::CUT_OFF, 0.75f}}));
   auto plugin = make();
-  ISoundMapSupport& support = *plugin;
+  ISoundMapSupport& support = plugin->soundMap();
 
   ASSERT_EQ(support.loadPresetAt(1001002), 0);
   EXPECT_FLOAT_EQ(plugin->getParameter(ids::CUT_OFF), 0.75f);
@@ -156,7 +156,7 @@ TEST_F(SoundMapSupportTest, PresetLoadsWhileTheAudioRunsNeverStallEitherSide) {
     }
   });
   // Each load waits for the audio block in progress, then rewrites the record.
-  for (int round = 0; round < 30; ++round) ASSERT_EQ(plugin->loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
+  for (int round = 0; round < 30; ++round) ASSERT_EQ(plugin->soundMap().loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
   loading = false;
   audio.join();
   EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());

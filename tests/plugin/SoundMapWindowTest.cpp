@@ -44,14 +44,14 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
     ASSERT_NE(plugin, nullptr);
     plugin->setSampleRate(44100.0f);
     lumo::soundmap::SilentMapBuildMonitor monitor;
-    ASSERT_EQ(lumo::soundmap::runMapBuild(*plugin, monitor).outcome, lumo::soundmap::MapBuildOutcome::Completed);
+    ASSERT_EQ(lumo::soundmap::runMapBuild(plugin->soundMap(), monitor).outcome, lumo::soundmap::MapBuildOutcome::Completed);
     // The map still lists a preset removed since it was built.
-    lumo::soundmap::PresetMapEntries entries = lumo::soundmap::readSoundMapEntries(*plugin);
+    lumo::soundmap::PresetMapEntries entries = lumo::soundmap::readSoundMapEntries(plugin->soundMap());
     PresetMapEntry gone = entries.front();
     gone.presetId = packPresetId(0, 2, 7);
     lumo::soundmap::setEntryText(gone.name, "Gone");
     entries.push_back(gone);
-    ASSERT_TRUE(lumo::soundmap::writePresetCache(entries, plugin->getPresetCachePath(), plugin->getPresetFileSettings()));
+    ASSERT_TRUE(lumo::soundmap::writePresetCache(entries, plugin->soundMap().getPresetCachePath(), plugin->soundMap().getPresetFileSettings()));
   }
   void TearDown() override {
     toolbar.destroy();  // the window goes before the plug-in
@@ -77,11 +77,12 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
   // library position the plug-in keeps in its record.
   void expectSameSound(const ProgramRecord& a, const ProgramRecord& b) {
     int compared = 0;
-    for (int index = plugin->getNextParameterIndex(-1); index >= 0; index = plugin->getNextParameterIndex(index)) {
+    ISoundMapSupport& support = plugin->soundMap();
+    for (int index = support.getNextParameterIndex(-1); index >= 0; index = support.getNextParameterIndex(index)) {
       if (index == lumo::plugin::BANK_POSITION || index == lumo::plugin::SUB_BANK_POSITION ||
           index == lumo::plugin::PRESET_POSITION)
         continue;
-      EXPECT_EQ(plugin->getParameterValue(index, a), plugin->getParameterValue(index, b)) << "parameter " << index;
+      EXPECT_EQ(plugin->soundMap().getParameterValue(index, a), plugin->soundMap().getParameterValue(index, b)) << "parameter " << index;
       ++compared;
     }
     EXPECT_GT(compared, 48);
@@ -94,7 +95,7 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
 };
 
 TEST_F(SoundMapWindowTest, AClickInTheListLoadsThatPresetIntoThePlugin) {
-  toolbar.toggle(*plugin);
+  toolbar.toggle(plugin->soundMap());
   showList();
   for (const char* name : {"Pad4", "Bass2", "Lead7"}) {
     SCOPED_TRACE(name);
@@ -102,10 +103,10 @@ TEST_F(SoundMapWindowTest, AClickInTheListLoadsThatPresetIntoThePlugin) {
     ASSERT_NE(browser().currentEntry(), nullptr);
     EXPECT_STREQ(browser().currentEntry()->name, name);
     const int32_t id = browser().currentEntry()->presetId;
-    EXPECT_EQ(plugin->presetNameAt(id), name);
+    EXPECT_EQ(plugin->soundMap().presetNameAt(id), name);
     EXPECT_FLOAT_EQ(plugin->getParameter(lumo::plugin::CUT_OFF), BrowserLibrary::cutoffOf(name));
     ProgramRecord stored{};
-    ASSERT_TRUE(plugin->readPresetProgram(id, stored));
+    ASSERT_TRUE(plugin->soundMap().readPresetProgram(id, stored));
     expectSameSound(*plugin->currentRecord(), stored);
   }
 
@@ -134,14 +135,14 @@ TEST_F(SoundMapWindowTest, OpenHideShowCloseWhileTheAudioRuns) {
 
   const char* picks[] = {"Bass1", "Pad5", "Lead6", "Bass3"};
   for (int cycle = 0; cycle < 8; ++cycle) {
-    toolbar.toggle(*plugin);  // open
+    toolbar.toggle(plugin->soundMap());  // open
     ASSERT_TRUE(toolbar.window->isVisible());
     showList();
     clickRow(picks[cycle % 4]);
     EXPECT_STREQ(browser().currentEntry()->name, picks[cycle % 4]);
-    toolbar.toggle(*plugin);  // hide
+    toolbar.toggle(plugin->soundMap());  // hide
     toolbar.setPendingPreset(browser().entries()[std::size_t(cycle % 7)].presetId);
-    toolbar.toggle(*plugin);  // show
+    toolbar.toggle(plugin->soundMap());  // show
     toolbar.showPendingPreset();
     pump(5);
     if (cycle % 2 == 0) {

@@ -1,0 +1,72 @@
+// The map builder reads presets through SoundMapSupportBase apart from the
+// live program, so a build changes nothing the user hears and calls back
+// neither host nor editor; only the operations here touch the live sound.
+
+#include "plugin/soundmapsupport/LiveSoundMapSupport.h"
+
+#include <optional>
+
+#include "plugin/ProcessWideState.h"
+#include "plugin/sound/RecordLock.h"
+#include "presets/BankLibrary.h"
+#include "presets/LibraryLock.h"
+#include "soundmap/PresetId.h"
+
+namespace lumo::plugin {
+
+LiveSoundMapSupport::LiveSoundMapSupport(const Collaborators& collaborators)
+    : host_(collaborators.host),
+      program_(collaborators.program),
+      session_(collaborators.session),
+      fileSettings_(collaborators.fileSettings) {}
+
+BankLibrary* LiveSoundMapSupport::soundMapLibrary() const { return processWideState().theBankLibrary; }
+
+ISoundMapSupport::ProgramRecord LiveSoundMapSupport::getCurrentProgram() {
+  if (!program_.hasRecord()) return getDefaultProgram();
+  const RecordLock owner = program_.lockRecord();
+  return program_.record();
+}
+
+void LiveSoundMapSupport::setCurrentProgram(const ProgramRecord& record) {
+  if (!program_.hasRecord()) return;
+  const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
+  const LiveProgram::RecordRewrite rewrite(program_);
+  program_.record() = record;
+  host_.setProgram(host_.getProgram());
+}
+
+void LiveSoundMapSupport::notifyPresetChanged() {
+  if (auto* edit = program_.editor()) edit->presetChanged();
+}
+
+void LiveSoundMapSupport::closeSoundMap() {
+  if (auto* edit = program_.editor()) edit->closeSoundMap();
+}
+
+namespace {
+// The position an identifier names when a preset is listed there.
+std::optional<PresetPosition> listedPreset(int32_t id) {
+  if (id < packPresetId(0, 0, 0)) return std::nullopt;
+  const PresetPosition p = unpackPresetId(id);
+  BankLibrary* library = processWideState().theBankLibrary;
+  if (library == nullptr || library->presetRecordAt(p.bank, p.subBank, p.preset) == nullptr) return std::nullopt;
+  return p;
+}
+}  // namespace
+
+int32_t LiveSoundMapSupport::loadPresetAt(int32_t index) {
+  const lumo::presets::LibraryLock lock;
+  // An identifier that names no preset would otherwise wrap round to another.
+  const std::optional<PresetPosition> p = listedPreset(index);
+  if (!p) return 1;
+  return session_.selectPreset(p->bank, p->subBank, p->preset);
+}
+
+std::string LiveSoundMapSupport::presetNameAt(int32_t index) {
+  const lumo::presets::LibraryLock lock;
+  const std::optional<PresetPosition> p = listedPreset(index);
+  return p ? session_.presetName(p->bank, p->subBank, p->preset) : std::string();
+}
+
+}  // namespace lumo::plugin
