@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/ControlManager.h"
+#include "plugin/controlmaps/ControlManager.h"
 #include "plugin/api/ISoundMapSupport.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"

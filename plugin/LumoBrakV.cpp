@@ -63,8 +63,7 @@ void LumoBrakV::operator delete(void* object) noexcept { ::operator delete(objec
 
 LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters),
-      presetFileSettings_(new PresetFileSettings(lumo::presets::makeInstrumentFileSettings())),
-      controlManager_(&midi_) {
+      presetFileSettings_(new PresetFileSettings(lumo::presets::makeInstrumentFileSettings())) {
   auto& shared = lumo::plugin::processWideState();
 
   const std::string dataFolder =

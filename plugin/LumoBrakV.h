@@ -13,7 +13,7 @@
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
 #include "platform/vst2/AudioEffectX.h"
-#include "plugin/ControlManager.h"
+#include "plugin/controlmaps/ControlManager.h"
 #include "plugin/EditorServices.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"

@@ -66,7 +66,7 @@ void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2,
     case 0x80: queueNoteEvent(data1, 0, channel, frame); break;
     case 0x90: queueNoteEvent(data1, data2, channel, frame); break;
     case 0xB0:
-      if (controls_.handleController(data1, data2)) {
+      if (nrpn_.handleController(data1, data2)) {
         midiActivity_ = 1;
         break;
       }

@@ -2,7 +2,7 @@
 // The host's MIDI as it reaches the sound: notes queued at their frame
 // offsets for the render (NoteQueue.h), controllers, wheels, pressure,
 // program change and bank select, the MIDI clock's tempo, the RPN/NRPN
-// numbers the control maps decode, and the mapped controllers' glide.
+// numbers it decodes for the control maps, and the mapped controllers' glide.
 //
 // Everything but onNoteEvent (also the on-screen keyboard's) runs on the
 // host's audio thread: no allocation, no lock (only the record's and the
@@ -14,9 +14,10 @@
 #include <cstdint>
 
 #include "platform/vst2/VstInterface.h"
-#include "plugin/ControlManager.h"
-#include "plugin/MidiNRPNListener.h"
+#include "plugin/controlmaps/ControlManager.h"
 #include "plugin/midi/HeldBackMidi.h"
+#include "plugin/midi/MidiNRPNHandler.h"
+#include "plugin/midi/MidiNRPNListener.h"
 #include "plugin/midi/MidiPresetSelection.h"
 #include "plugin/midi/NoteQueue.h"
 #include "plugin/sound/EngineLink.h"
@@ -93,6 +94,8 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   EngineLink& link_;
   ControlManager& controls_;
   MidiPresetSelection& presets_;
+  // The RPN/NRPN decoder of the controller stream. Audio thread only.
+  MidiNRPNHandler nrpn_{this};
   NoteQueue notes_;
   // MIDI that reached the audio thread while another thread owned the
   // record, and work it put off then. Audio thread only.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/ControlMapLocks.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "tests/support/ControlMapFiles.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ControlManager.h"
-#include "plugin/ControlMapRepository.h"
+#include "plugin/controlmaps/ControlManager.h"
+#include "plugin/controlmaps/ControlMapRepository.h"
 #include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -39,7 +39,7 @@ std::map<std::string, std::string> filesIn(const juce::File& folder) {
 
 // One control manager over the folder, as a plug-in instance has it.
 struct Instance {
-  explicit Instance(const juce::File& folder) : manager(nullptr) {
+  explicit Instance(const juce::File& folder) {
     manager.openConfigurations(folder.getFullPathName().toStdString());
   }
   ControlManager manager;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/ControlMap.h"
-#include "plugin/SmoothingMap.h"
+#include "plugin/controlmaps/ControlMap.h"
+#include "plugin/controlmaps/SmoothingMap.h"
 #include "tests/support/TestDataFolder.h"
 
 namespace {

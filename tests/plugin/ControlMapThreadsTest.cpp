@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "plugin/ControlManager.h"
-#include "plugin/ControlMapRepository.h"
+#include "plugin/controlmaps/ControlManager.h"
+#include "plugin/controlmaps/ControlMapRepository.h"
 #include "plugin/model/ParameterIds.h"
 #include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
@@ -55,7 +55,7 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
   writeBytes(control.getChildFile("Default.xml"),
              lumo::testing::controlMapXml("Default", 0, lumo::testing::controllerXml(74, CUT_OFF)));
   {
-    ControlManager first(nullptr), second(nullptr);
+    ControlManager first, second;
     first.openConfigurations(control.getFullPathName().toStdString());
     second.openConfigurations(control.getFullPathName().toStdString());
     second.setEditedParameter(lumo::plugin::EMPHASIS);

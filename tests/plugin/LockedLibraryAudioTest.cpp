@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ControlMap.h"
+#include "plugin/controlmaps/ControlMap.h"
 #include "plugin/model/ParameterIds.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"

@@ -1,12 +1,4 @@
 #pragma once
-// Receives what the RPN/NRPN decoder makes of a run of controller messages.
-class MidiNRPNListener {
- public:
-  virtual ~MidiNRPNListener() = default;
-  virtual void onNrpn(int number, int value) = 0;
-  virtual void onPitchBendRange(int semitones) = 0;
-};
-
 // Receives the smoothed values of mapped controllers (normalised 0..1, or
 // beyond when an assignment's range says so) and tells where a parameter
 // stands before it starts to move. Audio thread.

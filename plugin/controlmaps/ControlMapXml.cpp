@@ -30,8 +30,8 @@
 #include <limits>
 #include <mutex>
 
-#include "plugin/ControlMap.h"
-#include "plugin/ControlMapLocks.h"
+#include "plugin/controlmaps/ControlMap.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
 #include "presets/ReplacingFileWriter.h"
 
 using lumo::plugin::controlMapLock;

@@ -1,11 +1,11 @@
-#include "plugin/ControlManager.h"
+#include "plugin/controlmaps/ControlManager.h"
 
 #include <chrono>
 #include <cmath>
 #include <mutex>
 
-#include "plugin/ControlMapLocks.h"
-#include "plugin/ControlMapRepository.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
+#include "plugin/controlmaps/ControlMapRepository.h"
 
 using lumo::plugin::ControlTryLock;
 using lumo::plugin::controlManagerLock;
@@ -25,8 +25,7 @@ constexpr std::chrono::milliseconds kGlanceWait{250};
 // the configuration operations throw ControlMapFolderBusy, assignments are
 // left as they were (learnt ones stay queued for the next idle).
 
-ControlManager::ControlManager(MidiNRPNListener* listener)
-    : MidiNRPNHandler(listener), repository_(ControlMapRepository::acquire()) {
+ControlManager::ControlManager() : repository_(ControlMapRepository::acquire()) {
   repository_->attach(this);
 }
 

@@ -1,9 +1,9 @@
-#include "plugin/ControlMap.h"
+#include "plugin/controlmaps/ControlMap.h"
 
 #include <mutex>
 
-#include "plugin/ControlMapLocks.h"
-#include "plugin/SmoothingMap.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
+#include "plugin/controlmaps/SmoothingMap.h"
 #include "plugin/model/ParameterIds.h"
 
 using lumo::plugin::ControlTryLock;

@@ -1,4 +1,4 @@
-#include "plugin/ControlMapLocks.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
 
 namespace lumo::plugin {
 

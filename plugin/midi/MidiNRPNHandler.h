@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/MidiNRPNListener.h"
+#include "plugin/midi/MidiNRPNListener.h"
 
 class MidiNRPNHandler {
  public:

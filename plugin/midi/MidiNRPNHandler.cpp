@@ -1,4 +1,4 @@
-#include "plugin/MidiNRPNHandler.h"
+#include "plugin/midi/MidiNRPNHandler.h"
 
 #include <algorithm>
 

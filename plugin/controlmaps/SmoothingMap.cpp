@@ -1,9 +1,9 @@
-#include "plugin/SmoothingMap.h"
+#include "plugin/controlmaps/SmoothingMap.h"
 
 #include <cmath>
 #include <iterator>
 
-#include "plugin/ControlMap.h"
+#include "plugin/controlmaps/ControlMap.h"
 
 const float kSmoothingFastCoefficient = float(1.0 - std::exp(-1.0 / 44.1));
 const float kSmoothingSlowCoefficient = float(1.0 - std::exp(-1.0 / 352.8));

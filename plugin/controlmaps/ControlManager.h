@@ -1,15 +1,14 @@
 #pragma once
-// One plug-in instance's front to the MIDI control maps: it decodes RPN/NRPN
-// sequences (its base), knows the current configuration out of the shared
-// repository, applies incoming controller values to it, learns new
-// assignments in learn mode, smooths the resulting parameter changes, and
-// offers the editor's learn and configuration operations (IControlManager).
+// One plug-in instance's front to the MIDI control maps: it knows the current
+// configuration out of the shared repository, applies incoming controller
+// values to it, learns new assignments in learn mode, smooths the resulting
+// parameter changes, and offers the editor's learn and configuration
+// operations (IControlManager).
 //
 // Threads:
-// - audio thread: handleController (the decoder, no lock), learnController,
-//   applyController and tickSmoothing. Each of the last three only tries the
-//   process-wide control-manager lock and does nothing while it is held; none
-//   allocates or touches a file.
+// - audio thread: learnController, applyController and tickSmoothing. Each
+//   only tries the process-wide control-manager lock and does nothing while
+//   it is held; none allocates or touches a file.
 // - GUI thread: everything else. Changes take the control-manager lock and
 //   wait for it; what they change is written to the control folder after the
 //   lock is released.
@@ -18,17 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ControlMap.h"
-#include "plugin/MidiNRPNHandler.h"
-#include "plugin/MidiNRPNListener.h"
-#include "plugin/SmoothingMap.h"
+#include "plugin/controlmaps/ControlMap.h"
+#include "plugin/controlmaps/ControlMapHandler.h"
+#include "plugin/controlmaps/SmoothingMap.h"
 #include "plugin/api/IControlManager.h"
 
 class ControlMapRepository;
 
-class ControlManager : public MidiNRPNHandler, public IControlManager {
+class ControlManager : public IControlManager {
  public:
-  explicit ControlManager(MidiNRPNListener* listener);
+  ControlManager();
   virtual ~ControlManager();
   ControlManager(const ControlManager&) = delete;
   ControlManager& operator=(const ControlManager&) = delete;

@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ControlMap.h"
+#include "plugin/controlmaps/ControlMap.h"
 #include "presets/CrossProcessLock.h"
 
 class ControlManager;

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <map>
 
-#include "plugin/MidiNRPNListener.h"
+#include "plugin/controlmaps/ControlMapHandler.h"
 
 class ControlMap;
 

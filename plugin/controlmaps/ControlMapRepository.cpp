@@ -1,4 +1,4 @@
-#include "plugin/ControlMapRepository.h"
+#include "plugin/controlmaps/ControlMapRepository.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <tuple>
 
-#include "plugin/ControlManager.h"
-#include "plugin/ControlMapLocks.h"
+#include "plugin/controlmaps/ControlManager.h"
+#include "plugin/controlmaps/ControlMapLocks.h"
 #include "plugin/api/IControlManager.h"
 
 using lumo::plugin::controlManagerLock;
