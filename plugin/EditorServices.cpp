@@ -4,7 +4,7 @@
 
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "soundmap/SoundMapWindow.h"
 

@@ -9,7 +9,7 @@
 
 #include "editor/LumoBrakVEdit.h"
 #include "plugin/sound/EngineThread.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "engine/dsp/Allocation.h"
 #include "presets/BankLibrary.h"
 #include "presets/DataFolder.h"

@@ -11,7 +11,13 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 # Who may include whom. A folder may always include itself. An entry is a
 # folder, a folder with /* (every folder below it) or one header.
 rules='
-plugin           engine/* presets editor soundmap widgets platform plugin/model plugin/api
+plugin                 engine/* presets editor soundmap widgets platform plugin/*
+plugin/controlmaps     engine/dsp presets plugin/model plugin/api
+plugin/midi            platform plugin/model plugin/controlmaps plugin/sound
+plugin/presetsession   presets platform plugin/model plugin/sound plugin/midi/MidiPresetSelection.h
+plugin/sound           engine/* presets plugin/model plugin/api
+plugin/soundmapsupport soundmap presets platform plugin/model plugin/api plugin/sound plugin/presetsession
+plugin/vendor          presets platform plugin/model plugin/api plugin/sound
 plugin/model     -
 plugin/api       plugin/model presets/PresetTreeListener.h
 presets          plugin/model platform
@@ -44,11 +50,11 @@ find "${existing[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -
   xargs -0 grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null |
   awk -v rules="$rules" -v folders="$folders" '
     # The folder a path belongs to: engine/core, engine/dsp, engine/units/<unit>,
-    # plugin/model, plugin/api, or the top folder.
+    # plugin/<room> (model, api, midi, ...), or the top folder.
     function component(path,   p, n) {
       n = split(path, p, "/")
       if (p[1] == "engine" && n > 2) return p[2] == "units" && n > 3 ? "engine/units/" p[3] : "engine/" p[2]
-      if (p[1] == "plugin" && n > 2 && (p[2] == "model" || p[2] == "api")) return "plugin/" p[2]
+      if (p[1] == "plugin" && n > 2) return "plugin/" p[2]
       return p[1]
     }
     # The rule line of a component, with engine/units/<unit> under engine/units/*.

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "plugin/api/IControlManager.h"
 #include "plugin/controlmaps/ControlMap.h"
 #include "plugin/controlmaps/ControlMapHandler.h"
 #include "plugin/controlmaps/SmoothingMap.h"
-#include "plugin/api/IControlManager.h"
 
 class ControlMapRepository;
 

@@ -2,7 +2,7 @@
 
 #include "plugin/presetsession/ImportedBankFiles.h"
 #include "plugin/presetsession/PresetSession.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 

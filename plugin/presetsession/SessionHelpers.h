@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/UserDialogs.h"
 

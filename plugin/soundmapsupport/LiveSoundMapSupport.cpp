@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "plugin/sound/RecordLock.h"
 #include "presets/BankLibrary.h"
 #include "presets/LibraryLock.h"

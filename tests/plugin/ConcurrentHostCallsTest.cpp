@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/PreferencesStore.h"
 #include "tests/plugin/PresetLibraryFixture.h"

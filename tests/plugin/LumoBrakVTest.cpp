@@ -16,7 +16,7 @@
 #include "editor/LumoBrakVEdit.h"
 #include "platform/juce/GuiToolkit.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
 #include "tests/support/PluginFixture.h"

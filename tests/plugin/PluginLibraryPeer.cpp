@@ -44,7 +44,7 @@
 
 #include "platform/vst2/VstPluginEntry.h"
 #include "plugin/LumoBrakV.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "plugin/model/ParameterIds.h"
 #include "presets/BankLibrary.h"
 #include "presets/LibraryLock.h"

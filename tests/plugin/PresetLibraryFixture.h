@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/LumoBrakV.h"
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryLock.h"

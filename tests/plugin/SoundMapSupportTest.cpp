@@ -93,14 +93,15 @@ TEST_F(SoundMapSupportTest, ThePresetsTheBuildReadsSoundAsTheyDoWhenLoaded) {
     return r;
   }());
   auto plugin = make();
+  ISoundMapSupport& support = plugin->soundMap();
   int compared = 0;
-  for (int32_t id = plugin->soundMap().nextPresetIndex(-1); id >= 0; id = plugin->soundMap().nextPresetIndex(id), ++compared) {
+  for (int32_t id = support.nextPresetIndex(-1); id >= 0; id = support.nextPresetIndex(id), ++compared) {
     ProgramRecord read{};
-    ASSERT_TRUE(plugin->soundMap().readPresetProgram(id, read));
-    ASSERT_EQ(plugin->soundMap().loadPresetAt(id), 0);
-    const int category = plugin->soundMap().getPresetCategory(id);
-    EXPECT_EQ(lumo::soundmap::presetFeatures(plugin->soundMap(), category, read),
-              lumo::soundmap::presetFeatures(plugin->soundMap(), category, plugin->soundMap().getCurrentProgram()))
+    ASSERT_TRUE(support.readPresetProgram(id, read));
+    ASSERT_EQ(support.loadPresetAt(id), 0);
+    const int category = support.getPresetCategory(id);
+    EXPECT_EQ(lumo::soundmap::presetFeatures(support, category, read),
+              lumo::soundmap::presetFeatures(support, category, support.getCurrentProgram()))
         << id;
   }
   EXPECT_EQ(compared, 3);
@@ -156,7 +157,8 @@ TEST_F(SoundMapSupportTest, PresetLoadsWhileTheAudioRunsNeverStallEitherSide) {
     }
   });
   // Each load waits for the audio block in progress, then rewrites the record.
-  for (int round = 0; round < 30; ++round) ASSERT_EQ(plugin->soundMap().loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
+  for (int round = 0; round < 30; ++round)
+    ASSERT_EQ(plugin->soundMap().loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
   loading = false;
   audio.join();
   EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());

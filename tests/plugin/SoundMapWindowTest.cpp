@@ -43,15 +43,17 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
     plugin = make();
     ASSERT_NE(plugin, nullptr);
     plugin->setSampleRate(44100.0f);
+    ISoundMapSupport& support = plugin->soundMap();
     lumo::soundmap::SilentMapBuildMonitor monitor;
-    ASSERT_EQ(lumo::soundmap::runMapBuild(plugin->soundMap(), monitor).outcome, lumo::soundmap::MapBuildOutcome::Completed);
+    ASSERT_EQ(lumo::soundmap::runMapBuild(support, monitor).outcome, lumo::soundmap::MapBuildOutcome::Completed);
     // The map still lists a preset removed since it was built.
-    lumo::soundmap::PresetMapEntries entries = lumo::soundmap::readSoundMapEntries(plugin->soundMap());
+    lumo::soundmap::PresetMapEntries entries = lumo::soundmap::readSoundMapEntries(support);
     PresetMapEntry gone = entries.front();
     gone.presetId = packPresetId(0, 2, 7);
     lumo::soundmap::setEntryText(gone.name, "Gone");
     entries.push_back(gone);
-    ASSERT_TRUE(lumo::soundmap::writePresetCache(entries, plugin->soundMap().getPresetCachePath(), plugin->soundMap().getPresetFileSettings()));
+    ASSERT_TRUE(
+        lumo::soundmap::writePresetCache(entries, support.getPresetCachePath(), support.getPresetFileSettings()));
   }
   void TearDown() override {
     toolbar.destroy();  // the window goes before the plug-in
@@ -82,7 +84,7 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
       if (index == lumo::plugin::BANK_POSITION || index == lumo::plugin::SUB_BANK_POSITION ||
           index == lumo::plugin::PRESET_POSITION)
         continue;
-      EXPECT_EQ(plugin->soundMap().getParameterValue(index, a), plugin->soundMap().getParameterValue(index, b)) << "parameter " << index;
+      EXPECT_EQ(support.getParameterValue(index, a), support.getParameterValue(index, b)) << "parameter " << index;
       ++compared;
     }
     EXPECT_GT(compared, 48);

@@ -5,8 +5,8 @@ set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layout.sh"
 failures=0
 
-# file | include | expected (pass or fail); gadgets/ stands for a source
-# folder the table does not know
+# file | include | expected (pass or fail); gadgets/ and plugin/gadgets/ stand
+# for source folders the table does not know
 cases='
 presets/A.cpp|plugin/model/ProgramRecord.h|pass
 presets/A.cpp|plugin/LumoBrakV.h|fail
@@ -20,7 +20,7 @@ editor/A.cpp|plugin/api/VstInstInterface.h|pass
 editor/A.cpp|widgets/AKnob.h|pass
 editor/A.cpp|plugin/LumoBrakV.h|fail
 editor/A.cpp|soundmap/PresetId.h|fail
-soundmap/A.cpp|plugin/SoundMapSupportImpl.h|fail
+soundmap/A.cpp|plugin/soundmapsupport/LiveSoundMapSupport.h|fail
 soundmap/A.cpp|editor/LumoBrakVEdit.h|fail
 widgets/A.cpp|editor/LumoBrakVEdit.h|fail
 engine/core/A.cpp|engine/units/filter/LadderFilter.h|pass
@@ -32,6 +32,15 @@ engine/core/A.cpp|plugin/model/ParameterIds.h|fail
 engine/core/A.cpp|platform/vst2/VstInterface.h|fail
 plugin/A.cpp|engine/core/CLumo.h|pass
 plugin/A.cpp|soundmap/PresetId.h|pass
+plugin/A.cpp|plugin/midi/MidiInput.h|pass
+plugin/vendor/A.cpp|plugin/LumoBrakV.h|fail
+plugin/midi/A.cpp|plugin/sound/LiveProgram.h|pass
+plugin/sound/A.cpp|plugin/midi/MidiInput.h|fail
+plugin/controlmaps/A.cpp|plugin/midi/MidiInput.h|fail
+plugin/presetsession/A.cpp|plugin/midi/MidiPresetSelection.h|pass
+plugin/presetsession/A.cpp|plugin/midi/MidiInput.h|fail
+plugin/soundmapsupport/sub/A.cpp|../../presetsession/PresetSession.h|pass
+plugin/gadgets/A.cpp|plugin/model/ParameterIds.h|fail
 platform/juce/A.cpp|plugin/LumoBrakV.h|fail
 torvalin/src/A.cpp|platform/vst2/VstInterface.h|pass
 torvalin/src/A.cpp|plugin/LumoBrakV.h|fail

@@ -1,4 +1,4 @@
-#include "plugin/ProcessWideState.h"
+#include "plugin/presetsession/ProcessWideState.h"
 
 namespace lumo::plugin {
 
