@@ -1,8 +1,10 @@
 #pragma once
 // The instrument's VST 2.4 plug-in object: one per plug-in slot the host
-// opens. It owns the engine, the control manager, the parameter table, its
-// program record, its file settings and its editor, and joins the preset
-// library and preferences shared by every instance of the process.
+// opens. It adapts the host's calls to the collaborators it owns by name
+// (the engine link, the live program, the preset session, MIDI input, the
+// control maps, the motion tracks, the vendor calls, the sound map's door and
+// the editor's services), owns its file settings and its editor, and joins
+// the preset library and preferences shared by every instance of the process.
 
 #include <atomic>
 #include <cstdint>
