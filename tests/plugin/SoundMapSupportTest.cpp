@@ -156,6 +156,9 @@ TEST_F(SoundMapSupportTest, PresetLoadsWhileTheAudioRunsNeverStallEitherSide) {
       ++blocks;
     }
   });
+  // The loads start once the audio runs: on a busy machine the thread may
+  // otherwise be scheduled only after the last load.
+  while (blocks.load() == 0) std::this_thread::yield();
   // Each load waits for the audio block in progress, then rewrites the record.
   for (int round = 0; round < 30; ++round)
     ASSERT_EQ(plugin->soundMap().loadPresetAt(1001001 + 1000000 * (round % 3)), 0);
