@@ -38,7 +38,7 @@
 #include "engine/core/EngineVoice.h"
 #include "engine/dsp/Allocation.h"
 #include "engine/units/motion/IAutomationRecorderEvent.h"
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 #include "engine/core/MotionFormantSettings.h"
 #include "engine/core/NoteFifo.h"
 #include "engine/core/RandomSources.h"
@@ -51,8 +51,9 @@ class CLumo : public IAutomationRecorderEvent {
   static constexpr int kInputFifoLength = 8192;
   static constexpr int kEditorQueueCapacity = 200;
   static constexpr int kPostedCapacity = 8192;  // a whole program load fits several times
-  static constexpr int kMotionTracks = 4;
-  static constexpr float kFixedFrequency = 261.62f;  // oscillators without keyboard control
+  static constexpr int kMotionTracks = lumo::engine::MotionTracksUnit::kTracks;
+  // The pitch of oscillators without keyboard control.
+  static constexpr float kFixedFrequency = lumo::engine::OscillatorsUnit::kFixedFrequency;
 
   // Engine signal kinds served by engineSignal.
   enum EngineSignalKind {
@@ -210,7 +211,7 @@ class CLumo : public IAutomationRecorderEvent {
   // True once after a recording pass of the track ended; its new stop marker.
   bool takeFinishedRecording(int track, float& stopMarker);
   const CMotionRecorderTrack& motionTrack(int track) const {
-    return *units_.motionTracks[track < 0 ? 0 : track > 3 ? 3 : track];
+    return units_.motionTracks.tracks[track < 0 ? 0 : track > 3 ? 3 : track];
   }
   int getVoiceGate(int voice) const;
   bool takeExternalInputOverload();
@@ -228,14 +229,14 @@ class CLumo : public IAutomationRecorderEvent {
   // ---- Inspection (tests, diagnostics) ----
   VoiceSnapshot inspectVoice(int voice) const;
   const COscillatorBank& oscillatorBank(int index) const {
-    return units_.oscillators[index < 0 ? 0 : index > 2 ? 2 : index];
+    return units_.oscillators.banks[index < 0 ? 0 : index > 2 ? 2 : index];
   }
-  const CFormantFilter& formantFilter() const { return units_.formant; }
+  const CFormantFilter& formantFilter() const { return units_.formant.formant; }
   // Off: the envelopes read every voice's gate every block, and every block
   // ends by lowering every voice's gate edges (the reference their passing
   // over unwritten gates is checked against).
   void allowGateWatch(bool allowed) {
-    for (CEnvelopeGenerator& envelope : units_.envelopes) envelope.watchGateWrites(allowed ? gateWrites_ : nullptr);
+    units_.envelopes.watchGateWrites(allowed ? gateWrites_ : nullptr);
     gateWatch_ = allowed;
   }
   // Off: every block goes through the output FIFO (the reference the blocks
@@ -264,8 +265,9 @@ class CLumo : public IAutomationRecorderEvent {
   void releaseVoiceNote(int note, int velocity, int mode);
 
  private:
-  // The unit list and the message tables reach the engine's state directly.
-  friend struct lumo::engine::EngineUnitCatalogue;
+  // The message tables reach the engine's state directly; the motion tracks'
+  // unit renders them through the engine (their settings live here).
+  friend class lumo::engine::MotionTracksUnit;
   friend struct EngineMessageHandlers;
   friend struct UnitMessageHandlers;
 
@@ -342,8 +344,8 @@ class CLumo : public IAutomationRecorderEvent {
 
   // The unit list (CLumoUnits.cpp walks EngineUnits.cpp).
   void indexUnits();
-  const lumo::engine::EngineUnitEntry* sourceUnit(int source) const;
-  const lumo::engine::EngineUnitEntry* destinationUnit(int destination) const;
+  lumo::engine::EngineUnit* sourceUnit(int source) const;
+  lumo::engine::EngineUnit* destinationUnit(int destination) const;
   int initUnits();
   void setUnitsSampleRate(float fs);
   void setUnitsVoiceCount(int count);
@@ -354,8 +356,10 @@ class CLumo : public IAutomationRecorderEvent {
   void clearUnits();
   void freeUnitBuffers();
   // Inline: asked for every voice every block.
-  bool amplifierEnvelopeFinished(int v) const { return units_.envelopes[1].isFinished(v); }
-  void resetEnvelopes(int v);
+  bool amplifierEnvelopeFinished(int v) const { return units_.envelopes.generators[1].isFinished(v); }
+  lumo::engine::UnitBlock unitBlock(int summedVoices = 0) const {
+    return lumo::engine::UnitBlock{voiceCount_, activeVoices_, summedVoices};
+  }
   const float* voiceOutput(int v) const;
   const float* pannerPositions(int v) const;  // per-sample pan of the voice, null for centred
 
@@ -391,7 +395,7 @@ class CLumo : public IAutomationRecorderEvent {
   float wheelCoefficient_ = 0.0f, pressureCoefficient_ = 0.0f;
   float pitchSmallCoefficient_ = 0.0f, pitchLargeCoefficient_ = 0.0f;
   float glideTime_ = 0.0f, glideCoefficient_ = 1.0f, glideRateBase_ = 1.0f;
-  int32_t glideSwitch_ = 1, releaseSwitch_ = 1;
+  int32_t glideSwitch_ = 1;
   int32_t pedalToGlide_ = 0, pedalToRelease_ = 0;
   int32_t sustain_ = 0;
   float tune_ = 1.0f;
@@ -403,12 +407,9 @@ class CLumo : public IAutomationRecorderEvent {
   int32_t legatoMode_ = 0;
   bool freeRunning_ = false;
   float mixModulation_ = 0.0f;
-  int32_t chorusOn_ = 0;
-  int32_t delayOn_ = 0;
   int32_t testTone_ = 0;
   double testTonePhase_ = 0.0;
   float driftAmount_ = 0.0f;
-  int32_t noiseColour_ = CNoiseGenerator::kColourWhite;
   float blockTimeMs_ = 44.0f / 44.1f;
 
   // Voice assignment.
@@ -443,12 +444,11 @@ class CLumo : public IAutomationRecorderEvent {
   // modulation id, and the users of units that skip rendering while unused.
   EngineUnitSet units_;
   lumo::engine::EngineUnitList unitList_{nullptr, 0};
-  // The hooks each block calls, gathered from the list by indexUnits.
+  lumo::engine::EngineUnit* unitObjects_[lumo::engine::kMaxEngineUnits] = {};  // of the list's entries
+  // The units each block renders, gathered from the list by indexUnits.
   lumo::engine::UnitStagePlan stagePlans_[3];  // BeforeVoices, Voices, VoiceSum
-  void (*masterBusHooks_[lumo::engine::kMaxEngineUnits])(CLumo&, float*, float*, int) = {};
-  int masterBusHookCount_ = 0;
-  void (*sendVoiceHooks_[lumo::engine::kMaxEngineUnits])(CLumo&, int) = {};
-  int sendVoiceHookCount_ = 0;
+  lumo::engine::EngineUnit* masterBus_[lumo::engine::kMaxEngineUnits] = {};
+  int masterBusCount_ = 0;
   int8_t sourceOwner_[lumo::engine::kModulationSourceCount];
   int8_t destinationOwner_[lumo::engine::kModulationDestinationCount];
   lumo::engine::UnitUseState unitUse_;

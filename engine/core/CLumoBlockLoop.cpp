@@ -207,7 +207,7 @@ void CLumo::updateVoice(int v) {
     if (voice.state == VOICE_ACTIVE) {
       voice.state = VOICE_IDLE;
       activeVoices_ &= ~(uint32_t{1} << v);
-      resetEnvelopes(v);
+      units_.envelopes.resetVoice(v);
       voice.pressureTarget = voice.pressure = 0.0f;
       voice.velocity = 0.0f;
       ports[VS_KEYBOARD].samples[0] = 0.0f;

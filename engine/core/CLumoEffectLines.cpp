@@ -96,20 +96,20 @@ std::size_t CLumo::effectLineBytes() {
 }
 
 bool CLumo::effectHasLines(int effect) const {
-  if (effect == kLinedTriangles) return units_.oscillators[0].hasTriangleRings();
-  if (effect == kLinedClippers) return units_.mixer.hasClipperHistories();
-  return effect == kLinedDelay ? units_.delay.hasLines() : units_.chorus.hasLines();
+  if (effect == kLinedTriangles) return units_.oscillators.banks[0].hasTriangleRings();
+  if (effect == kLinedClippers) return units_.mixer.mixer.hasClipperHistories();
+  return effect == kLinedDelay ? units_.delay.delay.hasLines() : units_.chorus.chorus.hasLines();
 }
 
 int32_t CLumo::effectLineLength(int effect) const {
-  if (effect == kLinedDelay) return units_.delay.lineLength();
-  return effect == kLinedChorus ? units_.chorus.lineLength() : 0;
+  if (effect == kLinedDelay) return units_.delay.delay.lineLength();
+  return effect == kLinedChorus ? units_.chorus.chorus.lineLength() : 0;
 }
 
 void CLumo::receiveEffectLines(const LineHandOver& handOver) {
   bool held = false;
   if (handOver.effect == kLinedTriangles) {
-    COscillatorBank* banks = units_.oscillators;
+    COscillatorBank* banks = units_.oscillators.banks;
     held = !banks[0].hasTriangleRings() && handOver.floats >= fixedFloats(kLinedTriangles);
     for (int n = 0; n < 3 && held; ++n) {
       held = banks[n].attachTriangleRings(handOver.memory + n * triangleBankFloats(), triangleBankFloats());
@@ -117,15 +117,15 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
     if (!held)
       for (int n = 0; n < 3; ++n) banks[n].detachTriangleRings();
   } else if (handOver.effect == kLinedClippers) {
-    held = !units_.mixer.hasClipperHistories() && handOver.floats >= fixedFloats(kLinedClippers);
+    held = !units_.mixer.mixer.hasClipperHistories() && handOver.floats >= fixedFloats(kLinedClippers);
     if (held) {
-      units_.mixer.attachClipperHistories(handOver.memory);
-      units_.amplifier.attachClipperHistories(handOver.memory + CSourceMixer::kClipperHistoryFloats);
+      units_.mixer.mixer.attachClipperHistories(handOver.memory);
+      units_.amplifier.amplifier.attachClipperHistories(handOver.memory + CSourceMixer::kClipperHistoryFloats);
     }
   } else if (handOver.effect == kLinedDelay) {
-    held = takeLines(units_.delay, handOver, lineMemory_.wanted(kLinedDelay) != 0);
+    held = takeLines(units_.delay.delay, handOver, lineMemory_.wanted(kLinedDelay) != 0);
   } else {
-    held = takeLines(units_.chorus, handOver, lineMemory_.wanted(kLinedChorus) != 0);
+    held = takeLines(units_.chorus.chorus, handOver, lineMemory_.wanted(kLinedChorus) != 0);
   }
   lineMemory_.received(handOver, held);
 }
@@ -137,37 +137,37 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
 // go once the level has glided there and come back, empty, when the level
 // rises.
 void CLumo::settleEffectLines() {
-  const bool chorusOn = chorusOn_ != 0;
-  if (!chorusOn && units_.chorus.hasLines()) {
-    units_.chorus.detachLines();
+  const bool chorusOn = units_.chorus.on;
+  if (!chorusOn && units_.chorus.chorus.hasLines()) {
+    units_.chorus.chorus.detachLines();
     lineMemory_.dropped(kLinedChorus);
   }
-  settleLines(lineMemory_, kLinedChorus, units_.chorus, chorusOn, linesAtFullLength_);
-  const bool delayOn = delayOn_ != 0;
-  if ((!delayOn || units_.delay.wetSilent()) && units_.delay.hasLines()) {
-    units_.delay.detachLines();
+  settleLines(lineMemory_, kLinedChorus, units_.chorus.chorus, chorusOn, linesAtFullLength_);
+  const bool delayOn = units_.delay.on;
+  if ((!delayOn || units_.delay.delay.wetSilent()) && units_.delay.delay.hasLines()) {
+    units_.delay.delay.detachLines();
     lineMemory_.dropped(kLinedDelay);
   }
-  settleLines(lineMemory_, kLinedDelay, units_.delay, delayOn && units_.delay.wetTarget() > 0.0f,
+  settleLines(lineMemory_, kLinedDelay, units_.delay.delay, delayOn && units_.delay.delay.wetTarget() > 0.0f,
               linesAtFullLength_);
-  const bool clips = units_.mixer.clips() || units_.amplifier.softClip();
-  if (!clips && units_.mixer.hasClipperHistories()) {
-    units_.mixer.detachClipperHistories();
-    units_.amplifier.detachClipperHistories();
+  const bool clips = units_.mixer.mixer.clips() || units_.amplifier.amplifier.softClip();
+  if (!clips && units_.mixer.mixer.hasClipperHistories()) {
+    units_.mixer.mixer.detachClipperHistories();
+    units_.amplifier.amplifier.detachClipperHistories();
     lineMemory_.dropped(kLinedClippers);
   }
-  lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.hasClipperHistories() ? fixedFloats(kLinedClippers) : 0);
+  lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.mixer.hasClipperHistories() ? fixedFloats(kLinedClippers) : 0);
   settleTriangleRings();
 }
 
 // The oscillators' triangle rings exist while some voice plays a triangle.
 void CLumo::settleTriangleRings() {
   bool triangles = false;
-  for (COscillatorBank& bank : units_.oscillators) triangles = bank.trianglesWanted() || triangles;
-  if (!triangles && units_.oscillators[0].hasTriangleRings()) {
-    for (COscillatorBank& bank : units_.oscillators) bank.detachTriangleRings();
+  for (COscillatorBank& bank : units_.oscillators.banks) triangles = bank.trianglesWanted() || triangles;
+  if (!triangles && units_.oscillators.banks[0].hasTriangleRings()) {
+    for (COscillatorBank& bank : units_.oscillators.banks) bank.detachTriangleRings();
     lineMemory_.dropped(kLinedTriangles);
   }
   lineMemory_.setWanted(kLinedTriangles,
-                        triangles && !units_.oscillators[0].hasTriangleRings() ? fixedFloats(kLinedTriangles) : 0);
+                        triangles && !units_.oscillators.banks[0].hasTriangleRings() ? fixedFloats(kLinedTriangles) : 0);
 }

@@ -22,12 +22,13 @@ float smoothingCoefficient(float timeMs, float sampleRateKHz) {
 }  // namespace
 
 CLumo::CLumo()
-    : editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
+    : units_(*this),
+      editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
       // Filled by other threads only: its pages are mapped as far as bursts reach.
       posted_(new SpscQueue<PostedRequest>(kPostedCapacity, SpscQueue<PostedRequest>::Pages::MappedOnFirstWrite)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
-  for (int k = 0; k < kMotionTracks; ++k) units_.motionTracks[k] = std::make_unique<CMotionRecorderTrack>(k, this);
+  units_.envelopes.watchGateWrites(gateWrites_);
   randomPair_ = RandomPair{};
   seedEngineRandom(randomPair_);
   indexUnits();
@@ -148,14 +149,14 @@ void CLumo::resetPerformanceState() {
   glideRateBase_ = 1.0f;
   glideTime_ = 0.0f;
   tune_ = 1.0f;
-  releaseSwitch_ = 1;
+  units_.envelopes.setReleaseSwitch(1);
   glideSwitch_ = 1;
   sustain_ = 0;
   bendSwitch_ = 0;
   testTone_ = 0;
   testTonePhase_ = 0.0;
-  chorusOn_ = 0;
-  delayOn_ = 0;
+  units_.chorus.on = false;
+  units_.delay.on = false;
   freeRunning_ = false;
   keyboardFollowSwitch_ = 0;
   keyboardFollowAmount_ = 0.0f;

@@ -105,7 +105,7 @@ struct EngineMessageHandlers {
   static void sustainPedal(CLumo& e, EngineMessage& m, int32_t type) {
     // The pedal holds glide or release when set to; otherwise it sustains.
     if (e.pedalToGlide_) e.glideSwitch_ = m.code;
-    if (e.pedalToRelease_) e.releaseSwitch_ = m.code;
+    if (e.pedalToRelease_) e.units_.envelopes.setReleaseSwitch(m.code);
     e.sustain_ = (e.pedalToGlide_ || e.pedalToRelease_) ? 0 : m.code;
     e.forwardToUnits(m, type);
   }
@@ -115,7 +115,7 @@ struct EngineMessageHandlers {
   }
   static void pedalRelease(CLumo& e, EngineMessage& m, int32_t) {
     e.pedalToRelease_ = m.on;
-    if (!m.on) e.releaseSwitch_ = m.code;
+    if (!m.on) e.units_.envelopes.setReleaseSwitch(m.code);
   }
   static void glide(CLumo& e, EngineMessage& m, int32_t) { e.setGlide(m.glideTime, m.code); }
   static void pitchBend(CLumo& e, EngineMessage& m, int32_t type) {
@@ -220,18 +220,17 @@ struct EngineMessageHandlers {
     voice.cutoff = m.cutoff;
     voice.emphasis = m.emphasis;
   }
-  static void noiseColour(CLumo& e, EngineMessage& m, int32_t type) {
-    e.noiseColour_ = m.code;
-    e.forwardToUnits(m, type);
+  static void noiseColour(CLumo& e, EngineMessage& m, int32_t) {
+    e.units_.noise.setColour(m.code);
   }
   static void chorus(CLumo& e, EngineMessage& m, int32_t type) {
-    e.forwardToUnits(m, type);  // sees the previous on state in chorusOn_
-    e.chorusOn_ = m.on;
+    e.forwardToUnits(m, type);  // sees the previous on state
+    e.units_.chorus.on = m.on != 0;
     e.settleEffectLines();
   }
   static void delay(CLumo& e, EngineMessage& m, int32_t type) {
-    e.forwardToUnits(m, type);  // sees the previous on state in delayOn_
-    e.delayOn_ = m.on;
+    e.forwardToUnits(m, type);  // sees the previous on state
+    e.units_.delay.on = m.on != 0;
     e.settleEffectLines();
   }
   static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }

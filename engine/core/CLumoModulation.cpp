@@ -63,9 +63,9 @@ void CLumo::disconnectModulation(int destination, int source, int voice) {
 
 SignalPort* CLumo::modulationSource(int source, int voice) {
   if (!validVoice(voice)) return nullptr;
-  if (const EngineUnitEntry* unit = sourceUnit(source)) {
+  if (EngineUnit* unit = sourceUnit(source)) {
     ++unitUse_.users[sourceOwner_[source]];
-    return unit->source != nullptr ? unit->source(*this, source, voice, true) : nullptr;
+    return unit->source(source, voice, true);
   }
   // Sources of units not in the engine serve no port.
   switch (source) {
@@ -86,21 +86,21 @@ SignalPort* CLumo::modulationSource(int source, int voice) {
 
 void CLumo::releaseModulationSource(int source, int voice) {
   if (!validVoice(voice)) return;
-  const EngineUnitEntry* unit = sourceUnit(source);
+  EngineUnit* unit = sourceUnit(source);
   if (unit == nullptr) return;  // engine signals count no users
   int& users = unitUse_.users[sourceOwner_[source]];
   users = std::max(users - 1, 0);
-  if (unit->source != nullptr) unit->source(*this, source, voice, false);
+  unit->source(source, voice, false);
 }
 
 int CLumo::wireModulation(int destination, SignalPort* port, int voice, int source) {
   if (!validVoice(voice) || destination < 0 || destination >= kModulationDestinationCount) return 1;
   if (destination >= DST_GLIDE_TIME && destination <= DST_WHEEL_DEPTH)
     return addEngineInput(destination - DST_GLIDE_TIME, port, voice, source);
-  const EngineUnitEntry* unit = destinationUnit(destination);
+  EngineUnit* unit = destinationUnit(destination);
   // Inputs of units not in the engine refuse every port.
-  if (unit == nullptr || unit->input == nullptr) return 1;
-  return unit->input(*this, destination, port, voice, source, true);
+  if (unit == nullptr) return 1;
+  return unit->input(destination, port, voice, source, true);
 }
 
 void CLumo::unwireModulation(int destination, int voice, int source) {
@@ -109,8 +109,7 @@ void CLumo::unwireModulation(int destination, int voice, int source) {
     removeEngineInput(destination - DST_GLIDE_TIME, voice, source);
     return;
   }
-  const EngineUnitEntry* unit = destinationUnit(destination);
-  if (unit != nullptr && unit->input != nullptr) unit->input(*this, destination, nullptr, voice, source, false);
+  if (EngineUnit* unit = destinationUnit(destination)) unit->input(destination, nullptr, voice, source, false);
 }
 
 // ---- Engine inputs (destinations 54..56) ----
@@ -147,13 +146,13 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   if (!validVoice(voice)) return;
   const float y = wheelResponse(x);
   voices_[voice].wheelDepth = y;
-  units_.filterMessage.voice = voice;
-  units_.filterMessage.wheelDepth = -y;
-  units_.filter.setParam(units_.filterMessage, CLadderFilter::kMsgWheelDepth);
-  units_.oscillatorMessage.voice = voice;
-  units_.oscillatorMessage.wheelDepth = y;
-  for (COscillatorBank& bank : units_.oscillators)
-    bank.setParam(units_.oscillatorMessage, lumo::engine::osc::kMsgWheelDepth);
+  units_.filter.message.voice = voice;
+  units_.filter.message.wheelDepth = -y;
+  units_.filter.filter.setParam(units_.filter.message, CLadderFilter::kMsgWheelDepth);
+  units_.oscillators.message.voice = voice;
+  units_.oscillators.message.wheelDepth = y;
+  for (COscillatorBank& bank : units_.oscillators.banks)
+    bank.setParam(units_.oscillators.message, lumo::engine::osc::kMsgWheelDepth);
 }
 
 void CLumo::updateVoiceModulationWiring(int voice) {

@@ -45,19 +45,19 @@ void CLumo::setMotionRead(int track, float value) { motionFormant_.tracks[trackO
 void CLumo::setMotionAmount(int track, float value) { motionFormant_.tracks[trackOf(track)].amount = value; }
 
 // The formant filter takes its settings from any thread itself.
-void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.setPoint(pointOf(point), x, y); }
-void CLumo::setFormantPointX(int point, float value) { units_.formant.setPointX(pointOf(point), value); }
-void CLumo::setFormantPointY(int point, float value) { units_.formant.setPointY(pointOf(point), value); }
-void CLumo::setFormantMix(float value) { units_.formant.setWet(value); }
-void CLumo::setFormantResonance(float value) { units_.formant.setResonance(value); }
-void CLumo::setFormantLfoRate(float value) { units_.formant.setLfoRate(value); }
-void CLumo::setFormantLfoOn(float value) { units_.formant.setLfoOn(value); }
-void CLumo::setFormantOn(int on) { units_.formant.setOn(on); }
+void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.formant.setPoint(pointOf(point), x, y); }
+void CLumo::setFormantPointX(int point, float value) { units_.formant.formant.setPointX(pointOf(point), value); }
+void CLumo::setFormantPointY(int point, float value) { units_.formant.formant.setPointY(pointOf(point), value); }
+void CLumo::setFormantMix(float value) { units_.formant.formant.setWet(value); }
+void CLumo::setFormantResonance(float value) { units_.formant.formant.setResonance(value); }
+void CLumo::setFormantLfoRate(float value) { units_.formant.formant.setLfoRate(value); }
+void CLumo::setFormantLfoOn(float value) { units_.formant.formant.setLfoOn(value); }
+void CLumo::setFormantOn(int on) { units_.formant.formant.setOn(on); }
 
-bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.formant.getPoint(pointOf(point), x, y); }
+bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.formant.formant.getPoint(pointOf(point), x, y); }
 
 bool CLumo::getFormantCursorRadius(float& radius) const {
-  radius = units_.formant.getRadius();
+  radius = units_.formant.formant.getRadius();
   return true;
 }
 
@@ -92,12 +92,12 @@ void CLumo::offerParameterChangesToTracks() {
             [](const Offer& a, const Offer& b) { return int32_t(a.number - b.number) < 0; });
   for (int k = 0; k < count; ++k) {
     const float value = motionFormant_.offeredValue[offers[k].index].load(std::memory_order_relaxed);
-    for (auto& track : units_.motionTracks) track->offerParameterChange(offers[k].index, value);
+    for (CMotionRecorderTrack& track : units_.motionTracks.tracks) track.offerParameterChange(offers[k].index, value);
   }
 }
 
 void CLumo::applyMotionSettings(int k) {
-  CMotionRecorderTrack& track = *units_.motionTracks[k];
+  CMotionRecorderTrack& track = units_.motionTracks.tracks[k];
   MotionTrackSettings& s = motionFormant_.tracks[k];
   AppliedMotionSettings& applied = appliedMotion_[k];
   track.setCurve(s.curve.load(std::memory_order_relaxed));
@@ -130,9 +130,9 @@ void CLumo::renderMotionTracks() {
   const bool on = motionFormant_.recorderOn.load(std::memory_order_relaxed) > 0.5f;
   for (int k = 0; k < kMotionTracks; ++k) {
     if (on)
-      units_.motionTracks[k]->render();
+      units_.motionTracks.tracks[k].render();
     else
-      units_.motionTracks[k]->silenceActiveVoices();
+      units_.motionTracks.tracks[k].silenceActiveVoices();
   }
 }
 
@@ -142,13 +142,13 @@ int32_t CLumo::getMotionQuantize(int track) const {
   return motionFormant_.tracks[shownTrackOf(track)].quantizeSteps.load(std::memory_order_relaxed);
 }
 
-const float* CLumo::getMotionPlayHistory(int track) const { return units_.motionTracks[shownTrackOf(track)]->playHistory(); }
+const float* CLumo::getMotionPlayHistory(int track) const { return units_.motionTracks.tracks[shownTrackOf(track)].playHistory(); }
 
 uint32_t CLumo::getMotionPlayHistoryChanges(int track) const {
-  return units_.motionTracks[shownTrackOf(track)]->playHistoryChanges();
+  return units_.motionTracks.tracks[shownTrackOf(track)].playHistoryChanges();
 }
 
-uint32_t CLumo::getMotionCurveWrites(int track) const { return units_.motionTracks[trackOf(track)]->curveWrites(); }
+uint32_t CLumo::getMotionCurveWrites(int track) const { return units_.motionTracks.tracks[trackOf(track)].curveWrites(); }
 
 int32_t CLumo::getMotionRecordState(int track) const {
   const int k = shownTrackOf(track);
@@ -157,12 +157,12 @@ int32_t CLumo::getMotionRecordState(int track) const {
   if (s.armRequests.load(std::memory_order_acquire) != appliedMotion_[k].armRequests.load(std::memory_order_relaxed))
     return s.recordArm.load(std::memory_order_relaxed) > 0.5f ? CMotionRecorderTrack::kRecordArmed
                                                                : CMotionRecorderTrack::kRecordOff;
-  return units_.motionTracks[k]->recordState();
+  return units_.motionTracks.tracks[k].recordState();
 }
 
 bool CLumo::hasMotionDisplayUpdate() const {
-  for (const auto& track : units_.motionTracks)
-    if (track->hasDisplayUpdate()) return true;
+  for (const CMotionRecorderTrack& track : units_.motionTracks.tracks)
+    if (track.hasDisplayUpdate()) return true;
   return false;
 }
 

@@ -21,66 +21,60 @@ struct UnitMessageHandlers {
 
   // ---- Oscillator banks ----
   static void pitchBend(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.oscillatorMessage.bendRange = m.pitchWheel;
-    for (COscillatorBank& bank : e.units_.oscillators) bank.setParam(e.units_.oscillatorMessage, osc::kMsgBendRange);
+    e.units_.oscillators.message.bendRange = m.pitchWheel;
+    for (COscillatorBank& bank : e.units_.oscillators.banks) bank.setParam(e.units_.oscillators.message, osc::kMsgBendRange);
   }
   static void voiceCount(CLumo& e, EngineMessage&, int32_t) { e.setUnitsVoiceCount(e.voiceCount_); }
   static void keyboardMode(CLumo& e, EngineMessage&, int32_t) { e.setUnitsFreeRunning(e.freeRunning_); }
   static void oscillatorRange(CLumo& e, EngineMessage& m, int32_t type) {
-    e.units_.oscillatorMessage.singleOscillator = m.on;
-    e.units_.oscillators[type - MSG_VCO1_RANGE].setParam(e.units_.oscillatorMessage, osc::kMsgSingleOscillator);
+    e.units_.oscillators.message.singleOscillator = m.on;
+    e.units_.oscillators.banks[type - MSG_VCO1_RANGE].setParam(e.units_.oscillators.message, osc::kMsgSingleOscillator);
   }
   static void oscillatorWave(CLumo& e, EngineMessage& m, int32_t type) {
     // VCO3 has no triangle-saw; its mode flag (the inverted saw) comes with the message.
     const int n = type - MSG_VCO1_WAVE;
-    OscillatorMessage& record = e.units_.oscillatorMessage;
+    OscillatorMessage& record = e.units_.oscillators.message;
     record.voice = std::clamp(m.voice, 0, kMaxVoices - 1);
     for (int f = 0; f < 4; ++f) record.waveFlags[f] = m.waveFlags[f];
     if (n == 2) record.waveFlags[3] = 0;
     record.vco3Mode = n == 2 ? m.on : 0;
-    e.units_.oscillators[n].setParam(record, osc::kMsgWaveforms);
+    e.units_.oscillators.banks[n].setParam(record, osc::kMsgWaveforms);
     e.settleTriangleRings();
   }
   static void drift(CLumo& e, EngineMessage&, int32_t) {
     // The oscillators and the filter drift by the same amount, in small steps.
     constexpr float kDriftStep = 0.000002f;
-    e.units_.oscillatorMessage.driftStep = kDriftStep;
-    e.units_.oscillatorMessage.driftAmount = e.driftAmount_;
-    for (COscillatorBank& bank : e.units_.oscillators) bank.setParam(e.units_.oscillatorMessage, osc::kMsgDrift);
-    e.units_.filterMessage.driftRate = kDriftStep;
-    e.units_.filterMessage.driftAmount = e.driftAmount_;
-    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgDrift);
-  }
-
-  // ---- Noise ----
-  static void noiseColour(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.noiseMessage.colour = m.code;
-    e.units_.noise.setParam(e.units_.noiseMessage, CNoiseGenerator::kMsgColour);
+    e.units_.oscillators.message.driftStep = kDriftStep;
+    e.units_.oscillators.message.driftAmount = e.driftAmount_;
+    for (COscillatorBank& bank : e.units_.oscillators.banks) bank.setParam(e.units_.oscillators.message, osc::kMsgDrift);
+    e.units_.filter.message.driftRate = kDriftStep;
+    e.units_.filter.message.driftAmount = e.driftAmount_;
+    e.units_.filter.filter.setParam(e.units_.filter.message, CLadderFilter::kMsgDrift);
   }
 
   // ---- Filter ----
   static void filterAmount(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.filterMessage.voice = m.voice;  // the filter clamps it
-    e.units_.filterMessage.contourAmount = m.amount;
-    e.units_.filter.setParam(e.units_.filterMessage, CLadderFilter::kMsgContourAmount);
+    e.units_.filter.message.voice = m.voice;  // the filter clamps it
+    e.units_.filter.message.contourAmount = m.amount;
+    e.units_.filter.filter.setParam(e.units_.filter.message, CLadderFilter::kMsgContourAmount);
   }
 
   // ---- Output amplifier ----
   static void volume(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.ampMessage.voice = m.voice;
-    e.units_.ampMessage.volume = m.level;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgVolume);
+    e.units_.amplifier.message.voice = m.voice;
+    e.units_.amplifier.message.volume = m.level;
+    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgVolume);
   }
   static void ampParamA(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.ampMessage.voice = m.voice;
-    e.units_.ampMessage.paramA = m.amount;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgParamA);
+    e.units_.amplifier.message.voice = m.voice;
+    e.units_.amplifier.message.paramA = m.amount;
+    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamA);
   }
   static void ampParamB(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.ampMessage.voice = m.voice;
-    e.units_.ampMessage.paramB = m.amount;
-    e.units_.ampMessage.paramB2 = m.amount2;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgParamB);
+    e.units_.amplifier.message.voice = m.voice;
+    e.units_.amplifier.message.paramB = m.amount;
+    e.units_.amplifier.message.paramB2 = m.amount2;
+    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamB);
   }
 
   // ---- Mixer ----
@@ -88,26 +82,26 @@ struct UnitMessageHandlers {
     // A source's level runs from 0 to 6 (the loudest setting with soft clip
     // on); a larger one would only blow up the voice.
     constexpr float kMaxSourceLevel = 6.0f;
-    e.units_.mixerMessage.voice = m.voice;
-    e.units_.mixerMessage.channel = m.index;
-    e.units_.mixerMessage.level = std::clamp(m.level, 0.0f, kMaxSourceLevel);
-    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgLevel);
+    e.units_.mixer.message.voice = m.voice;
+    e.units_.mixer.message.channel = m.index;
+    e.units_.mixer.message.level = std::clamp(m.level, 0.0f, kMaxSourceLevel);
+    e.units_.mixer.mixer.setParam(e.units_.mixer.message, CSourceMixer::kMsgLevel);
   }
   static void softClip(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.mixerMessage.channel = m.index;
-    e.units_.mixerMessage.softClip = m.on;
-    e.units_.mixer.setParam(e.units_.mixerMessage, CSourceMixer::kMsgSoftClip);
-    e.units_.ampMessage.softClip = m.on;
-    e.units_.amplifier.setParam(e.units_.ampMessage, COutputAmp::kMsgSoftClip);
+    e.units_.mixer.message.channel = m.index;
+    e.units_.mixer.message.softClip = m.on;
+    e.units_.mixer.mixer.setParam(e.units_.mixer.message, CSourceMixer::kMsgSoftClip);
+    e.units_.amplifier.message.softClip = m.on;
+    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgSoftClip);
     e.settleEffectLines();  // the clippers' histories follow the switch
   }
 
   // ---- Envelope generators ----
   static void sustainPedal(CLumo& e, EngineMessage&, int32_t) {
-    for (CEnvelopeGenerator& envelope : e.units_.envelopes) envelope.setSustainPedal(e.sustain_);
+    for (CEnvelopeGenerator& envelope : e.units_.envelopes.generators) envelope.setSustainPedal(e.sustain_);
   }
   static void envelope(CLumo& e, EngineMessage& m, int32_t) {
-    EnvelopeMessage& record = e.units_.envelopeMessage;
+    EnvelopeMessage& record = e.units_.envelopes.message;
     record.voice = m.voice;
     record.attack = m.envelope[0];
     record.decay = m.envelope[1];
@@ -115,33 +109,33 @@ struct UnitMessageHandlers {
     record.unusedValue1 = m.envelope[3];
     record.unusedValue2 = m.envelope[4];
     record.sustain = m.envelope[5];
-    e.units_.envelopes[std::clamp(m.index, 0, 1)].setParam(record, CEnvelopeGenerator::kMsgSettings);
+    e.units_.envelopes.generators[std::clamp(m.index, 0, 1)].setParam(record, CEnvelopeGenerator::kMsgSettings);
   }
 
   // ---- LFO and modulation rows ----
   static void lfo(CLumo& e, EngineMessage& m, int32_t) {
-    LfoMessage& record = e.units_.lfoMessage;
+    LfoMessage& record = e.units_.lfo.message;
     record.wave = m.shape;
     record.rate = m.rate;
     record.syncOn = m.syncOn;
     record.tempo = m.tempo;
     record.syncRatio = m.syncRatio;
-    e.units_.lfo.setParam(record, CLfo::kMsgSettings);
+    e.units_.lfo.lfo.setParam(record, CLfo::kMsgSettings);
   }
   static void modulationAmount(CLumo& e, EngineMessage& m, int32_t) {
-    RowMessage& record = e.units_.rowMessage;
+    RowMessage& record = e.units_.rows.message;
     record.voice = m.voice;  // the rows clamp voice and row
     record.row = m.index;
     record.amount = m.level;
-    e.units_.rows.setParam(record, CModulationRows::kMsgAmount);
+    e.units_.rows.rows.setParam(record, CModulationRows::kMsgAmount);
   }
 
   // ---- Chorus and stereo delay ----
-  // The engine's chorusOn_ and delayOn_ still hold the state before the
-  // message: switched off, the lines are emptied; switched on, the effect
-  // starts from the dry signal.
+  // The units' on flags still hold the state before the message: switched
+  // off, the lines are emptied; switched on, the effect starts from the dry
+  // signal.
   static void chorus(CLumo& e, EngineMessage& m, int32_t) {
-    ChorusMessage& record = e.units_.chorusMessage;
+    ChorusMessage& record = e.units_.chorus.message;
     record.depth = m.amount;
     record.rate = m.rate;
     record.type = m.shape;
@@ -149,24 +143,24 @@ struct UnitMessageHandlers {
     record.delayTime = 20.0f;
     record.spreadRate = 0.02f;
     record.spreadDepth = 0.25f;
-    e.units_.chorus.setParam(record, CChorus::kMsgSettings);
-    if (e.chorusOn_ && !m.on) e.units_.chorus.clear();
-    if (!e.chorusOn_ && m.on) e.units_.chorus.start();
+    e.units_.chorus.chorus.setParam(record, CChorus::kMsgSettings);
+    if (e.units_.chorus.on && !m.on) e.units_.chorus.chorus.clear();
+    if (!e.units_.chorus.on && m.on) e.units_.chorus.chorus.start();
   }
   static void delayWet(CLumo& e, EngineMessage& m, int32_t) {
-    e.units_.delayMessage.wet = m.amount;
-    e.units_.delay.setParam(e.units_.delayMessage, CStereoDelay::kMsgWet);
-    if (e.delayOn_ && !m.on) e.units_.delay.clear();
-    if (!e.delayOn_ && m.on) e.units_.delay.start();
+    e.units_.delay.message.wet = m.amount;
+    e.units_.delay.delay.setParam(e.units_.delay.message, CStereoDelay::kMsgWet);
+    if (e.units_.delay.on && !m.on) e.units_.delay.delay.clear();
+    if (!e.units_.delay.on && m.on) e.units_.delay.delay.start();
   }
   static void delaySide(CLumo& e, EngineMessage& m, int32_t type) {
-    DelayMessage& record = e.units_.delayMessage;
+    DelayMessage& record = e.units_.delay.message;
     record.syncOn = m.syncOn;
     record.tempo = m.tempo;
     record.syncRatio = m.syncRatio;
     record.time = m.timeMs;
     record.feedback = m.level;
-    e.units_.delay.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
+    e.units_.delay.delay.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
     e.settleEffectLines();  // the lines follow the times
   }
 
@@ -182,7 +176,6 @@ struct UnitMessageHandlers {
       {MSG_VCO2_WAVE, oscillatorWave},
       {MSG_VCO3_WAVE, oscillatorWave},
       {MSG_DRIFT, drift},
-      {MSG_NOISE_COLOUR, noiseColour},
       {MSG_FILTER_AMOUNT, filterAmount},
       {MSG_VOLUME, volume},
       {MSG_AMP_PARAM_A, ampParamA},

@@ -1,10 +1,12 @@
-// The engine walks its unit list (EngineUnits.cpp): init, rate changes,
-// per-voice settings, the render stages, clearing, release and the owners of
-// the modulation ids. Nothing here names a unit but the accessors at the end.
+// The engine walks its unit list (EngineUnits.cpp): set-up, rates, voices,
+// the render stages, clearing, release and the owners of the modulation
+// ids. Nothing here names a unit but the accessors at the end.
 
 #include <algorithm>
 
 #include "engine/core/CLumo.h"
+#include "engine/core/EngineTables.h"
+#include "engine/dsp/SemitoneTable.h"
 
 using namespace lumo::engine;
 
@@ -12,102 +14,97 @@ void CLumo::indexUnits() {
   unitList_ = engineUnits();
   std::fill(std::begin(sourceOwner_), std::end(sourceOwner_), int8_t(-1));
   std::fill(std::begin(destinationOwner_), std::end(destinationOwner_), int8_t(-1));
+  masterBusCount_ = 0;
   for (int i = 0; i < unitList_.count; ++i) {
-    const EngineUnitEntry& unit = unitList_.entries[i];
-    for (const IdRange& range : unit.sources)
+    const EngineUnitEntry& entry = unitList_.entries[i];
+    unitObjects_[i] = &entry.unit(units_);
+    for (const IdRange& range : entry.sources)
       for (int id = std::max(range.first, 0); id <= std::min(range.last, kModulationSourceCount - 1); ++id)
         sourceOwner_[id] = static_cast<int8_t>(i);
-    for (const IdRange& range : unit.destinations)
+    for (const IdRange& range : entry.destinations)
       for (int id = std::max(range.first, 0); id <= std::min(range.last, kModulationDestinationCount - 1); ++id)
         destinationOwner_[id] = static_cast<int8_t>(i);
+    if (entry.stage == UnitStage::MasterBus) masterBus_[masterBusCount_++] = unitObjects_[i];
   }
   for (UnitStage stage : {UnitStage::BeforeVoices, UnitStage::Voices, UnitStage::VoiceSum})
-    stagePlans_[static_cast<int>(stage)] = planUnitStage(unitList_, stage);
-  masterBusHookCount_ = sendVoiceHookCount_ = 0;
-  for (const EngineUnitEntry& unit : unitList_) {
-    if (unit.stage == UnitStage::MasterBus && unit.renderMasterBus != nullptr)
-      masterBusHooks_[masterBusHookCount_++] = unit.renderMasterBus;
-    if (unit.sendVoice != nullptr) sendVoiceHooks_[sendVoiceHookCount_++] = unit.sendVoice;
-  }
+    stagePlans_[static_cast<int>(stage)] = planUnitStage(unitList_, unitObjects_, stage);
 }
 
-const EngineUnitEntry* CLumo::sourceUnit(int source) const {
+EngineUnit* CLumo::sourceUnit(int source) const {
   if (source < 0 || source >= kModulationSourceCount || sourceOwner_[source] < 0) return nullptr;
-  return &unitList_.entries[sourceOwner_[source]];
+  return unitObjects_[sourceOwner_[source]];
 }
 
-const EngineUnitEntry* CLumo::destinationUnit(int destination) const {
+EngineUnit* CLumo::destinationUnit(int destination) const {
   if (destination < 0 || destination >= kModulationDestinationCount || destinationOwner_[destination] < 0)
     return nullptr;
-  return &unitList_.entries[destinationOwner_[destination]];
+  return unitObjects_[destinationOwner_[destination]];
 }
 
 int CLumo::initUnits() {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.init != nullptr && unit.init(*this) != 0) return 1;
+  UnitSetup setup;
+  setup.geometry = UnitDimensions{blockLength_, historyLength_, kMaxVoices};
+  setup.sampleRate = sampleRate_;
+  setup.sineTable = sineTable_;
+  setup.sineCount = kSineTableSize;
+  setup.semitoneTable = semitoneTable_;
+  setup.semitoneCount = kSemitoneTableSize;
+  for (int i = 0; i < unitList_.count; ++i)
+    if (unitObjects_[i]->prepare(setup) != 0) return 1;
   return 0;
 }
 
 void CLumo::setUnitsSampleRate(float fs) {
   // Every voice idle, one render of the voice units so they settle, then the new rate.
   for (int v = 0; v < kMaxVoices; ++v)
-    for (const EngineUnitEntry& unit : unitList_)
-      if (unit.idleVoice != nullptr) unit.idleVoice(*this, v);
+    for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->idleVoice(v, voices_[v]);
   // Before the first block the units are as they were set up: there is
   // nothing to settle, and the render would only run their free-running
   // parts on by a block, with the sound of that moment, so that the host's
   // order of rate, program and chunk at the start would change the sound.
   if (renderedBlocks_ > 0) {
-    renderUnitStage(unitList_, UnitStage::BeforeVoices, unitUse_, *this);
-    renderUnitStage(unitList_, UnitStage::Voices, unitUse_, *this);
+    renderStage(UnitStage::BeforeVoices);
+    renderStage(UnitStage::Voices);
   }
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.setSampleRate != nullptr) unit.setSampleRate(*this, fs);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->setSampleRate(fs);
 }
 
 void CLumo::setUnitsVoiceCount(int count) {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.setVoiceCount != nullptr) unit.setVoiceCount(*this, count);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->setVoiceCount(count);
 }
 
 void CLumo::setUnitsFreeRunning(bool freeRunning) {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.setFreeRunning != nullptr) unit.setFreeRunning(*this, freeRunning);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->setFreeRunning(freeRunning);
 }
 
 void CLumo::sendVoiceToUnits(int v) {
-  for (int k = 0; k < sendVoiceHookCount_; ++k) sendVoiceHooks_[k](*this, v);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->updateVoice(v, voices_[v]);
 }
 
-void CLumo::renderStage(UnitStage stage) { renderUnitStage(stagePlans_[static_cast<int>(stage)], unitUse_, *this); }
+void CLumo::renderStage(UnitStage stage) {
+  renderUnitStage(stagePlans_[static_cast<int>(stage)], unitUse_, unitBlock());
+}
 
 void CLumo::renderMasterBus(float* left, float* right, int summedVoices) {
-  for (int k = 0; k < masterBusHookCount_; ++k) masterBusHooks_[k](*this, left, right, summedVoices);
+  const UnitBlock block = unitBlock(summedVoices);
+  for (int k = 0; k < masterBusCount_; ++k) masterBus_[k]->renderMasterBus(left, right, block);
 }
 
 void CLumo::clearUnits() {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.clear != nullptr) unit.clear(*this);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->clear();
 }
 
 void CLumo::freeUnitBuffers() {
-  for (const EngineUnitEntry& unit : unitList_)
-    if (unit.release != nullptr) unit.release(*this);
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->release();
 }
 
 // ---- What the engine reads of particular units ----
 
-void CLumo::resetEnvelopes(int v) {
-  units_.envelopeMessage.voice = v;
-  for (CEnvelopeGenerator& envelope : units_.envelopes)
-    envelope.setParam(units_.envelopeMessage, CEnvelopeGenerator::kMsgVoiceReset);
-}
-
 const float* CLumo::voiceOutput(int v) const {
-  const SignalPort* port = units_.amplifier.outputPort(COutputAmp::kOutputVoice, v);
+  const SignalPort* port = units_.amplifier.amplifier.outputPort(COutputAmp::kOutputVoice, v);
   return port ? port->samples : nullptr;
 }
 
-const float* CLumo::pannerPositions(int v) const { return units_.panner.positions(v); }
+const float* CLumo::pannerPositions(int v) const { return units_.panner.panner.positions(v); }
 
-bool CLumo::takeExternalInputOverload() { return units_.mixer.takeExternalInputOverload(); }
+bool CLumo::takeExternalInputOverload() { return units_.mixer.mixer.takeExternalInputOverload(); }

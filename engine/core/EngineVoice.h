@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/dsp/EngineUnit.h"
 #include "engine/dsp/SignalPort.h"
 
 // One list of engine-owned modulation inputs (glide time, mix balance, wheel depth).
@@ -25,8 +26,9 @@ struct EngineInputList {
 
 enum EngineInput { INPUT_GLIDE_TIME = 0, INPUT_MIX_BALANCE = 1, INPUT_WHEEL_DEPTH = 2, kEngineInputCount = 3 };
 
-struct EngineVoice {
-  int32_t state = VOICE_IDLE;
+// The settings the units take (VoiceSettings: state, oscillator pitches and
+// widths, sync flags, filter cutoff and emphasis, mix balance) come first.
+struct EngineVoice : lumo::engine::VoiceSettings {
   int32_t note = -72;            // positive while held, negated once released
   float velocity = 0.0f;         // 0..1
   float targetFrequency = 440.0f;
@@ -34,24 +36,16 @@ struct EngineVoice {
   float glideRate = 0.0f;        // notes per block
   float keyboardFollow = 1.0f;
   float frequency = 440.0f;      // keyboard frequency computed for this block
-  float oscFrequency[3] = {440.0f, 440.0f, 440.0f};  // per oscillator, pitch factors applied
-  float filterCutoff = 1000.0f;  // cutoff x keyboard follow, for this block
-  float mixBalance = 0.0f;       // share of the modulation mix taken from noise (channel 6)
 
   float rangeFactor[3] = {1.0f, 1.0f, 1.0f};
   float fineFactor[3] = {1.0f, 1.0f, 1.0f};
   float pitchFactor[3] = {1.0f, 1.0f, 1.0f};  // range x fine x drift x tune
-  float pulseWidth[3] = {0.2f, 0.2f, 0.2f};
-  int32_t vco2Sync = 0;
-  int32_t vco3Sync = 0;
-  int32_t vco3LowFrequency = 0;
 
   float drift = 1.0f;            // frequency ratio near 1
   float spreadLeft = 0.5f;
   float spreadRight = 0.5f;
 
   float cutoff = 1000.0f;
-  float emphasis = 0.707f;
   int32_t vco2Keyboard = 1;
   int32_t vco3Keyboard = 1;
   int32_t filterModulation = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 
 using namespace lumo::engine;
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/EngineTables.h"
 #include "engine/dsp/SemitoneTable.h"
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 
 using namespace lumo::engine;
 

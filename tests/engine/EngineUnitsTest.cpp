@@ -1,10 +1,11 @@
-// The engine's unit list: every modulation id has at most one owner, the
-// voice chain renders in block order, and a unit that may skip rendering
-// does so exactly while nothing reads its outputs.
+// The engine's unit list: every modulation id has at most one owner and
+// reaches it, the voice chain renders in block order, and a unit that may
+// skip rendering does so exactly while nothing reads its outputs.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/CLumo.h"
@@ -47,28 +48,57 @@ TEST(EngineUnits, StagesRenderInBlockOrder) {
   EXPECT_EQ(order[int(UnitStage::MasterBus)], (std::vector<std::string>{"formant", "chorus", "delay"}));
 }
 
-// Calls of the fake units below, by unit name.
+// The list's ids and the units' own routing agree: every source id a unit
+// owns serves a port, every destination id it owns takes one.
+TEST(EngineUnits, EveryOwnedIdReachesItsUnit) {
+  CLumo engine;
+  ASSERT_EQ(engine.init(EngineMessage{}), 0);
+  constexpr int kVoice = 3;
+  SignalPort* control = engine.engineSignal(CLumo::SIGNAL_VELOCITY, kVoice);
+  SignalPort* sync = engine.modulationSource(SRC_VCO1_SYNC, kVoice);
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(sync, nullptr);
+  for (const EngineUnitEntry& unit : engineUnits()) {
+    for (const IdRange& range : unit.sources)
+      for (int id = range.first; id <= range.last; ++id) {
+        EXPECT_NE(engine.modulationSource(id, kVoice), nullptr) << "source " << id << " of " << unit.name;
+        engine.releaseModulationSource(id, kVoice);
+      }
+    for (const IdRange& range : unit.destinations)
+      for (int id = range.first; id <= range.last; ++id) {
+        SignalPort* port = id == DST_VCO2_SYNC || id == DST_VCO3_SYNC ? sync : control;
+        EXPECT_EQ(engine.wireModulation(id, port, kVoice, SRC_VELOCITY), 0)
+            << "destination " << id << " of " << unit.name;
+        engine.unwireModulation(id, kVoice, SRC_VELOCITY);
+      }
+  }
+}
+
+// Calls of the fake units below, in order.
 std::vector<std::string> calls;
+
+struct FakeUnit : EngineUnit {
+  explicit FakeUnit(std::string name) : name(std::move(name)) {}
+  int prepare(const UnitSetup&) override { return 0; }
+  void render(const UnitBlock&) override { calls.push_back("render " + name); }
+  void silenceOutputs() override { calls.push_back("silence " + name); }
+  std::string name;
+};
 
 TEST(EngineUnits, AnUnusedUnitSkipsRenderingAndSilencesItsOutputsOnce) {
   EngineUnitEntry skipping;
-  skipping.name = "skipping";
   skipping.skipWhenUnused = true;
-  skipping.render = [](CLumo&) { calls.push_back("render skipping"); };
-  skipping.silenceOutputs = [](CLumo&) { calls.push_back("silence skipping"); };
   EngineUnitEntry always;
-  always.name = "always";
-  always.render = [](CLumo&) { calls.push_back("render always"); };
   EngineUnitEntry master;
   master.stage = UnitStage::MasterBus;
-  master.render = [](CLumo&) { calls.push_back("render master"); };
   const EngineUnitEntry entries[] = {skipping, always, master};
-  const EngineUnitList list{entries, 3};
+  FakeUnit units[] = {FakeUnit("skipping"), FakeUnit("always"), FakeUnit("master")};
+  EngineUnit* const objects[] = {&units[0], &units[1], &units[2]};
+  const UnitStagePlan plan = planUnitStage(EngineUnitList{entries, 3}, objects, UnitStage::Voices);
 
-  CLumo engine;
   UnitUseState use;
   calls.clear();
-  auto block = [&] { renderUnitStage(list, UnitStage::Voices, use, engine); };
+  auto block = [&] { renderUnitStage(plan, use, UnitBlock{}); };
   block();
   block();
   EXPECT_EQ(calls, (std::vector<std::string>{"silence skipping", "render always", "render always"}));

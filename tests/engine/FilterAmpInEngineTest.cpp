@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 
 namespace {
 

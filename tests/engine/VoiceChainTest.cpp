@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 
 namespace {
 

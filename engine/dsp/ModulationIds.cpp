@@ -1,4 +1,4 @@
-#include "engine/core/ModulationIds.h"
+#include "engine/dsp/ModulationIds.h"
 
 namespace lumo::engine {
 namespace {

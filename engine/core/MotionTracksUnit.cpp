@@ -1,0 +1,51 @@
+#include "engine/core/MotionTracksUnit.h"
+
+#include "engine/core/CLumo.h"
+#include "engine/dsp/ModulationIds.h"
+
+namespace lumo::engine {
+
+MotionTracksUnit::MotionTracksUnit(CLumo& engine)
+    : tracks{{0, &engine}, {1, &engine}, {2, &engine}, {3, &engine}}, engine_(engine) {}
+
+int MotionTracksUnit::prepare(const UnitSetup& setup) {
+  for (CMotionRecorderTrack& track : tracks)
+    if (track.init(setup.geometry.blockLength) != 0) return 1;
+  return 0;
+}
+
+void MotionTracksUnit::release() {
+  for (CMotionRecorderTrack& track : tracks) track.freeBuffers();
+}
+
+void MotionTracksUnit::setSampleRate(float sampleRate) {
+  for (CMotionRecorderTrack& track : tracks) track.setSampleRate(sampleRate);
+}
+
+void MotionTracksUnit::idleVoice(int voice, const VoiceSettings&) {
+  for (CMotionRecorderTrack& track : tracks) track.setVoice(voice, VOICE_IDLE);
+}
+
+void MotionTracksUnit::updateVoice(int voice, const VoiceSettings& settings) {
+  for (CMotionRecorderTrack& track : tracks) track.setVoice(voice, settings.state);
+}
+
+void MotionTracksUnit::render(const UnitBlock&) { engine_.renderMotionTracks(); }
+
+SignalPort* MotionTracksUnit::source(int source, int voice, bool take) {
+  CMotionRecorderTrack& track = tracks[source - SRC_TRACK_FIRST];
+  if (take) return track.getOutputPort(voice);
+  track.releaseOutputPort();
+  return nullptr;
+}
+
+int MotionTracksUnit::input(int destination, SignalPort* port, int voice, int, bool wire) {
+  CMotionRecorderTrack& track = tracks[destination - DST_TRACK_GATE_FIRST];
+  if (wire)
+    track.connectGate(voice, port);
+  else
+    track.disconnectGate(voice);
+  return 0;
+}
+
+}  // namespace lumo::engine

@@ -1,0 +1,79 @@
+#include "engine/units/envelope/EnvelopesUnit.h"
+
+#include "engine/dsp/ModulationIds.h"
+
+namespace lumo::engine {
+
+int EnvelopesUnit::prepare(const UnitSetup& setup) {
+  message = setup.record<EnvelopeMessage>();
+  for (int n = 0; n < 2; ++n) {
+    message.envelopeNumber = n + 1;
+    if (generators[n].init(message, CEnvelopeGenerator::kMsgVoiceCount, static_cast<int>(setup.sampleRate)) != 0)
+      return 1;
+    generators[n].watchGateWrites(gateWrites_);
+  }
+  return 0;
+}
+
+void EnvelopesUnit::watchGateWrites(const uint32_t* counters) {
+  gateWrites_ = counters;
+  for (CEnvelopeGenerator& envelope : generators) envelope.watchGateWrites(counters);
+}
+
+void EnvelopesUnit::release() {
+  for (CEnvelopeGenerator& envelope : generators) envelope.freeBuffers();
+}
+
+void EnvelopesUnit::setSampleRate(float sampleRate) {
+  for (CEnvelopeGenerator& envelope : generators) envelope.setSampleRate(sampleRate);
+}
+
+void EnvelopesUnit::setVoiceCount(int count) {
+  message.voiceCount = count;
+  for (CEnvelopeGenerator& envelope : generators) envelope.setParam(message, CEnvelopeGenerator::kMsgVoiceCount);
+}
+
+void EnvelopesUnit::resetVoice(int voice) {
+  message.voice = voice;
+  for (CEnvelopeGenerator& envelope : generators) envelope.setParam(message, CEnvelopeGenerator::kMsgVoiceReset);
+}
+
+void EnvelopesUnit::render(const UnitBlock&) {
+  for (CEnvelopeGenerator& envelope : generators) envelope.setReleaseMode(releaseSwitch_ ? 1 : 0);
+  for (CEnvelopeGenerator& envelope : generators) envelope.render();
+}
+
+void EnvelopesUnit::clear() {
+  for (int v = 0; v < kMaxVoices; ++v) resetVoice(v);
+}
+
+SignalPort* EnvelopesUnit::source(int source, int voice, bool take) {
+  CEnvelopeGenerator& envelope = generators[source == SRC_FILTER_ENVELOPE ? 0 : 1];
+  if (take) return envelope.getOutputPort(voice);
+  envelope.releaseOutputPort();
+  return nullptr;
+}
+
+int EnvelopesUnit::input(int destination, SignalPort* port, int voice, int source, bool wire) {
+  // The two gates, then sustain, attack, decay and level in pairs: even ids
+  // the filter envelope, odd ids the amplifier envelope.
+  if (destination == DST_FILTER_ENV_GATE || destination == DST_AMP_ENV_GATE) {
+    CEnvelopeGenerator& envelope = generators[destination == DST_FILTER_ENV_GATE ? 0 : 1];
+    if (wire)
+      envelope.connectGate(CEnvelopeGenerator::kInputGate, port, voice);
+    else
+      envelope.disconnectGate(CEnvelopeGenerator::kInputGate, voice);
+    return 0;
+  }
+  static constexpr int kKinds[4] = {CEnvelopeGenerator::kInputSustain, CEnvelopeGenerator::kInputAttack,
+                                    CEnvelopeGenerator::kInputDecay, CEnvelopeGenerator::kInputLevel};
+  const int offset = destination - DST_ENV_FIRST;
+  if (offset < 0 || offset >= 8) return 1;
+  CEnvelopeGenerator& envelope = generators[offset % 2];
+  const int kind = kKinds[offset / 2];
+  if (wire) return envelope.connectInput(kind, port, voice, source);
+  envelope.disconnectInput(kind, voice, source);
+  return 0;
+}
+
+}  // namespace lumo::engine

@@ -1,0 +1,32 @@
+#pragma once
+// The three oscillator banks (VCO1-3) as one engine unit: their audio and
+// sync sources, their inputs (one bank's, or the FM and PWM inputs of two or
+// three banks together), the voices' pitches, widths and sync flags.
+
+#include "engine/dsp/EngineUnit.h"
+#include "engine/units/oscillator/OscillatorBank.h"
+#include "engine/units/oscillator/OscillatorMessage.h"
+
+namespace lumo::engine {
+
+class OscillatorsUnit final : public EngineUnit {
+ public:
+  // The pitch of an oscillator without keyboard control, and of every idle voice.
+  static constexpr float kFixedFrequency = 261.62f;
+
+  COscillatorBank banks[3];   // VCO1, VCO2, VCO3
+  OscillatorMessage message;  // the record every message to the banks goes through
+
+  int prepare(const UnitSetup& setup) override;
+  void release() override;
+  void setSampleRate(float sampleRate) override;
+  void idleVoice(int voice, const VoiceSettings& settings) override;
+  void setVoiceCount(int count) override;
+  void setFreeRunning(bool freeRunning) override;
+  void updateVoice(int voice, const VoiceSettings& settings) override;
+  void render(const UnitBlock&) override;
+  SignalPort* source(int source, int voice, bool take) override;
+  int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+};
+
+}  // namespace lumo::engine
