@@ -17,19 +17,32 @@ struct UnitDimensions {
   int historyLength = 12;
   int voiceCount = kMaxVoices;
 
-  // Units that keep the last sample of the previous block in front of the
-  // current one need a history of at least 1.
-  bool usable(int minHistory = 0) const {
-    return blockLength >= 1 && blockLength <= kMaxLength && historyLength >= minHistory &&
+  // A block of minBlock..4096 samples and a history of minHistory..4096 (a
+  // unit that keeps the last sample of the previous block in front of the
+  // current one needs a history of at least 1).
+  bool usable(int minHistory = 0, int minBlock = 1) const {
+    return blockLength >= minBlock && blockLength <= kMaxLength && historyLength >= minHistory &&
            historyLength <= kMaxLength;
   }
 };
 
-// The setup's dimensions (voice count held to 1..32) when fromSetup, else the defaults.
+// What most units keep for a setup of their own: one voice, a block of 44,
+// a history of 12.
+constexpr UnitDimensions kOwnSetupDimensions{kBlockLength, 12, 1};
+
+// The setup's dimensions (voice count held to fewestVoices..32) when
+// fromSetup, else the defaults.
 inline UnitDimensions unitDimensions(bool fromSetup, int blockLength, int historyLength, int voiceCount,
-                                     UnitDimensions defaults = {}) {
+                                     UnitDimensions defaults = {}, int fewestVoices = 1) {
   if (!fromSetup) return defaults;
-  return UnitDimensions{blockLength, historyLength, std::clamp(voiceCount, 1, kMaxVoices)};
+  return UnitDimensions{blockLength, historyLength, std::clamp(voiceCount, fewestVoices, kMaxVoices)};
+}
+
+// The same, read from a setup record with blockLength, historyLength and voiceCount.
+template <class Record>
+UnitDimensions unitDimensions(bool fromSetup, const Record& setup, UnitDimensions defaults = {},
+                              int fewestVoices = 1) {
+  return unitDimensions(fromSetup, setup.blockLength, setup.historyLength, setup.voiceCount, defaults, fewestVoices);
 }
 
 }  // namespace lumo::engine

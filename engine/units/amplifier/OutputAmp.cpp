@@ -1,5 +1,6 @@
 #include "engine/units/amplifier/OutputAmp.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,10 +16,6 @@ namespace {
 
 using lumo::engine::kMaxVoices;
 
-constexpr int kMaxGeometry = 4096;
-constexpr int kDefaultVoiceCount = 1;
-constexpr int kDefaultBlockLength = 44;
-constexpr int kDefaultHistoryLength = 12;
 constexpr double kInitRate = 44100.0;
 constexpr float kSmoothingMs = 5.0f;
 constexpr float kGainFloor = 1e-8f;
@@ -45,18 +42,13 @@ inline float toSample(double x) { return static_cast<float>(std::clamp(x, -doubl
 
 int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
   freeBuffers();
-  if (id == kMsgSetup) {
-    voiceCount_ = std::clamp(setup.voiceCount, 0, kMaxVoices);
-    blockLength_ = setup.blockLength;
-    historyLength_ = setup.historyLength;
-  } else {
-    voiceCount_ = kDefaultVoiceCount;
-    blockLength_ = kDefaultBlockLength;
-    historyLength_ = kDefaultHistoryLength;
-  }
-  if (blockLength_ < 1 || blockLength_ > kMaxGeometry || historyLength_ < 0 || historyLength_ > kMaxGeometry ||
-      sampleRate <= 0)
-    return 1;
+  // A setup may ask for no voices at all.
+  const lumo::engine::UnitDimensions dimensions =
+      lumo::engine::unitDimensions(id == kMsgSetup, setup, lumo::engine::kOwnSetupDimensions, 0);
+  if (!dimensions.usable() || sampleRate <= 0) return 1;
+  voiceCount_ = dimensions.voiceCount;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
   const int length = blockLength_ + historyLength_;
 
   buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * length);

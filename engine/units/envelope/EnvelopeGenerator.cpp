@@ -1,5 +1,6 @@
 #include "engine/units/envelope/EnvelopeGenerator.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,6 @@ constexpr float kMaxTimeMs = 1.0e7f;
 // reaches its peak; 16 keeps every value far from float overflow.
 constexpr float kMinSustain = -2.0f;
 constexpr float kMaxSustain = 16.0f;
-
-// Default dimensions for setups that do not carry their own.
-constexpr int kDefaultVoices = 1;
-constexpr int kDefaultBlock = 44;
-constexpr int kDefaultHistory = 12;
-constexpr int kMaxBlock = 4096;
 
 float sanitizeTime(float ms) {
   if (std::isnan(ms)) return 0.0f;
@@ -49,20 +44,12 @@ double CEnvelopeGenerator::coefficient(double timeMs) const {
 
 int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRate) {
   freeBuffers();
-  if (id == kMsgVoiceCount) {
-    voiceCount_ = setup.voiceCount;
-    blockLength_ = setup.blockLength;
-    historyLength_ = setup.historyLength;
-  } else {
-    voiceCount_ = kDefaultVoices;
-    blockLength_ = kDefaultBlock;
-    historyLength_ = kDefaultHistory;
-  }
-  if (blockLength_ < 1 || blockLength_ > kMaxBlock || historyLength_ < 0 ||
-      historyLength_ > kMaxBlock) {
-    return 1;
-  }
-  voiceCount_ = std::clamp(voiceCount_, 1, lumo::engine::kMaxVoices);
+  const lumo::engine::UnitDimensions dimensions =
+      lumo::engine::unitDimensions(id == kMsgVoiceCount, setup, lumo::engine::kOwnSetupDimensions);
+  if (!dimensions.usable()) return 1;
+  voiceCount_ = dimensions.voiceCount;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
   envelopeNumber_ = setup.envelopeNumber;
   releaseMode_ = 1;
   overshoot_ = envelopeNumber_ == 1 ? 1.5 : 1.05;

@@ -14,6 +14,7 @@
 #include "engine/units/filter/LadderCoefficients.h"
 #include "engine/units/filter/LadderTuning.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ using lumo::engine::semitoneRatio;
 namespace ladder = lumo::engine::ladder;
 
 constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
-constexpr int kMaxGeometry = 4096;          // longest block or history accepted by init
 constexpr float kMinTargetCutoff = 10.0f;   // Hz
 constexpr float kMaxTargetCutoff = 1.0e8f;  // keeps an infinite cutoff from turning the smoothing into NaN
 constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would make the stages unstable
@@ -79,12 +79,12 @@ bool straightFrom(const float* segment, int span, float maxRise) {
 
 int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   freeBuffers();
-  if (setup.blockLength < 1 || setup.blockLength > kMaxGeometry || setup.historyLength < 0 ||
-      setup.historyLength > kMaxGeometry || sampleRate <= 0)
-    return 1;
+  // The voice count is the filter's own (all 32) until a message sets it.
+  const lumo::engine::UnitDimensions dimensions = lumo::engine::unitDimensions(true, setup);
+  if (!dimensions.usable() || sampleRate <= 0) return 1;
   sampleRate_ = static_cast<float>(sampleRate);
-  blockLength_ = setup.blockLength;
-  historyLength_ = setup.historyLength;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
   const int length = blockLength_ + historyLength_;
 
   modulation_ = lumo::engine::allocateArray<float>(length);

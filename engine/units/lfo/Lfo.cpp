@@ -31,8 +31,7 @@ int clampVoice(int voice) { return std::clamp(voice, 0, kMaxVoices - 1); }
 
 int CLfo::init(const LfoMessage& setup, int mode, int sampleRate) {
   freeBuffers();
-  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup.blockLength,
-                                                   setup.historyLength, setup.voiceCount);
+  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup);
   if (!dimensions.usable(1)) return 1;
   blockLength_ = dimensions.blockLength;
   historyLength_ = dimensions.historyLength;

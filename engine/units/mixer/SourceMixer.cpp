@@ -1,5 +1,6 @@
 #include "engine/units/mixer/SourceMixer.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,6 @@ constexpr float kExternalLimit = 4.0f;
 // produce; keeps a wild level message from overflowing the mix.
 constexpr float kMaxLevel = 1.0e4f;
 
-constexpr int kDefaultVoices = 1;
-constexpr int kDefaultBlock = 44;
-constexpr int kDefaultHistory = 12;
-constexpr int kMaxBlock = 4096;
-
 float levelCoefficient(float timeMs, float fs) {
   return static_cast<float>(-std::expm1(-1.0 / (static_cast<double>(timeMs) * fs / 1000.0)));
 }
@@ -40,21 +36,13 @@ int CSourceMixer::clampVoice(int voice) { return std::clamp(voice, 0, kMaxVoices
 
 int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
   freeBuffers();
-  if (id == kMsgVoiceCount) {
-    voiceCount_ = setup.voiceCount;
-    blockLength_ = setup.blockLength;
-    historyLength_ = setup.historyLength;
-  } else {
-    voiceCount_ = kDefaultVoices;
-    blockLength_ = kDefaultBlock;
-    historyLength_ = kDefaultHistory;
-  }
+  const lumo::engine::UnitDimensions dimensions =
+      lumo::engine::unitDimensions(id == kMsgVoiceCount, setup, lumo::engine::kOwnSetupDimensions);
   // Sample 1 of a block is read to detect a dirty idle voice: at least two samples.
-  if (blockLength_ < 2 || blockLength_ > kMaxBlock || historyLength_ < 0 ||
-      historyLength_ > kMaxBlock) {
-    return 1;
-  }
-  voiceCount_ = std::clamp(voiceCount_, 1, kMaxVoices);
+  if (!dimensions.usable(0, 2)) return 1;
+  voiceCount_ = dimensions.voiceCount;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
   if (sampleRate > 0) fs_ = static_cast<float>(sampleRate);
 
   const size_t laneLength = static_cast<size_t>(historyLength_ + blockLength_);

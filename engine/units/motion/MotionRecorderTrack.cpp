@@ -5,12 +5,13 @@
 #include <iterator>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 using lumo::engine::kMaxVoices;
 
 int CMotionRecorderTrack::init(int blockLength) {
   freeBuffers();
-  if (blockLength < 1 || blockLength > 4096) return 1;
+  if (!lumo::engine::UnitDimensions{blockLength, kPortHistory}.usable()) return 1;
   blockLength_ = blockLength;
   const int stride = kPortHistory + blockLength_;
   buffer_ = lumo::engine::allocateArray<float>(std::size_t(stride) * kMaxVoices);

@@ -1,5 +1,6 @@
 #include "engine/units/noise/NoiseGenerator.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/UnitDimensions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,15 +10,12 @@ using lumo::engine::kMaxVoices;
 
 int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
   freeBuffers();
-  if (id == kMsgSetup) {
-    voiceCount_ = std::clamp(setup.voiceCount, 1, kMaxVoices);
-    blockLength_ = std::max(setup.blockLength, 1);
-    historyLength_ = std::max(setup.historyLength, 0);
-  } else {
-    voiceCount_ = 1;
-    blockLength_ = 44;
-    historyLength_ = 12;
-  }
+  const lumo::engine::UnitDimensions dimensions =
+      lumo::engine::unitDimensions(id == kMsgSetup, setup, lumo::engine::kOwnSetupDimensions);
+  if (!dimensions.usable()) return 1;
+  voiceCount_ = dimensions.voiceCount;
+  blockLength_ = dimensions.blockLength;
+  historyLength_ = dimensions.historyLength;
   streamLength_ = historyLength_ + kMaxVoices + blockLength_;
   stream_ = lumo::engine::allocateArray<float>(streamLength_);
   if (!stream_) {

@@ -33,6 +33,9 @@ class CNoiseGenerator {
   CNoiseGenerator(const CNoiseGenerator&) = delete;
   CNoiseGenerator& operator=(const CNoiseGenerator&) = delete;
 
+  // Allocates the shared stream for the setup's dimensions (kMsgSetup) or its
+  // own. Returns 0, or 1 after freeing when the dimensions are unusable or the
+  // allocation fails.
   [[nodiscard]] int init(const NoiseMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const NoiseMessage& message, int id);

@@ -19,8 +19,7 @@ constexpr double kAmountTimeSeconds = 0.03 * 0.0001;
 
 int CModulationRows::init(const RowMessage& setup, int mode, int sampleRate) {
   freeBuffers();
-  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup.blockLength,
-                                                   setup.historyLength, setup.voiceCount);
+  const UnitDimensions dimensions = unitDimensions(mode == kSetupFromMessage, setup);
   if (!dimensions.usable(1)) return 1;
   blockLength_ = dimensions.blockLength;
   historyLength_ = dimensions.historyLength;
