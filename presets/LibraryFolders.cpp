@@ -165,15 +165,6 @@ int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std
   return file->rename(parent.c_str(), std::to_string(number).c_str(), lettered(letter, number).c_str());
 }
 
-int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
-                                    int32_t to) {
-  return renameLetterFolderToNumber(settings, bankPath, 'B', from, to);
-}
-
-int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n) {
-  return renameNumberToLetterFolder(settings, bankPath, 'B', n);
-}
-
 int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name) {
   auto file = CCPFileIO::create(&settings);
   return file->createFolder(parent.c_str(), name.c_str());

@@ -90,9 +90,6 @@ int32_t countPresetFolders(const PresetFileSettings& settings, const std::string
                                    int32_t from, int32_t to);
 [[nodiscard]] int32_t renameNumberToLetterFolder(const PresetFileSettings& settings, const std::string& parent, char letter,
                                    int32_t number);
-[[nodiscard]] int32_t renameSubBankFolderToNumber(const PresetFileSettings& settings, const std::string& bankPath, int32_t from,
-                                    int32_t to);
-[[nodiscard]] int32_t renameNumberToSubBankFolder(const PresetFileSettings& settings, const std::string& bankPath, int32_t n);
 
 // Creates <parent>\<name>; 0 or the file layer's code.
 [[nodiscard]] int32_t createFolder(const PresetFileSettings& settings, const std::string& parent, const std::string& name);

@@ -38,15 +38,15 @@ class CNoteFifo {
   bool ringFull() const { return (write_ - read_ + kCapacity) % kCapacity == kCapacity - 1; }
   void setAside(int32_t note, int32_t velocity);
 
-  int32_t notes_[kCapacity];
-  int32_t velocities_[kCapacity];
+  int32_t notes_[kCapacity] = {};
+  int32_t velocities_[kCapacity] = {};
   int write_ = 0;
   int read_ = 0;
   int dropped_ = 0;
 
   // Releases kept aside: the note-off velocity per note (-1 for none), and
   // all-notes-off, which makes every note-off before it moot.
-  int32_t setAsideOff_[kNoteCount];
+  int32_t setAsideOff_[kNoteCount] = {};  // -1 by clear()
   bool setAsideAllOff_ = false;
   int32_t setAsideAllOffVelocity_ = 0;
   int setAsideCount_ = 0;

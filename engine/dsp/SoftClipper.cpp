@@ -93,7 +93,10 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
                                                       bool wideShaping) {
   constexpr int kSpan = Groups * kLanes;  // samples filtered, count of them used
   alignas(64) float line[kHistory + kSpan + kHistory];  // inputs, oldest first
-  alignas(64) float u0[kSpan], u1[kSpan], y[kSpan];
+  alignas(64) float u0[kSpan], u1[kSpan];
+  // Zeroed first: the vector stores below fill it through memcpy, which the
+  // static analysis does not follow.
+  alignas(64) float y[kSpan] = {};
   alignas(64) float even[kHistory + kSpan], odd[kHistory + kSpan];
   for (int i = 0; i < kHistory; ++i) {
     line[i] = inputHistory[i];

@@ -73,8 +73,6 @@ int wholeNumber(float value, int fallback) {
   return static_cast<int>(value);
 }
 
-int roundedHalfAway(float value) { return wholeNumber(value >= 0.0f ? value + 0.5f : value - 0.5f); }
-
 float tableCurve(const float* points, int pointCount, float x) {
   const int n = pointCount - 1;
   if (x >= 1.0f) return points[n];

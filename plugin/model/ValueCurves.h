@@ -12,9 +12,6 @@ namespace lumo::plugin::curves {
 // Truncates toward zero; a value that is not a number gives `fallback`, and
 // values beyond +-2^30 are held there first, so no conversion is undefined.
 int wholeNumber(float value, int fallback = 0);
-// The nearest whole number of `value`, halves away from zero (value ± 0.5
-// truncated), as the coarse-tuning controls count semitones.
-int roundedHalfAway(float value);
 
 // ---- Table curves (points spread evenly over 0..1) ----
 // x >= 1 gives the last point, x < 0 (or not a number) the first.

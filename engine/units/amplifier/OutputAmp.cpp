@@ -34,8 +34,6 @@ inline float smoothingPerSamples(float samples, float fs) {
 
 inline double flushed(double x) { return std::fabs(x) < kFlush ? 0.0 : x; }
 
-inline float toSample(double x) { return static_cast<float>(std::clamp(x, -double(FLT_MAX), double(FLT_MAX))); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle

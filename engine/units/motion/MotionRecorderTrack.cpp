@@ -9,6 +9,11 @@
 
 using lumo::engine::kMaxVoices;
 
+CMotionRecorderTrack::CMotionRecorderTrack(int trackNumber, IAutomationRecorderEvent* listener)
+    : track_(trackNumber), listener_(listener) {
+  std::fill(std::begin(voiceState_), std::end(voiceState_), VOICE_IDLE);
+}
+
 int CMotionRecorderTrack::init(int blockLength) {
   freeBuffers();
   if (!lumo::engine::UnitDimensions{blockLength, kPortHistory}.usable()) return 1;

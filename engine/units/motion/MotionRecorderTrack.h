@@ -28,8 +28,7 @@ class CMotionRecorderTrack {
 
   enum RecordState : int32_t { kRecordOff = 0, kRecordArmed = 1, kRecording = 2 };
 
-  CMotionRecorderTrack(int trackNumber, IAutomationRecorderEvent* listener)
-      : track_(trackNumber), listener_(listener) {}
+  CMotionRecorderTrack(int trackNumber, IAutomationRecorderEvent* listener);
   ~CMotionRecorderTrack() { freeBuffers(); }
   CMotionRecorderTrack(const CMotionRecorderTrack&) = delete;
   CMotionRecorderTrack& operator=(const CMotionRecorderTrack&) = delete;
@@ -122,7 +121,7 @@ class CMotionRecorderTrack {
   int lastWritten_ = 0;
 
   // Voices.
-  int32_t voiceState_[lumo::engine::kMaxVoices];
+  int32_t voiceState_[lumo::engine::kMaxVoices] = {};  // VOICE_IDLE from the constructor on
   // One bit per voice: active; and output holding the zeros written by
   // silenceActiveVoices and nothing since (silencing it again writes nothing).
   uint32_t activeVoices_ = 0;

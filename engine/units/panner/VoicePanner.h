@@ -34,7 +34,7 @@ class CVoicePanner {
     int32_t sourceId = 0;
   };
   struct Voice {
-    float positions[kPositionsLength];
+    float positions[kPositionsLength] = {};  // 0.5 by the constructor
     float previousOffset = 0.0f;
     Slot slots[kSlots];
   };
@@ -44,6 +44,6 @@ class CVoicePanner {
 
   // Apart from the voices: the engine writes every state every block, and the
   // render passes over the idle ones without touching their positions.
-  int32_t states_[lumo::engine::kMaxVoices];
+  int32_t states_[lumo::engine::kMaxVoices] = {};  // VOICE_IDLE by the constructor
   Voice voices_[lumo::engine::kMaxVoices];
 };
