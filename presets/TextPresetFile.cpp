@@ -77,7 +77,7 @@ class Reader {
   }
 
   // Header lines, comments and attributes before the first parameter name.
-  // On return the token holds the name step 3 works on.
+  // On return the token holds the first parameter name (readParameter's).
   HeaderStep passHeader() {
     for (;;) {
       if (std::strcmp(token_, "Nom") == 0 || token_[0] == '#') {
@@ -98,7 +98,7 @@ class Reader {
 
   bool readFloat(float& value) { return file_.readFloat(&value) == fileio::kOk; }
 
-  // Step 3: one parameter name and its values; false when a value could not be read.
+  // One parameter name and its values; false when a value could not be read.
   bool readParameter() {
     if (std::strcmp(token_, kFreqEcoutName) == 0) {
       float value = 0.0f;

@@ -9,7 +9,7 @@ namespace lumo::artwork {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = juce::MathConstants<float>::pi;
 
 // Where a film-strip frame points: value 0 at lower left, 1 at lower right,
 // clockwise, as angles measured clockwise from straight up.

@@ -5,6 +5,8 @@
 // error below 2e-8); beyond that atan(x) = pi/2 - atan(1/x). The error stays
 // far below -100 dB of the exact value over the whole line.
 
+#include "engine/dsp/MathConstants.h"
+
 namespace lumo::engine {
 
 // The odd polynomial on -1 <= t <= 1 is t (low + z^4 high), z = t^2, its
@@ -43,7 +45,7 @@ __attribute__((always_inline)) inline T fastAtan(T x) {
   const auto large = magnitude > 1.0;
   const T t = large ? 1.0 / x : x;
   const T p = atanPolynomial(t);
-  const T halfPi = x < 0.0 ? -1.57079632679489661923 : 1.57079632679489661923;
+  const T halfPi = x < 0.0 ? -kHalfPi : kHalfPi;
   return large ? halfPi - p : p;
 }
 

@@ -162,7 +162,7 @@ struct SampleStep {
     const Lanes g2 = g * g;
     const Lanes g3 = g2 * g;
     g4 = g2 * g2;
-    feedbackHalfPi = feedback * 1.57079632679489661923;
+    feedbackHalfPi = feedback * kHalfPi;
     feedback4 = g4 * feedback;
     // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
     // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.

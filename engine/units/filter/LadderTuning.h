@@ -6,6 +6,8 @@
 // 10..100 Hz in steps of 10, 100..1000 Hz in steps of 100 and 1..20 kHz in
 // steps of 1000; points 38 and 39 are unused.
 
+#include "engine/dsp/MathConstants.h"
+
 namespace lumo::engine::ladder {
 
 constexpr int kTuningRows = 9;
@@ -40,8 +42,8 @@ struct TunedValues {
 // Below 10 Hz no table is read (G = 1, scale 1, W = 2 pi fc); above 19999 Hz
 // the tables are read at 19999 Hz. Linear between the points.
 inline TunedValues lookupTuning(float fc, const EmphasisRows& rows) {
-  constexpr float kTwoPi = 6.28318530717958647692f;
-  if (!(fc >= 10.0f)) return {1.0f, 1.0f, kTwoPi * fc};
+  constexpr float kTwoPiFloat = static_cast<float>(kTwoPi);
+  if (!(fc >= 10.0f)) return {1.0f, 1.0f, kTwoPiFloat * fc};
   if (fc > 19999.0f) fc = 19999.0f;
 
   float q;
@@ -68,7 +70,7 @@ inline TunedValues lookupTuning(float fc, const EmphasisRows& rows) {
   if (p > kUsedTuningPoints - 2) p = kUsedTuningPoints - 2;
 
   auto at = [p, f](const float* row) { return (1.0f - f) * row[p] + f * row[p + 1]; };
-  return {at(rows.gain), at(rows.feedback), at(rows.cutoff) * kTwoPi};
+  return {at(rows.gain), at(rows.feedback), at(rows.cutoff) * kTwoPiFloat};
 }
 
 }  // namespace lumo::engine::ladder

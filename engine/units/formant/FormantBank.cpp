@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/dsp/MathConstants.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void CFormantBank::setCentre(int band, float hz) {
 
 void CFormantBank::updateBand(Band& band) const {
   // A band-pass of 0.1 x q octaves around the centre.
-  const double w = 2.0 * M_PI * double(band.centre) / double(sampleRate_);
+  const double w = 2.0 * lumo::engine::kPi * double(band.centre) / double(sampleRate_);
   const double sinW = std::sin(w);
   const double alpha = sinW * std::sinh(std::log(2.0) * 0.05 * double(q_) * w / sinW);
   const double norm = 1.0 / (1.0 + alpha);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/dsp/MathConstants.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void CFormantFilter::takeSettings() {
   const float rate = lfoRate_.load(std::memory_order_relaxed);
   if (rate != appliedLfoRate_) {
     appliedLfoRate_ = rate;
-    const double angle = std::fmod(double(rate) * kRotationPerRate, 2.0 * M_PI);
+    const double angle = std::fmod(double(rate) * kRotationPerRate, lumo::engine::kTwoPi);
     cosine_ = float(std::cos(angle));
     sine_ = float(std::sin(angle));
   }

@@ -5,6 +5,7 @@
 
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/UnitDimensions.h"
+#include "engine/dsp/MathConstants.h"
 
 using lumo::engine::allocateArray;
 using lumo::engine::kMaxVoices;
@@ -13,7 +14,6 @@ using lumo::engine::unitDimensions;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kAmountTimeSeconds = 0.008;  // amount smoothing time constant
 // The random generator starts at 0.1 (as single precision) with a gain just below 1.
 constexpr double kRandomStart = double(0.1f);
@@ -43,7 +43,7 @@ int CLfo::init(const LfoMessage& setup, int mode, int sampleRate) {
   } else {
     ownSine_ = allocateArray<float>(kSineSize + 1);
     if (ownSine_) {
-      for (int j = 0; j < kSineSize; ++j) ownSine_[j] = float(std::sin(2.0 * kPi * j / kSineSize));
+      for (int j = 0; j < kSineSize; ++j) ownSine_[j] = float(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
       ownSine_[kSineSize] = ownSine_[0];
     }
     sine_ = ownSine_.get();

@@ -1,6 +1,7 @@
 #include "engine/units/oscillator/BandLimitedStepDesign.h"
 
 #include <cmath>
+#include "engine/dsp/MathConstants.h"
 
 namespace lumo::engine::step {
 
@@ -15,7 +16,7 @@ namespace lumo::engine::step {
 std::vector<float> buildStep(const StepDesign& design) {
   const int32_t points = design.points & ~1;
   const double centre = points / 2;
-  const double pi = 3.14159265358979323846;
+  constexpr double pi = lumo::engine::kPi;
   std::vector<double> impulse(static_cast<size_t>(points));
   double total = 0.0;
   for (int32_t i = 0; i < points; ++i) {

@@ -10,6 +10,7 @@
 
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/MathConstants.h"
 
 using lumo::engine::BandLimitedStep;
 using lumo::engine::buildSemitoneTable;
@@ -88,7 +89,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     ownSine_ = lumo::engine::allocateArray<float>(kSineSize + 1);
     if (!ownSine_) return failInit();
     for (int j = 0; j < kSineSize; ++j) {
-      ownSine_[j] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * j / kSineSize));
+      ownSine_[j] = static_cast<float>(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
     }
     ownSine_[kSineSize] = ownSine_[0];
     sineTable_ = ownSine_.get();
