@@ -37,7 +37,7 @@ int CChorus::init(const ChorusMessage& setup) {
   dry_ = dryTarget_ = 0.5f;
   depth_ = depthTarget_ = 0.5f;
   baseDelay_ = baseDelayTarget_ = 5.0f;
-  type_ = 0;
+  type_ = kChorusOneTap;
   std::fill(std::begin(tap_), std::end(tap_), 0.0f);
   spreadDepth_ = 0.1f;
   offsetLeft_ = offsetRight_ = 0.0f;
@@ -95,7 +95,7 @@ int CChorus::setParam(const ChorusMessage& m, int id) {
   if (id != kMsgSettings) return 0;
   wetTarget_ = held(m.mix, 0.0f, 1.0f);
   dryTarget_ = 1.0f - wetTarget_;
-  type_ = std::clamp(m.type, 0, 2);
+  type_ = static_cast<ChorusType>(std::clamp<int32_t>(m.type, kChorusOneTap, kChorusThreeTaps));
   baseDelayTarget_ = held(m.delayTime, 0.0f, kMaxBaseDelayMs);
   depthTarget_ = held(m.depth, 0.0f, 1.0f);
   lfo_[0].setRate(m.rate);
@@ -113,9 +113,9 @@ void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, 
   }
   for (int at = 0; at < count; at += kPassLength) {
     const int n = std::min(kPassLength, count - at);
-    if (type_ == 0)
+    if (type_ == kChorusOneTap)
       renderPasses<1>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
-    else if (type_ == 1)
+    else if (type_ == kChorusTwoTaps)
       renderPasses<2>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
     else
       renderPasses<3>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
@@ -237,21 +237,21 @@ void CChorus::renderSampleBySample(const float* inLeft, const float* inRight, fl
     // The taps, summed without scaling.
     float l = left_.read(tap_[0] * baseDelay_ + offsetLeft_);
     float r = right_.read(tap_[0] * baseDelay_ + offsetRight_);
-    if (type_ != 0) {
+    if (type_ != kChorusOneTap) {
       l += left_.read(tap_[1] * baseDelay_ + offsetLeft_);
       r += right_.read(tap_[1] * baseDelay_ + offsetRight_);
     }
-    if (type_ == 2) {
+    if (type_ == kChorusThreeTaps) {
       l += left_.read(tap_[2] * baseDelay_ + offsetLeft_);
       r += right_.read(tap_[2] * baseDelay_ + offsetRight_);
     }
 
     // The factors of the next sample; an oscillator whose tap is unused stands still.
-    if (type_ == 2) {
+    if (type_ == kChorusThreeTaps) {
       lfo_[2].next();
       tap_[2] = lfo_[2].shape(depth_);
     }
-    if (type_ != 0) {
+    if (type_ != kChorusOneTap) {
       lfo_[1].next();
       tap_[1] = lfo_[1].shape(depth_);
     }

@@ -69,7 +69,7 @@ class CChorus {
   void freeBuffers();
 
   // Inspection.
-  int32_t type() const { return type_; }
+  ChorusType type() const { return type_; }
   float depthTarget() const { return depthTarget_; }
   float wetTarget() const { return wetTarget_; }
   float dryTarget() const { return dryTarget_; }
@@ -96,7 +96,7 @@ class CChorus {
   float dry_ = 0.5f, dryTarget_ = 0.5f;
   float depth_ = 0.5f, depthTarget_ = 0.5f;
   float baseDelay_ = 5.0f, baseDelayTarget_ = 5.0f;  // ms
-  int32_t type_ = 0;
+  ChorusType type_ = kChorusOneTap;
   float tap_[3] = {};
   float spreadDepth_ = 0.1f;
   float offsetLeft_ = 0.0f, offsetRight_ = 0.0f;  // ms
