@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/units/envelope/EnvelopeGenerator.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ void BM_EnvelopeGenerator32Voices(benchmark::State& state) {
     state.SkipWithError("init failed");
     return;
   }
-  env.allowSteadyFill(state.range(0) != 0);
-  env.allowVoiceLanes(state.range(0) != 0);
+  lumo::engine::PlainPaths::allowSteadyFill(env, state.range(0) != 0);
+  lumo::engine::PlainPaths::allowVoiceLanes(env, state.range(0) != 0);
   GateRecord gates[kVoices];
   SignalPort gatePorts[kVoices];
   float modSamples[kN + lumo::engine::kHistoryLength] = {};

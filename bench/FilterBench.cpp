@@ -11,6 +11,7 @@
 #include "engine/units/filter/LadderKernel.h"
 #include "engine/units/amplifier/OutputAmp.h"
 #include "engine/dsp/SoftClipper.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void BM_Ladder(benchmark::State& state) {
   const bool sweep = state.range(0) != 0;
   const int voices = static_cast<int>(state.range(1));
   CLadderFilter filter;
-  filter.allowGroupCoefficients(state.range(2) == 0);
+  lumo::engine::PlainPaths::allowGroupCoefficients(filter, state.range(2) == 0);
   FilterMessage m;
   m.blockLength = kBlock;
   m.historyLength = kHistory;

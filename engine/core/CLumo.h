@@ -45,6 +45,7 @@
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SpscQueue.h"
+#include "engine/dsp/PlainPaths.h"
 
 class CLumo : public IAutomationRecorderEvent {
  public:
@@ -232,16 +233,6 @@ class CLumo : public IAutomationRecorderEvent {
     return units_.oscillators.banks[index < 0 ? 0 : index > 2 ? 2 : index];
   }
   const CFormantFilter& formantFilter() const { return units_.formant.formant; }
-  // Off: the envelopes read every voice's gate every block, and every block
-  // ends by lowering every voice's gate edges (the reference their passing
-  // over unwritten gates is checked against).
-  void allowGateWatch(bool allowed) {
-    units_.envelopes.watchGateWrites(allowed ? gateWrites_ : nullptr);
-    gateWatch_ = allowed;
-  }
-  // Off: every block goes through the output FIFO (the reference the blocks
-  // rendered straight into the host's buffers are checked against).
-  void allowDirectOutput(bool allowed) { directOutput_ = allowed; }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }
@@ -265,6 +256,19 @@ class CLumo : public IAutomationRecorderEvent {
   void releaseVoiceNote(int note, int velocity, int mode);
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // Off: the envelopes read every voice's gate every block, and every block
+  // ends by lowering every voice's gate edges (the reference their passing
+  // over unwritten gates is checked against).
+  void allowGateWatch(bool allowed) {
+    units_.envelopes.watchGateWrites(allowed ? gateWrites_ : nullptr);
+    gateWatch_ = allowed;
+  }
+  // Off: every block goes through the output FIFO (the reference the blocks
+  // rendered straight into the host's buffers are checked against).
+  void allowDirectOutput(bool allowed) { directOutput_ = allowed; }
+
   // The message tables reach the engine's state directly; the motion tracks'
   // unit renders them through the engine (their settings live here).
   friend class lumo::engine::MotionTracksUnit;

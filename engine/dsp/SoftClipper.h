@@ -20,6 +20,7 @@
 
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
+#include "engine/dsp/PlainPaths.h"
 
 class CSoftClipper {
  public:
@@ -61,16 +62,6 @@ class CSoftClipper {
   void process(float* samples, int count, int voice);
   void freeBuffers();
 
-  // A chunk is filtered in the fewest groups of sixteen samples that hold it
-  // (a 44-sample block in three); off, every chunk runs as four groups, as a
-  // full chunk does. The samples are the same either way.
-  void setFewestGroups(bool on) { fewestGroups_ = on; }
-  // The interpolated values are shaped sixteen at a time by a polynomial
-  // where the processor runs AVX-512 (within 3e-7 of shape(), see
-  // SoftClipperShape.h); off, one by one through the table as each build
-  // compiles it.
-  void setWideShaping(bool on) { wideShaping_ = on; }
-
   // Arctangent shaping of one interpolated value through the table.
   static float shape(const float* table, double u) {
     // From +10 on the guard entry atan(10) holds, mirroring atan(-10) below -10.
@@ -88,6 +79,18 @@ class CSoftClipper {
   const float* table() const { return tableData_; }
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // A chunk is filtered in the fewest groups of sixteen samples that hold it
+  // (a 44-sample block in three); off, every chunk runs as four groups, as a
+  // full chunk does. The samples are the same either way.
+  void setFewestGroups(bool on) { fewestGroups_ = on; }
+  // The interpolated values are shaped sixteen at a time by a polynomial
+  // where the processor runs AVX-512 (within 3e-7 of shape(), see
+  // SoftClipperShape.h); off, one by one through the table as each build
+  // compiles it.
+  void setWideShaping(bool on) { wideShaping_ = on; }
+
   float sampleRate_ = 0.0f;
   bool fewestGroups_ = true;
   bool wideShaping_ = true;

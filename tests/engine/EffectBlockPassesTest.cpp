@@ -15,6 +15,7 @@
 #include "EffectsTestSupport.h"
 #include "engine/units/chorus/Chorus.h"
 #include "engine/units/delay/StereoDelay.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<float> renderChorus(const ChorusCase& c, bool passes) {
   EXPECT_EQ(chorus->init(ChorusMessage{}), 0);
   chorus->setSampleRate(c.sampleRate);
   EXPECT_EQ(chorus->allocateLines(), 0);
-  chorus->allowBlockPasses(passes);
+  lumo::engine::PlainPaths::allowBlockPasses(*chorus, passes);
   chorus->setParam(chorusSettings(1, 0.5f, 0.7f, 20.0f), CChorus::kMsgSettings);
   chorus->start();
   return renderStereo<CChorus>(*chorus, c.blockLengths, c.inPlace, c.beforeBlock);
@@ -153,7 +154,7 @@ std::vector<float> renderDelay(const DelayCase& c, bool passes) {
   EXPECT_EQ(delay->init(44100, 44), 0);
   delay->setSampleRate(c.sampleRate);
   EXPECT_EQ(delay->allocateLines(), 0);
-  delay->allowBlockPasses(passes);
+  lumo::engine::PlainPaths::allowBlockPasses(*delay, passes);
   delaySide(*delay, CStereoDelay::kMsgLeft, c.leftMs, 0.6f);
   delaySide(*delay, CStereoDelay::kMsgRight, c.rightMs, 0.99f);
   DelayMessage wet;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "tests/support/PlainPaths.h"
 
 #if defined(__x86_64__)
 #include <xmmintrin.h>
@@ -38,7 +39,7 @@ TEST_F(EngineRender, RequestSizesDeliverIdenticalStreams) {
   std::vector<std::vector<float>> streams;
   for (int request : {1, 7, 100, 512, -512}) {
     SetUp();
-    engine->allowDirectOutput(request > 0);
+    lumo::engine::PlainPaths::allowDirectOutput(*engine, request > 0);
     setTestTone(true);
     noteOn(60);
     streams.push_back(renderInRequests(*engine, 44 * 40, std::abs(request)));
@@ -190,7 +191,7 @@ TEST_F(EngineRender, EnvelopesPassingOverRestingVoicesGiveTheSamplesOfReadingEve
     openVoiceChain(0);
     sawOnEveryVoice();
     setVoiceCount(6);
-    engine->allowGateWatch(watch);
+    lumo::engine::PlainPaths::allowGateWatch(*engine, watch);
     std::vector<float> out;
     for (int block = 0; block < 900; ++block) {
       if (block % 37 == 0) noteOn(48 + block % 19);

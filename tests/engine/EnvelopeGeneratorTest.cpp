@@ -1,4 +1,5 @@
 #include "engine/units/envelope/EnvelopeGenerator.h"
+#include "tests/support/PlainPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -429,8 +430,8 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       setup.envelopeNumber = 2;
       ASSERT_EQ(envs[n].init(setup, Env::kMsgVoiceCount, 44100), 0);
       envs[n].setSampleRate(44100.0f);
-      envs[n].allowSteadyFill(n == 0);
-      envs[n].allowVoiceLanes(n == 0);
+      lumo::engine::PlainPaths::allowSteadyFill(envs[n], n == 0);
+      lumo::engine::PlainPaths::allowVoiceLanes(envs[n], n == 0);
       envs[n].setReleaseMode(c.releaseMode);
       sustainPorts[n].samples = sustainInputs[n] + kH;
       for (int v = 0; v < kVoices; ++v) {

@@ -14,6 +14,7 @@
 #include "engine/units/filter/LadderTuning.h"
 #include "tests/engine/FilterTestSupport.h"
 #include "tests/support/NonFiniteValues.h"
+#include "tests/support/PlainPaths.h"
 
 using namespace filtertest;
 namespace ladder = lumo::engine::ladder;
@@ -521,8 +522,8 @@ TEST(LadderModulation, TuningLookedUpEveryFourSamplesStaysWithinItsBoundOfEveryS
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ladder reference, strided, chunkLines;
-    reference.filter.setTuningStride(1);
-    strided.filter.allowWholeChunkLines(false);
+    lumo::engine::PlainPaths::setTuningStride(reference.filter, 1);
+    lumo::engine::PlainPaths::allowWholeChunkLines(strided.filter, false);
     Source contour;
     double peak = 0.0, worst = 0.0, worstChunkLines = 0.0, chunkLinesOffStrided = 0.0;
     std::mt19937 random(3);
@@ -573,8 +574,8 @@ TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
                         {18, 3, true},  {18, 4, true},  {18, 5, true},  {20, 6, true}, {22, 7, true},
                         {24, 8, true},  {26, 6, false}, {28, 0, true},  {30, 1, false}};
   Ladder once, everyBlock;
-  everyBlock.filter.setIdleLaneShortcuts(false);
-  everyBlock.filter.allowGroupCoefficients(false);
+  lumo::engine::PlainPaths::setIdleLaneShortcuts(everyBlock.filter, false);
+  lumo::engine::PlainPaths::allowGroupCoefficients(everyBlock.filter, false);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
   for (Ladder* l : {&once, &everyBlock}) {
@@ -646,10 +647,10 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       SCOPED_TRACE(blockLength);
       SCOPED_TRACE(voices);
       Ladder fast(blockLength), plain(blockLength);
-      plain.filter.allowRestingCoefficients(false);
-      plain.filter.allowLaneWiseOutput(false);
-      plain.filter.allowKeptRows(false);
-      plain.filter.allowGroupCoefficients(false);
+      lumo::engine::PlainPaths::allowRestingCoefficients(plain.filter, false);
+      lumo::engine::PlainPaths::allowLaneWiseOutput(plain.filter, false);
+      lumo::engine::PlainPaths::allowKeptRows(plain.filter, false);
+      lumo::engine::PlainPaths::allowGroupCoefficients(plain.filter, false);
       Source contours[11];
       for (Ladder* l : {&fast, &plain}) {
         l->message.driftRate = 0.001f;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OscillatorTestSupport.h"
+#include "tests/support/PlainPaths.h"
 
 namespace lumo::test {
 namespace {
@@ -39,13 +40,13 @@ struct Scenario {
 // Renders one scenario and returns every sample of the tested voices.
 std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   auto banks = std::make_unique<SyncedBanks>();
-  banks->bank.bank.allowPlainRuns(shortcuts);
-  banks->master.bank.allowPlainRuns(shortcuts);  // its tick phases drive the hard sync
-  banks->bank.bank.allowPeriodReuse(shortcuts);
-  banks->bank.bank.allowStepRows(shortcuts);
-  banks->master.bank.allowStepRows(shortcuts);
-  banks->bank.bank.allowIdleSkips(shortcuts);
-  banks->master.bank.allowIdleSkips(shortcuts);
+  lumo::engine::PlainPaths::allowPlainRuns(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowPlainRuns(banks->master.bank, shortcuts);  // its tick phases drive the hard sync
+  lumo::engine::PlainPaths::allowPeriodReuse(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowStepRows(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowStepRows(banks->master.bank, shortcuts);
+  lumo::engine::PlainPaths::allowIdleSkips(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowIdleSkips(banks->master.bank, shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;
@@ -168,7 +169,7 @@ TEST(OscillatorStepRows, SameSamplesAsTheTableReadInOrderAtEveryRate) {
     std::vector<float> out[2];
     for (int rows = 0; rows < 2; ++rows) {
       BankRig rig(1, 0, rate);
-      rig.bank.allowStepRows(rows == 1);
+      lumo::engine::PlainPaths::allowStepRows(rig.bank, rows == 1);
       const int waves[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
       for (int v = 0; v < 4; ++v) {
         rig.waves(v, waves[v][0], waves[v][1], waves[v][2], v == 3 ? 1 : 0);

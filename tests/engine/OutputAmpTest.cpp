@@ -9,6 +9,7 @@
 
 #include "tests/engine/FilterTestSupport.h"
 #include "tests/support/NonFiniteValues.h"
+#include "tests/support/PlainPaths.h"
 
 using namespace filtertest;
 
@@ -270,7 +271,7 @@ TEST(OutputAmp, RendersOnlyWithAnInputAndAUser) {
 TEST(OutputAmp, UnreadLowPassAndSettledSmootherLeaveTheVoiceOutputBitForBit) {
   // Reference: the low-passed copy read and the smoother stepped every sample.
   Amp reference, lean;
-  reference.amp.allowSettledShortcut(false);
+  lumo::engine::PlainPaths::allowSettledShortcut(reference.amp, false);
   for (int v = 0; v < 4; ++v) lean.amp.releaseOutputPort(COutputAmp::kOutputLowPass, v);
   Source modulation(1);
   for (Amp* a : {&reference, &lean}) {
@@ -325,7 +326,7 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Amp alone, sideBySide;
-    alone.amp.allowVoiceLanes(false);
+    lumo::engine::PlainPaths::allowVoiceLanes(alone.amp, false);
     for (Amp* a : {&alone, &sideBySide}) {
       a->setSoftClip(c.softClip);
       for (int v = 0; v < 4; ++v) {

@@ -12,6 +12,7 @@
 
 #include "engine/dsp/SoftClipperShape.h"
 #include "tests/engine/FilterTestSupport.h"
+#include "tests/support/PlainPaths.h"
 
 using namespace filtertest;
 
@@ -82,7 +83,7 @@ TEST(SoftClipperProcess, BlockFiltersInFloatStayWithinTheirBoundOfThePlainClippe
     SCOPED_TRACE(wide ? "wide shaping" : "one by one");
     CSoftClipper clipper;
     ASSERT_EQ(clipper.init(44100.0f), 0);
-    clipper.setWideShaping(wide);
+    lumo::engine::PlainPaths::setWideShaping(clipper, wide);
     int voice = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.amplitude);
@@ -114,7 +115,7 @@ TEST(SoftClipperProcess, FewestGroupsGiveTheSamplesOfFullChunksBitForBit) {
   CSoftClipper fewest, full;
   ASSERT_EQ(fewest.init(44100.0f), 0);
   ASSERT_EQ(full.init(44100.0f), 0);
-  full.setFewestGroups(false);
+  lumo::engine::PlainPaths::setFewestGroups(full, false);
   for (int chunk : chunks) {
     SCOPED_TRACE(chunk);
     Sine sine{700.0, 3.0};

@@ -1,4 +1,5 @@
 #include "engine/units/mixer/SourceMixer.h"
+#include "tests/support/PlainPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -404,7 +405,7 @@ TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
     setup.voiceCount = kVoices;
     ASSERT_EQ(mixers[k].init(setup, CSourceMixer::kMsgVoiceCount, 44100), 0);
     mixers[k].setSampleRate(44100.0f);
-    mixers[k].allowSettledSkips(k == 1);
+    lumo::engine::PlainPaths::allowSettledSkips(mixers[k], k == 1);
     for (int c = 1; c < 7; ++c) {
       MixerMessage m;
       m.channel = c;

@@ -10,6 +10,7 @@
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SoftClipper.h"
+#include "engine/dsp/PlainPaths.h"
 
 // Parameter record of the amplifier, filled by the engine.
 struct AmpMessage {
@@ -81,6 +82,10 @@ class COutputAmp {
   void attachClipperHistories(float* memory) { clipper_.attachHistories(memory); }
   void detachClipperHistories() { clipper_.detachHistories(); }
   bool hasClipperHistories() const { return clipper_.hasHistories(); }
+
+ private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
   // Off: the modulation smoother steps every sample even once settled (the
   // reference the settled shortcut is checked against).
   void allowSettledShortcut(bool allowed) { settledShortcut_ = allowed; }
@@ -88,7 +93,6 @@ class COutputAmp {
   // side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanes_ = allowed; }
 
- private:
   struct VoiceInputs {
     SignalPort* audio = nullptr;
     SignalPort* envelope = nullptr;

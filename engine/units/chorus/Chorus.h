@@ -19,6 +19,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/units/chorus/ChorusLfo.h"
 #include "engine/units/chorus/ChorusMessage.h"
+#include "engine/dsp/PlainPaths.h"
 
 class CChorus {
  public:
@@ -57,11 +58,6 @@ class CChorus {
   int setParam(const ChorusMessage& m, int id);
   // In place is allowed (out may be in).
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
-  // The chorus renders a block in passes (oscillators and smoothers, then
-  // each line's writes and reads, then the mix), the same samples bit for
-  // bit as one sample at a time through every step; false keeps it to the
-  // sample-at-a-time path (for the tests that compare the two).
-  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
   // Empties both lines (switched off, all notes off).
   void clear();
   // Switched on: the mix starts from the dry signal and glides to its setting.
@@ -79,6 +75,14 @@ class CChorus {
   const CChorusLfo& oscillator(int n) const { return lfo_[n < 0 ? 0 : n > 3 ? 3 : n]; }
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // The chorus renders a block in passes (oscillators and smoothers, then
+  // each line's writes and reads, then the mix), the same samples bit for
+  // bit as one sample at a time through every step; false keeps it to the
+  // sample-at-a-time path (for the tests that compare the two).
+  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
+
   static constexpr int kPassLength = 64;  // samples per pass of a block
   static constexpr float kLargestTapFactor = 4.01f;  // a tap's factor is at most 4 (depth 1), rounding aside
   // The lines hold at least this much: the usual settings (a base delay of

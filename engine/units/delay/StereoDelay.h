@@ -17,6 +17,7 @@
 
 #include "engine/dsp/DelayLine.h"
 #include "engine/units/delay/DelayMessage.h"
+#include "engine/dsp/PlainPaths.h"
 
 class CStereoDelay {
  public:
@@ -56,13 +57,6 @@ class CStereoDelay {
   int setParam(const DelayMessage& m, int id);
   // In place is allowed (out may be in).
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
-  // With steady settings and times of at least a block the delay renders a
-  // block in passes (the block's reads, then its sums, then its writes), the
-  // same samples bit for bit as one sample at a time, and without memory
-  // (lines not yet lent, as while the wet level is 0) it passes the dry part
-  // alone; false keeps it to the sample-at-a-time path (for the tests that
-  // compare the two).
-  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
   // Empties both lines (switched off, all notes off).
   void clear();
   // Switched on: the lines are empty, so times and feedback take their
@@ -80,6 +74,16 @@ class CStereoDelay {
   bool fading() const { return fade_ != 1.0f; }
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // With steady settings and times of at least a block the delay renders a
+  // block in passes (the block's reads, then its sums, then its writes), the
+  // same samples bit for bit as one sample at a time, and without memory
+  // (lines not yet lent, as while the wet level is 0) it passes the dry part
+  // alone; false keeps it to the sample-at-a-time path (for the tests that
+  // compare the two).
+  void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
+
   struct Side {
     CDelayLine line;
     float feedback = 0.0f, feedbackTarget = 0.0f;

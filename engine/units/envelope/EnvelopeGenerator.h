@@ -12,6 +12,7 @@
 
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
+#include "engine/dsp/PlainPaths.h"
 
 // Settings record shared by both generators, filled by the engine.
 struct EnvelopeMessage {
@@ -88,24 +89,27 @@ class CEnvelopeGenerator {
   void render();
   void freeBuffers();
 
-  // Off: a steady contour (held sustain, finished release) is still stepped
-  // sample by sample (the reference the shortcut is checked against).
-  void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
   // Counters, one per voice, that the gates' owner raises whenever it writes
   // a voice's gate record (lowering a trigger needs none). A voice at rest
   // whose counter has not moved since its gate was last read is passed over
   // without reading the record: it would find nothing new. nullptr reads
   // every voice's gate every block.
   void watchGateWrites(const uint32_t* counters);
-  // Off: every voice's contour is stepped alone (the reference the voices
-  // stepped side by side are checked against).
-  void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
 
   int voiceCount() const { return voiceCount_; }
   int blockLength() const { return blockLength_; }
   int historyLength() const { return historyLength_; }
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // Off: a steady contour (held sustain, finished release) is still stepped
+  // sample by sample (the reference the shortcut is checked against).
+  void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
+  // Off: every voice's contour is stepped alone (the reference the voices
+  // stepped side by side are checked against).
+  void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
+
   static constexpr int kInputGroups = 4;  // sustain, attack, decay, level
 
   struct InputSlot {

@@ -15,6 +15,7 @@
 #include "engine/units/filter/LadderCoefficients.h"
 #include "engine/units/filter/LadderKernel.h"
 #include "engine/units/filter/LadderTuning.h"
+#include "engine/dsp/PlainPaths.h"
 
 // Parameter record of the filter, filled by the engine before init and before
 // every setParam.
@@ -103,6 +104,11 @@ class CLadderFilter {
   // Samples between two look-ups of the tuning while the cutoff moves (the
   // ones between lie on a straight line); 1 looks up every sample.
   static constexpr int kTuningStride = 4;
+
+ private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // The tuning looked up every `stride` samples (1: every sample).
   void setTuningStride(int stride) { tuningStride_ = stride < 1 ? 1 : stride; }
   // Idle lanes of a group are zeroed once when their voice leaves, and the
   // ladder skips the idle half (or more) of the last group. Off, the plain
@@ -137,7 +143,6 @@ class CLadderFilter {
     noiseAheadBegin_ = noiseAheadEnd_ = 0;
   }
 
- private:
   struct VoiceInputs {
     SignalPort* audio = nullptr;
     SignalPort* contour = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/SoftClipper.h"
+#include "engine/dsp/PlainPaths.h"
 
 struct MixerMessage {
   int32_t voiceCount = lumo::engine::kMaxVoices;
@@ -70,11 +71,6 @@ class CSourceMixer {
 
   void render();
   void freeBuffers();
-  // An idle lane already cleared, its level at its target, is left alone
-  // until a message touches it (the same samples and levels as walking it
-  // every block); false walks every lane every block (for the tests that
-  // compare the two).
-  void allowSettledSkips(bool allowed) { settledSkips_ = allowed; }
 
   // The clippers' histories are the mixer's own, allocated by init, unless
   // lendClipperHistories() came before init: then an engine attaches
@@ -95,6 +91,14 @@ class CSourceMixer {
   float currentLevel(int channel, int voice) const;
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // An idle lane already cleared, its level at its target, is left alone
+  // until a message touches it (the same samples and levels as walking it
+  // every block); false walks every lane every block (for the tests that
+  // compare the two).
+  void allowSettledSkips(bool allowed) { settledSkips_ = allowed; }
+
   struct AmSlot {
     SignalPort* port = nullptr;
     int32_t sourceId = -1;

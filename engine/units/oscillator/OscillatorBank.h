@@ -16,6 +16,7 @@
 #include "engine/units/oscillator/OscillatorRandom.h"
 #include "engine/units/oscillator/OscillatorVoice.h"
 #include "engine/dsp/SignalPort.h"
+#include "engine/dsp/PlainPaths.h"
 
 class COscillatorBank {
  public:
@@ -46,19 +47,6 @@ class COscillatorBank {
   const lumo::engine::osc::OscillatorVoice& voiceState(int voice) const;
   float bendRangeSemitones() const { return bendRange_; }
   float semitonesToRatio(float semitones) const;
-  // Off: every sample takes the full per-sample path (the reference the
-  // stretches between edges are checked against).
-  void allowPlainRuns(bool allowed) { plainRunsAllowed_ = allowed; }
-  // Off: the thresholds are computed again at every period update, also
-  // when the period's whole ticks and the width did not change.
-  void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
-  // Off: a step reads every OS-th point of the table in order instead of
-  // one row of the table by tick phase (the same values).
-  void allowStepRows(bool allowed) { stepRowsAllowed_ = allowed; }
-  // Off: every voice up to the count is visited each block, also one that is
-  // idle and stopped (it has nothing to do); on, such voices are passed over
-  // by bits kept as their states change.
-  void allowIdleSkips(bool allowed) { idleSkipsAllowed_ = allowed; }
 
   // The triangle's two rings per voice (the zero-mean pulse it sums and its
   // output) exist only while some voice's triangle is on, when an engine
@@ -76,6 +64,22 @@ class COscillatorBank {
   bool trianglesWanted();
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // Off: every sample takes the full per-sample path (the reference the
+  // stretches between edges are checked against).
+  void allowPlainRuns(bool allowed) { plainRunsAllowed_ = allowed; }
+  // Off: the thresholds are computed again at every period update, also
+  // when the period's whole ticks and the width did not change.
+  void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
+  // Off: a step reads every OS-th point of the table in order instead of
+  // one row of the table by tick phase (the same values).
+  void allowStepRows(bool allowed) { stepRowsAllowed_ = allowed; }
+  // Off: every voice up to the count is visited each block, also one that is
+  // idle and stopped (it has nothing to do); on, such voices are passed over
+  // by bits kept as their states change.
+  void allowIdleSkips(bool allowed) { idleSkipsAllowed_ = allowed; }
+
   using Voice = lumo::engine::osc::OscillatorVoice;
   struct Fire;
   static constexpr int kTriangleRings = 2;  // C and Dt

@@ -1,0 +1,47 @@
+#pragma once
+// Switches the engine's shortcuts off, so a test (or a benchmark) can check
+// them against the plain paths they stand in for. The product never does.
+
+#include "engine/core/CLumo.h"
+#include "engine/dsp/PlainPaths.h"
+#include "engine/dsp/SoftClipper.h"
+#include "engine/units/amplifier/OutputAmp.h"
+#include "engine/units/chorus/Chorus.h"
+#include "engine/units/delay/StereoDelay.h"
+#include "engine/units/envelope/EnvelopeGenerator.h"
+#include "engine/units/filter/LadderFilter.h"
+#include "engine/units/mixer/SourceMixer.h"
+#include "engine/units/oscillator/OscillatorBank.h"
+
+struct lumo::engine::PlainPaths {
+  // The engine: gates read every block, every block through the output FIFO.
+  static void allowGateWatch(CLumo& engine, bool allowed) { engine.allowGateWatch(allowed); }
+  static void allowDirectOutput(CLumo& engine, bool allowed) { engine.allowDirectOutput(allowed); }
+
+  static void allowPlainRuns(COscillatorBank& bank, bool allowed) { bank.allowPlainRuns(allowed); }
+  static void allowPeriodReuse(COscillatorBank& bank, bool allowed) { bank.allowPeriodReuse(allowed); }
+  static void allowStepRows(COscillatorBank& bank, bool allowed) { bank.allowStepRows(allowed); }
+  static void allowIdleSkips(COscillatorBank& bank, bool allowed) { bank.allowIdleSkips(allowed); }
+
+  static void allowSettledSkips(CSourceMixer& mixer, bool allowed) { mixer.allowSettledSkips(allowed); }
+
+  static void allowSteadyFill(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowSteadyFill(allowed); }
+  static void allowVoiceLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowVoiceLanes(allowed); }
+
+  static void allowSettledShortcut(COutputAmp& amp, bool allowed) { amp.allowSettledShortcut(allowed); }
+  static void allowVoiceLanes(COutputAmp& amp, bool allowed) { amp.allowVoiceLanes(allowed); }
+
+  static void setTuningStride(CLadderFilter& filter, int stride) { filter.setTuningStride(stride); }
+  static void setIdleLaneShortcuts(CLadderFilter& filter, bool on) { filter.setIdleLaneShortcuts(on); }
+  static void allowRestingCoefficients(CLadderFilter& filter, bool on) { filter.allowRestingCoefficients(on); }
+  static void allowLaneWiseOutput(CLadderFilter& filter, bool on) { filter.allowLaneWiseOutput(on); }
+  static void allowWholeChunkLines(CLadderFilter& filter, bool on) { filter.allowWholeChunkLines(on); }
+  static void allowKeptRows(CLadderFilter& filter, bool on) { filter.allowKeptRows(on); }
+  static void allowGroupCoefficients(CLadderFilter& filter, bool on) { filter.allowGroupCoefficients(on); }
+
+  static void allowBlockPasses(CChorus& chorus, bool allowed) { chorus.allowBlockPasses(allowed); }
+  static void allowBlockPasses(CStereoDelay& delay, bool allowed) { delay.allowBlockPasses(allowed); }
+
+  static void setFewestGroups(CSoftClipper& clipper, bool on) { clipper.setFewestGroups(on); }
+  static void setWideShaping(CSoftClipper& clipper, bool on) { clipper.setWideShaping(on); }
+};
