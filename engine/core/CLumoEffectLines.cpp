@@ -112,7 +112,7 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
     COscillatorBank* banks = units_.oscillators.banks;
     held = !banks[0].hasTriangleRings() && handOver.floats >= fixedFloats(kLinedTriangles);
     for (int n = 0; n < 3 && held; ++n) {
-      held = banks[n].attachTriangleRings(handOver.memory + n * triangleBankFloats(), triangleBankFloats());
+      held = banks[n].attachTriangleRings(handOver.memory + static_cast<std::size_t>(n) * triangleBankFloats(), triangleBankFloats());
     }
     if (!held)
       for (int n = 0; n < 3; ++n) banks[n].detachTriangleRings();

@@ -90,7 +90,7 @@ int CLumo::init(const EngineMessage& setup) {
 bool CLumo::allocateSignalBuffers() {
   const int length = historyLength_ + blockLength_;
   const int count = kMaxVoices * kVoiceSignalCount + kGlobalSignalCount;
-  signalMemory_ = allocateArray<float>(std::size_t(count) * length);  // zeroed
+  signalMemory_ = allocateArray<float>(std::size_t(count) * std::size_t(length));  // zeroed
   return signalMemory_ != nullptr;
 }
 

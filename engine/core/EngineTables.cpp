@@ -13,13 +13,13 @@ std::array<float, kNoteTableSize> makeNoteTable() {
   std::array<float, kNoteTableSize> table{};
   for (int n = 0; n < kNoteTableSize; ++n) {
     if (n < 21) {
-      table[n] = 1.0f;
+      table[static_cast<std::size_t>(n)] = 1.0f;
       continue;
     }
     const double hz = 440.0 * std::exp2((n - 69) / 12.0);
     // Cut after the second decimal; the small bias keeps exact values such
     // as 27.5 from dropping a cent through rounding error.
-    table[n] = static_cast<float>(std::floor(hz * 100.0 + 1e-7) / 100.0);
+    table[static_cast<std::size_t>(n)] = static_cast<float>(std::floor(hz * 100.0 + 1e-7) / 100.0);
   }
   return table;
 }
@@ -35,9 +35,9 @@ const float* noteTable() { return kNotes.data(); }
 
 float noteFrequencyAt(float fractionalNote) {
   const float note = std::clamp(fractionalNote, 0.0f, float(kNoteTableSize - 1));
-  const int i = static_cast<int>(note);
+  const std::size_t i = static_cast<std::size_t>(note);
   const float frac = note - float(i);
-  const int next = std::min(i + 1, kNoteTableSize - 1);
+  const std::size_t next = std::min(i + 1, std::size_t{kNoteTableSize - 1});
   return (1.0f - frac) * kNotes[i] + frac * kNotes[next];
 }
 

@@ -58,7 +58,7 @@ class ModulationInputs {
     SignalPort* port = nullptr;
     int32_t sourceId = -1;
   };
-  Slot slots_[N];
+  Slot slots_[std::size_t{N}];
   int count_ = 0;
 };
 

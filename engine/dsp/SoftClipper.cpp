@@ -92,12 +92,12 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
                                                       float* evenHistory, float* oddHistory, const float* table,
                                                       bool wideShaping) {
   constexpr int kSpan = Groups * kLanes;  // samples filtered, count of them used
-  alignas(64) float line[kHistory + kSpan + kHistory];  // inputs, oldest first
-  alignas(64) float u0[kSpan], u1[kSpan];
+  alignas(64) float line[std::size_t{kHistory + kSpan + kHistory}];  // inputs, oldest first
+  alignas(64) float u0[std::size_t{kSpan}], u1[std::size_t{kSpan}];
   // Zeroed first: the vector stores below fill it through memcpy, which the
   // static analysis does not follow.
-  alignas(64) float y[kSpan] = {};
-  alignas(64) float even[kHistory + kSpan], odd[kHistory + kSpan];
+  alignas(64) float y[std::size_t{kSpan}] = {};
+  alignas(64) float even[std::size_t{kHistory + kSpan}], odd[std::size_t{kHistory + kSpan}];
   for (int i = 0; i < kHistory; ++i) {
     line[i] = inputHistory[i];
     even[i] = evenHistory[i];
@@ -116,7 +116,7 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
   // Interpolation: sample n reads the 32 inputs before it. All groups of
   // sixteen samples at once: independent sums keep the adder busy.
   {
-    Lanes a0[Groups] = {}, a1[Groups] = {};
+    Lanes a0[std::size_t{Groups}] = {}, a1[std::size_t{Groups}] = {};
     for (int i = 0; i < kHistory; ++i) {
       for (int g = 0; g < Groups; ++g) {
         Lanes x;
@@ -140,7 +140,7 @@ __attribute__((always_inline)) inline void clipGroups(float* samples, int count,
 
   // Decimation: sample n sums the 66 shaped values up to its own pair.
   {
-    Lanes odds[Groups] = {}, evens[Groups] = {}, x;
+    Lanes odds[std::size_t{Groups}] = {}, evens[std::size_t{Groups}] = {}, x;
     for (int j = 0; j < kDecimatorPairs; ++j) {
       for (int g = 0; g < Groups; ++g) {
         loadLanes(odd + kHistory - j + g * kLanes, x);
@@ -189,7 +189,7 @@ std::shared_ptr<const float[]> acquireTable() {
   auto data = lumo::engine::allocateArray<float>(CSoftClipper::kTableSize + 1);
   if (!data) return nullptr;
   for (int i = 0; i <= CSoftClipper::kTableSize; ++i)
-    data[i] = static_cast<float>(std::atan((i - CSoftClipper::kTableCentre) * 20.0 / CSoftClipper::kTableSize));
+    data[static_cast<std::size_t>(i)] = static_cast<float>(std::atan((i - CSoftClipper::kTableCentre) * 20.0 / CSoftClipper::kTableSize));
   // The shared pointer's bookkeeping is the one allocation that reports
   // failure by exception; it becomes a null table like any other.
   try {

@@ -49,8 +49,8 @@ int COutputAmp::init(const AmpMessage& setup, int id, int sampleRate) {
   historyLength_ = dimensions.historyLength;
   const int length = blockLength_ + historyLength_;
 
-  buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * length);
-  gainCurve_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kLanes) * length);
+  buffers_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * 2 * static_cast<size_t>(length));
+  gainCurve_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kLanes) * static_cast<size_t>(length));
   if (!buffers_ || !gainCurve_ || clipper_.init(static_cast<float>(sampleRate), clipperHistoriesLent_ ? CSoftClipper::Histories::Lent
                                                                              : CSoftClipper::Histories::Own) != 0) {
     freeBuffers();
@@ -401,12 +401,12 @@ void applyCurve(const double* free, const float* curve, float* out, int length, 
 template <int Lanes>
 void COutputAmp::blockDc(const Lane* lanes, double g) {
   const double a = dcCoefficient_;
-  double d[Lanes];
-  alignas(16) double free[Lanes][kStretch];
+  double d[std::size_t{Lanes}];
+  alignas(16) double free[std::size_t{Lanes}][kStretch];
   for (int l = 0; l < Lanes; ++l) d[l] = voices_[lanes[l].voice].dc;
   for (int start = 0; start < blockLength_; start += kStretch) {
     const int length = std::min(kStretch, blockLength_ - start);
-    const float* inputs[Lanes];
+    const float* inputs[std::size_t{Lanes}];
     for (int l = 0; l < Lanes; ++l) inputs[l] = lanes[l].in + start;
     runDcBlockers<Lanes>(inputs, length, a, d, free);
     for (int l = 0; l < Lanes; ++l) applyCurve(free[l], lanes[l].curve + start, lanes[l].out + start, length, g);
@@ -423,10 +423,10 @@ void COutputAmp::renderVoices(const int* group, int count) {
     const int voice = group[k];
     float* out = buffer(0, voice);
     float* low = buffer(1, voice);
-    float* curve = gainCurve_.get() + static_cast<size_t>(k) * (n + h);
+    float* curve = gainCurve_.get() + static_cast<size_t>(k) * static_cast<size_t>(n + h);
     buildGainCurve(voice, curve);
-    std::memmove(out, out + n, sizeof(float) * h);
-    if (lowPassUsers_[voice] > 0) std::memmove(low, low + n, sizeof(float) * h);
+    std::memmove(out, out + n, sizeof(float) * static_cast<size_t>(h));
+    if (lowPassUsers_[voice] > 0) std::memmove(low, low + n, sizeof(float) * static_cast<size_t>(h));
     const SignalPort* input = inputs_[voice].audio;
     if (input == nullptr || input->samples == nullptr) {
       // Both blocks: the low-passed copy of silence is silence, not the last block again.

@@ -108,7 +108,7 @@ class COutputAmp {
   };
 
   float* buffer(int port, int voice) const {
-    return buffers_.get() + (static_cast<size_t>(voice) * 2 + port) * (blockLength_ + historyLength_);
+    return buffers_.get() + (static_cast<size_t>(voice) * 2 + static_cast<size_t>(port)) * static_cast<size_t>(blockLength_ + historyLength_);
   }
   void zeroVoice(int voice);
   void silenceVoice(int voice);

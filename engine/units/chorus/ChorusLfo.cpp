@@ -110,7 +110,7 @@ int CChorusLfo::init(const float* sineTable, float sampleRate, int32_t samplesPe
     ownSine_ = lumo::engine::allocateArray<float>(kTableSize + 1);
     if (!ownSine_) return 1;
     for (int k = 0; k <= kTableSize; ++k)
-      ownSine_[k] = static_cast<float>(std::sin(2.0 * lumo::engine::kPi * double(k % kTableSize) / kTableSize));
+      ownSine_[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(2.0 * lumo::engine::kPi * double(k % kTableSize) / kTableSize));
     sine_ = ownSine_.get();
   }
   samplesPerCall_ = std::max<int32_t>(samplesPerCall, 1);

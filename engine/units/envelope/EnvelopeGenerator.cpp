@@ -76,7 +76,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
     Voice& voice = voices_[v];
     voice = Voice{};
-    voice.buffer = storage_.get() + static_cast<size_t>(v) * bufferLength;
+    voice.buffer = storage_.get() + static_cast<size_t>(v) * static_cast<size_t>(bufferLength);
     voice.output.controlFlag = 1;
     voice.output.samples = voice.buffer + historyLength_;
     voice.output.historyLength = historyLength_;
@@ -338,7 +338,7 @@ void CEnvelopeGenerator::computeCoefficientsInUse(Voice& voice) const {
 
 void CEnvelopeGenerator::shiftHistory(Voice& voice) const {
   float* buffer = voice.buffer;
-  std::memmove(buffer, buffer + blockLength_, sizeof(float) * historyLength_);
+  std::memmove(buffer, buffer + blockLength_, sizeof(float) * static_cast<size_t>(historyLength_));
   if (historyLength_ > 0 && std::fabs(buffer[historyLength_ - 1]) < 1e-20f) {
     buffer[historyLength_ - 1] = 0.0f;
   }

@@ -87,11 +87,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   historyLength_ = dimensions.historyLength;
   const int length = blockLength_ + historyLength_;
 
-  modulation_ = lumo::engine::allocateArray<float>(length);
-  outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * length);
-  laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * blockLength_);
+  modulation_ = lumo::engine::allocateArray<float>(static_cast<size_t>(length));
+  outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(length));
+  laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * static_cast<size_t>(blockLength_));
   laneStage_ = lumo::engine::allocateArray<ladder::LaneStage>(static_cast<size_t>(blockLength_));
-  noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * blockLength_);
+  noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(blockLength_));
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
   if (ownTable) ownSemitoneTable_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
   if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
@@ -437,7 +437,7 @@ CLadderFilter::VoiceSetUp CLadderFilter::beginVoice(int voice) {
   if (inputs_[0].audio != nullptr && inputs_[0].audio->sharedFlag != 0) source = inputs_[0].audio;
 
   float* out = outputBuffer(voice);
-  std::memmove(out, out + n, sizeof(float) * historyLength_);
+  std::memmove(out, out + n, sizeof(float) * static_cast<size_t>(historyLength_));
 
   const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
   buildCutoffModulation(voice);
@@ -565,7 +565,7 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       if (!std::isfinite(x)) x = 0.0;
       if (emphasised) {
         // Values drawn ahead come first (only side by side are any drawn).
-        const double xn = noiseAheadBegin_ < noiseAheadEnd_ ? noiseAhead_[noiseAheadBegin_++] : noise.step();
+        const double xn = noiseAheadBegin_ < noiseAheadEnd_ ? noiseAhead_[static_cast<size_t>(noiseAheadBegin_++)] : noise.step();
         ++noiseTaken_;
         x += (2.0 * xn - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak;
       }

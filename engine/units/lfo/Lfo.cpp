@@ -43,7 +43,7 @@ int CLfo::init(const LfoMessage& setup, int mode, int sampleRate) {
   } else {
     ownSine_ = allocateArray<float>(kSineSize + 1);
     if (ownSine_) {
-      for (int j = 0; j < kSineSize; ++j) ownSine_[j] = float(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
+      for (int j = 0; j < kSineSize; ++j) ownSine_[std::size_t(j)] = float(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
       ownSine_[kSineSize] = ownSine_[0];
     }
     sine_ = ownSine_.get();

@@ -66,7 +66,7 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     for (int v = 0; v < kMaxVoices; ++v) {
       Lane& lane = channel.lanes[v];
       lane = Lane{};
-      lane.buffer = storage_.get() + (static_cast<size_t>(c) * kMaxVoices + v) * laneLength;
+      lane.buffer = storage_.get() + (static_cast<size_t>(c) * kMaxVoices + static_cast<size_t>(v)) * laneLength;
       lane.output.controlFlag = 1;
       lane.output.samples = lane.buffer + historyLength_;
       lane.output.historyLength = historyLength_;
@@ -85,7 +85,7 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
 }
 
 void CSourceMixer::attachClipperHistories(float* memory) {
-  for (int c = 0; c < kChannels; ++c) channels_[c].clipper.attachHistories(memory + c * CSoftClipper::kHistoryFloats);
+  for (int c = 0; c < kChannels; ++c) channels_[c].clipper.attachHistories(memory + static_cast<size_t>(c) * CSoftClipper::kHistoryFloats);
 }
 
 void CSourceMixer::detachClipperHistories() {
@@ -262,7 +262,7 @@ void CSourceMixer::clearLane(Lane& lane) const {
 }
 
 void CSourceMixer::shiftHistory(Lane& lane) const {
-  std::memmove(lane.buffer, lane.buffer + blockLength_, sizeof(float) * historyLength_);
+  std::memmove(lane.buffer, lane.buffer + blockLength_, sizeof(float) * static_cast<size_t>(historyLength_));
 }
 
 void CSourceMixer::clearChannel(int c) {

@@ -17,7 +17,7 @@ int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
   blockLength_ = dimensions.blockLength;
   historyLength_ = dimensions.historyLength;
   streamLength_ = historyLength_ + kMaxVoices + blockLength_;
-  stream_ = lumo::engine::allocateArray<float>(streamLength_);
+  stream_ = lumo::engine::allocateArray<float>(static_cast<std::size_t>(streamLength_));
   if (!stream_) {
     freeBuffers();
     return 1;

@@ -89,7 +89,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     ownSine_ = lumo::engine::allocateArray<float>(kSineSize + 1);
     if (!ownSine_) return failInit();
     for (int j = 0; j < kSineSize; ++j) {
-      ownSine_[j] = static_cast<float>(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
+      ownSine_[static_cast<size_t>(j)] = static_cast<float>(std::sin(2.0 * lumo::engine::kPi * j / kSineSize));
     }
     ownSine_[kSineSize] = ownSine_[0];
     sineTable_ = ownSine_.get();
@@ -110,10 +110,10 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   voices_ = lumo::engine::allocateArray<Voice>(static_cast<size_t>(maxVoices_));
   const size_t floatRings = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
   const size_t intRings = kIntRings * kRingSize + kIntHistories * kHistorySize;
-  const size_t floatsPerVoice = floatRings + portLength;
-  const size_t intsPerVoice = intRings + portLength;
-  floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * maxVoices_);
-  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * maxVoices_);
+  const size_t floatsPerVoice = floatRings + static_cast<size_t>(portLength);
+  const size_t intsPerVoice = intRings + static_cast<size_t>(portLength);
+  floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * static_cast<size_t>(maxVoices_));
+  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * static_cast<size_t>(maxVoices_));
   // The scratch pair after the own rings (a lending bank has the scratch pair only).
   const size_t scratch = static_cast<size_t>(kTriangleRings) * kRingSize;
   triangleStore_ = lumo::engine::allocateArray<float>((triangleRingsLent_ ? 0 : triangleRingFloats()) + scratch);
@@ -121,9 +121,9 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   triangleScratch_ = triangleStore_.get() + (triangleRingsLent_ ? 0 : triangleRingFloats());
 
   for (int i = 0; i < maxVoices_; ++i) {
-    Voice& v = voices_[i];
-    float* f = floatStore_.get() + floatsPerVoice * i;
-    int32_t* n = intStore_.get() + intsPerVoice * i;
+    Voice& v = voiceAt(i);
+    float* f = floatStore_.get() + floatsPerVoice * static_cast<size_t>(i);
+    int32_t* n = intStore_.get() + intsPerVoice * static_cast<size_t>(i);
     v.saw = f;
     v.pulse = f + kRingSize;
     v.periodHistory = f + kFloatRings * kRingSize;
@@ -153,8 +153,8 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   activeVoices_ = startedVoices_ = 0;
   ditherCountdown_ = 3;
   for (int i = 0; i < maxVoices_; ++i) {
-    clearVoice(voices_[i]);
-    resetVoice(voices_[i]);
+    clearVoice(voiceAt(i));
+    resetVoice(voiceAt(i));
   }
   readPosition_ = 0;
   computeCoefficients();
@@ -243,9 +243,9 @@ void COscillatorBank::setSampleRate(float sampleRate) {
 void COscillatorBank::pointTriangleRings(float* memory) {
   triangleRings_ = memory;
   for (int i = 0; i < maxVoices_; ++i) {
-    float* rings = memory != nullptr ? memory + static_cast<size_t>(kTriangleRings) * kRingSize * i : triangleScratch_;
-    voices_[i].centred = rings;
-    voices_[i].triangle = rings + kRingSize;
+    float* rings = memory != nullptr ? memory + static_cast<size_t>(kTriangleRings) * kRingSize * static_cast<size_t>(i) : triangleScratch_;
+    voiceAt(i).centred = rings;
+    voiceAt(i).triangle = rings + kRingSize;
   }
 }
 
@@ -258,7 +258,7 @@ bool COscillatorBank::attachTriangleRings(float* memory, std::size_t floats) {
   // A triangle that was on without its rings starts from a restart, as one
   // switched on does: its integrator and slope histories did not run.
   for (int i = 0; i < maxVoices_; ++i) {
-    Voice& v = voices_[i];
+    Voice& v = voiceAt(i);
     if (v.gainTarget[kTriangle] != 0.0f || v.gain[kTriangle] != 0.0f) v.restartRequested = true;
   }
   return true;
@@ -273,21 +273,21 @@ bool COscillatorBank::trianglesWanted() {
     trianglesChanged_ = false;
     trianglesWanted_ = false;
     for (int i = 0; i < maxVoices_ && !trianglesWanted_; ++i) {
-      trianglesWanted_ = voices_[i].gainTarget[kTriangle] != 0.0f || voices_[i].gain[kTriangle] != 0.0f;
+      trianglesWanted_ = voiceAt(i).gainTarget[kTriangle] != 0.0f || voiceAt(i).gain[kTriangle] != 0.0f;
     }
   }
   return trianglesWanted_;
 }
 
 const OscillatorVoice& COscillatorBank::voiceState(int voice) const {
-  return voices_[std::clamp(voice, 0, std::max(maxVoices_ - 1, 0))];
+  return voiceAt(std::clamp(voice, 0, std::max(maxVoices_ - 1, 0)));
 }
 
 // ---- Messages ----
 
 int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
   if (!voices_) return 0;
-  Voice& v = voices_[std::clamp(message.voice, 0, maxVoices_ - 1)];
+  Voice& v = voiceAt(std::clamp(message.voice, 0, maxVoices_ - 1));
   switch (id) {
     case kMsgVoice: {
       v.state = message.voiceState;
@@ -301,7 +301,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       v.audioPort.controlFlag = low ? 1 : 0;
       lowFrequency_ = low;
       if (singleOscillator_) {
-        Voice& first = voices_[0];
+        Voice& first = voiceAt(0);
         first.state = v.state;
         keepStateBit(first);
         first.baseFrequency = v.baseFrequency;
@@ -360,7 +360,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
 
 SignalPort* COscillatorBank::getOutputPort(int32_t kind, int32_t voice) {
   if (!voices_ || voice < 0 || voice >= maxVoices_) return nullptr;
-  Voice& v = voices_[voice];
+  Voice& v = voiceAt(voice);
   if (kind == kAudioPort) {
     ++v.audioUsers;
     ++users_;
@@ -376,7 +376,7 @@ SignalPort* COscillatorBank::getOutputPort(int32_t kind, int32_t voice) {
 
 void COscillatorBank::releaseOutputPort(int32_t kind, int32_t voice) {
   if (!voices_ || voice < 0 || voice >= maxVoices_) return;
-  Voice& v = voices_[voice];
+  Voice& v = voiceAt(voice);
   const int portLength = historyLength_ + kBlockLength;
   if (kind == kAudioPort && v.audioUsers > 0) {
     if (--v.audioUsers == 0) std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
@@ -390,7 +390,7 @@ void COscillatorBank::releaseOutputPort(int32_t kind, int32_t voice) {
 
 int COscillatorBank::connectInput(int32_t kind, SignalPort* port, int32_t voice, int32_t sourceId) {
   if (!voices_ || voice < 0 || voice >= maxVoices_) return 1;
-  Voice& v = voices_[voice];
+  Voice& v = voiceAt(voice);
   // Ports are read at sample 0 and, for per-sample modulation and sync, back
   // into their history: a port too short for that is refused.
   const bool readable = port != nullptr && port->samples != nullptr && port->blockLength >= kBlockLength;
@@ -432,7 +432,7 @@ int COscillatorBank::connectInput(int32_t kind, SignalPort* port, int32_t voice,
 
 void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourceId) {
   if (!voices_ || voice < 0 || voice >= maxVoices_) return;
-  Voice& v = voices_[voice];
+  Voice& v = voiceAt(voice);
   switch (kind) {
     case kSyncInput:
       v.syncInput = nullptr;
@@ -526,7 +526,7 @@ void COscillatorBank::render() {
   if (users_ <= 0) {
     if (clearWhenIdle_) {
       for (int i = 0; i < maxVoices_; ++i) {
-        Voice& v = voices_[i];
+        Voice& v = voiceAt(i);
         v.restartRequested = true;
         std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
         std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
@@ -551,7 +551,7 @@ void COscillatorBank::render() {
 }
 
 void COscillatorBank::renderVoice(int index) {
-  Voice& v = voices_[index];
+  Voice& v = voiceAt(index);
   bool renders = (v.state == VOICE_ACTIVE && (v.audioUsers > 0 || v.syncUsers > 0)) || freeRunning_;
   if (singleOscillator_) {
     if (index == 0) {
@@ -560,7 +560,7 @@ void COscillatorBank::renderVoice(int index) {
       // Every other voice plays a copy of voice 0.
       float* out = v.audioPort.samples;
       std::copy_n(out + kBlockLength - historyLength_, historyLength_, out - historyLength_);
-      std::copy_n(voices_[0].audioPort.samples, kBlockLength, out);
+      std::copy_n(voiceAt(0).audioPort.samples, kBlockLength, out);
       // Its own generator stands still meanwhile: it starts over when it runs again.
       v.restartRequested = true;
       renders = false;

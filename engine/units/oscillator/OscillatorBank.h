@@ -54,7 +54,7 @@ class COscillatorBank {
   // Without them a voice plays its other waveforms and its triangle is
   // silent; when they come, every voice whose triangle is on restarts.
   void lendTriangleRings() { triangleRingsLent_ = true; }
-  std::size_t triangleRingFloats() const { return static_cast<std::size_t>(kTriangleRings) * lumo::engine::osc::kRingSize * maxVoices_; }
+  std::size_t triangleRingFloats() const { return static_cast<std::size_t>(kTriangleRings) * lumo::engine::osc::kRingSize * static_cast<std::size_t>(maxVoices_); }
   // Render thread: takes a zeroed block of triangleRingFloats() (false when
   // the bank has its rings or the block is too small), lets it go again.
   bool attachTriangleRings(float* memory, std::size_t floats);
@@ -120,7 +120,9 @@ class COscillatorBank {
   void writeWave(Voice& v, int waveform, const float* ring, float sign, bool add, float flushBelow,
                  bool zeroSawBehind);
   void writeDither(Voice& v);
-  float pitchAt(int k) const { return pitch_[historyLength_ + k]; }
+  float pitchAt(int k) const { return pitch_[static_cast<std::size_t>(historyLength_ + k)]; }
+  Voice& voiceAt(int index) { return voices_[static_cast<std::size_t>(index)]; }
+  const Voice& voiceAt(int index) const { return voices_[static_cast<std::size_t>(index)]; }
 
   // Rates and tables.
   float sampleRate_ = 44100.0f;

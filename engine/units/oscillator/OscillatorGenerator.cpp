@@ -272,7 +272,7 @@ void COscillatorBank::prefetchStepRows(uint32_t voices) const {
   const int32_t phaseMask = step_->oversampling - 1;
   const int bytes = step_->rowLength * static_cast<int>(sizeof(float));
   for (; voices != 0; voices &= voices - 1) {
-    const Voice& v = voices_[__builtin_ctz(voices)];
+    const Voice& v = voiceAt(__builtin_ctz(voices));
     const bool rising = !v.high;
     const bool steps = rising ? v.needSaw || v.needPulse : v.needPulse;
     const double theta = rising ? v.thetaLow : v.thetaHigh;

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   std::fprintf(out, "};\nconst float* const kWrittenStepsByPhase[kClasses] = {");
   for (int k = 0; k < kClasses; ++k) std::fprintf(out, "%skPhaseTable%d", k ? ", " : "", k);
   std::fprintf(out, "};\nconst int32_t kWrittenStepPoints[kClasses] = {");
-  for (int k = 0; k < kClasses; ++k) std::fprintf(out, "%s%zu", k ? ", " : "", sizes[k]);
+  for (int k = 0; k < kClasses; ++k) std::fprintf(out, "%s%zu", k ? ", " : "", sizes[static_cast<std::size_t>(k)]);
   std::fprintf(out, "};\n\n}  // namespace lumo::engine::step\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }
