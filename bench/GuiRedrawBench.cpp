@@ -41,6 +41,8 @@ struct EditorScene {
     frame->forget();
     BitmapCache::removeUser();
   }
+  EditorScene(const EditorScene&) = delete;
+  EditorScene& operator=(const EditorScene&) = delete;
 
   void addPanel(const tables::Placement* placements, std::size_t count, int top) {
     for (std::size_t i = 0; i < count; ++i) {

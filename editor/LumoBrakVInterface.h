@@ -17,7 +17,7 @@ class AMidiLearnWindow;
 class ILumoBrakVServices;
 class LumoBrakVGuiInterface;
 
-class LumoBrakVInterface : public InstrumentInterface, public ADragableFormantGridClient {
+class LumoBrakVInterface final : public InstrumentInterface, public ADragableFormantGridClient {
  public:
   // The learn window's range: minimum and maximum of the edited assignment.
   static constexpr int kLearnMinimumId = 253;

@@ -40,7 +40,7 @@ class PresetFileSettings;
 }
 using lumo::presets::PresetFileSettings;
 
-class LumoBrakV : public AudioEffectX {
+class LumoBrakV final : public AudioEffectX {
  public:
   static constexpr VstInt32 kNumPrograms = 1;
   static constexpr VstInt32 kNumHostParameters = 48;

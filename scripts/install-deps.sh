@@ -15,6 +15,7 @@ packages=(
   amsynth zynaddsubfx-vst zam-plugins
   fst-dev
   clang libclang-rt-14-dev
+  cppcheck
 )
 
 missing=()

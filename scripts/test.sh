@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the Release
+# Installs what is missing, checks the includes, analyses our sources with
+# cppcheck, builds, and runs every test: once in the Release
 # build, once more with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # filter and soft-clipper tests also in a Debug build; the tests labelled
 # "threads" once more with ThreadSanitizer.
@@ -32,6 +33,11 @@ stage install-deps bash "$here/scripts/install-deps.sh"
 
 # Includes must point the ways the README's layout allows, before anything builds.
 stage layout bash "$here/scripts/check-layout.sh"
+
+# cppcheck over our sources (a minute or two on two cores); needs no build.
+if [ "${LUMO_SKIP_ANALYSIS:-0}" != "1" ]; then
+  stage static-analysis bash "$here/scripts/static-analysis.sh"
+fi
 
 release="${LUMO_BUILD_DIR:-$here/build}"
 stage release-build bash "$here/scripts/build.sh"

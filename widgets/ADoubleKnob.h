@@ -9,7 +9,7 @@
 
 class AOscFreqPopup;
 
-class ADoubleKnob : public AKnob {
+class ADoubleKnob final : public AKnob {
  public:
   static constexpr int kCoarsePart = 1;
   static constexpr int kFinePart = 2;

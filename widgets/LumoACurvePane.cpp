@@ -27,7 +27,7 @@ LumoACurvePane::LumoACurvePane(int width, int height, int verticalBarWidth, int 
   setVerticalZoom(1.0f);
   // Usable before the subclass gives its range: a grid and a first point.
   gridStep_ = 1.0f / static_cast<float>(gridCount_);
-  setPoint(0.0f, 0.0f);
+  LumoACurvePane::setPoint(0.0f, 0.0f);
   optionMenu_ = new COptionMenu(CRect(0, 0, 0, 0), this, 0, nullptr, nullptr, kMenuMultipleCheckStyle | kMenuCheckStyle);
   for (const char* name : kToolNames) optionMenu_->addEntry(name);
   optionMenu_->checkEntry(0, true);

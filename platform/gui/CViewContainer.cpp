@@ -10,7 +10,7 @@ CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* backgr
   if (background != nullptr) setBackground(background);
 }
 
-CViewContainer::~CViewContainer() { removeAll(true); }
+CViewContainer::~CViewContainer() { CViewContainer::removeAll(true); }
 
 bool CViewContainer::addView(CView* view) {
   if (view == nullptr || isChild(view)) return false;

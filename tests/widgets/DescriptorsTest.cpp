@@ -16,6 +16,8 @@ namespace {
 struct Bitmap {
   explicit Bitmap(int w, int h) : bitmap(new CBitmap(juce::Image(juce::Image::RGB, w, h, true))) {}
   ~Bitmap() { bitmap->forget(); }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
   CBitmap* bitmap;
   CBitmap* operator->() const { return bitmap; }
 };

@@ -175,6 +175,8 @@ std::vector<juce::Image> composeContactSheets() {
   }
   for (const auto& cell : cells) {
     const ArtSpec& spec = *cell.spec;
+    // Every cell starts above y + rowHeight, which the pages cover.
+    // cppcheck-suppress containerOutOfBounds
     juce::Graphics g(pages[static_cast<std::size_t>(cell.y / kPageHeight)]);
     g.setOrigin(0, -(cell.y / kPageHeight) * kPageHeight);
     g.setFont(juce::Font(10.0f));

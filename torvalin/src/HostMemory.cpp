@@ -23,7 +23,7 @@ std::uintptr_t PageSize() {
 enum class Probe { Readable, Unreadable, Unavailable };
 
 Probe ProbeWithProcessRead(std::uintptr_t at, std::uintptr_t end, std::uintptr_t page) {
-  char sink[kBatch];
+  char sink[kBatch] = {};
   iovec local[kBatch], remote[kBatch];
   const pid_t self = ::getpid();
   while (at < end) {

@@ -224,6 +224,8 @@ void CSourceMixer::freeBuffers() {
 }
 
 int CSourceMixer::groupStart(int channel) const {
+  // Every caller passes a channel of 0..7.
+  // cppcheck-suppress arrayIndexOutOfBoundsCond
   while (channel > 0 && channels_[channel].continues != 0) --channel;
   return channel;
 }

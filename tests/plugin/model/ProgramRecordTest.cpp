@@ -263,7 +263,7 @@ TEST(ProgramName, IsCutTo49CharactersAndReadBounded) {
 // ---- arbitrary bytes -------------------------------------------------------------
 
 TEST(ProgramRecordFromHost, ChunkWithASetWaveformPassesUnchanged) {
-  ProgramRecord record;
+  ProgramRecord record{};
   auto* bytes = reinterpret_cast<unsigned char*>(&record);
   for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
   record.lfoWaveExt = 0.4f;
