@@ -40,7 +40,9 @@ if [ "${LUMO_SKIP_ANALYSIS:-0}" != "1" ]; then
 fi
 
 release="${LUMO_BUILD_DIR:-$here/build}"
-stage release-build bash "$here/scripts/build.sh"
+# Warnings of our own code are errors in every GCC build of the run.
+werror=(-DLUMO_WERROR=ON)
+stage release-build bash "$here/scripts/build.sh" "${werror[@]}"
 stage release-tests ctest --test-dir "$release" --output-on-failure -j"$jobs"
 # The instrumented builds below link the third-party code (JUCE, the VST 3 SDK
 # files, the JUCE-built test instrument) as the Release build compiled it:
@@ -51,7 +53,7 @@ if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
   # Without optimisation nothing is inlined unless forced: code built once per
   # instruction set (the ladder filter, the soft clipper) must still hand its
   # vectors over correctly. Only their tests are built here, to stay quick.
-  stage debug-configure cmake -S "$here" -B "$here/build-debug" -DCMAKE_BUILD_TYPE=Debug -DLUMO_BUILD_BENCH=OFF >/dev/null
+  stage debug-configure cmake -S "$here" -B "$here/build-debug" -DCMAKE_BUILD_TYPE=Debug -DLUMO_BUILD_BENCH=OFF "${werror[@]}" >/dev/null
   stage debug-build cmake --build "$here/build-debug" -j"$jobs" --target filter_tests
   stage debug-tests env -C "$here/build-debug/tests/engine" ./filter_tests
 fi
@@ -59,7 +61,7 @@ fi
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
   # -O1 keeps the instrumented build quick to compile and still fast to run;
   # the programs no test runs (benchmarks, artwork dump) are left out.
-  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" "${reuse[@]}" \
+  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" "${reuse[@]}" "${werror[@]}" \
     -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DLUMO_BUILD_EXTRAS=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
@@ -71,7 +73,7 @@ fi
 if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
   # Only the suites whose threads meet are built here (the lumo_thread_tests
   # target), so this stays short.
-  stage tsan-configure cmake -S "$here" -B "$here/build-tsan" "${reuse[@]}" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
+  stage tsan-configure cmake -S "$here" -B "$here/build-tsan" "${reuse[@]}" "${werror[@]}" -DCMAKE_BUILD_TYPE=Release -DLUMO_TSAN=ON -DLUMO_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
   stage tsan-build cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \

@@ -157,22 +157,24 @@ void CLumo::applyModWheelCurve(int voice, float x) {
 
 void CLumo::updateVoiceModulationWiring(int voice) {
   if (!validVoice(voice)) return;
-  const EngineVoice& v = voices_[voice];
-  if (v.filterModulation || v.oscModulation) {
+  // The routes below change connections only, never these switches.
+  const bool filterModulation = voices_[voice].filterModulation != 0;
+  const bool oscModulation = voices_[voice].oscModulation != 0;
+  if (filterModulation || oscModulation) {
     connectModulation(SRC_VCO3, DST_MIXER_FIRST + 5, voice);
     connectModulation(SRC_NOISE, DST_MIXER_FIRST + 6, voice);
   } else {
     disconnectModulation(DST_MIXER_FIRST + 5, SRC_VCO3, voice);
     disconnectModulation(DST_MIXER_FIRST + 6, SRC_NOISE, voice);
   }
-  if (v.oscModulation) {
+  if (oscModulation) {
     connectModulation(SRC_MIXER_MODMIX, DST_VCO1_MODMIX, voice);
     connectModulation(SRC_MIXER_MODMIX, DST_VCO2_MODMIX, voice);
   } else {
     disconnectModulation(DST_VCO1_MODMIX, SRC_MIXER_MODMIX, voice);
     disconnectModulation(DST_VCO2_MODMIX, SRC_MIXER_MODMIX, voice);
   }
-  if (v.filterModulation)
+  if (filterModulation)
     connectModulation(SRC_MIXER_MODMIX, DST_FILTER_MODMIX, voice);
   else
     disconnectModulation(DST_FILTER_MODMIX, SRC_MIXER_MODMIX, voice);
