@@ -232,7 +232,7 @@ class CLumo : public IAutomationRecorderEvent {
   const COscillatorBank& oscillatorBank(int index) const {
     return units_.oscillators.banks[index < 0 ? 0 : index > 2 ? 2 : index];
   }
-  const CFormantFilter& formantFilter() const { return units_.formant.formant; }
+  const CFormantFilter& formantFilter() const { return units_.formant.unit; }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }

@@ -97,13 +97,13 @@ std::size_t CLumo::effectLineBytes() {
 
 bool CLumo::effectHasLines(int effect) const {
   if (effect == kLinedTriangles) return units_.oscillators.banks[0].hasTriangleRings();
-  if (effect == kLinedClippers) return units_.mixer.mixer.hasClipperHistories();
-  return effect == kLinedDelay ? units_.delay.delay.hasLines() : units_.chorus.chorus.hasLines();
+  if (effect == kLinedClippers) return units_.mixer.unit.hasClipperHistories();
+  return effect == kLinedDelay ? units_.delay.unit.hasLines() : units_.chorus.unit.hasLines();
 }
 
 int32_t CLumo::effectLineLength(int effect) const {
-  if (effect == kLinedDelay) return units_.delay.delay.lineLength();
-  return effect == kLinedChorus ? units_.chorus.chorus.lineLength() : 0;
+  if (effect == kLinedDelay) return units_.delay.unit.lineLength();
+  return effect == kLinedChorus ? units_.chorus.unit.lineLength() : 0;
 }
 
 void CLumo::receiveEffectLines(const LineHandOver& handOver) {
@@ -117,15 +117,15 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
     if (!held)
       for (int n = 0; n < 3; ++n) banks[n].detachTriangleRings();
   } else if (handOver.effect == kLinedClippers) {
-    held = !units_.mixer.mixer.hasClipperHistories() && handOver.floats >= fixedFloats(kLinedClippers);
+    held = !units_.mixer.unit.hasClipperHistories() && handOver.floats >= fixedFloats(kLinedClippers);
     if (held) {
-      units_.mixer.mixer.attachClipperHistories(handOver.memory);
-      units_.amplifier.amplifier.attachClipperHistories(handOver.memory + CSourceMixer::kClipperHistoryFloats);
+      units_.mixer.unit.attachClipperHistories(handOver.memory);
+      units_.amplifier.unit.attachClipperHistories(handOver.memory + CSourceMixer::kClipperHistoryFloats);
     }
   } else if (handOver.effect == kLinedDelay) {
-    held = takeLines(units_.delay.delay, handOver, lineMemory_.wanted(kLinedDelay) != 0);
+    held = takeLines(units_.delay.unit, handOver, lineMemory_.wanted(kLinedDelay) != 0);
   } else {
-    held = takeLines(units_.chorus.chorus, handOver, lineMemory_.wanted(kLinedChorus) != 0);
+    held = takeLines(units_.chorus.unit, handOver, lineMemory_.wanted(kLinedChorus) != 0);
   }
   lineMemory_.received(handOver, held);
 }
@@ -138,25 +138,25 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
 // rises.
 void CLumo::settleEffectLines() {
   const bool chorusOn = units_.chorus.on;
-  if (!chorusOn && units_.chorus.chorus.hasLines()) {
-    units_.chorus.chorus.detachLines();
+  if (!chorusOn && units_.chorus.unit.hasLines()) {
+    units_.chorus.unit.detachLines();
     lineMemory_.dropped(kLinedChorus);
   }
-  settleLines(lineMemory_, kLinedChorus, units_.chorus.chorus, chorusOn, linesAtFullLength_);
+  settleLines(lineMemory_, kLinedChorus, units_.chorus.unit, chorusOn, linesAtFullLength_);
   const bool delayOn = units_.delay.on;
-  if ((!delayOn || units_.delay.delay.wetSilent()) && units_.delay.delay.hasLines()) {
-    units_.delay.delay.detachLines();
+  if ((!delayOn || units_.delay.unit.wetSilent()) && units_.delay.unit.hasLines()) {
+    units_.delay.unit.detachLines();
     lineMemory_.dropped(kLinedDelay);
   }
-  settleLines(lineMemory_, kLinedDelay, units_.delay.delay, delayOn && units_.delay.delay.wetTarget() > 0.0f,
+  settleLines(lineMemory_, kLinedDelay, units_.delay.unit, delayOn && units_.delay.unit.wetTarget() > 0.0f,
               linesAtFullLength_);
-  const bool clips = units_.mixer.mixer.clips() || units_.amplifier.amplifier.softClip();
-  if (!clips && units_.mixer.mixer.hasClipperHistories()) {
-    units_.mixer.mixer.detachClipperHistories();
-    units_.amplifier.amplifier.detachClipperHistories();
+  const bool clips = units_.mixer.unit.clips() || units_.amplifier.unit.softClip();
+  if (!clips && units_.mixer.unit.hasClipperHistories()) {
+    units_.mixer.unit.detachClipperHistories();
+    units_.amplifier.unit.detachClipperHistories();
     lineMemory_.dropped(kLinedClippers);
   }
-  lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.mixer.hasClipperHistories() ? fixedFloats(kLinedClippers) : 0);
+  lineMemory_.setWanted(kLinedClippers, clips && !units_.mixer.unit.hasClipperHistories() ? fixedFloats(kLinedClippers) : 0);
   settleTriangleRings();
 }
 

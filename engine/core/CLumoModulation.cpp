@@ -148,7 +148,7 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   voices_[voice].wheelDepth = y;
   units_.filter.message.voice = voice;
   units_.filter.message.wheelDepth = -y;
-  units_.filter.filter.setParam(units_.filter.message, CLadderFilter::kMsgWheelDepth);
+  units_.filter.unit.setParam(units_.filter.message, CLadderFilter::kMsgWheelDepth);
   units_.oscillators.message.voice = voice;
   units_.oscillators.message.wheelDepth = y;
   for (COscillatorBank& bank : units_.oscillators.banks)

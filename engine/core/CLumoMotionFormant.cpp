@@ -45,19 +45,19 @@ void CLumo::setMotionRead(int track, float value) { motionFormant_.tracks[trackO
 void CLumo::setMotionAmount(int track, float value) { motionFormant_.tracks[trackOf(track)].amount = value; }
 
 // The formant filter takes its settings from any thread itself.
-void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.formant.setPoint(pointOf(point), x, y); }
-void CLumo::setFormantPointX(int point, float value) { units_.formant.formant.setPointX(pointOf(point), value); }
-void CLumo::setFormantPointY(int point, float value) { units_.formant.formant.setPointY(pointOf(point), value); }
-void CLumo::setFormantMix(float value) { units_.formant.formant.setWet(value); }
-void CLumo::setFormantResonance(float value) { units_.formant.formant.setResonance(value); }
-void CLumo::setFormantLfoRate(float value) { units_.formant.formant.setLfoRate(value); }
-void CLumo::setFormantLfoOn(float value) { units_.formant.formant.setLfoOn(value); }
-void CLumo::setFormantOn(int on) { units_.formant.formant.setOn(on); }
+void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.unit.setPoint(pointOf(point), x, y); }
+void CLumo::setFormantPointX(int point, float value) { units_.formant.unit.setPointX(pointOf(point), value); }
+void CLumo::setFormantPointY(int point, float value) { units_.formant.unit.setPointY(pointOf(point), value); }
+void CLumo::setFormantMix(float value) { units_.formant.unit.setWet(value); }
+void CLumo::setFormantResonance(float value) { units_.formant.unit.setResonance(value); }
+void CLumo::setFormantLfoRate(float value) { units_.formant.unit.setLfoRate(value); }
+void CLumo::setFormantLfoOn(float value) { units_.formant.unit.setLfoOn(value); }
+void CLumo::setFormantOn(int on) { units_.formant.unit.setOn(on); }
 
-bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.formant.formant.getPoint(pointOf(point), x, y); }
+bool CLumo::getFormantPoint(int point, float& x, float& y) { return units_.formant.unit.getPoint(pointOf(point), x, y); }
 
 bool CLumo::getFormantCursorRadius(float& radius) const {
-  radius = units_.formant.formant.getRadius();
+  radius = units_.formant.unit.getRadius();
   return true;
 }
 

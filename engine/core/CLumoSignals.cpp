@@ -20,7 +20,7 @@ SignalPort* CLumo::engineSignal(int kind, int voice) {
     case SIGNAL_VOICE_POSITION: return perVoice(VS_POSITION);
     case SIGNAL_RANDOM_1: return perVoice(VS_RANDOM_1);
     case SIGNAL_RANDOM_2: return perVoice(VS_RANDOM_2);
-    case SIGNAL_AMP_VCA_OUT: return validVoice ? units_.amplifier.amplifier.outputPort(COutputAmp::kOutputLowPass, voice) : nullptr;
+    case SIGNAL_AMP_VCA_OUT: return validVoice ? units_.amplifier.unit.outputPort(COutputAmp::kOutputLowPass, voice) : nullptr;
     case SIGNAL_EXTERNAL_INPUT: return &globalSignals_[GS_INPUT];
     default: return nullptr;
   }

@@ -49,32 +49,32 @@ struct UnitMessageHandlers {
     for (COscillatorBank& bank : e.units_.oscillators.banks) bank.setParam(e.units_.oscillators.message, osc::kMsgDrift);
     e.units_.filter.message.driftRate = kDriftStep;
     e.units_.filter.message.driftAmount = e.driftAmount_;
-    e.units_.filter.filter.setParam(e.units_.filter.message, CLadderFilter::kMsgDrift);
+    e.units_.filter.unit.setParam(e.units_.filter.message, CLadderFilter::kMsgDrift);
   }
 
   // ---- Filter ----
   static void filterAmount(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.filter.message.voice = m.voice;  // the filter clamps it
     e.units_.filter.message.contourAmount = m.amount;
-    e.units_.filter.filter.setParam(e.units_.filter.message, CLadderFilter::kMsgContourAmount);
+    e.units_.filter.unit.setParam(e.units_.filter.message, CLadderFilter::kMsgContourAmount);
   }
 
   // ---- Output amplifier ----
   static void volume(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.amplifier.message.voice = m.voice;
     e.units_.amplifier.message.volume = m.level;
-    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgVolume);
+    e.units_.amplifier.unit.setParam(e.units_.amplifier.message, COutputAmp::kMsgVolume);
   }
   static void ampParamA(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.amplifier.message.voice = m.voice;
     e.units_.amplifier.message.paramA = m.amount;
-    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamA);
+    e.units_.amplifier.unit.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamA);
   }
   static void ampParamB(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.amplifier.message.voice = m.voice;
     e.units_.amplifier.message.paramB = m.amount;
     e.units_.amplifier.message.paramB2 = m.amount2;
-    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamB);
+    e.units_.amplifier.unit.setParam(e.units_.amplifier.message, COutputAmp::kMsgParamB);
   }
 
   // ---- Mixer ----
@@ -85,14 +85,14 @@ struct UnitMessageHandlers {
     e.units_.mixer.message.voice = m.voice;
     e.units_.mixer.message.channel = m.index;
     e.units_.mixer.message.level = std::clamp(m.level, 0.0f, kMaxSourceLevel);
-    e.units_.mixer.mixer.setParam(e.units_.mixer.message, CSourceMixer::kMsgLevel);
+    e.units_.mixer.unit.setParam(e.units_.mixer.message, CSourceMixer::kMsgLevel);
   }
   static void softClip(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.mixer.message.channel = m.index;
     e.units_.mixer.message.softClip = m.on;
-    e.units_.mixer.mixer.setParam(e.units_.mixer.message, CSourceMixer::kMsgSoftClip);
+    e.units_.mixer.unit.setParam(e.units_.mixer.message, CSourceMixer::kMsgSoftClip);
     e.units_.amplifier.message.softClip = m.on;
-    e.units_.amplifier.amplifier.setParam(e.units_.amplifier.message, COutputAmp::kMsgSoftClip);
+    e.units_.amplifier.unit.setParam(e.units_.amplifier.message, COutputAmp::kMsgSoftClip);
     e.settleEffectLines();  // the clippers' histories follow the switch
   }
 
@@ -120,14 +120,14 @@ struct UnitMessageHandlers {
     record.syncOn = m.syncOn;
     record.tempo = m.tempo;
     record.syncRatio = m.syncRatio;
-    e.units_.lfo.lfo.setParam(record, CLfo::kMsgSettings);
+    e.units_.lfo.unit.setParam(record, CLfo::kMsgSettings);
   }
   static void modulationAmount(CLumo& e, EngineMessage& m, int32_t) {
     RowMessage& record = e.units_.rows.message;
     record.voice = m.voice;  // the rows clamp voice and row
     record.row = m.index;
     record.amount = m.level;
-    e.units_.rows.rows.setParam(record, CModulationRows::kMsgAmount);
+    e.units_.rows.unit.setParam(record, CModulationRows::kMsgAmount);
   }
 
   // ---- Chorus and stereo delay ----
@@ -143,15 +143,15 @@ struct UnitMessageHandlers {
     record.delayTime = 20.0f;
     record.spreadRate = 0.02f;
     record.spreadDepth = 0.25f;
-    e.units_.chorus.chorus.setParam(record, CChorus::kMsgSettings);
-    if (e.units_.chorus.on && !m.on) e.units_.chorus.chorus.clear();
-    if (!e.units_.chorus.on && m.on) e.units_.chorus.chorus.start();
+    e.units_.chorus.unit.setParam(record, CChorus::kMsgSettings);
+    if (e.units_.chorus.on && !m.on) e.units_.chorus.unit.clear();
+    if (!e.units_.chorus.on && m.on) e.units_.chorus.unit.start();
   }
   static void delayWet(CLumo& e, EngineMessage& m, int32_t) {
     e.units_.delay.message.wet = m.amount;
-    e.units_.delay.delay.setParam(e.units_.delay.message, CStereoDelay::kMsgWet);
-    if (e.units_.delay.on && !m.on) e.units_.delay.delay.clear();
-    if (!e.units_.delay.on && m.on) e.units_.delay.delay.start();
+    e.units_.delay.unit.setParam(e.units_.delay.message, CStereoDelay::kMsgWet);
+    if (e.units_.delay.on && !m.on) e.units_.delay.unit.clear();
+    if (!e.units_.delay.on && m.on) e.units_.delay.unit.start();
   }
   static void delaySide(CLumo& e, EngineMessage& m, int32_t type) {
     DelayMessage& record = e.units_.delay.message;
@@ -160,7 +160,7 @@ struct UnitMessageHandlers {
     record.syncRatio = m.syncRatio;
     record.time = m.timeMs;
     record.feedback = m.level;
-    e.units_.delay.delay.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
+    e.units_.delay.unit.setParam(record, type == MSG_DELAY_LEFT ? CStereoDelay::kMsgLeft : CStereoDelay::kMsgRight);
     e.settleEffectLines();  // the lines follow the times
   }
 

@@ -101,10 +101,10 @@ void CLumo::freeUnitBuffers() {
 // ---- What the engine reads of particular units ----
 
 const float* CLumo::voiceOutput(int v) const {
-  const SignalPort* port = units_.amplifier.amplifier.outputPort(COutputAmp::kOutputVoice, v);
+  const SignalPort* port = units_.amplifier.unit.outputPort(COutputAmp::kOutputVoice, v);
   return port ? port->samples : nullptr;
 }
 
-const float* CLumo::pannerPositions(int v) const { return units_.panner.panner.positions(v); }
+const float* CLumo::pannerPositions(int v) const { return units_.panner.unit.positions(v); }
 
-bool CLumo::takeExternalInputOverload() { return units_.mixer.mixer.takeExternalInputOverload(); }
+bool CLumo::takeExternalInputOverload() { return units_.mixer.unit.takeExternalInputOverload(); }

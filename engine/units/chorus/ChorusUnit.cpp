@@ -10,7 +10,7 @@ int ChorusUnit::prepare(const UnitSetup& setup) {
   message.blockLength = blockLength_;
   message.sineTable = setup.sineTable;
   message.sineCount = setup.sineCount;
-  return chorus.init(message) != 0 ? 1 : 0;
+  return unit.init(message) != 0 ? 1 : 0;
 }
 
 }  // namespace lumo::engine

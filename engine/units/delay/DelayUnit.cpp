@@ -6,7 +6,7 @@ int DelayUnit::prepare(const UnitSetup& setup) {
   on = false;
   blockLength_ = setup.geometry.blockLength;
   message = DelayMessage{};
-  return delay.init(static_cast<int32_t>(setup.sampleRate), blockLength_) != 0 ? 1 : 0;
+  return unit.init(static_cast<int32_t>(setup.sampleRate), blockLength_) != 0 ? 1 : 0;
 }
 
 }  // namespace lumo::engine

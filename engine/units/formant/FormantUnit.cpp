@@ -10,13 +10,13 @@ int FormantUnit::prepare(const UnitSetup& setup) {
 }
 
 void FormantUnit::renderMasterBus(float* left, float* right, const UnitBlock& block) {
-  formant.render(left, right, blockLength_, block.voiceCount, block.summedVoices);
+  unit.render(left, right, blockLength_, block.voiceCount, block.summedVoices);
 }
 
 int FormantUnit::input(int destination, SignalPort* port, int voice, int source, bool wire) {
   const int kind = destination == DST_FORMANT_X ? CFormantFilter::kInputX : CFormantFilter::kInputY;
-  if (wire) return formant.connectInput(kind, port, voice, source);
-  formant.disconnectInput(kind, voice, source);
+  if (wire) return unit.connectInput(kind, port, voice, source);
+  unit.disconnectInput(kind, voice, source);
   return 0;
 }
 

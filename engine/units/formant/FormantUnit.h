@@ -9,10 +9,10 @@ namespace lumo::engine {
 
 class FormantUnit final : public EngineUnit {
  public:
-  CFormantFilter formant;
+  CFormantFilter unit;
 
   int prepare(const UnitSetup& setup) override;
-  void setSampleRate(float sampleRate) override { formant.setSampleRate(sampleRate); }
+  void setSampleRate(float sampleRate) override { unit.setSampleRate(sampleRate); }
   void renderMasterBus(float* left, float* right, const UnitBlock& block) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

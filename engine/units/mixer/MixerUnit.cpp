@@ -6,8 +6,8 @@ namespace lumo::engine {
 
 int MixerUnit::prepare(const UnitSetup& setup) {
   message = setup.record<MixerMessage>();
-  mixer.lendClipperHistories();  // given only while a channel clips
-  if (mixer.init(message, CSourceMixer::kMsgVoiceCount, static_cast<int>(setup.sampleRate)) != 0) return 1;
+  unit.lendClipperHistories();  // given only while a channel clips
+  if (unit.init(message, CSourceMixer::kMsgVoiceCount, static_cast<int>(setup.sampleRate)) != 0) return 1;
   // Every level 0; channels 1-4 continue the main mix begun by channel 0,
   // channel 6 the modulation mix begun by channel 5.
   for (int v = 0; v < kMaxVoices; ++v) {
@@ -15,27 +15,16 @@ int MixerUnit::prepare(const UnitSetup& setup) {
       message.voice = v;
       message.channel = c;
       message.level = 0.0f;
-      mixer.setParam(message, CSourceMixer::kMsgLevel);
+      unit.setParam(message, CSourceMixer::kMsgLevel);
       message.continues = (c == 0 || c == CSourceMixer::kModulationMixChannel) ? 0 : 1;
-      mixer.setParam(message, CSourceMixer::kMsgContinues);
+      unit.setParam(message, CSourceMixer::kMsgContinues);
     }
   }
   return 0;
 }
 
-void MixerUnit::sendVoiceState(int voice, int32_t state) {
-  message.voice = voice;
-  message.voiceState = state;
-  mixer.setParam(message, CSourceMixer::kMsgVoiceState);
-}
-
-void MixerUnit::setVoiceCount(int count) {
-  message.voiceCount = count;
-  mixer.setParam(message, CSourceMixer::kMsgVoiceCount);
-}
-
 void MixerUnit::setFreeRunning(bool freeRunning) {
-  mixer.setParam(message, freeRunning ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
+  unit.setParam(message, freeRunning ? CSourceMixer::kMsgFreeRunningOn : CSourceMixer::kMsgFreeRunningOff);
 }
 
 void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
@@ -43,16 +32,16 @@ void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
   // The modulation mix balances VCO3 (its first channel) against noise.
   message.channel = CSourceMixer::kModulationMixChannel;
   message.level = 1.0f - settings.mixBalance;
-  mixer.setParam(message, CSourceMixer::kMsgLevel);
+  unit.setParam(message, CSourceMixer::kMsgLevel);
   message.channel = CSourceMixer::kModulationMixChannel + 1;
   message.level = settings.mixBalance;
-  mixer.setParam(message, CSourceMixer::kMsgLevel);
+  unit.setParam(message, CSourceMixer::kMsgLevel);
 }
 
 SignalPort* MixerUnit::source(int source, int voice, bool take) {
   const int channel = source == SRC_MIXER ? CSourceMixer::kMainMixChannel : CSourceMixer::kModulationMixChannel;
-  if (take) return mixer.getOutputPort(channel, voice);
-  mixer.releaseOutputPort(channel);
+  if (take) return unit.getOutputPort(channel, voice);
+  unit.releaseOutputPort(channel);
   return nullptr;
 }
 
@@ -61,26 +50,26 @@ int MixerUnit::input(int destination, SignalPort* port, int voice, int source, b
   if (destination >= DST_MIXER_FIRST && destination <= DST_MIXER_LAST) {
     const int channel = destination - DST_MIXER_FIRST;
     if (wire)
-      mixer.connectInput(channel, port, voice);
+      unit.connectInput(channel, port, voice);
     else
-      mixer.disconnectInput(channel, voice);
+      unit.disconnectInput(channel, voice);
     return 0;
   }
   if (destination >= DST_MIXER_AM_FIRST && destination <= DST_MIXER_AM_LAST) {
     const int channel = destination - DST_MIXER_AM_FIRST;
-    if (wire) return mixer.connectAmInput(channel, port, voice, source);
-    mixer.disconnectAmInput(channel, voice, source);
+    if (wire) return unit.connectAmInput(channel, port, voice, source);
+    unit.disconnectAmInput(channel, voice, source);
     return 0;
   }
   if (destination == DST_VCO12_AM) {
     // The AM inputs of the VCO1 and VCO2 channels together.
     if (!wire) {
-      mixer.disconnectAmInput(0, voice, source);
-      mixer.disconnectAmInput(1, voice, source);
+      unit.disconnectAmInput(0, voice, source);
+      unit.disconnectAmInput(1, voice, source);
       return 0;
     }
-    const int first = mixer.connectAmInput(0, port, voice, source);
-    const int second = mixer.connectAmInput(1, port, voice, source);
+    const int first = unit.connectAmInput(0, port, voice, source);
+    const int second = unit.connectAmInput(1, port, voice, source);
     return first != 0 && second != 0 ? 1 : 0;
   }
   return 1;

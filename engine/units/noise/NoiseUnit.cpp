@@ -3,27 +3,21 @@
 namespace lumo::engine {
 
 int NoiseUnit::prepare(const UnitSetup& setup) {
-  message_ = setup.record<NoiseMessage>();
-  message_.colour = colour_;
-  if (noise.init(message_, CNoiseGenerator::kMsgSetup, static_cast<int>(setup.sampleRate)) != 0) return 1;
-  noise.setParam(message_, CNoiseGenerator::kMsgColour);
+  message = setup.record<NoiseMessage>();
+  message.colour = colour_;
+  if (unit.init(message, CNoiseGenerator::kMsgSetup, static_cast<int>(setup.sampleRate)) != 0) return 1;
+  unit.setParam(message, CNoiseGenerator::kMsgColour);
   return 0;
 }
 
 void NoiseUnit::setColour(int32_t colour) {
-  colour_ = message_.colour = colour;
-  noise.setParam(message_, CNoiseGenerator::kMsgColour);
-}
-
-void NoiseUnit::sendVoiceState(int voice, int32_t state) {
-  message_.voice = voice;
-  message_.voiceState = state;
-  noise.setParam(message_, CNoiseGenerator::kMsgVoiceState);
+  colour_ = message.colour = colour;
+  unit.setParam(message, CNoiseGenerator::kMsgColour);
 }
 
 SignalPort* NoiseUnit::source(int, int voice, bool take) {
-  if (take) return noise.getOutputPort(voice);
-  noise.releaseOutputPort(voice);
+  if (take) return unit.getOutputPort(voice);
+  unit.releaseOutputPort(voice);
   return nullptr;
 }
 

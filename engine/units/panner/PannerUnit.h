@@ -9,7 +9,7 @@ namespace lumo::engine {
 
 class PannerUnit final : public EngineUnit {
  public:
-  CVoicePanner panner;
+  CVoicePanner unit;
 
   int prepare(const UnitSetup&) override { return 0; }
   void render(const UnitBlock& block) override;
