@@ -146,13 +146,8 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   if (!validVoice(voice)) return;
   const float y = wheelResponse(x);
   voices_[voice].wheelDepth = y;
-  units_.filter.message.voice = voice;
-  units_.filter.message.wheelDepth = -y;
-  units_.filter.unit.setParam(units_.filter.message, CLadderFilter::kMsgWheelDepth);
-  units_.oscillators.message.voice = voice;
-  units_.oscillators.message.wheelDepth = y;
-  for (COscillatorBank& bank : units_.oscillators.banks)
-    bank.setParam(units_.oscillators.message, lumo::engine::osc::kMsgWheelDepth);
+  units_.filter.setWheelDepth(voice, -y);
+  units_.oscillators.setWheelDepth(voice, y);
 }
 
 void CLumo::updateVoiceModulationWiring(int voice) {

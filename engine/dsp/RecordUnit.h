@@ -2,10 +2,11 @@
 // Joints of units to the engine (EngineUnit) that share their shape.
 //
 // RecordUnit: a unit that takes its settings through a message record and
-// setParam ids. It owns the unit and the record (every message to the unit
-// goes through it), frees the unit's buffers at release, hands it the rate,
-// and sends each voice's state, and the voice count when the unit takes one
-// (a count id of -1: it does not), through the record.
+// setParam ids. It owns the unit and the record: every message to the unit
+// goes through the record, filled only by the joint's own operations (the
+// engine calls those, it never fills a record). It frees the unit's buffers
+// at release, hands it the rate, and sends each voice's state, and the voice
+// count when the unit takes one (a count id of -1: it does not).
 //
 // SwitchedEffectUnit: a master-bus effect, rendered in place while switched
 // on and emptied by all notes off.
@@ -20,7 +21,6 @@ template <class Unit, class Record, int kVoiceStateId, int kVoiceCountId = -1>
 class RecordUnit : public EngineUnit {
  public:
   Unit unit;
-  Record message;
 
   void release() override { unit.freeBuffers(); }
   void setSampleRate(float sampleRate) override { unit.setSampleRate(sampleRate); }
@@ -35,6 +35,8 @@ class RecordUnit : public EngineUnit {
   void render(const UnitBlock&) override { unit.render(); }
 
  protected:
+  Record message;
+
   void sendVoiceState(int voice, int32_t state) {
     message.voice = voice;
     message.voiceState = state;
@@ -46,9 +48,16 @@ template <class Effect, class Record>
 class SwitchedEffectUnit : public EngineUnit {
  public:
   Effect unit;
-  Record message;
   // Switched on (the engine's message switches it and starts or empties the lines).
   bool on = false;
+
+  // Called with the panel's switch while `on` still holds the state before
+  // it: switched off, the lines are emptied; switched on, the effect starts
+  // from the dry signal.
+  void followSwitch(bool switchedOn) {
+    if (on && !switchedOn) unit.clear();
+    if (!on && switchedOn) unit.start();
+  }
 
   void release() override { unit.freeBuffers(); }
   void setSampleRate(float sampleRate) override { unit.setSampleRate(sampleRate); }
@@ -58,6 +67,7 @@ class SwitchedEffectUnit : public EngineUnit {
   void clear() override { unit.clear(); }
 
  protected:
+  Record message;
   int blockLength_ = kBlockLength;
 };
 

@@ -13,6 +13,30 @@ int AmplifierUnit::prepare(const UnitSetup& setup) {
   return 0;
 }
 
+void AmplifierUnit::setVolume(int voice, float volume) {
+  message.voice = voice;
+  message.volume = volume;
+  unit.setParam(message, COutputAmp::kMsgVolume);
+}
+
+void AmplifierUnit::setKeptParamA(int voice, float value) {
+  message.voice = voice;
+  message.paramA = value;
+  unit.setParam(message, COutputAmp::kMsgParamA);
+}
+
+void AmplifierUnit::setKeptParamB(int voice, float value, float second) {
+  message.voice = voice;
+  message.paramB = value;
+  message.paramB2 = second;
+  unit.setParam(message, COutputAmp::kMsgParamB);
+}
+
+void AmplifierUnit::setSoftClip(int32_t on) {
+  message.softClip = on;
+  unit.setParam(message, COutputAmp::kMsgSoftClip);
+}
+
 SignalPort* AmplifierUnit::source(int source, int voice, bool take) {
   const int kind = source == SRC_AMP_OUT ? COutputAmp::kOutputVoice : COutputAmp::kOutputLowPass;
   if (take) return unit.getOutputPort(kind, voice);

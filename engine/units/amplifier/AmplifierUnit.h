@@ -13,6 +13,12 @@ class AmplifierUnit final : public RecordUnit<COutputAmp, AmpMessage, COutputAmp
   int prepare(const UnitSetup& setup) override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  void setVolume(int voice, float volume);
+  // Two settings the amplifier keeps without sounding them.
+  void setKeptParamA(int voice, float value);
+  void setKeptParamB(int voice, float value, float second);
+  void setSoftClip(int32_t on);
 };
 
 }  // namespace lumo::engine

@@ -1,5 +1,7 @@
 #include "engine/units/envelope/EnvelopesUnit.h"
 
+#include <algorithm>
+
 #include "engine/dsp/ModulationIds.h"
 
 namespace lumo::engine {
@@ -36,6 +38,21 @@ void EnvelopesUnit::setVoiceCount(int count) {
 void EnvelopesUnit::resetVoice(int voice) {
   message.voice = voice;
   for (CEnvelopeGenerator& envelope : generators) envelope.setParam(message, CEnvelopeGenerator::kMsgVoiceReset);
+}
+
+void EnvelopesUnit::setSustainPedal(int32_t down) {
+  for (CEnvelopeGenerator& envelope : generators) envelope.setSustainPedal(down);
+}
+
+void EnvelopesUnit::setSettings(int envelope, int voice, const float (&values)[6]) {
+  message.voice = voice;
+  message.attack = values[0];
+  message.decay = values[1];
+  message.release = values[2];
+  message.unusedValue1 = values[3];
+  message.unusedValue2 = values[4];
+  message.sustain = values[5];
+  generators[std::clamp(envelope, 0, 1)].setParam(message, CEnvelopeGenerator::kMsgSettings);
 }
 
 void EnvelopesUnit::render(const UnitBlock&) {

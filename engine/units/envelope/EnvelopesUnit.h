@@ -13,7 +13,6 @@ namespace lumo::engine {
 class EnvelopesUnit final : public EngineUnit {
  public:
   CEnvelopeGenerator generators[2];  // 0 filter envelope, 1 amplifier envelope
-  EnvelopeMessage message;           // the record every message to them goes through
 
   int prepare(const UnitSetup& setup) override;
   void release() override;
@@ -32,8 +31,14 @@ class EnvelopesUnit final : public EngineUnit {
   void setReleaseSwitch(int32_t on) { releaseSwitch_ = on; }
   // Both contours of the voice back at rest.
   void resetVoice(int voice);
+  void setSustainPedal(int32_t down);
+  // One envelope's (0 filter, 1 amplifier) settings for a voice, in this
+  // order: attack and decay in ms, release (only its sign is read), two
+  // values kept without sounding, sustain level.
+  void setSettings(int envelope, int voice, const float (&values)[6]);
 
  private:
+  EnvelopeMessage message;  // the record every message to them goes through
   int32_t releaseSwitch_ = 1;
   const uint32_t* gateWrites_ = nullptr;
 };

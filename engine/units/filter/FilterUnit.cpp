@@ -23,6 +23,24 @@ void FilterUnit::updateVoice(int voice, const VoiceSettings& settings) {
   sendVoiceState(voice, settings.state);
 }
 
+void FilterUnit::setContourAmount(int voice, float amount) {
+  message.voice = voice;
+  message.contourAmount = amount;
+  unit.setParam(message, CLadderFilter::kMsgContourAmount);
+}
+
+void FilterUnit::setWheelDepth(int voice, float depth) {
+  message.voice = voice;
+  message.wheelDepth = depth;
+  unit.setParam(message, CLadderFilter::kMsgWheelDepth);
+}
+
+void FilterUnit::setDrift(float rate, float amount) {
+  message.driftRate = rate;
+  message.driftAmount = amount;
+  unit.setParam(message, CLadderFilter::kMsgDrift);
+}
+
 SignalPort* FilterUnit::source(int, int voice, bool take) {
   if (take) return unit.getOutputPort(voice);
   unit.releaseOutputPort();

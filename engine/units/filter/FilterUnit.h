@@ -16,6 +16,12 @@ class FilterUnit final
   void updateVoice(int voice, const VoiceSettings& settings) override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  // The filter envelope's depth on the cutoff (the filter clamps the voice).
+  void setContourAmount(int voice, float amount);
+  // The modulation wheel's depth on the cutoff.
+  void setWheelDepth(int voice, float depth);
+  void setDrift(float rate, float amount);
 };
 
 }  // namespace lumo::engine

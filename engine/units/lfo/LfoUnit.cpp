@@ -11,6 +11,15 @@ int LfoUnit::prepare(const UnitSetup& setup) {
   return unit.init(message, CLfo::kSetupFromMessage, static_cast<int>(setup.sampleRate)) != 0 ? 1 : 0;
 }
 
+void LfoUnit::setSettings(int32_t wave, float rate, int32_t syncOn, float tempo, float syncRatio) {
+  message.wave = wave;
+  message.rate = rate;
+  message.syncOn = syncOn;
+  message.tempo = tempo;
+  message.syncRatio = syncRatio;
+  unit.setParam(message, CLfo::kMsgSettings);
+}
+
 SignalPort* LfoUnit::source(int, int, bool take) {
   if (take) return unit.getOutputPort();
   unit.releaseOutputPort();

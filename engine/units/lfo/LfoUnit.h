@@ -14,6 +14,9 @@ class LfoUnit final : public RecordUnit<CLfo, LfoMessage, CLfo::kMsgVoiceState, 
   void silenceOutputs() override { unit.render(); }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  // Wave (CLfo::Wave), rate in Hz, or cycles of the tempo while synchronised.
+  void setSettings(int32_t wave, float rate, int32_t syncOn, float tempo, float syncRatio);
 };
 
 }  // namespace lumo::engine

@@ -38,6 +38,19 @@ void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
   unit.setParam(message, CSourceMixer::kMsgLevel);
 }
 
+void MixerUnit::setLevel(int voice, int channel, float level) {
+  message.voice = voice;
+  message.channel = channel;
+  message.level = level;
+  unit.setParam(message, CSourceMixer::kMsgLevel);
+}
+
+void MixerUnit::setSoftClip(int channel, int32_t on) {
+  message.channel = channel;
+  message.softClip = on;
+  unit.setParam(message, CSourceMixer::kMsgSoftClip);
+}
+
 SignalPort* MixerUnit::source(int source, int voice, bool take) {
   const int channel = source == SRC_MIXER ? CSourceMixer::kMainMixChannel : CSourceMixer::kModulationMixChannel;
   if (take) return unit.getOutputPort(channel, voice);

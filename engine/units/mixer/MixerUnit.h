@@ -17,6 +17,10 @@ class MixerUnit final
   void updateVoice(int voice, const VoiceSettings& settings) override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  // A channel's level for a voice (the mixer clamps voice and channel).
+  void setLevel(int voice, int channel, float level);
+  void setSoftClip(int channel, int32_t on);
 };
 
 }  // namespace lumo::engine

@@ -1,5 +1,7 @@
 #include "engine/units/oscillator/OscillatorsUnit.h"
 
+#include <algorithm>
+
 #include "engine/dsp/ModulationIds.h"
 
 namespace lumo::engine {
@@ -61,6 +63,36 @@ void OscillatorsUnit::updateVoice(int voice, const VoiceSettings& settings) {
     message.lowFrequency = n == 2 ? settings.vco3LowFrequency : 0;
     banks[n].setParam(message, osc::kMsgVoice);
   }
+}
+
+void OscillatorsUnit::setBendRange(float octaves) {
+  message.bendRange = octaves;
+  for (COscillatorBank& bank : banks) bank.setParam(message, osc::kMsgBendRange);
+}
+
+void OscillatorsUnit::setSingleOscillator(int bank, int32_t on) {
+  message.singleOscillator = on;
+  banks[bank].setParam(message, osc::kMsgSingleOscillator);
+}
+
+void OscillatorsUnit::setWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw) {
+  message.voice = std::clamp(voice, 0, kMaxVoices - 1);
+  for (int f = 0; f < 4; ++f) message.waveFlags[f] = flags[f];
+  if (bank == 2) message.waveFlags[3] = 0;
+  message.vco3Mode = bank == 2 ? invertedSaw : 0;
+  banks[bank].setParam(message, osc::kMsgWaveforms);
+}
+
+void OscillatorsUnit::setDrift(float step, float amount) {
+  message.driftStep = step;
+  message.driftAmount = amount;
+  for (COscillatorBank& bank : banks) bank.setParam(message, osc::kMsgDrift);
+}
+
+void OscillatorsUnit::setWheelDepth(int voice, float depth) {
+  message.voice = voice;
+  message.wheelDepth = depth;
+  for (COscillatorBank& bank : banks) bank.setParam(message, osc::kMsgWheelDepth);
 }
 
 void OscillatorsUnit::render(const UnitBlock&) {

@@ -14,8 +14,7 @@ class OscillatorsUnit final : public EngineUnit {
   // The pitch of an oscillator without keyboard control, and of every idle voice.
   static constexpr float kFixedFrequency = 261.62f;
 
-  COscillatorBank banks[3];   // VCO1, VCO2, VCO3
-  OscillatorMessage message;  // the record every message to the banks goes through
+  COscillatorBank banks[3];  // VCO1, VCO2, VCO3
 
   int prepare(const UnitSetup& setup) override;
   void release() override;
@@ -27,6 +26,20 @@ class OscillatorsUnit final : public EngineUnit {
   void render(const UnitBlock&) override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  // The pitch wheel's range in octaves, for every bank.
+  void setBendRange(float octaves);
+  // A bank (0..2) that sounds one oscillator for all voices.
+  void setSingleOscillator(int bank, int32_t on);
+  // A bank's waveforms for a voice (saw, pulse, triangle, triangle-saw);
+  // VCO3 has no triangle-saw, its inverted saw comes as invertedSaw.
+  void setWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw);
+  void setDrift(float step, float amount);
+  // The modulation wheel's depth, for every bank.
+  void setWheelDepth(int voice, float depth);
+
+ private:
+  OscillatorMessage message;  // the record every message to the banks goes through
 };
 
 }  // namespace lumo::engine

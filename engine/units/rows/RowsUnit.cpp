@@ -9,6 +9,13 @@ int RowsUnit::prepare(const UnitSetup& setup) {
   return unit.init(message, CModulationRows::kSetupFromMessage, static_cast<int>(setup.sampleRate)) != 0 ? 1 : 0;
 }
 
+void RowsUnit::setAmount(int voice, int row, float amount) {
+  message.voice = voice;
+  message.row = row;
+  message.amount = amount;
+  unit.setParam(message, CModulationRows::kMsgAmount);
+}
+
 SignalPort* RowsUnit::source(int source, int voice, bool take) {
   const int row = source - SRC_ROW_FIRST;
   if (take) return unit.getOutputPort(row, voice);

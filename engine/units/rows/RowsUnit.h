@@ -16,6 +16,9 @@ class RowsUnit final
   void silenceOutputs() override { unit.render(); }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
+
+  // A row's amount for a voice (the rows clamp voice and row).
+  void setAmount(int voice, int row, float amount);
 };
 
 }  // namespace lumo::engine
