@@ -55,6 +55,8 @@ class CLumo : public IAutomationRecorderEvent {
   static constexpr int kMotionTracks = lumo::engine::MotionTracksUnit::kTracks;
   // The pitch of oscillators without keyboard control.
   static constexpr float kFixedFrequency = lumo::engine::OscillatorsUnit::kFixedFrequency;
+  // The rate init sets the units up at; the host's reaches them through MSG_SAMPLE_RATE.
+  static constexpr float kStartSampleRate = 44100.0f;
 
   // Engine signal kinds served by engineSignal.
   enum EngineSignalKind {

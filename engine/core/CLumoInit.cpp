@@ -39,9 +39,9 @@ CLumo::~CLumo() { freeBuffers(); }
 int CLumo::init(const EngineMessage& setup) {
   freeBuffers();
   // Rate, channels, voices.
-  sampleRate_ = 44100.0f;
+  sampleRate_ = kStartSampleRate;
   inverseSampleRate_ = 1.0f / sampleRate_;
-  sampleRateKHz_ = 44.1f;
+  sampleRateKHz_ = 44.1f;  // kStartSampleRate in kHz
   outputChannels_ = setup.voiceCount == 1 ? 1 : 2;
   voiceCount_ = kMaxVoices;
   blockLength_ = kBlockLength;
