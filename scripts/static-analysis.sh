@@ -4,8 +4,10 @@
 # after move, reads out of bounds, null pointers, leaks, mismatched
 # allocation and release, virtual calls from constructors and destructors,
 # copies of classes that own memory without their copy operations). Any
-# finding fails the run. JUCE, the VST 3 SDK and the system headers are not
-# analysed. Findings cppcheck cannot follow are suppressed in
+# finding fails the run. The product's folders and the tools are analysed;
+# the tests, benchmarks and fuzz targets are not (they are two thirds of the
+# time, and the sanitizer runs execute the tests), nor JUCE, the VST 3 SDK
+# and the system headers. Findings cppcheck cannot follow are suppressed in
 # scripts/cppcheck-suppressions.txt or, next to the line, with a
 # "cppcheck-suppress <id>" comment that says why.
 #
@@ -19,9 +21,9 @@ cache="$build/cppcheck"
 mkdir -p "$cache"
 cd "$here"
 cppcheck -j"$jobs" --quiet --error-exitcode=1 \
-  --std=c++17 --language=c++ -I . --library=googletest \
+  --std=c++17 --language=c++ -I . \
   --enable=warning --inline-suppr --suppressions-list=scripts/cppcheck-suppressions.txt \
   --cppcheck-build-dir="$cache" \
   --template='{file}:{line}: {severity}: {message} [{id}]' \
-  platform plugin engine presets widgets editor soundmap torvalin tools tests bench fuzz
+  platform plugin engine presets widgets editor soundmap torvalin tools
 echo "static-analysis: no findings"

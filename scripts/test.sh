@@ -34,7 +34,7 @@ stage install-deps bash "$here/scripts/install-deps.sh"
 # Includes must point the ways the README's layout allows, before anything builds.
 stage layout bash "$here/scripts/check-layout.sh"
 
-# cppcheck over our sources (a minute or two on two cores); needs no build.
+# cppcheck over the product's sources (about a minute on two cores); needs no build.
 if [ "${LUMO_SKIP_ANALYSIS:-0}" != "1" ]; then
   stage static-analysis bash "$here/scripts/static-analysis.sh"
 fi
