@@ -1,8 +1,8 @@
 // The stretches between edges run in a tight loop; the bank must give the
 // same samples, bit for bit, as when every sample takes the full path, and so
 // must a period update that keeps the thresholds of the same whole ticks, a
-// step read from the table's rows by tick phase and a block that passes over
-// idle voices.
+// step read from the table's rows by tick phase, a block that passes over
+// idle voices and a voice whose memory is cleared only when first needed.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,8 @@ std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   lumo::engine::PlainPaths::allowStepRows(banks->master.bank, shortcuts);
   lumo::engine::PlainPaths::allowIdleSkips(banks->bank.bank, shortcuts);
   lumo::engine::PlainPaths::allowIdleSkips(banks->master.bank, shortcuts);
+  lumo::engine::PlainPaths::allowLazyClears(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowLazyClears(banks->master.bank, shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;
@@ -135,6 +137,27 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
       {"notes end and start again", [](SyncedBanks& b) { waves(b, 1, 1, 0); },
        [](SyncedBanks& b, int block) {
          for (auto& [v, s] : b.bank.voices) s.state = (block / 37 + v) % 3 == 0 ? VOICE_IDLE : VOICE_ACTIVE;
+       }},
+      {"voices and sync masters first needed late, a master still idle while slaves read it",
+       [](SyncedBanks& b) {
+         waves(b, 1, 1, 0);
+         for (auto& [v, s] : b.bank.voices) s.state = v >= 3 ? VOICE_IDLE : VOICE_ACTIVE;
+       },
+       [](SyncedBanks& b, int block) {
+         if (block == 90) {
+           for (int v = 0; v < kVoices; ++v) {
+             b.master.waves(v, 1, 0, 0);
+             b.master.play(v, VoiceSettings{150.0f + 20.0f * v, 0.5f, 0, 0, v >= 3 ? VOICE_IDLE : VOICE_ACTIVE});
+             ASSERT_EQ(b.bank.bank.connectInput(kSyncInput, b.master.bank.getOutputPort(kSyncPort, v), v, 1), 0);
+             b.bank.voices[v].sync = 1;
+           }
+         }
+         if (block == 150) {
+           for (auto& [v, s] : b.bank.voices) s.state = VOICE_ACTIVE;
+         }
+         if (block == 220) {
+           for (auto& [v, s] : b.master.voices) s.state = VOICE_ACTIVE;
+         }
        }},
       {"outputs let go and taken again, with the master's notes ending", [](SyncedBanks& b) {
          waves(b, 1, 1, 0);

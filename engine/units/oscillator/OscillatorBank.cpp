@@ -45,6 +45,8 @@ void COscillatorBank::freeBuffers() {
   voices_.reset();
   floatStore_.reset();
   intStore_.reset();
+  audioPortStore_.reset();
+  syncPortStore_.reset();
   triangleStore_.reset();
   triangleRings_ = nullptr;
   triangleScratch_ = nullptr;
@@ -108,16 +110,21 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
   pitch_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength));
   voices_ = lumo::engine::allocateArray<Voice>(static_cast<size_t>(maxVoices_));
-  const size_t floatRings = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
-  const size_t intRings = kIntRings * kRingSize + kIntHistories * kHistorySize;
-  const size_t floatsPerVoice = floatRings + static_cast<size_t>(portLength);
-  const size_t intsPerVoice = intRings + static_cast<size_t>(portLength);
+  // Each voice's rings and histories in one stretch, every voice's ports in
+  // another: a voice never played leaves its stretch untouched, while the
+  // ports, which other units may hold, are ready from the start.
+  const size_t floatsPerVoice = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
+  const size_t intsPerVoice = kIntRings * kRingSize + kIntHistories * kHistorySize;
   floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * static_cast<size_t>(maxVoices_));
   intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * static_cast<size_t>(maxVoices_));
+  audioPortStore_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength) * static_cast<size_t>(maxVoices_));
+  syncPortStore_ = lumo::engine::allocateArray<int32_t>(static_cast<size_t>(portLength) * static_cast<size_t>(maxVoices_));
   // The scratch pair after the own rings (a lending bank has the scratch pair only).
   const size_t scratch = static_cast<size_t>(kTriangleRings) * kRingSize;
   triangleStore_ = lumo::engine::allocateArray<float>((triangleRingsLent_ ? 0 : triangleRingFloats()) + scratch);
-  if (!pitch_ || !voices_ || !floatStore_ || !intStore_ || !triangleStore_) return failInit();
+  if (!pitch_ || !voices_ || !floatStore_ || !intStore_ || !audioPortStore_ || !syncPortStore_ || !triangleStore_) {
+    return failInit();
+  }
   triangleScratch_ = triangleStore_.get() + (triangleRingsLent_ ? 0 : triangleRingFloats());
 
   for (int i = 0; i < maxVoices_; ++i) {
@@ -134,14 +141,14 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
     SignalPort& audio = v.audioPort;
     audio = SignalPort{};
-    audio.samples = f + floatRings + historyLength_;
+    audio.samples = audioPortStore_.get() + static_cast<size_t>(portLength) * static_cast<size_t>(i) + static_cast<size_t>(historyLength_);
     audio.historyLength = historyLength_;
     audio.blockLength = kBlockLength;
     audio.kind = PORT_KIND_SIGNAL;
 
     SignalPort& sync = v.syncPort;
     sync = SignalPort{};
-    sync.events = n + intRings + historyLength_;
+    sync.events = syncPortStore_.get() + static_cast<size_t>(portLength) * static_cast<size_t>(i) + static_cast<size_t>(historyLength_);
     sync.historyLength = historyLength_;
     sync.blockLength = kBlockLength;
     sync.kind = PORT_KIND_SYNC;
@@ -152,8 +159,11 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   trianglesChanged_ = true;
   activeVoices_ = startedVoices_ = 0;
   ditherCountdown_ = 3;
+  // The blocks come zeroed: a voice's rings are cleared when the voice first needs them.
+  untouchedVoices_ = maxVoices_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << static_cast<uint32_t>(maxVoices_)) - 1;
   for (int i = 0; i < maxVoices_; ++i) {
     clearVoice(voiceAt(i));
+    if (!lazyClearsAllowed_) clearVoiceRings(voiceAt(i));
     resetVoice(voiceAt(i));
   }
   readPosition_ = 0;
@@ -171,6 +181,12 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   users_ = 0;
   clearWhenIdle_ = false;
   return 0;
+}
+
+void COscillatorBank::allowLazyClears(bool allowed) {
+  lazyClearsAllowed_ = allowed;
+  if (allowed || !voices_) return;
+  for (int i = 0; i < maxVoices_; ++i) clearIfUntouched(voiceAt(i));
 }
 
 void COscillatorBank::resetVoice(Voice& v) {
@@ -462,21 +478,15 @@ void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourc
 
 // ---- Render ----
 
+// A voice's state and ports as a stopped voice leaves them; its rings too,
+// unless they are untouched (then they are cleared when first needed).
 void COscillatorBank::clearVoice(Voice& v) {
   const int portLength = historyLength_ + kBlockLength;
   v.dcState = 0.0f;
   v.integrator = 0.0;
   std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
   std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
-  std::fill_n(v.saw, kRingSize, 0.0f);
-  std::fill_n(v.pulse, kRingSize, 0.0f);
-  std::fill_n(v.centred, kRingSize, 0.0f);
-  std::fill_n(v.triangle, kRingSize, 0.0f);
-  std::fill_n(v.periodHistory, kHistorySize, 1.0f);
-  std::fill_n(v.widthHistory, kHistorySize, 0.5f);
-  std::fill_n(v.tickHistory, kHistorySize, 0);
-  std::fill_n(v.highTickHistory, kHistorySize, 0);
-  std::fill_n(v.ticks, kRingSize, kNoTick);
+  if ((untouchedVoices_ & bitOf(v)) == 0) clearVoiceRings(v);
   v.historyPosition = 0;
   v.width = 0.0f;
   v.eventCounter = 0;
@@ -489,6 +499,19 @@ void COscillatorBank::clearVoice(Voice& v) {
   v.period = 1.0f;
   v.restartRequested = true;
   computePeriod(v);
+}
+
+void COscillatorBank::clearVoiceRings(Voice& v) {
+  std::fill_n(v.saw, kRingSize, 0.0f);
+  std::fill_n(v.pulse, kRingSize, 0.0f);
+  std::fill_n(v.centred, kRingSize, 0.0f);
+  std::fill_n(v.triangle, kRingSize, 0.0f);
+  std::fill_n(v.periodHistory, kHistorySize, 1.0f);
+  std::fill_n(v.widthHistory, kHistorySize, 0.5f);
+  std::fill_n(v.tickHistory, kHistorySize, 0);
+  std::fill_n(v.highTickHistory, kHistorySize, 0);
+  std::fill_n(v.ticks, kRingSize, kNoTick);
+  untouchedVoices_ &= ~bitOf(v);
 }
 
 // A voice restarting while it runs starts writing at the read position
@@ -574,6 +597,7 @@ void COscillatorBank::renderVoice(int index) {
     }
     return;
   }
+  clearIfUntouched(v);
   // A voice whose generator fell behind the read position starts over.
   const int ahead = (v.writePosition - readPosition_) & kRingMask;
   if (!v.restartRequested && ahead > latency_) v.restartRequested = true;

@@ -79,6 +79,10 @@ class COscillatorBank {
   // idle and stopped (it has nothing to do); on, such voices are passed over
   // by bits kept as their states change.
   void allowIdleSkips(bool allowed) { idleSkipsAllowed_ = allowed; }
+  // Off: every voice's rings and histories are written at init (and now);
+  // on, they keep the zeros they were allocated with until their voice first
+  // renders, so the pages of a voice never played are never touched.
+  void allowLazyClears(bool allowed);
 
   using Voice = lumo::engine::osc::OscillatorVoice;
   struct Fire;
@@ -89,6 +93,10 @@ class COscillatorBank {
   void chooseStepTable();
   void computeCoefficients();
   void clearVoice(Voice& v);
+  void clearVoiceRings(Voice& v);
+  void clearIfUntouched(Voice& v) {
+    if ((untouchedVoices_ & bitOf(v)) != 0) clearVoiceRings(v);
+  }
   void clearRingsAhead(Voice& v);
   void resetVoice(Voice& v);
   void renderVoice(int index);
@@ -156,8 +164,13 @@ class COscillatorBank {
   bool periodReuseAllowed_ = true;
   bool stepRowsAllowed_ = true;
   bool idleSkipsAllowed_ = true;
+  bool lazyClearsAllowed_ = true;
   uint32_t activeVoices_ = 0;   // state VOICE_ACTIVE
   uint32_t startedVoices_ = 0;  // started
+  // Voices whose rings and histories still hold the zeros of their
+  // allocation. Only the voice itself reads them: it clears them when it
+  // first renders.
+  uint32_t untouchedVoices_ = 0;
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
   bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again
@@ -178,6 +191,8 @@ class COscillatorBank {
   lumo::engine::EngineArray<Voice> voices_;
   lumo::engine::EngineArray<float> floatStore_;
   lumo::engine::EngineArray<int32_t> intStore_;
+  lumo::engine::EngineArray<float> audioPortStore_;
+  lumo::engine::EngineArray<int32_t> syncPortStore_;
   lumo::engine::EngineArray<float> triangleStore_;  // own rings of a standalone bank, and the scratch pair
   lumo::engine::EngineArray<float> pitch_;  // H + N: pitch offsets in semitones, history in front
 };
