@@ -1,6 +1,6 @@
 // A bank's per-voice memory (rings, histories, ports) comes zeroed and is
 // written only when its voice first needs it: a new instance does not touch
-// the pages of the voices it never plays. Seen through a page source that
+// the pages of the voices it never plays, nor of sync ports never taken. Seen through a page source that
 // leaves its pages unmapped, so mincore tells which ones were touched.
 
 #include <gtest/gtest.h>
@@ -100,11 +100,12 @@ TEST_F(OscillatorVoiceMemory, OnlyTheVoicesPlayedTouchTheirPages) {
     for (int i = 0; i < 44; ++i) peak = std::max(peak, std::fabs(out->samples[i]));
   }
   EXPECT_GT(peak, 0.1f);
-  // One voice's floats and ints, each at most two pages.
-  EXPECT_LE(ringPages().touched, 4u);
+  // One voice's floats and ints, each at most two pages, and its audio port.
+  EXPECT_LE(ringPages().touched, 5u);
 
   lumo::engine::PlainPaths::allowLazyClears(rig->bank, false);
-  EXPECT_EQ(ringPages().touched, ringPages().all) << "the plain path writes every voice";
+  // All but the silent audio ports, which both paths leave as allocated.
+  EXPECT_GE(ringPages().touched, ringPages().all - 2) << "the plain path writes every voice";
 }
 
 // A voice's sync port taken before the voice ever renders carries no events,

@@ -45,8 +45,6 @@ void COscillatorBank::freeBuffers() {
   voices_.reset();
   floatStore_.reset();
   intStore_.reset();
-  audioPortStore_.reset();
-  syncPortStore_.reset();
   triangleStore_.reset();
   triangleRings_ = nullptr;
   triangleScratch_ = nullptr;
@@ -110,21 +108,19 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
   pitch_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength));
   voices_ = lumo::engine::allocateArray<Voice>(static_cast<size_t>(maxVoices_));
-  // Each voice's rings and histories in one stretch, every voice's ports in
-  // another: a voice never played leaves its stretch untouched, while the
-  // ports, which other units may hold, are ready from the start.
+  // Each voice's rings and histories in a stretch of its own, then every
+  // voice's port side by side: a voice never played leaves its stretch
+  // untouched, and the ports of the voices played share a few pages.
   const size_t floatsPerVoice = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
   const size_t intsPerVoice = kIntRings * kRingSize + kIntHistories * kHistorySize;
-  floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * static_cast<size_t>(maxVoices_));
-  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * static_cast<size_t>(maxVoices_));
-  audioPortStore_ = lumo::engine::allocateArray<float>(static_cast<size_t>(portLength) * static_cast<size_t>(maxVoices_));
-  syncPortStore_ = lumo::engine::allocateArray<int32_t>(static_cast<size_t>(portLength) * static_cast<size_t>(maxVoices_));
+  const size_t voices = static_cast<size_t>(maxVoices_);
+  const size_t ports = static_cast<size_t>(portLength) * voices;
+  floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * voices + ports);
+  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * voices + ports);
   // The scratch pair after the own rings (a lending bank has the scratch pair only).
   const size_t scratch = static_cast<size_t>(kTriangleRings) * kRingSize;
   triangleStore_ = lumo::engine::allocateArray<float>((triangleRingsLent_ ? 0 : triangleRingFloats()) + scratch);
-  if (!pitch_ || !voices_ || !floatStore_ || !intStore_ || !audioPortStore_ || !syncPortStore_ || !triangleStore_) {
-    return failInit();
-  }
+  if (!pitch_ || !voices_ || !floatStore_ || !intStore_ || !triangleStore_) return failInit();
   triangleScratch_ = triangleStore_.get() + (triangleRingsLent_ ? 0 : triangleRingFloats());
 
   for (int i = 0; i < maxVoices_; ++i) {
@@ -141,14 +137,16 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 
     SignalPort& audio = v.audioPort;
     audio = SignalPort{};
-    audio.samples = audioPortStore_.get() + static_cast<size_t>(portLength) * static_cast<size_t>(i) + static_cast<size_t>(historyLength_);
+    audio.samples = floatStore_.get() + floatsPerVoice * voices + static_cast<size_t>(portLength) * static_cast<size_t>(i) +
+                    static_cast<size_t>(historyLength_);
     audio.historyLength = historyLength_;
     audio.blockLength = kBlockLength;
     audio.kind = PORT_KIND_SIGNAL;
 
     SignalPort& sync = v.syncPort;
     sync = SignalPort{};
-    sync.events = syncPortStore_.get() + static_cast<size_t>(portLength) * static_cast<size_t>(i) + static_cast<size_t>(historyLength_);
+    sync.events = intStore_.get() + intsPerVoice * voices + static_cast<size_t>(portLength) * static_cast<size_t>(i) +
+                  static_cast<size_t>(historyLength_);
     sync.historyLength = historyLength_;
     sync.blockLength = kBlockLength;
     sync.kind = PORT_KIND_SYNC;
@@ -159,12 +157,17 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   trianglesChanged_ = true;
   activeVoices_ = startedVoices_ = 0;
   ditherCountdown_ = 3;
-  // The blocks come zeroed: a voice's rings are cleared when the voice first needs them.
-  untouchedVoices_ = maxVoices_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << static_cast<uint32_t>(maxVoices_)) - 1;
+  // The blocks come zeroed: the audio ports are silent, a voice's rings are
+  // cleared when the voice first needs them, a sync port when it is taken.
+  untouchedVoices_ = untakenSyncPorts_ = maxVoices_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << static_cast<uint32_t>(maxVoices_)) - 1;
   for (int i = 0; i < maxVoices_; ++i) {
-    clearVoice(voiceAt(i));
-    if (!lazyClearsAllowed_) clearVoiceRings(voiceAt(i));
-    resetVoice(voiceAt(i));
+    Voice& v = voiceAt(i);
+    clearVoiceState(v);
+    if (!lazyClearsAllowed_) {
+      clearVoiceRings(v);
+      readySyncPort(v);
+    }
+    resetVoice(v);
   }
   readPosition_ = 0;
   computeCoefficients();
@@ -186,7 +189,10 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
 void COscillatorBank::allowLazyClears(bool allowed) {
   lazyClearsAllowed_ = allowed;
   if (allowed || !voices_) return;
-  for (int i = 0; i < maxVoices_; ++i) clearIfUntouched(voiceAt(i));
+  for (int i = 0; i < maxVoices_; ++i) {
+    clearIfUntouched(voiceAt(i));
+    readySyncPort(voiceAt(i));
+  }
 }
 
 void COscillatorBank::resetVoice(Voice& v) {
@@ -383,6 +389,7 @@ SignalPort* COscillatorBank::getOutputPort(int32_t kind, int32_t voice) {
     return &v.audioPort;
   }
   if (kind == kSyncPort) {
+    readySyncPort(v);
     ++v.syncUsers;
     ++users_;
     return &v.syncPort;
@@ -478,15 +485,18 @@ void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourc
 
 // ---- Render ----
 
-// A voice's state and ports as a stopped voice leaves them; its rings too,
-// unless they are untouched (then they are cleared when first needed).
+// A stopped voice: its state, rings and ports as at the start.
 void COscillatorBank::clearVoice(Voice& v) {
   const int portLength = historyLength_ + kBlockLength;
+  std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
+  if ((untakenSyncPorts_ & bitOf(v)) == 0) std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+  if ((untouchedVoices_ & bitOf(v)) == 0) clearVoiceRings(v);
+  clearVoiceState(v);
+}
+
+void COscillatorBank::clearVoiceState(Voice& v) {
   v.dcState = 0.0f;
   v.integrator = 0.0;
-  std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
-  std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
-  if ((untouchedVoices_ & bitOf(v)) == 0) clearVoiceRings(v);
   v.historyPosition = 0;
   v.width = 0.0f;
   v.eventCounter = 0;
@@ -499,6 +509,15 @@ void COscillatorBank::clearVoice(Voice& v) {
   v.period = 1.0f;
   v.restartRequested = true;
   computePeriod(v);
+}
+
+// A sync port untaken since init holds zeros; from its first taking on it
+// holds kNoTick where there are no events, as every cleared port does.
+void COscillatorBank::readySyncPort(Voice& v) {
+  if ((untakenSyncPorts_ & bitOf(v)) == 0) return;
+  const int portLength = historyLength_ + kBlockLength;
+  std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+  untakenSyncPorts_ &= ~bitOf(v);
 }
 
 void COscillatorBank::clearVoiceRings(Voice& v) {
@@ -552,7 +571,7 @@ void COscillatorBank::render() {
         Voice& v = voiceAt(i);
         v.restartRequested = true;
         std::fill_n(v.audioPort.samples - historyLength_, portLength, 0.0f);
-        std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
+        if ((untakenSyncPorts_ & bitOf(v)) == 0) std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
       }
       clearWhenIdle_ = false;
     }

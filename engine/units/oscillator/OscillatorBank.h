@@ -79,9 +79,10 @@ class COscillatorBank {
   // idle and stopped (it has nothing to do); on, such voices are passed over
   // by bits kept as their states change.
   void allowIdleSkips(bool allowed) { idleSkipsAllowed_ = allowed; }
-  // Off: every voice's rings and histories are written at init (and now);
-  // on, they keep the zeros they were allocated with until their voice first
-  // renders, so the pages of a voice never played are never touched.
+  // Off: every voice's rings, histories and ports are written at init (and
+  // now); on, rings and histories keep the zeros they were allocated with
+  // until their voice first renders, a sync port until it is taken, so the
+  // pages of a voice never played are never touched.
   void allowLazyClears(bool allowed);
 
   using Voice = lumo::engine::osc::OscillatorVoice;
@@ -93,6 +94,8 @@ class COscillatorBank {
   void chooseStepTable();
   void computeCoefficients();
   void clearVoice(Voice& v);
+  void clearVoiceState(Voice& v);
+  void readySyncPort(Voice& v);
   void clearVoiceRings(Voice& v);
   void clearIfUntouched(Voice& v) {
     if ((untouchedVoices_ & bitOf(v)) != 0) clearVoiceRings(v);
@@ -171,6 +174,8 @@ class COscillatorBank {
   // allocation. Only the voice itself reads them: it clears them when it
   // first renders.
   uint32_t untouchedVoices_ = 0;
+  // Sync ports never taken since init: they hold zeros, and nobody reads them.
+  uint32_t untakenSyncPorts_ = 0;
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
   bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again
@@ -191,8 +196,6 @@ class COscillatorBank {
   lumo::engine::EngineArray<Voice> voices_;
   lumo::engine::EngineArray<float> floatStore_;
   lumo::engine::EngineArray<int32_t> intStore_;
-  lumo::engine::EngineArray<float> audioPortStore_;
-  lumo::engine::EngineArray<int32_t> syncPortStore_;
   lumo::engine::EngineArray<float> triangleStore_;  // own rings of a standalone bank, and the scratch pair
   lumo::engine::EngineArray<float> pitch_;  // H + N: pitch offsets in semitones, history in front
 };
