@@ -1,6 +1,7 @@
 // The triangle's rings lent to a bank (as the engine does while a triangle
 // plays) give the samples of a bank that owns them, across their coming and
-// going; without them a triangle is silent and starts when they come.
+// going; without them a triangle is silent and starts when they come. Whether
+// a bank wants them is answered as by a look over every voice.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "OscillatorTestSupport.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -115,6 +117,33 @@ TEST(OscillatorTriangleRings, ATriangleWithoutItsRingsIsSilentAndStartsWhenTheyC
   EXPECT_NEAR(lumo::test::zeroCrossingFrequency(playing, 44100, 4410), 440.0, 0.1);
   const auto [low, high] = std::minmax_element(playing.begin() + 4410, playing.end());
   EXPECT_NEAR(*high - *low, 1.0f, 0.2f);
+}
+
+// Waveform messages that leave a voice's triangle as it was do not have the
+// voices looked over again: the answer stays that of a bank that looks at
+// every message, through triangles switched on and off, playing and idle
+// voices and fades that end in the render.
+TEST(OscillatorTriangleRings, WhetherTheRingsAreWantedIsAnsweredAsByALookOverEveryVoice) {
+  BankRig skipping(1, 0, 44100.0f, true);
+  BankRig looking(1, 0, 44100.0f, true);
+  lumo::engine::PlainPaths::allowTriangleCheckSkips(looking.bank, false);
+  // Stretches of 60 messages with triangles among the waves, then without.
+  const Waves withTriangles[] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {1, 1, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}, {1, 0, 1, 0}};
+  const Waves withoutTriangles[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 1}};
+  int wanted = 0;
+  for (int step = 0; step < 240; ++step) {
+    const int voice = (step * 7) % 5;
+    const Waves& w = ((step / 60) % 2 == 0 ? withTriangles : withoutTriangles)[(step / 3 + voice) % 6];
+    for (BankRig* rig : {&skipping, &looking}) {
+      setWaves(*rig, voice, w);
+      rig->play(voice, VoiceSettings{220.0f + 50.0f * voice, 0.5f, 0, 0, step % 11 < 6 ? VOICE_ACTIVE : VOICE_IDLE});
+      if (step % 4 == 0) rig->renderBlock();
+    }
+    ASSERT_EQ(skipping.bank.trianglesWanted(), looking.bank.trianglesWanted()) << "step " << step;
+    wanted += looking.bank.trianglesWanted() ? 1 : 0;
+  }
+  EXPECT_GT(wanted, 20);
+  EXPECT_LT(wanted, 220);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct lumo::engine::PlainPaths {
   static void allowStepRows(COscillatorBank& bank, bool allowed) { bank.allowStepRows(allowed); }
   static void allowIdleSkips(COscillatorBank& bank, bool allowed) { bank.allowIdleSkips(allowed); }
   static void allowLazyClears(COscillatorBank& bank, bool allowed) { bank.allowLazyClears(allowed); }
+  static void allowTriangleCheckSkips(COscillatorBank& bank, bool allowed) { bank.allowTriangleCheckSkips(allowed); }
 
   static void allowSettledSkips(CSourceMixer& mixer, bool allowed) { mixer.allowSettledSkips(allowed); }
 

@@ -295,7 +295,7 @@ bool COscillatorBank::trianglesWanted() {
     trianglesChanged_ = false;
     trianglesWanted_ = false;
     for (int i = 0; i < maxVoices_ && !trianglesWanted_; ++i) {
-      trianglesWanted_ = voiceAt(i).gainTarget[kTriangle] != 0.0f || voiceAt(i).gain[kTriangle] != 0.0f;
+      trianglesWanted_ = triangleWanted(voiceAt(i));
     }
   }
   return trianglesWanted_;
@@ -341,14 +341,17 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
     case kMsgWaveforms: {
       const float triangle = isFlagSet(message.waveFlags[2]) ? 1.0f : 0.0f;
       if (triangle != 0.0f && triangle != v.gainTarget[kTriangle]) v.restartRequested = true;
+      const bool triangleWas = triangleWanted(v);
       v.gainTarget[kPulse] = isFlagSet(message.waveFlags[1]) ? 1.0f : 0.0f;
       v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
       v.gainTarget[kTriangle] = triangle;
       v.triangleSaw = isFlagSet(message.waveFlags[3]);
-      trianglesChanged_ = true;
       if (v.state != VOICE_ACTIVE) {
         for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
       }
+      // The bank's answer changes only with this voice's (all voices' waves
+      // come one message each whenever a sound is set).
+      if (triangleWanted(v) != triangleWas || !triangleCheckSkipsAllowed_) trianglesChanged_ = true;
       v.invertedSaw = isFlagSet(message.vco3Mode);
       break;
     }

@@ -85,11 +85,18 @@ class COscillatorBank {
   // pages of a voice never played are never touched.
   void allowLazyClears(bool allowed);
 
+  // Off: every waveform message has the voices looked over again for
+  // trianglesWanted, also one that leaves its voice's triangle as it was.
+  void allowTriangleCheckSkips(bool allowed) { triangleCheckSkipsAllowed_ = allowed; }
+
   using Voice = lumo::engine::osc::OscillatorVoice;
   struct Fire;
   static constexpr int kTriangleRings = 2;  // C and Dt
 
   void pointTriangleRings(float* memory);
+  static bool triangleWanted(const Voice& v) {
+    return v.gainTarget[lumo::engine::osc::kTriangle] != 0.0f || v.gain[lumo::engine::osc::kTriangle] != 0.0f;
+  }
 
   void chooseStepTable();
   void computeCoefficients();
@@ -179,6 +186,7 @@ class COscillatorBank {
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
   bool trianglesChanged_ = true;  // trianglesWanted_ is to be found again
+  bool triangleCheckSkipsAllowed_ = true;
   float* triangleRings_ = nullptr;  // C and Dt of every voice; nullptr: the scratch pair
   float* triangleScratch_ = nullptr;  // one C and Dt that every voice writes while none are here
   float gainCoefficient_ = 0.0f;   // 50 ms
