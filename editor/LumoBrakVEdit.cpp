@@ -5,6 +5,7 @@
 
 #include "editor/LumoBrakVGuiInterface.h"
 #include "editor/LumoBrakVInterface.h"
+#include "editor/OpenEditors.h"
 #include "editor/artwork/Artwork.h"
 #include "editor/panels/LumoBrakVpanel.h"
 #include "editor/toolbar/LumoBrakVBar.h"
@@ -34,6 +35,11 @@ LumoBrakVEdit::~LumoBrakVEdit() {
 }
 
 bool LumoBrakVEdit::open(void* ptr) {
+  closeFrame();  // a host that opens twice without closing gets one frame
+  // Every open editor of the process shares what editors bring into memory;
+  // the last one to close gives it back.
+  lumo::editor::editorOpening();
+  countedOpen_ = true;
   // The first window of the process starts JUCE's GUI side (the last plug-in
   // instance shuts it down).
   lumo::platform::ensureGuiToolkitStarted();
@@ -46,11 +52,6 @@ bool LumoBrakVEdit::open(void* ptr) {
   instrument_->setGuiInterface(gui);
   gui->setInstrumentInterface(instrument_);
 
-  closeFrame();  // a host that opens twice without closing gets one frame
-  // Every open editor of the process shares the cached pictures; the last
-  // one to close releases them.
-  if (!usesBitmapCache_) BitmapCache::addUser();
-  usesBitmapCache_ = true;
   AEffGUIEditor::open(ptr);
   int32_t x = 0;
   int32_t y = 0;
@@ -103,8 +104,8 @@ void LumoBrakVEdit::closeFrame() {
     frame = nullptr;
     leaving->forget();
   }
-  if (usesBitmapCache_) BitmapCache::removeUser();
-  usesBitmapCache_ = false;
+  if (countedOpen_) lumo::editor::editorClosed();
+  countedOpen_ = false;
 }
 
 void LumoBrakVEdit::close() {

@@ -97,8 +97,8 @@ class LumoBrakVEdit : public AEffGUIEditor, public CControlListener, public ILum
   LumoBrakVBar* toolBar_ = nullptr;
   LibrarySyncCountdown librarySync_;
   int idlesSinceFolderLook_ = 0;
-  // Counted as a user of the bitmap cache while open.
-  bool usesBitmapCache_ = false;
+  // Counted among the process's open editors (OpenEditors.h) while open.
+  bool countedOpen_ = false;
   std::atomic<bool> closing_{false};
   std::atomic<bool> presetChangePending_{false};
   std::array<std::atomic<bool>, kLastLitNote - kFirstLitNote + 1> litKeys_{};

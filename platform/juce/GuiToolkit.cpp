@@ -72,6 +72,14 @@ bool isGuiToolkitStarted() {
   return s.started;
 }
 
+void releaseFontCaches() {
+  // The typefaces the toolkit keeps for its fonts and the glyphs it rendered.
+  // The layouts of the last texts drawn stay (up to 128 of each way of
+  // drawing text, with their fonts; the toolkit has no call to drop them),
+  // and with them the typefaces they use.
+  juce::Typeface::clearTypefaceCache();
+}
+
 void deleteSoon(std::unique_ptr<juce::Component> component) {
   if (component == nullptr) return;
   // Only hidden here: its native window may be the one whose event is being

@@ -28,6 +28,10 @@ void shutdownGuiToolkit();
 
 bool isGuiToolkitStarted();
 
+// Gives back the typefaces the toolkit keeps and the glyphs it rendered;
+// texts drawn later load them again. For the last window's close; any thread.
+void releaseFontCaches();
+
 // For a window whose deletion may be asked for from inside its own
 // callbacks: hides it at once, and deletes it
 // from the message loop once the callbacks have returned, or at the latest

@@ -1,0 +1,19 @@
+#pragma once
+// The editors open in this process. What an editor brings into memory stays
+// while any editor is open, for the others and the next: the pictures, the
+// toolkit's typefaces and rendered glyphs, the pages of the plug-in's code
+// that editors ran. The last editor to close gives all of that back, so the
+// process is about where it was before the first opening (the toolkit's GUI
+// side, started by the first window, stays until the last plug-in instance
+// goes). Editors open and close on whichever thread the host uses.
+
+namespace lumo::editor {
+
+// An editor opens: before it starts the toolkit or draws.
+void editorOpening();
+// An editor closed, its window and views gone.
+void editorClosed();
+
+int openEditors();
+
+}  // namespace lumo::editor
