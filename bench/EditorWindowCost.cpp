@@ -8,7 +8,8 @@
 // server, in % of one core, and the pixels the window received per second
 // (the X damage extension, reported by the server). Then the resident
 // memory before the first opening and what the first opening added, what
-// stayed after closing it and after more openings and closings; each also
+// stayed after closing it (at once, and after idle calls to the closed
+// editor, which some hosts send) and after more openings and closings; each also
 // as the process's own (anonymous) pages, without the pages of the
 // libraries and fonts it mapped.
 //
@@ -236,10 +237,14 @@ int main(int argc, char** argv) {
     idleFor(plugin, 2.0);
 
     plugin.closeEditor();
-    idleFor(plugin, 0.5);
+    // Hosts send no idle to a closed editor. Some do all the same: the
+    // toolkit's message loop then runs, and its code comes back into memory.
     const MemoryMap afterClose = readMemoryMap();
     if (memoryDetail) lumo::bench::printMemoryGrowth("after closing", beforeOpen, afterClose);
-    MemoryMap afterCycles = afterClose;
+    idleFor(plugin, 0.5);
+    const MemoryMap afterCloseIdled = readMemoryMap();
+    if (memoryDetail) lumo::bench::printMemoryGrowth("after closing and 0.5 s of idle calls", beforeOpen, afterCloseIdled);
+    MemoryMap afterCycles = afterCloseIdled;
     long largestOpenKb = firstOpen.total.rssKb;
     for (int c = 0; c < cycles; ++c) {
       plugin.openEditor(reinterpret_cast<void*>(window));
@@ -256,10 +261,10 @@ int main(int argc, char** argv) {
                     double(m.total.anonymousKb - beforeOpen.total.anonymousKb) / 1024.0);
       return std::string(text);
     };
-    std::printf("resident MB: before opening %.1f; first opening %s; after closing %s; after %d more openings %s; "
-                "largest while open %.1f\n",
-                double(beforeOpen.total.rssKb) / 1024.0, growth(firstOpen).c_str(), growth(afterClose).c_str(), cycles,
-                growth(afterCycles).c_str(), double(largestOpenKb) / 1024.0);
+    std::printf("resident MB: before opening %.1f; first opening %s; after closing %s, and after 0.5 s of idle calls "
+                "%s; after %d more openings %s; largest while open %.1f\n",
+                double(beforeOpen.total.rssKb) / 1024.0, growth(firstOpen).c_str(), growth(afterClose).c_str(),
+                growth(afterCloseIdled).c_str(), cycles, growth(afterCycles).c_str(), double(largestOpenKb) / 1024.0);
     std::printf("X errors: %d\n", XvfbDisplay::errorCount());
     status = XvfbDisplay::errorCount() == 0 ? 0 : 1;
     display.destroyWindow(window);
