@@ -41,13 +41,6 @@ bool snapshotFitsTree(const PresetFileSettings& settings, const BankList& banks)
   return true;
 }
 
-bool opensForReading(const PresetFileSettings& settings, const std::string& path) {
-  auto file = CCPFileIO::create(&settings);
-  if (file->openInDataFolder(path.c_str(), "r") != fileio::kOk) return false;
-  static_cast<void>(file->close());  // nothing was written
-  return true;
-}
-
 }  // namespace
 
 // ---- creation and release ----

@@ -13,14 +13,14 @@ namespace {
 
 std::string lettered(char letter, int32_t number) { return std::string(1, letter) + std::to_string(number); }
 
+}  // namespace
+
 bool opensForReading(const PresetFileSettings& settings, const std::string& path) {
   auto file = CCPFileIO::create(&settings);
   if (file->openInDataFolder(path.c_str(), "r") != fileio::kOk) return false;
-  file->close();
+  static_cast<void>(file->close());  // nothing was written
   return true;
 }
-
-}  // namespace
 
 std::vector<std::string> listChildNames(const PresetFileSettings& settings, const std::string& folder,
                                         ChildKind kind) {

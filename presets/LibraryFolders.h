@@ -73,6 +73,9 @@ using FileContent = std::function<int32_t(CCPFileIO& file)>;
 [[nodiscard]] int32_t writeFile(const PresetFileSettings& settings, const std::string& path,
                                 const FileContent& content);
 
+// Whether the file at `path` (in the data folder) opens for reading.
+bool opensForReading(const PresetFileSettings& settings, const std::string& path);
+
 // 0 when the name file of that folder opens for reading, else -1.
 int32_t subBankFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank);
 int32_t presetFolderExists(const PresetFileSettings& settings, const std::string& bankPath, int32_t subBank,
