@@ -42,7 +42,9 @@ fi
 release="${LUMO_BUILD_DIR:-$here/build}"
 # Warnings of our own code are errors in every GCC build of the run.
 werror=(-DLUMO_WERROR=ON)
-stage release-build bash "$here/scripts/build.sh" "${werror[@]}"
+# The benchmarks and the programs no test runs (artwork dump, window review,
+# seed corpus writer) are left out: about a twentieth of the build.
+stage release-build bash "$here/scripts/build.sh" "${werror[@]}" -DLUMO_BUILD_BENCH=OFF -DLUMO_BUILD_EXTRAS=OFF
 stage release-tests ctest --test-dir "$release" --output-on-failure -j"$jobs"
 # The instrumented builds below link the third-party code (JUCE, the VST 3 SDK
 # files, the JUCE-built test instrument) as the Release build compiled it:
