@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/LumoBrakVEdit.h"
 #include "plugin/HostDetection.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/presetsession/ProcessWideState.h"
@@ -9,6 +10,17 @@
 #include "soundmap/SoundMapWindow.h"
 
 namespace lumo::plugin {
+
+std::atomic<bool> EditorServices::failNextCreation_{false};
+
+LumoBrakVEdit* EditorServices::createEditor() {
+  if (failNextCreation_.exchange(false)) return nullptr;
+  try {
+    return new LumoBrakVEdit(&plugin_, this);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 

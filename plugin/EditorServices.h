@@ -9,6 +9,7 @@
 // the GUI thread and, but for the motion recorder's copies, never blocks on
 // the audio thread.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -24,8 +25,11 @@
 #include "plugin/sound/ParameterDispatch.h"
 
 class LumoBrakV;
+class LumoBrakVEdit;
 
 namespace lumo::plugin {
+
+struct TestAccess;
 
 class EditorServices final : public ILumoBrakVServices {
  public:
@@ -41,6 +45,10 @@ class EditorServices final : public ILumoBrakVServices {
   EditorServices(LumoBrakV& plugin, const Collaborators& collaborators);
   EditorServices(const EditorServices&) = delete;
   EditorServices& operator=(const EditorServices&) = delete;
+
+  // The plug-in's editor over these services, or null when it cannot be
+  // built (the instance then refuses to start).
+  LumoBrakVEdit* createEditor();
 
   // ---- VstInstInterface ----
   void setParameter(int32_t index, float value) override;
@@ -147,6 +155,10 @@ class EditorServices final : public ILumoBrakVServices {
   std::unique_ptr<ISoundMapWindow> createSoundMapWindow() override;
 
  private:
+  friend struct TestAccess;
+  // Set by a test: the next editor fails to build, as if it threw.
+  static std::atomic<bool> failNextCreation_;
+
   LumoBrakV& plugin_;
   LiveProgram& program_;
   EngineLink& link_;

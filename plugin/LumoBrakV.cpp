@@ -22,8 +22,6 @@
 using lumo::plugin::ProgramRecord;
 
 namespace {
-std::atomic<bool> failNextEditorCreation{false};
-
 constexpr std::size_t kDamagedEntriesListed = 10;
 
 // Entries of the library that could not be read are listed under default
@@ -47,7 +45,6 @@ void mapFreshPages(void* start, std::size_t bytes) { lumo::platform::mapPagesFor
 constexpr lumo::engine::PageSource kFreshPages{&lumo::platform::takeFreshPages, &lumo::platform::giveBackPages};
 }  // namespace
 
-void LumoBrakV::failNextEditorCreationForTests() { failNextEditorCreation = true; }
 
 void* LumoBrakV::operator new(std::size_t bytes) {
   // The engine's blocks are mapped the same way from the first instance on,
@@ -89,14 +86,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   lumo::presets::loadPreferences(lumo::presets::preferencesFileIn(dataFolder));
 
   // The editor registers itself with the base as this plug-in's editor.
-  LumoBrakVEdit* newEditor = nullptr;
-  if (!failNextEditorCreation.exchange(false)) {
-    try {
-      newEditor = new LumoBrakVEdit(this, &services_);
-    } catch (...) {
-      newEditor = nullptr;
-    }
-  }
+  LumoBrakVEdit* newEditor = services_.createEditor();
   if (newEditor == nullptr) {
     constructionFailed_ = true;
     return;

@@ -133,8 +133,6 @@ class LumoBrakV final : public AudioEffectX {
   // What the sound map reaches the instrument by.
   lumo::plugin::LiveSoundMapSupport& soundMap() { return soundMap_; }
   bool waitForPresetWorker(int milliseconds) const { return presetWorker_.waitUntilIdle(milliseconds); }
-  // Test hook: makes the next editor creation fail as if it could not be built.
-  static void failNextEditorCreationForTests();
 
  private:
   void initEngineState();

@@ -129,7 +129,7 @@ void ControlMapRepository::release(ControlMapRepository* repository) {
   }
 }
 
-int ControlMapRepository::referenceCountForTests() {
+int ControlMapRepository::referenceCount() {
   std::lock_guard<std::mutex> guard(singletonLock());
   return theReferenceCount;
 }

@@ -45,6 +45,10 @@
 
 class ControlManager;
 
+namespace lumo::plugin {
+struct TestAccess;
+}
+
 class ControlMapRepository {
  public:
   static constexpr const char* kPropertiesFileName = "configurations.props";
@@ -72,7 +76,6 @@ class ControlMapRepository {
   // deletes it.
   static ControlMapRepository* acquire();
   static void release(ControlMapRepository* repository);
-  static int referenceCountForTests();
 
   // True for a name that can be a file name inside the control folder.
   static bool isUsableName(const std::string& name);
@@ -136,6 +139,10 @@ class ControlMapRepository {
   std::vector<ControlManager*> attachedManagers() const;
 
  private:
+  friend struct lumo::plugin::TestAccess;
+  // How many acquires are not yet released (a test checks none is left).
+  static int referenceCount();
+
   // What a file on disk looked like when it was last read or written here.
   struct DiskStamp {
     bool exists = false;

@@ -30,6 +30,8 @@ class PresetFileSettings;
 
 namespace lumo::plugin {
 
+struct TestAccess;
+
 class PresetSession final : public PresetTreeListener, public PresetPositionListener, public MidiPresetSelection {
  public:
   // Room for the current and saved names: any name a library entry can
@@ -83,12 +85,6 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   bool hasBankNamed(const char* name) const;
   bool bankHasSubBank(const char* name, int32_t bank) const;
   bool subBankHasPreset(const char* name, int32_t bank, int32_t subBank) const;
-  // Test hook: the library's counts for MIDI program and bank selection.
-  void setPresetCountsForTests(int banks, int subBanks, int presets) {
-    bankCountCache_ = banks;
-    subBankCountCache_ = subBanks;
-    presetCountCache_ = presets;
-  }
 
   // ---- Names ----
   // "Error" when there is no library.
@@ -166,6 +162,15 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   lumo::presets::PresetFileSettings* fileSettings() const { return fileSettings_; }
 
  private:
+  friend struct TestAccess;
+  // Sets the library's counts MIDI program and bank selection go by (a test
+  // does, to select without a library).
+  void setPresetCounts(int banks, int subBanks, int presets) {
+    bankCountCache_ = banks;
+    subBankCountCache_ = subBanks;
+    presetCountCache_ = presets;
+  }
+
   void refreshAndWrapPosition();
   void storePositionValues();
   // One of the three position parameters (bank, sub-bank, preset) from the

@@ -11,6 +11,7 @@
 
 #include "plugin/controlmaps/ControlManager.h"
 #include "plugin/controlmaps/ControlMapRepository.h"
+#include "tests/support/PluginTestAccess.h"
 #include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -51,7 +52,7 @@ class ControlMapRepositoryTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const {
     writeBytes(control().getChildFile(juce::String::fromUTF8(name.c_str())), bytes);
   }
-  void TearDown() override { EXPECT_EQ(ControlMapRepository::referenceCountForTests(), 0); }
+  void TearDown() override { EXPECT_EQ(lumo::plugin::TestAccess::controlMapRepositoryReferences(), 0); }
 
   TestDataFolder data;
 };

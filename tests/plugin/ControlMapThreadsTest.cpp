@@ -14,6 +14,7 @@
 #include "plugin/controlmaps/ControlManager.h"
 #include "plugin/controlmaps/ControlMapRepository.h"
 #include "plugin/model/ParameterIds.h"
+#include "tests/support/PluginTestAccess.h"
 #include "tests/support/ControlMapFiles.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -112,7 +113,7 @@ TEST(ControlMapThreads, InstancesShareAndRemoveConfigurationsWhilePlaying) {
       }
     }
   }
-  EXPECT_EQ(ControlMapRepository::referenceCountForTests(), 0);
+  EXPECT_EQ(lumo::plugin::TestAccess::controlMapRepositoryReferences(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
+#include "tests/support/PluginTestAccess.h"
 #include "tests/support/PluginFixture.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(LumoBrakVTest, CreatesTheDataFolderWhereTheOverridePoints) {
 }
 
 TEST_F(LumoBrakVTest, FailedEditorFailsOnlyThatInstance) {
-  LumoBrakV::failNextEditorCreationForTests();
+  lumo::plugin::TestAccess::failNextEditorCreation();
   EXPECT_EQ(createEffectInstance(&FakeHost::callback), nullptr);
   EXPECT_EQ(lumo::plugin::processWideState().instanceCount, 0);
   EXPECT_EQ(lumo::plugin::processWideState().theBankLibrary, nullptr);

@@ -20,6 +20,7 @@
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ParameterTable.h"
+#include "tests/support/PluginTestAccess.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 #include "presets/LibraryLock.h"
@@ -154,7 +155,7 @@ TEST_F(RealTimePath, RpnPitchBendRangeOfTwelveGivesTwelveSemitones) {
 }
 
 TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
-  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
+  lumo::plugin::TestAccess::setPresetCounts(plugin->presetSession(), 3, 2, 4);
   plugin->setParameter(PRESET_POSITION, 0.0f);
   const int directBefore = plugin->presetSession().presetPositionsAppliedDirectly();
 
@@ -174,7 +175,7 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
   EXPECT_FALSE(plugin->presetSession().programChangePending());
 
   // Beyond the preset count: the last preset; controller 0 on channel 16 is a program change.
-  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
+  lumo::plugin::TestAccess::setPresetCounts(plugin->presetSession(), 3, 2, 4);
   EventList beyond;
   beyond.add(0, 0xBF, 0, 9);
   {
@@ -187,7 +188,7 @@ TEST_F(RealTimePath, ProgramChangeSelectsThePresetOnTheWorkerThread) {
 }
 
 TEST_F(RealTimePath, SameProgramAgainLeavesNothingPending) {
-  plugin->presetSession().setPresetCountsForTests(3, 2, 4);
+  lumo::plugin::TestAccess::setPresetCounts(plugin->presetSession(), 3, 2, 4);
   plugin->setParameter(PRESET_POSITION, 0.25f);
   EventList programChange;
   programChange.add(0, 0xC0, 1);
@@ -198,7 +199,7 @@ TEST_F(RealTimePath, SameProgramAgainLeavesNothingPending) {
 }
 
 TEST_F(RealTimePath, ProgramChangeWithoutPresetsIsIgnored) {
-  plugin->presetSession().setPresetCountsForTests(0, 0, 0);
+  lumo::plugin::TestAccess::setPresetCounts(plugin->presetSession(), 0, 0, 0);
   plugin->setParameter(PRESET_POSITION, 0.25f);
   EventList events;
   events.add(0, 0xC0, 3);
@@ -210,7 +211,7 @@ TEST_F(RealTimePath, ProgramChangeWithoutPresetsIsIgnored) {
 }
 
 TEST_F(RealTimePath, ControllerZeroOnChannel16IsSkippedByAnotherChannelFilter) {
-  plugin->presetSession().setPresetCountsForTests(3, 2, 8);
+  lumo::plugin::TestAccess::setPresetCounts(plugin->presetSession(), 3, 2, 8);
   plugin->setParameter(PRESET_POSITION, 0.0f);
   plugin->setParameter(CANAL_MIDI, 2.0f);
   EventList events;
