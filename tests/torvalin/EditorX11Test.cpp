@@ -27,8 +27,14 @@ protected:
   void SetUp() override {
     if (!display.running()) GTEST_SKIP() << "Xvfb could not be started";
     std::string error;
+    errorsBefore = XvfbDisplay::errorCount();
     ASSERT_TRUE(window.open(display.name().c_str(), 200, 100, error)) << error;
   }
+  // The server has no window manager and nothing made its atoms in advance:
+  // any X error would end a host that keeps Xlib's default handler.
+  void TearDown() override { EXPECT_EQ(XvfbDisplay::errorCount(), errorsBefore) << "X errors"; }
+
+  int errorsBefore = 0;
 
   XvfbDisplay display;
   X11ViewContainer window;

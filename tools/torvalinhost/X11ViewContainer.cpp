@@ -9,15 +9,6 @@ namespace {
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
-// Atoms a window manager would have created.
-constexpr const char* kWindowManagerAtoms[] = {
-    "WM_PROTOCOLS",      "WM_DELETE_WINDOW",         "WM_TAKE_FOCUS",       "_NET_WM_PING",
-    "_NET_WM_STATE",     "_NET_WM_STATE_ABOVE",      "_NET_WM_NAME",        "_NET_WM_PID",
-    "_NET_WM_ICON",      "_NET_WM_WINDOW_TYPE",      "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED",
-    "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS",         "XdndAware",           "UTF8_STRING",
-};
-
 }  // namespace
 
 X11ViewContainer::~X11ViewContainer() { close(); }
@@ -29,7 +20,6 @@ bool X11ViewContainer::open(const char* displayName, int width, int height, std:
     error = "cannot open the X display";
     return false;
   }
-  for (const char* name : kWindowManagerAtoms) XInternAtom(display, name, False);
   const int screen = DefaultScreen(display);
   const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
                                             static_cast<unsigned>(width), static_cast<unsigned>(height), 0,

@@ -1,9 +1,9 @@
 #pragma once
 // A view container backed by a top-level X11 window of our own: the effect's
 // editor opens inside it (GetPtr is the Window id) and size requests resize
-// it. The display connection stays open for the container's lifetime; it
-// creates the window-manager atoms first, which a bare X server without a
-// window manager lacks and toolkits inside the editor expect.
+// it. The display connection stays open for the container's lifetime. Like
+// a plain host, it creates no window-manager atoms: on a bare X server the
+// wrapper makes the ones its modules' toolkits expect.
 
 #include "platform/aax/AAX_IViewContainer.h"
 
