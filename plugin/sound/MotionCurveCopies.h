@@ -42,16 +42,34 @@ class MotionCurveCopies {
       if (std::memcmp(kept, agreed_[t], sizeof(agreed_[t])) != 0) {
         std::memcpy(tracks_[t], kept, sizeof(tracks_[t]));
         std::memcpy(agreed_[t], kept, sizeof(agreed_[t]));
-      } else if ((written >> t & 1u) != 0 && std::memcmp(tracks_[t], agreed_[t], sizeof(agreed_[t])) != 0) {
-        std::memcpy(kept, tracks_[t], sizeof(tracks_[t]));
-        std::memcpy(agreed_[t], tracks_[t], sizeof(agreed_[t]));
-        recorded |= 1u << t;
+      } else if ((written >> t & 1u) != 0) {
+        recorded |= takeRecorded(record, t);
       }
     }
     return recorded;
   }
 
+  // meet() for a caller that has owned the record since the last meeting:
+  // the record's curves are still as agreed, so only the tracks' recorded
+  // points can move (to the record). Spares comparing the four curves of
+  // the record (6 kB) after every render.
+  unsigned meetOwnedRecord(ProgramRecord& record, unsigned written) {
+    unsigned recorded = 0;
+    for (int t = 0; t < kTracks; ++t)
+      if ((written >> t & 1u) != 0) recorded |= takeRecorded(record, t);
+    return recorded;
+  }
+
  private:
+  // The tracks' curve of track t into the record when they recorded into
+  // it: its bit, or 0.
+  unsigned takeRecorded(ProgramRecord& record, int t) {
+    if (std::memcmp(tracks_[t], agreed_[t], sizeof(agreed_[t])) == 0) return 0;
+    std::memcpy(record.curves[t].points, tracks_[t], sizeof(tracks_[t]));
+    std::memcpy(agreed_[t], tracks_[t], sizeof(agreed_[t]));
+    return 1u << t;
+  }
+
   float tracks_[kTracks][kPoints] = {};
   float agreed_[kTracks][kPoints] = {};
 };

@@ -29,6 +29,10 @@ void MotionTracks::stop() {
 
 void MotionTracks::meetMotionCurves() {
   if (!program_.hasRecord()) return;
+  curves_.meet(program_.record(), tracksWrittenSinceMeeting());
+}
+
+unsigned MotionTracks::tracksWrittenSinceMeeting() {
   // Only a track the engine wrote into since the last meeting can bring
   // recorded points.
   unsigned written = 0;
@@ -37,11 +41,13 @@ void MotionTracks::meetMotionCurves() {
     if (writes != metCurveWrites_[track]) written |= 1u << track;
     metCurveWrites_[track] = writes;
   }
-  curves_.meet(program_.record(), written);
+  return written;
 }
 
 void MotionTracks::takeRenderedBlock() {
-  meetMotionCurves();
+  // The callback has owned the record since it met the curves before the
+  // render: only what the tracks recorded can have moved.
+  if (program_.hasRecord()) curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
   for (int track = 0; track < kTracks; ++track) {
     // Copied only when it may have changed (5 kB a callback otherwise).
     const uint32_t changes = link_.engine().getMotionPlayHistoryChanges(track);

@@ -35,7 +35,8 @@ class MotionTracks {
   // ---- Audio thread, owning the record ----
   // The record's curves and the tracks' meet (MotionCurveCopies::meet).
   void meetMotionCurves();
-  // What the tracks recorded and the play positions, after a render.
+  // What the tracks recorded and the play positions, after a render in the
+  // same ownership of the record as the meetMotionCurves before it.
   void takeRenderedBlock();
 
   // ---- The editor's thread ----
@@ -59,6 +60,8 @@ class MotionTracks {
   // A recording pass that ended in the engine: its stop marker into the
   // record, the track disarmed.
   void takeFinishedRecordings();
+  // One bit per track the engine wrote into since the last call.
+  unsigned tracksWrittenSinceMeeting();
 
   LiveProgram& program_;
   EngineLink& link_;
