@@ -242,15 +242,24 @@ void CEnvelopeGenerator::render() {
   // A contour that starts the block without a step, or parked at its
   // sustain, may stand still and is filled alone; moving ones go kLanes
   // side by side.
+  // The voices to visit: all below the bound but those at rest with their
+  // gate unwritten since the last read (nothing to do), found without a
+  // walk over the voices.
+  uint32_t visits = bound >= lumo::engine::kMaxVoices ? ~uint32_t{0} : (uint32_t{1} << bound) - 1;
+  if (gateWrites_ != nullptr) {
+    // Blocks without a gate write are the rule: one comparison tells.
+    uint32_t written = 0;
+    if (std::memcmp(gateWritesRead_, gateWrites_, sizeof gateWritesRead_) != 0)
+      for (int v = 0; v < lumo::engine::kMaxVoices; ++v)
+        written |= uint32_t{gateWritesRead_[v] != gateWrites_[v]} << v;
+    visits &= ~resting_ | written;
+  }
   Contour group[kLanes];
   int count = 0;
-  for (int v = 0; v < bound; ++v) {
+  for (; visits != 0; visits &= visits - 1) {
+    const int v = __builtin_ctz(visits);
     const uint32_t bit = uint32_t{1} << v;
-    if (gateWrites_ != nullptr) {
-      // At rest with its gate unwritten since the last read: nothing to do.
-      if ((resting_ & bit) != 0 && gateWritesRead_[v] == gateWrites_[v]) continue;
-      gateWritesRead_[v] = gateWrites_[v];
-    }
+    if (gateWrites_ != nullptr) gateWritesRead_[v] = gateWrites_[v];
     Voice& voice = voices_[v];
     Contour& c = group[count];
     if (!beginContour(voice, c)) {
