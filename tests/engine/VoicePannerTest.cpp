@@ -107,4 +107,37 @@ TEST_F(PannerFixture, InactiveVoicesKeepTheirPositionAndOffset) {
   EXPECT_GT(panner.positions(0)[kPanFrames - 1], 0.7f);
 }
 
+// The engine hands the block's active voices over as bits: voices below the
+// count follow their bits, those above keep their states, and only active
+// voices move (an idle one holds its positions).
+TEST(VoicePanner, ActiveVoiceBitsSetTheStatesBelowTheCount) {
+  CVoicePanner panner;
+  Source left(-1.0f);
+  for (int v : {0, 5, 31}) ASSERT_EQ(panner.connectInput(0, &left.port, v, 18), 0);
+  struct Step {
+    uint32_t active;
+    int count;
+  };
+  const Step steps[] = {{0b100001u, 32}, {0b1u, 8}, {0u, 32}, {0x80000000u, 32}, {0x80000021u, 4}};
+  uint32_t expected = 0;
+  for (const Step& step : steps) {
+    const uint32_t inCount = step.count >= 32 ? ~0u : (1u << step.count) - 1;
+    expected = (expected & ~inCount) | (step.active & inCount);
+    const float before[3] = {panner.positions(0)[1], panner.positions(5)[1], panner.positions(31)[1]};
+    panner.setActiveVoices(step.active, step.count);
+    panner.render();
+    for (int v = 0; v < lumo::engine::kMaxVoices; ++v)
+      ASSERT_EQ(panner.voiceState(v), (expected >> v & 1) != 0 ? VOICE_ACTIVE : VOICE_IDLE) << v;
+    const int watched[3] = {0, 5, 31};
+    for (int k = 0; k < 3; ++k) {
+      const int v = watched[k];
+      if ((expected >> v & 1) == 0) {
+        EXPECT_EQ(panner.positions(v)[1], before[k]) << v;
+      }
+    }
+  }
+  // Voice 5 was active once and moved toward the left.
+  EXPECT_LT(panner.positions(5)[kPanFrames - 1], 0.5f);
+}
+
 }  // namespace

@@ -4,8 +4,7 @@ namespace lumo::engine {
 
 void PannerUnit::render(const UnitBlock& block) {
   // Voice states are active or idle; the block noted the active ones.
-  for (int v = 0; v < block.voiceCount; ++v)
-    unit.setVoiceState(v, (block.activeVoices >> v & 1) != 0 ? VOICE_ACTIVE : VOICE_IDLE);
+  unit.setActiveVoices(block.activeVoices, block.voiceCount);
   unit.render();
 }
 

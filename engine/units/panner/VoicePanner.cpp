@@ -63,9 +63,8 @@ float CVoicePanner::offsetOf(const Voice& voice) {
 }
 
 void CVoicePanner::render() {
-  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
-    if (states_[v] != VOICE_ACTIVE) continue;
-    Voice& voice = voices_[v];
+  for (uint32_t todo = active_; todo != 0; todo &= todo - 1) {
+    Voice& voice = voices_[__builtin_ctz(todo)];
     const float q = offsetOf(voice);
     const float step = (q - voice.previousOffset) * kRampStep;
     float p = voice.previousOffset;
