@@ -160,8 +160,13 @@ void CLumo::renderBlock(float* left, float* right) {
   // free running) has nothing to update. The active voices are kept as bits
   // as their states change: the update, the panner and the sum pass over the
   // idle ones without reading their state.
-  for (int v = 0; v < bound; ++v)
+  // Voices whose amplifier envelope is known to rest are passed over without a visit.
+  uint32_t visits = bound >= kMaxVoices ? ~uint32_t{0} : (uint32_t{1} << bound) - 1;
+  if (!freeRunning_) visits &= activeVoices_ | ~units_.envelopes.generators[1].restingVoices();
+  for (; visits != 0; visits &= visits - 1) {
+    const int v = __builtin_ctz(visits);
     if (freeRunning_ || (activeVoices_ >> v & 1) != 0 || !amplifierEnvelopeFinished(v)) updateVoice(v);
+  }
 
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);

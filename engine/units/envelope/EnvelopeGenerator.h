@@ -69,6 +69,8 @@ class CEnvelopeGenerator {
 
   // Inline: the engine asks for every voice every block.
   int getStage(int voice) const { return !inUse_ || !validVoice(voice) ? kStageIdle : voices_[voice].stage; }
+  // One bit per voice found at rest: isFinished is true for each of them.
+  uint32_t restingVoices() const { return resting_; }
   bool isFinished(int voice) const {
     // A voice found at rest is idle: known without touching the voice.
     if (validVoice(voice) && (resting_ >> voice & 1) != 0) return true;
