@@ -169,6 +169,9 @@ bool CLumo::hasMotionDisplayUpdate() const {
 bool CLumo::takeFinishedRecording(int track, float& stopMarker) {
   const int k = shownTrackOf(track);
   const uint32_t bit = 1u << k;
+  // Asked after every host callback, nearly always in vain: a plain load
+  // tells, without the read-modify-write.
+  if ((finishedRecordings_.load(std::memory_order_relaxed) & bit) == 0) return false;
   if ((finishedRecordings_.fetch_and(~bit, std::memory_order_acquire) & bit) == 0) return false;
   stopMarker = finishedStopMarker_[k].load(std::memory_order_relaxed);
   return true;
