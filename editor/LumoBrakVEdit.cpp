@@ -40,8 +40,8 @@ bool LumoBrakVEdit::open(void* ptr) {
   // the last one to close gives it back.
   lumo::editor::editorOpening();
   countedOpen_ = true;
-  // The first window of the process starts JUCE's GUI side (the last plug-in
-  // instance shuts it down).
+  // The first window of the process starts JUCE's GUI side (the last one to
+  // close shuts it down).
   lumo::platform::ensureGuiToolkitStarted();
   if (instrument_ == nullptr) instrument_ = new LumoBrakVInterface(services_);
   if (gui_.load() == nullptr) gui_.store(new LumoBrakVGuiInterface());

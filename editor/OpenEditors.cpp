@@ -6,6 +6,8 @@
 
 #include "platform/juce/GuiToolkit.h"
 #include "platform/memory/CodePages.h"
+#include "presets/PreferencesStore.h"
+#include "presets/UserDialogs.h"
 #include "widgets/BitmapCache.h"
 
 namespace lumo::editor {
@@ -23,9 +25,28 @@ OpenEditors& editors() {
   return instance;
 }
 
+// What the pictures, glyphs and the toolkit leave free at the top of the
+// heap or in whole pages goes back to the system, and so do the code pages
+// only the editors ran.
+void giveBackMemory() {
+  OpenEditors& e = editors();
+  const std::lock_guard<std::mutex> guard(e.lock);
+  if (e.count != 0) return;
+  malloc_trim(0);
+  lumo::platform::CodePages::dropMappedSince(e.codeBefore);
+}
+
+void afterToolkitStart() {
+  lumo::presets::resumePreferenceSaves();
+  lumo::presets::userDialogs().showWaitingWarnings();
+}
+
+void beforeToolkitShutdown() { lumo::presets::holdPreferenceSaves(); }
+
 }  // namespace
 
 void editorOpening() {
+  lumo::platform::setGuiToolkitHooks(&afterToolkitStart, &beforeToolkitShutdown, &giveBackMemory);
   OpenEditors& e = editors();
   const std::lock_guard<std::mutex> guard(e.lock);
   if (e.count++ == 0) e.codeBefore = lumo::platform::CodePages::mappedNow();
@@ -34,16 +55,17 @@ void editorOpening() {
 
 void editorClosed() {
   OpenEditors& e = editors();
-  const std::lock_guard<std::mutex> guard(e.lock);
-  if (e.count == 0) return;
-  BitmapCache::removeUser();  // the last user's step gives the pictures back
-  if (--e.count != 0) return;
+  {
+    const std::lock_guard<std::mutex> guard(e.lock);
+    if (e.count == 0) return;
+    BitmapCache::removeUser();  // the last user's step gives the pictures back
+    if (--e.count != 0) return;
+  }
   lumo::platform::releaseFontCaches();
-  // What the pictures and glyphs leave free at the top of the heap or in
-  // whole pages goes back to the system.
-  malloc_trim(0);
-  lumo::platform::CodePages::dropMappedSince(e.codeBefore);
-  e.codeBefore = {};
+  // The toolkit goes now, or once a window of ours still up has gone; its
+  // shutdown gives the memory back then (giveBackMemory).
+  lumo::platform::releaseGuiToolkit();
+  if (lumo::platform::isGuiToolkitStarted()) giveBackMemory();
 }
 
 int openEditors() {

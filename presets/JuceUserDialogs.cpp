@@ -64,15 +64,29 @@ void JuceUserDialogs::showWarning(const juce::String& title, const juce::String&
 }
 
 namespace {
+// Every posted warning waits here until a box shows it: a message the
+// toolkit's shutdown drops (the last window closed first) loses none.
 std::mutex waitingLock;
 std::vector<std::pair<juce::String, juce::String>> waitingWarnings;
 
-// callAsync may be called from any thread; the box opens on the message
-// thread, without a modal loop.
-void showFromTheMessageLoop(const juce::String& title, const juce::String& message) {
-  juce::MessageManager::callAsync([title, message] {
+// On the message thread: opens a box for each waiting warning, without a
+// modal loop.
+void showWaitingNow() {
+  std::vector<std::pair<juce::String, juce::String>> shown;
+  {
+    const std::lock_guard<std::mutex> guard(waitingLock);
+    shown.swap(waitingWarnings);
+  }
+  for (const auto& [title, message] : shown) {
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
-  });
+  }
+}
+
+// callAsync may be called from any thread; without a message loop the
+// warnings wait for the next window's start (showWaitingWarnings).
+void showFromTheMessageLoop() {
+  if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) return;
+  juce::MessageManager::callAsync([] { showWaitingNow(); });
 }
 }  // namespace
 
@@ -81,22 +95,20 @@ void JuceUserDialogs::postWarning(const juce::String& title, const juce::String&
     logUnshownBox(title, message);
     return;
   }
-  if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
+  {
     const std::lock_guard<std::mutex> guard(waitingLock);
     waitingWarnings.emplace_back(title, message);
-    return;
   }
-  showFromTheMessageLoop(title, message);
+  showFromTheMessageLoop();
 }
 
 void JuceUserDialogs::showWaitingWarnings() {
-  if (!hasDisplay() || juce::MessageManager::getInstanceWithoutCreating() == nullptr) return;
-  std::vector<std::pair<juce::String, juce::String>> shown;
+  if (!hasDisplay()) return;
   {
     const std::lock_guard<std::mutex> guard(waitingLock);
-    shown.swap(waitingWarnings);
+    if (waitingWarnings.empty()) return;
   }
-  for (const auto& [title, message] : shown) showFromTheMessageLoop(title, message);
+  showFromTheMessageLoop();
 }
 
 }  // namespace lumo::presets

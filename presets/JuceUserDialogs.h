@@ -3,9 +3,9 @@
 // modally on JUCE's message thread; anywhere else, or without a display, a
 // chooser answers "cancelled" and a box writes its text to the JUCE log
 // instead of blocking. A posted warning is an alert window that opens from
-// the message loop and holds nothing up; one posted before any window
-// started JUCE's message loop (while a plug-in instance is built) waits for
-// the first editor to open.
+// the message loop and holds nothing up; one posted while no window of ours
+// runs JUCE's message loop (while a plug-in instance is built, or with every
+// editor closed) waits for the next editor to open.
 
 #include "presets/UserDialogs.h"
 

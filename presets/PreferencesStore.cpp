@@ -29,6 +29,11 @@ std::mutex& storeLifetimeMutex() {
 
 jucePreferencesManagerImplementation* thePreferences = nullptr;
 
+namespace {
+// Whether stores hold their saves (holdPreferenceSaves), for one made later.
+bool preferenceSavesHeld = false;
+}  // namespace
+
 jucePreferencesManagerImplementation::jucePreferencesManagerImplementation(Clock clockToUse)
     : juce::PropertySet(true), clock(clockToUse ? std::move(clockToUse) : Clock(&steadyMilliseconds)) {}
 
@@ -93,7 +98,7 @@ void jucePreferencesManagerImplementation::propertyChanged() {
   if (saveDelayMs > 0) {
     // A running timer is left alone: when it fires it waits for the rest of
     // the delay after this change.
-    if (!isTimerRunning()) startTimer(saveDelayMs);
+    if (!savesHeld && !isTimerRunning()) startTimer(saveDelayMs);
   } else if (saveDelayMs == 0 && !save()) {
     juce::Logger::writeToLog(kPreferencesSaveFailedMessage);
   }
@@ -105,7 +110,7 @@ void jucePreferencesManagerImplementation::saveIfDue() {
   std::int64_t waited = 0;
   {
     const juce::ScopedLock lock(getLock());
-    if (!needsSaving) {
+    if (!needsSaving || savesHeld) {
       stopTimer();
       return;
     }
@@ -116,6 +121,20 @@ void jucePreferencesManagerImplementation::saveIfDue() {
     return;
   }
   if (!save()) juce::Logger::writeToLog(kPreferencesSaveFailedMessage);
+}
+
+void jucePreferencesManagerImplementation::holdSaves() {
+  const juce::ScopedLock lock(getLock());
+  savesHeld = true;
+  if (!save()) juce::Logger::writeToLog(kPreferencesSaveFailedMessage);
+  stopTimer();
+}
+
+void jucePreferencesManagerImplementation::resumeSaves() {
+  const juce::ScopedLock lock(getLock());
+  if (!savesHeld) return;
+  savesHeld = false;
+  if (needsSaving && saveDelayMs > 0) startTimer(saveDelayMs);
 }
 
 bool jucePreferencesManagerImplementation::save() {
@@ -160,7 +179,10 @@ bool jucePreferencesManagerImplementation::writeTable() {
 
 jucePreferencesManagerImplementation& preferencesStore() {
   std::lock_guard<std::mutex> lock(storeLifetimeMutex());
-  if (thePreferences == nullptr) thePreferences = new jucePreferencesManagerImplementation();
+  if (thePreferences == nullptr) {
+    thePreferences = new jucePreferencesManagerImplementation();
+    if (preferenceSavesHeld) thePreferences->holdSaves();
+  }
   return *thePreferences;
 }
 
@@ -178,6 +200,18 @@ void releasePreferences() {
     thePreferences = nullptr;
   }
   delete store;
+}
+
+void holdPreferenceSaves() {
+  std::lock_guard<std::mutex> lock(storeLifetimeMutex());
+  preferenceSavesHeld = true;
+  if (thePreferences != nullptr) thePreferences->holdSaves();
+}
+
+void resumePreferenceSaves() {
+  std::lock_guard<std::mutex> lock(storeLifetimeMutex());
+  preferenceSavesHeld = false;
+  if (thePreferences != nullptr) thePreferences->resumeSaves();
 }
 
 }  // namespace lumo::presets

@@ -54,6 +54,15 @@ class jucePreferencesManagerImplementation : public juce::PropertySet,
   // Number of times the file was written by this store.
   int savesWritten() const { return saveCount; }
 
+  // JUCE's timers run on its message loop: while that is down (no window of
+  // ours open) none fires, and a timer left running across its shutdown
+  // would stay marked running in the next one. So the toolkit's shutdown
+  // holds the saves, writing what is pending at once; changes made while
+  // held stay pending until resumeSaves (the toolkit started again) or the
+  // store's end.
+  void holdSaves();
+  void resumeSaves();
+
   // What the save timer does when it fires: saves when the last change is
   // the save delay old, otherwise waits for the rest of the delay (a
   // restarted timer may fire early).
@@ -71,6 +80,7 @@ class jucePreferencesManagerImplementation : public juce::PropertySet,
   int saveDelayMs = kDefaultSaveDelayMs;
   std::int64_t lastChangeMs = 0;
   bool needsSaving = false;
+  bool savesHeld = false;
   int saveCount = 0;
 };
 
@@ -84,5 +94,9 @@ jucePreferencesManagerImplementation& preferencesStore();
 jucePreferencesManagerImplementation& loadPreferences(const juce::File& path);
 // Deletes the store, saving pending changes (the last plug-in instance).
 void releasePreferences();
+// holdSaves / resumeSaves of the store, also of one created later: for the
+// GUI toolkit's shutdown and start.
+void holdPreferenceSaves();
+void resumePreferenceSaves();
 
 }  // namespace lumo::presets

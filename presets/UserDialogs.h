@@ -31,7 +31,8 @@ class IUserDialogs {
   // loop next runs (or written to the log without a display).
   virtual void postWarning(const juce::String& title, const juce::String& message) = 0;
   // Shows the posted warnings that are still waiting for a message loop;
-  // called once the first window has started one.
+  // called whenever a window has started one (the first, and the first after
+  // the toolkit's shutdown).
   virtual void showWaitingWarnings() {}
 };
 

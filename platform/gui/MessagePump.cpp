@@ -8,6 +8,8 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+#include "platform/juce/GuiToolkit.h"
+
 namespace juce {
 // Defined by juce_events for every platform, without a public declaration.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -55,10 +57,15 @@ int pumpMessages(int maxMessages) {
   auto* messages = juce::MessageManager::getInstanceWithoutCreating();
   if (messages == nullptr || !messages->isThisTheMessageThread()) return 0;
   int dispatched = 0;
-  dispatchQueuedWindowEvents();
-  while (dispatched < maxMessages && juce::dispatchNextMessageOnSystemQueue(true)) ++dispatched;
-  dispatchQueuedWindowEvents();
-  flushWindowSystem();
+  {
+    // A toolkit shutdown the last window's close left waiting happens when
+    // the outermost pump ends, once its messages have run.
+    lumo::platform::ToolkitDispatch dispatching;
+    dispatchQueuedWindowEvents();
+    while (dispatched < maxMessages && juce::dispatchNextMessageOnSystemQueue(true)) ++dispatched;
+    dispatchQueuedWindowEvents();
+    flushWindowSystem();
+  }
   return dispatched;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // JUCE's message loop, run by the host's GUI thread: the editor idle calls
 // pumpMessages(), which dispatches what is waiting (window events, repaints,
-// timers, async calls) and returns. No thread of ours runs a loop.
+// timers, async calls) and returns. No thread of ours runs a loop. With the
+// toolkit shut down (no window of ours open) it does nothing: a host idling a
+// closed editor brings no GUI back.
 
 namespace lumo::gui {
 

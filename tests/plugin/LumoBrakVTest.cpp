@@ -4,6 +4,7 @@
 // is covered by the tools tests.
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -263,7 +264,11 @@ TEST_F(LumoBrakVTest, ProcessLockSilencesTheOutput) {
   for (float v : right) EXPECT_EQ(v, 0.0f);
 }
 
-TEST_F(LumoBrakVTest, TheFirstOpenedEditorStartsTheGuiToolkitAndTheLastInstanceStopsIt) {
+// JUCE's GUI side runs while any editor of the process is open: one
+// instance's editor closing leaves it to the other's, the last one to close
+// shuts it down, and idle calls to a closed editor (some hosts send them)
+// bring nothing back. The next opening starts it again.
+TEST_F(LumoBrakVTest, TheGuiToolkitRunsWhileAnyEditorIsOpenAndGoesWithTheLastOne) {
   // JUCE's GUI side may write under the user's cache folder: keep it in a scratch home.
   lumo::testing::TestDataFolder home;
   ::setenv("LUMO_DATA_DIR", data.path().c_str(), 1);
@@ -273,15 +278,36 @@ TEST_F(LumoBrakVTest, TheFirstOpenedEditorStartsTheGuiToolkitAndTheLastInstanceS
 
   auto first = make();
   auto second = make();
+  AEffect* a = first->getAeffect();
+  AEffect* b = second->getAeffect();
+  auto idle = [](AEffect* e) {
+    for (int i = 0; i < 5; ++i) e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);
+  };
   EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "creating instances starts no GUI";
-  AEffect* e = second->getAeffect();
-  EXPECT_NE(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 0);
-  EXPECT_TRUE(lumo::platform::isGuiToolkitStarted());
-  e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
+  idle(a);
+  EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "idling an editor never opened starts no GUI";
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NE(a->dispatcher(a, effEditOpen, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_TRUE(lumo::platform::isGuiToolkitStarted());
+    ASSERT_NE(b->dispatcher(b, effEditOpen, 0, 0, nullptr, 0.0f), 0);
+    idle(a);
+    idle(b);
+    a->dispatcher(a, effEditClose, 0, 0, nullptr, 0.0f);
+    idle(a);
+    EXPECT_TRUE(lumo::platform::isGuiToolkitStarted()) << "the other instance's editor is still open";
+    idle(b);
+    b->dispatcher(b, effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "the last editor to close shuts it down";
+    idle(a);
+    idle(b);
+    EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "idle calls to closed editors bring it back";
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+  }
   second.reset();
-  EXPECT_TRUE(lumo::platform::isGuiToolkitStarted()) << "another instance still lives";
   first.reset();
-  EXPECT_FALSE(lumo::platform::isGuiToolkitStarted()) << "the last instance shuts it down";
+  EXPECT_FALSE(lumo::platform::isGuiToolkitStarted());
 }
 
 }  // namespace

@@ -179,5 +179,38 @@ TEST_F(PreferencesStoreTest, ProcessStoreSavesPendingChangesWhenReleased) {
   EXPECT_EQ(readBytes(prefsFile()), "skin:7\r\n");
 }
 
+// The GUI toolkit shuts JUCE's message loop down when the last window closes
+// and starts it again at the next opening. A change waiting for its save is
+// written at the shutdown, one made while the loop is down waits for the
+// restart, and the timer works in the new loop (one left running across the
+// shutdown would stay marked running, and no later change would be saved).
+TEST(PreferencesAcrossTheMessageLoop, PendingChangesAreWrittenAtItsShutdownAndSavedByTimerAfterItsRestart) {
+  TestDataFolder data;
+  const juce::File file = data.file("Lumo.prefs");
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    return done();
+  };
+  jucePreferencesManagerImplementation& store = loadPreferences(file);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    juce::initialiseJuce_GUI();
+    resumePreferenceSaves();
+    const int saves = store.savesWritten();
+    store.setValue("skin", juce::String(10 * round + 1));
+    ASSERT_TRUE(pumpUntil([&] { return store.savesWritten() == saves + 1; })) << "saved by the timer";
+    store.setValue("skin", juce::String(10 * round + 2));  // its save is waiting
+    holdPreferenceSaves();
+    EXPECT_EQ(readBytes(file), "skin:" + std::to_string(10 * round + 2) + "\r\n") << "written at the shutdown";
+    juce::shutdownJuce_GUI();
+    store.setValue("skin", juce::String(10 * round + 3));  // the loop is down
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_EQ(readBytes(file), "skin:" + std::to_string(10 * round + 2) + "\r\n");
+  }
+  releasePreferences();
+  EXPECT_EQ(readBytes(file), "skin:13\r\n");
+  resumePreferenceSaves();
+}
+
 }  // namespace
 }  // namespace lumo::presets
