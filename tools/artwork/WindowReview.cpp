@@ -5,7 +5,8 @@
 //   lumo_window_review <plugin.so> <folder> [step ...]
 // Steps, in editor coordinates: "move X,Y", "click X,Y", "key NAME" (an X
 // key name: Escape, Return, Down ...), "wait MS", "shot NAME" (writes
-// NAME.png). Without steps it plays the review of every page, menu and
+// NAME.png), "reopen" (the host closes the editor, idles the closed editor
+// a moment and opens it again). Without steps it plays the review of every page, menu and
 // window of the editor.
 //
 // The script runs on a thread of its own, so that a menu or box that runs
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
   plugin.openEditor(reinterpret_cast<void*>(window));
 
   std::atomic<bool> done{false};
+  std::atomic<bool> reopen{false};  // asked by the script, done by the host's thread
   int failures = 0;
   std::thread script([&] {
     Hands hands(display.name());
@@ -182,6 +184,9 @@ int main(int argc, char** argv) {
         if (step.verb == "move") hands.move(window, x, y);
         else hands.click(window, x, y);
       } else if (step.verb == "key" && hands.key(step.argument)) {
+      } else if (step.verb == "reopen") {
+        reopen = true;
+        while (reopen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       } else if (step.verb == "shot" && !step.argument.empty()) {
         const juce::File file = folder.getChildFile(juce::String(step.argument) + ".png");
         if (writePng(hands.screen(), file)) std::printf("%s\n", file.getFullPathName().toRawUTF8());
@@ -194,6 +199,15 @@ int main(int argc, char** argv) {
     done = true;
   });
   while (!done) {
+    if (reopen) {
+      plugin.closeEditor();
+      for (int i = 0; i < 10; ++i) {
+        plugin.idleEditor();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      plugin.openEditor(reinterpret_cast<void*>(window));
+      reopen = false;
+    }
     plugin.idleEditor();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -14,6 +14,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/MessagePump.h"
 #include "platform/juce/GuiToolkit.h"
+#include "presets/UserDialogs.h"
 #include "tests/platform/gui/ProbeView.h"
 #include "tools/testhost/XvfbDisplay.h"
 
@@ -119,6 +120,38 @@ TEST_F(ToolkitLifetime, AWindowOfOursStillUpKeepsItUntilItGoes) {
   }
   // And it starts again as before.
   closeFrame(openFrame());
+}
+
+// A warning posted while the toolkit runs, whose message its shutdown drops,
+// and one posted while it is down both show at the next start.
+TEST_F(ToolkitLifetime, WarningsItsShutdownDroppedOrPostedWhileDownShowAtTheNextStart) {
+  auto shownBoxes = [] {
+    juce::StringArray titles;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+      if (auto* box = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)); box && box->isVisible())
+        titles.add(box->getName());
+    }
+    titles.sort(false);
+    return titles.joinIntoString(",");
+  };
+  auto& dialogs = lumo::presets::userDialogs();
+  CFrame* frame = openFrame();
+  dialogs.postWarning("Dropped", "posted while it ran");
+  closeFrame(frame);  // pumps: its box shows and keeps the toolkit
+  juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+  pumpFor(50);
+  dialogs.postWarning("Dropped", "posted just before the last close");
+  lumo::platform::releaseGuiToolkit();
+  ASSERT_FALSE(lumo::platform::isGuiToolkitStarted());
+  dialogs.postWarning("Later", "posted while it was down");
+
+  frame = openFrame();
+  dialogs.showWaitingWarnings();  // as the editor's start hook does
+  pumpFor(100);
+  EXPECT_EQ(shownBoxes(), "Dropped,Later");
+  juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+  closeFrame(frame);
 }
 
 // A close asked for from inside the toolkit's own loop (a host that closes
