@@ -11,12 +11,14 @@
 // pages in one call, which costs far less. Two hooks, installed by the
 // plug-in once before its first engine starts (the engine itself takes no
 // platform headers):
-// - a page source gives large blocks (kFreshPagesFrom bytes and more) whole
-//   pages of their own, mapped and zeroed by the system, and takes them back
-//   when the block is freed. Nothing writes such a block before its unit
-//   does, and a page its unit never uses is never touched: a new instance
-//   touches about a sixth fewer pages, and on a virtual machine each page's
-//   first touch can cost tens of microseconds even when it is mapped.
+// - a page source gives blocks of a page and more (kFreshPagesFrom bytes)
+//   whole pages of their own, mapped and zeroed by the system, and takes
+//   them back when the block is freed. Nothing writes such a block before
+//   its unit does, and a page its unit never uses is never touched: on a
+//   virtual machine each page's first touch can cost tens of microseconds
+//   even when it is mapped, far more than mapping it. Zeroing a block of a
+//   few pages from the heap touches them all (and the heap's own headers);
+//   from the source, a second instance touches about 20 fewer pages.
 // - a page mapper maps the pages of the other blocks (from the heap) before
 //   they are zeroed.
 // Without them the blocks come from the heap and their zeroing maps the
@@ -42,7 +44,7 @@ struct PageSource {
 };
 
 // Blocks of at least this size take pages of their own from the page source.
-constexpr std::size_t kFreshPagesFrom = 16 * 1024;
+constexpr std::size_t kFreshPagesFrom = 4 * 1024;
 
 // Process-wide; any thread, before or between engines' inits. A source must
 // outlive every block taken from it.
