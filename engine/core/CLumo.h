@@ -270,6 +270,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Off: every block goes through the output FIFO (the reference the blocks
   // rendered straight into the host's buffers are checked against).
   void allowDirectOutput(bool allowed) { directOutput_ = allowed; }
+  // Off: a clear zeroes the whole input FIFO (the reference the clear of
+  // only its entries written since is checked against).
+  void allowShortInputClears(bool allowed) { shortInputClears_ = allowed; }
 
   // The message tables reach the engine's state directly; the motion tracks'
   // unit renders them through the engine (their settings live here).
@@ -442,6 +445,11 @@ class CLumo : public IAutomationRecorderEvent {
   int inputRead_ = 0;
   int inputWrite_ = 0;
   bool inputPresent_ = false;
+  // The FIFO comes zeroed and only pushes write it: entries from here on are
+  // zero, and a clear zeroes only those before (a new instance's clears
+  // touch none of its pages).
+  int inputWrittenEnd_ = 0;
+  bool shortInputClears_ = true;
   lumo::engine::EngineArray<float> outputFifo_[2];
   int outputFill_ = 0;
   bool directOutput_ = true;

@@ -110,6 +110,7 @@ void CLumo::pushAudioInput(const float* left, const float* right, int32_t count)
   else
     std::copy(left, left + stored, dst);
   inputWrite_ += stored;
+  inputWrittenEnd_ = std::max(inputWrittenEnd_, inputWrite_);
 }
 
 void CLumo::readExternalInput() {

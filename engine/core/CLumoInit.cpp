@@ -71,6 +71,7 @@ int CLumo::init(const EngineMessage& setup) {
   inputRead_ = 0;
   inputWrite_ = 2 * blockLength_;
   inputPresent_ = false;
+  inputWrittenEnd_ = 0;
   outputFill_ = 0;
 
   // Performance state, voices, ports, coefficients.
@@ -237,5 +238,7 @@ void CLumo::clearState() {
   clearUnits();
   std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoLength, 0.0f);
   std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
-  std::fill(inputFifo_.get(), inputFifo_.get() + kInputFifoLength, 0.0f);
+  const int written = shortInputClears_ ? inputWrittenEnd_ : kInputFifoLength;
+  std::fill(inputFifo_.get(), inputFifo_.get() + written, 0.0f);
+  inputWrittenEnd_ = 0;
 }

@@ -1,7 +1,10 @@
-// A bank's per-voice memory (rings, histories, ports) comes zeroed and is
-// written only when its voice first needs it: a new instance does not touch
-// the pages of the voices it never plays, nor of sync ports never taken. Seen through a page source that
-// leaves its pages unmapped, so mincore tells which ones were touched.
+// A new instance's blocks come zeroed and are written only where they are
+// used: a bank's per-voice memory (rings, histories, ports) when its voice
+// first needs it, so a new instance does not touch the pages of the voices it
+// never plays, nor of sync ports never taken; the engine's input FIFO only
+// where pushes wrote it, also by the clears of a preset load. Seen through a
+// page source that leaves its pages unmapped, so mincore tells which ones
+// were touched.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 
 #include "OscillatorTestSupport.h"
 #include "tests/support/PlainPaths.h"
+#include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SemitoneTable.h"
@@ -39,6 +43,15 @@ void* takeVoiceMemoryPages(std::size_t bytes) {
 void giveVoiceMemoryPages(void* start, std::size_t bytes) { ::munmap(start, bytes); }
 
 const lumo::engine::PageSource kVoiceMemorySource{&takeVoiceMemoryPages, &giveVoiceMemoryPages};
+
+std::size_t touchedPages(const void* start, std::size_t bytes) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> flags((bytes + page - 1) / page);
+  EXPECT_EQ(::mincore(const_cast<void*>(start), bytes, flags.data()), 0);
+  std::size_t touched = 0;
+  for (unsigned char f : flags) touched += f & 1;
+  return touched;
+}
 
 // Pages touched, and all pages, of the bank's blocks other than its voice
 // records (which init writes for every voice).
@@ -114,6 +127,79 @@ TEST_F(OscillatorVoiceMemory, ASyncPortTakenFromAnUnplayedVoiceHoldsNoEvents) {
   SignalPort* sync = rig->bank.getOutputPort(kSyncPort, 5);
   ASSERT_NE(sync, nullptr);
   for (int i = -sync->historyLength; i < sync->blockLength; ++i) EXPECT_EQ(sync->events[i], kNoTick) << i;
+}
+
+
+constexpr std::size_t kInputFifoBytes = CLumo::kInputFifoLength * sizeof(float);
+
+std::unique_ptr<CLumo> engineOnUntouchedPages() {
+  auto engine = std::make_unique<CLumo>();
+  lumo::engine::setPageSource(&kVoiceMemorySource);
+  EngineMessage setup;
+  setup.voiceCount = 32;
+  const int result = engine->init(setup);
+  lumo::engine::setPageSource(nullptr);
+  return result == 0 ? std::move(engine) : nullptr;
+}
+
+const float* inputFifo(const CLumo& engine) { return lumo::engine::PlainPaths::inputFifo(engine); }
+
+// A preset load stops the notes, which clears the engine's state twice at an
+// instance's start: the input FIFO nothing has pushed into stays untouched.
+TEST(EngineFreshPages, ClearsLeaveAnInputFifoNothingWroteUntouched) {
+  for (bool shortClears : {true, false}) {
+    SCOPED_TRACE(shortClears ? "short clears" : "whole clears");
+    auto engine = engineOnUntouchedPages();
+    ASSERT_NE(engine, nullptr);
+    lumo::engine::PlainPaths::allowShortInputClears(*engine, shortClears);
+    ASSERT_EQ(touchedPages(inputFifo(*engine), kInputFifoBytes), 0u) << "init writes none of it";
+    engine->allNotesOff();
+    engine->allNotesOff();
+    const std::size_t all = kInputFifoBytes / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(touchedPages(inputFifo(*engine), kInputFifoBytes), shortClears ? 0u : all);
+  }
+}
+
+// Whatever was pushed (a block, pushes that wrap the FIFO back to its start,
+// more than it holds), a clear leaves every entry zero, as the whole clear
+// does, and the input read afterwards is the same.
+TEST(EngineFreshPages, AShortClearLeavesTheInputAsAWholeClearDoes) {
+  struct Case {
+    const char* name;
+    std::vector<int> pushes;  // frames pushed, a block rendered after each
+  };
+  const Case cases[] = {{"nothing pushed", {}},
+                        {"one block", {44}},
+                        {"pushes that move the FIFO back to its start", {3000, 3000, 3000, 3000}},
+                        {"more than the FIFO holds", {20000, 100}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> heard[2];
+    for (bool shortClears : {true, false}) {
+      auto engine = std::make_unique<CLumo>();
+      EngineMessage setup;
+      setup.voiceCount = 2;
+      ASSERT_EQ(engine->init(setup), 0);
+      lumo::engine::PlainPaths::allowShortInputClears(*engine, shortClears);
+      float left[44], right[44];
+      int frame = 0;
+      auto push = [&](int frames) {
+        std::vector<float> input(static_cast<std::size_t>(frames));
+        for (float& x : input) x = 0.25f + 0.001f * float(frame++ % 500);
+        engine->pushAudioInput(input.data(), nullptr, frames);
+        engine->renderFrames(left, right, 44);
+      };
+      for (int frames : c.pushes) push(frames);
+      engine->allNotesOff();
+      for (int i = 0; i < CLumo::kInputFifoLength; ++i) ASSERT_EQ(inputFifo(*engine)[i], 0.0f) << i;
+      for (int block = 0; block < 4; ++block) {
+        push(44);
+        const float* input = engine->engineSignal(CLumo::SIGNAL_EXTERNAL_INPUT, 0)->samples;
+        heard[shortClears ? 0 : 1].insert(heard[shortClears ? 0 : 1].end(), input, input + 44);
+      }
+    }
+    EXPECT_EQ(heard[0], heard[1]);
+  }
 }
 
 }  // namespace
