@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ResidentPages.h"
 #include "engine/dsp/Allocation.h"
 
 using namespace lumo::engine;
@@ -83,15 +84,6 @@ void giveBack(void* start, std::size_t bytes) {
 }
 
 const PageSource kTestSource{&takeUnmappedPages, &giveBack};
-
-std::size_t residentPages(const void* start, std::size_t bytes) {
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> flags((bytes + page - 1) / page);
-  EXPECT_EQ(::mincore(const_cast<void*>(start), bytes, flags.data()), 0);
-  std::size_t resident = 0;
-  for (unsigned char f : flags) resident += f & 1;
-  return resident;
-}
 
 class FreshPageAllocation : public testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OscillatorTestSupport.h"
+#include "ResidentPages.h"
 #include "tests/support/PlainPaths.h"
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
@@ -44,15 +45,6 @@ void giveVoiceMemoryPages(void* start, std::size_t bytes) { ::munmap(start, byte
 
 const lumo::engine::PageSource kVoiceMemorySource{&takeVoiceMemoryPages, &giveVoiceMemoryPages};
 
-std::size_t touchedPages(const void* start, std::size_t bytes) {
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> flags((bytes + page - 1) / page);
-  EXPECT_EQ(::mincore(const_cast<void*>(start), bytes, flags.data()), 0);
-  std::size_t touched = 0;
-  for (unsigned char f : flags) touched += f & 1;
-  return touched;
-}
-
 // Pages touched, and all pages, of the bank's blocks other than its voice
 // records (which init writes for every voice).
 struct RingPages {
@@ -66,10 +58,8 @@ RingPages ringPages() {
   RingPages pages;
   for (const VoiceMemoryBlock& block : voiceMemoryTaken) {
     if (block.bytes == voiceRecords) continue;
-    std::vector<unsigned char> flags((block.bytes + page - 1) / page);
-    EXPECT_EQ(::mincore(block.start, block.bytes, flags.data()), 0);
-    for (unsigned char f : flags) pages.touched += f & 1;
-    pages.all += flags.size();
+    pages.touched += residentPages(block.start, block.bytes);
+    pages.all += (block.bytes + page - 1) / page;
   }
   return pages;
 }
@@ -132,7 +122,7 @@ TEST_F(OscillatorVoiceMemory, ASyncPortTakenFromAnUnplayedVoiceHoldsNoEvents) {
 
 constexpr std::size_t kInputFifoBytes = CLumo::kInputFifoLength * sizeof(float);
 
-std::unique_ptr<CLumo> engineOnUntouchedPages() {
+std::unique_ptr<CLumo> engineOnUnresidentPages() {
   auto engine = std::make_unique<CLumo>();
   lumo::engine::setPageSource(&kVoiceMemorySource);
   EngineMessage setup;
@@ -149,14 +139,14 @@ const float* inputFifo(const CLumo& engine) { return lumo::engine::PlainPaths::i
 TEST(EngineFreshPages, ClearsLeaveAnInputFifoNothingWroteUntouched) {
   for (bool shortClears : {true, false}) {
     SCOPED_TRACE(shortClears ? "short clears" : "whole clears");
-    auto engine = engineOnUntouchedPages();
+    auto engine = engineOnUnresidentPages();
     ASSERT_NE(engine, nullptr);
     lumo::engine::PlainPaths::allowShortInputClears(*engine, shortClears);
-    ASSERT_EQ(touchedPages(inputFifo(*engine), kInputFifoBytes), 0u) << "init writes none of it";
+    ASSERT_EQ(residentPages(inputFifo(*engine), kInputFifoBytes), 0u) << "init writes none of it";
     engine->allNotesOff();
     engine->allNotesOff();
     const std::size_t all = kInputFifoBytes / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    EXPECT_EQ(touchedPages(inputFifo(*engine), kInputFifoBytes), shortClears ? 0u : all);
+    EXPECT_EQ(residentPages(inputFifo(*engine), kInputFifoBytes), shortClears ? 0u : all);
   }
 }
 
