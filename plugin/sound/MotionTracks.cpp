@@ -96,9 +96,14 @@ void MotionTracks::armFirstEmptyMotionTrack() {
 
 // The editor's copies are taken under the record lock: the audio thread
 // writes what they copy only while it owns the record.
+MotionTracks::EditorCopy& MotionTracks::editorCopy() {
+  if (!editorCopy_) editorCopy_ = std::make_unique<EditorCopy>();
+  return *editorCopy_;
+}
+
 const float* MotionTracks::getMotionPlayHistory(int track) {
   const int t = shownTrackOf(track);
-  float* copy = editorCopy_->playHistory[t];
+  float* copy = editorCopy().playHistory[t];
   if (const RecordLock record = program_.lockRecord())
     std::memcpy(copy, shownPlayHistory_[t], sizeof(shownPlayHistory_[t]));
   return copy;
@@ -107,16 +112,16 @@ const float* MotionTracks::getMotionPlayHistory(int track) {
 const float* MotionTracks::getMotionCurveData(int track) {
   if (!program_.hasRecord()) return nullptr;
   const int t = shownTrackOf(track);
-  float* copy = editorCopy_->curves[t];
+  float* copy = editorCopy().curves[t];
   if (const RecordLock record = program_.lockRecord())
-    std::memcpy(copy, program_.record().curves[t].points, sizeof(editorCopy_->curves[t]));
+    std::memcpy(copy, program_.record().curves[t].points, sizeof(EditorCopy::curves[t]));
   return copy;
 }
 
 const float* MotionTracks::getMotionMarkers() {
-  float* copy = editorCopy_->markers;
+  float* copy = editorCopy().markers;
   if (const RecordLock record = program_.lockRecord())
-    std::memcpy(copy, program_.dispatch().motionMarkers(), sizeof(editorCopy_->markers));
+    std::memcpy(copy, program_.dispatch().motionMarkers(), sizeof(EditorCopy::markers));
   return copy;
 }
 

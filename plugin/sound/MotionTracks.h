@@ -80,7 +80,10 @@ class MotionTracks {
     float markers[ParameterDispatch::kMotionMarkerCount] = {};
     float playHistory[kTracks][kPlayHistorySize] = {};
   };
-  std::unique_ptr<EditorCopy> editorCopy_ = std::make_unique<EditorCopy>();
+  // Made when an editor first asks (its thread may allocate): an instance
+  // never shown does not touch its pages.
+  EditorCopy& editorCopy();
+  std::unique_ptr<EditorCopy> editorCopy_;
 };
 
 }  // namespace lumo::plugin
