@@ -15,13 +15,13 @@
 #include "editor/artwork/Artwork.h"
 #include "editor/tables/LookTables.h"
 #include "editor/tables/PanelLayouts.h"
+#include "tests/support/TestDisplay.h"
 #include "tools/testhost/VstHostedPlugin.h"
-#include "tools/testhost/XvfbDisplay.h"
 
 namespace {
 
 using lumo::host::VstHostedPlugin;
-using lumo::host::XvfbDisplay;
+using lumo::testing::TestDisplay;
 
 std::uint32_t rgbOf(const juce::Image& picture, int x, int y) {
   return picture.getPixelAt(x, y).getARGB() & 0xFFFFFFu;
@@ -48,7 +48,6 @@ class EditorWindow : public ::testing::Test {
     if (window != 0) display.destroyWindow(window);
     if (plugin) plugin->close();
     plugin.reset();
-    EXPECT_EQ(XvfbDisplay::errorCount(), 0);
     std::error_code ignored;
     std::filesystem::remove_all(data, ignored);
   }
@@ -71,7 +70,7 @@ class EditorWindow : public ::testing::Test {
     return display.pixelAt(window, x, y) == rgbOf(picture, x, y);
   }
 
-  XvfbDisplay display;
+  TestDisplay display;
   std::filesystem::path data;
   std::unique_ptr<VstHostedPlugin> plugin;
   unsigned long window = 0;

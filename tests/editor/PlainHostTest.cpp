@@ -23,12 +23,12 @@
 #include "editor/tables/ToolBarLayout.h"
 #include "plugin/model/ParameterIds.h"
 #include "tests/support/PeerProcess.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 namespace {
 
-using lumo::host::XvfbDisplay;
 using lumo::testing::PeerProcess;
+using lumo::testing::TestDisplay;
 using namespace std::chrono_literals;
 namespace tables = lumo::editor::tables;
 
@@ -61,7 +61,6 @@ class PlainHost : public ::testing::Test {
     const int status = host->finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the host ended with status " << status << " (an X error ends it with 1)";
-    EXPECT_EQ(XvfbDisplay::errorCount(), 0);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
   }
@@ -119,7 +118,7 @@ class PlainHost : public ::testing::Test {
   // Open and drawn: the tool bar's picture is on the screen (the window is black before).
   bool editorDrawn() { return editorShown() && display.pixelAt(window, 500, 12) != 0; }
 
-  XvfbDisplay display;
+  TestDisplay display;
   std::filesystem::path home;
   std::unique_ptr<PeerProcess> host;
   unsigned long window = 0;

@@ -2,9 +2,9 @@
 // private X server: it opens in the host's window, which takes the editor's
 // size at the first timer tick, and it closes and opens again.
 
+#include "tests/support/TestDisplay.h"
 #include "tests/torvalin/support/LoadedWrapper.h"
 #include "tests/torvalin/support/TestFolders.h"
-#include "tools/testhost/XvfbDisplay.h"
 #include "tools/torvalinhost/X11ViewContainer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace {
 
 using namespace torvalin_test;
-using lumo::host::XvfbDisplay;
+using lumo::testing::TestDisplay;
 using lumo::torvalinhost::X11ViewContainer;
 
 constexpr int kEditorWidth = 1016;
@@ -27,16 +27,9 @@ protected:
   void SetUp() override {
     if (!display.running()) GTEST_SKIP() << "Xvfb could not be started";
     std::string error;
-    errorsBefore = XvfbDisplay::errorCount();
     ASSERT_TRUE(window.open(display.name().c_str(), 200, 100, error)) << error;
   }
-  // The server has no window manager and nothing made its atoms in advance:
-  // any X error would end a host that keeps Xlib's default handler.
-  void TearDown() override { EXPECT_EQ(XvfbDisplay::errorCount(), errorsBefore) << "X errors"; }
-
-  int errorsBefore = 0;
-
-  XvfbDisplay display;
+  TestDisplay display;
   X11ViewContainer window;
 };
 

@@ -10,8 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -20,10 +21,22 @@ namespace lumo::host {
 
 namespace {
 
-std::atomic<int> xErrors{0};
+std::mutex errorsLock;
+std::vector<std::string> errors;
 
-int countError(::Display*, XErrorEvent*) {
-  ++xErrors;
+// Xlib calls it on the thread that read the error, with the connection
+// unlocked (its own default handler reads these texts there too).
+int recordError(::Display* display, XErrorEvent* event) {
+  char error[128] = {};
+  char request[128] = {};
+  XGetErrorText(display, event->error_code, error, sizeof error);
+  const std::string major = std::to_string(event->request_code);
+  XGetErrorDatabaseText(display, "XRequest", major.c_str(), "an extension's request", request, sizeof request);
+  std::ostringstream text;
+  text << error << ", error code " << int(event->error_code) << ", on " << request << " (major code " << major
+       << ", minor code " << int(event->minor_code) << "), resource 0x" << std::hex << event->resourceid;
+  std::lock_guard<std::mutex> guard(errorsLock);
+  errors.push_back(text.str());
   return 0;
 }
 
@@ -74,7 +87,7 @@ pid_t startServer(int number, const std::string& screen) {
 }  // namespace
 
 XvfbDisplay::XvfbDisplay(int width, int height) {
-  XSetErrorHandler(countError);
+  XSetErrorHandler(recordError);
   // Numbers from 50 up: toolkits without a DISPLAY fall back to :0, and
   // other processes on the machine must not find this server there.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -204,6 +217,16 @@ std::vector<unsigned long> XvfbDisplay::shownTopLevelWindows() {
   return shown;
 }
 
-int XvfbDisplay::errorCount() { return xErrors.load(); }
+int XvfbDisplay::errorCount() {
+  std::lock_guard<std::mutex> guard(errorsLock);
+  return static_cast<int>(errors.size());
+}
+
+std::vector<std::string> XvfbDisplay::errorsSince(int first) {
+  std::lock_guard<std::mutex> guard(errorsLock);
+  if (first < 0) first = 0;
+  if (first >= static_cast<int>(errors.size())) return {};
+  return {errors.begin() + first, errors.end()};
+}
 
 }  // namespace lumo::host

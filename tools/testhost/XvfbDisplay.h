@@ -6,8 +6,9 @@
 // its own, on which it creates host windows, reads their pixels and moves the
 // server's own pointer and keys. The server is bare, as a user's may be: no
 // window manager, no atom created in advance. X errors of the whole process
-// are counted here (from the first display's start) instead of ending it.
-// The server stops with the object.
+// are recorded here (from the first display's start) instead of ending it;
+// tests fail on them (tests/support/TestDisplay.h). The server stops with the
+// object.
 
 #include <sys/types.h>
 
@@ -54,8 +55,12 @@ class XvfbDisplay {
   bool tapKey(const char* keysymName);
   // Top-level windows shown now (mapped children of the root window).
   std::vector<unsigned long> shownTopLevelWindows();
-  // X errors reported to this process since the display started.
+  // X errors reported to this process since the first display started.
   static int errorCount();
+  // The errors from the `first`-th on (0 is the first), each described as
+  // Xlib's default handler does: the error, the request's major and minor
+  // code and the resource.
+  static std::vector<std::string> errorsSince(int first);
 
  private:
   pid_t server_ = -1;

@@ -13,9 +13,9 @@
 #include "platform/gui/MessagePump.h"
 #include "platform/juce/GuiToolkit.h"
 #include "tests/platform/gui/ProbeView.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/TestDisplay.h"
 
-using lumo::host::XvfbDisplay;
+using lumo::testing::TestDisplay;
 using lumo::gui::test::ProbeView;
 
 namespace {
@@ -37,7 +37,7 @@ void idleFor(CFrame* frame, int milliseconds) {
 }
 
 TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
-  XvfbDisplay display;
+  TestDisplay display;
   ASSERT_TRUE(display.running()) << display.error();
   // Started as the plug-in starts it (its window-manager atoms first).
   lumo::platform::ensureGuiToolkitStarted();
@@ -67,7 +67,6 @@ TEST(EmbeddedFrame, OpensInTheHostWindowShowsItsPictureClosesAndOpensAgain) {
     idleFor(nullptr, 100);
     EXPECT_EQ(display.childCount(host), 0) << "round " << round;
   }
-  EXPECT_EQ(XvfbDisplay::errorCount(), 0);
   display.destroyWindow(host);
   lumo::platform::shutdownGuiToolkit();
 }
