@@ -23,7 +23,7 @@
 #include "plugin/model/ParameterIds.h"
 #include "tests/editor/support/ToolBarFixture.h"
 #include "tests/support/MidiEventList.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::editor::test {
 namespace {
@@ -487,7 +487,7 @@ TEST_F(ToolBarLibraryTest, SwitchOnRequestsTurnTheirSectionOnAtTheNextIdle) {
 // goes only after it: JUCE's connection to it closes with the plug-in's GUI
 // side, never on a server that has gone.
 struct PrivateDisplay {
-  lumo::host::XvfbDisplay display;
+  lumo::testing::TestDisplay display;
 };
 
 class ToolBarOnDisplayTest : protected PrivateDisplay, public ToolBarLibraryTest {

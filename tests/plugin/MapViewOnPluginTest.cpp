@@ -20,7 +20,8 @@
 #include "tests/soundmap/SyntheticMouse.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/TestDataFolder.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ class MapViewOnPluginTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(display.running()) << display.error(); }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   lumo::testing::TestDataFolder data;
   lumo::testing::GeneratedLibrary library;
 };

@@ -23,7 +23,7 @@
 #include "tests/soundmap/BrowserTestSupport.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ class SoundMapWindowTest : public lumo::testing::PluginTest {
     EXPECT_GT(compared, 48);
   }
 
-  lumo::host::XvfbDisplay display;
+  lumo::testing::TestDisplay display;
   lumo::testing::GeneratedLibrary library;
   std::unique_ptr<LumoBrakV> plugin;
   ToolbarStandIn toolbar;

@@ -14,7 +14,8 @@
 #include "tests/support/TestDataFolder.h"
 #include "soundmap/LibrarySoundMapSupport.h"
 #include "soundmap/PresetMapBuilder.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -31,13 +32,14 @@ bool pumpUntil(Done done) {
   return done();
 }
 
-// A private display and JUCE's GUI side on this thread for each test.
+// A private display and JUCE's GUI side on this thread for each test,
+// started as the plug-in starts it.
 class BuilderWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(display.running()) << display.error(); }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   TestDataFolder data;
   lumo::testing::GeneratedLibrary library;
   juce::File cacheFile() const { return data.file("save").getChildFile("presetCache.dat"); }

@@ -8,7 +8,8 @@
 
 #include "soundmap/MapNavigator.h"
 #include "tests/soundmap/SyntheticMouse.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -34,8 +35,8 @@ class MapNavigatorTest : public ::testing::Test {
   }
   void zoom(int mapSize) { map.setSize(mapSize, mapSize); }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   HalfPainted map;
   ObservableViewport viewport{"map viewport"};
   CMapNavigator navigator{&viewport};

@@ -26,7 +26,8 @@
 #include "tests/soundmap/SyntheticMouse.h"
 #include "tests/support/GeneratedLibrary.h"
 #include "tests/support/TestDataFolder.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -133,8 +134,8 @@ class MapViewTest : public ::testing::Test {
     return -1.0f;
   }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   TestDataFolder data;
   lumo::testing::GeneratedLibrary library;
   std::unique_ptr<LibrarySoundMapSupport> support;

@@ -11,7 +11,8 @@
 #include "soundmap/MorpherComponent.h"
 #include "tests/soundmap/FakeMorphSupport.h"
 #include "tests/soundmap/SyntheticMouse.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -33,8 +34,8 @@ class MorpherTest : public ::testing::Test {
   }
   float live(int p) const { return FakeMorphSupport::value(support.current, p); }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   FakeMorphSupport support;
   PresetMapEntry entries[kMorphSlots];
   CMorpherComponent pad{support};

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/juce/GuiToolkit.h"
 #include "presets/BankLibrary.h"
 #include "soundmap/MapLookAndFeel.h"
 #include "soundmap/PresetBrowser.h"
@@ -20,7 +19,8 @@
 #include "soundmap/SoundMapWindow.h"
 #include "tests/soundmap/BrowserTestSupport.h"
 #include "tests/support/TestDataFolder.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/StartedGuiToolkit.h"
+#include "tests/support/TestDisplay.h"
 
 namespace lumo::soundmap {
 namespace {
@@ -43,13 +43,7 @@ class PresetBrowserTest : public ::testing::Test {
     ASSERT_NE(toolbar.window, nullptr);
     pump();
   }
-  void TearDown() override {
-    toolbar.destroy();
-    // The window started the GUI toolkit (as in the plug-in, where the last
-    // instance stops it): its tooltip window, shown once the mouse rested
-    // on a key, must leave the desktop before JUCE's GUI side stops.
-    lumo::platform::shutdownGuiToolkit();
-  }
+  void TearDown() override { toolbar.destroy(); }
 
   PresetBrowser& browser() { return toolbar.browser(); }
   PresetMapEntry* entry(const std::string& name) {
@@ -105,8 +99,8 @@ class PresetBrowserTest : public ::testing::Test {
     return nullptr;
   }
 
-  lumo::host::XvfbDisplay display;
-  juce::ScopedJuceInitialiser_GUI gui;
+  lumo::testing::TestDisplay display;
+  lumo::testing::StartedGuiToolkit gui;
   lumo::testing::TestDataFolder data;
   lumo::testing::GeneratedLibrary library;
   std::unique_ptr<RecordingSupport> support;

@@ -5,14 +5,21 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "platform/juce/GuiToolkit.h"
+
 namespace lumo::soundmap {
 
 class SyntheticMouse {
  public:
   // The component is put on the desktop (a window of its own) when it is
-  // not there yet; positions are in its pixels.
+  // not there yet, after the toolkit's start as the plug-in's windows are
+  // (on a bare server, the window-manager atoms come with it); positions are
+  // in its pixels.
   explicit SyntheticMouse(juce::Component& window) : window_(window) {
-    if (!window_.isOnDesktop()) window_.addToDesktop(0);
+    if (!window_.isOnDesktop()) {
+      lumo::platform::ensureGuiToolkitStarted();
+      window_.addToDesktop(0);
+    }
     window_.setVisible(true);
   }
 
