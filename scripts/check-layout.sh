@@ -46,6 +46,7 @@ for f in */; do
 done
 [[ ${#existing[@]} -gt 0 ]] || { echo "check-layout: no source folders under $root" >&2; exit 1; }
 
+ok=1
 find "${existing[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) -print0 |
   xargs -0 grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null |
   awk -v rules="$rules" -v folders="$folders" '
@@ -114,4 +115,17 @@ find "${existing[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -
       if (!ok) { printf "%s:%s: %s may not include \"%s\" (%s)\n", file, lineNo, from, inc, dest; bad = 1 }
     }
     END { exit bad }
-  ' && echo "check-layout: every include points an allowed way"
+  ' || ok=0
+
+# Tests open windows on the display that fails them on any X error
+# (tests/support/TestDisplay.h), never on the bare one under it.
+if [[ -d tests ]]; then
+  while IFS= read -r hit; do
+    echo "$hit: tests take the X display from tests/support/TestDisplay.h"
+    ok=0
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"tools/testhost/XvfbDisplay\.h"' tests |
+             grep -v '^tests/support/TestDisplay\.h:' || true)
+fi
+
+[[ $ok -eq 1 ]] || exit 1
+echo "check-layout: every include points an allowed way"

@@ -49,6 +49,9 @@ tests/plugin/A.cpp|../../plugin/LumoBrakV.h|pass
 plugin/model/sub/A.cpp|../../../engine/core/CLumo.h|fail
 engine/units/noise/A.cpp|Local.h|pass
 gadgets/A.cpp|plugin/model/ParameterIds.h|fail
+tests/editor/A.cpp|tools/testhost/XvfbDisplay.h|fail
+tests/support/TestDisplay.h|tools/testhost/XvfbDisplay.h|pass
+tools/artwork/A.cpp|tools/testhost/XvfbDisplay.h|pass
 '
 while IFS='|' read -r file include expected; do
   [[ -n "$file" ]] || continue
