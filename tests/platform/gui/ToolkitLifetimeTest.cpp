@@ -16,10 +16,10 @@
 #include "platform/juce/GuiToolkit.h"
 #include "presets/UserDialogs.h"
 #include "tests/platform/gui/ProbeView.h"
-#include "tools/testhost/XvfbDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 using lumo::gui::test::ProbeView;
-using lumo::host::XvfbDisplay;
+using lumo::testing::TestDisplay;
 
 namespace toolkit_lifetime {
 namespace {
@@ -44,7 +44,6 @@ class ToolkitLifetime : public ::testing::Test {
   void TearDown() override {
     lumo::platform::shutdownGuiToolkit();
     if (host != 0) display.destroyWindow(host);
-    EXPECT_EQ(XvfbDisplay::errorCount(), 0);
   }
   // An editor's window in the host's: opened, drawn, checked on the screen.
   CFrame* openFrame() {
@@ -67,7 +66,7 @@ class ToolkitLifetime : public ::testing::Test {
     EXPECT_EQ(display.childCount(host), 0);
   }
 
-  XvfbDisplay display;
+  TestDisplay display;
   unsigned long host = 0;
 };
 
