@@ -173,14 +173,21 @@ std::vector<std::string> ControlMapRepository::problems() const {
 void ControlMapRepository::open(const std::string& folder) {
   if (folder.empty() || isLoaded()) return;
   const juce::File directory(utf8(folder));
+  // Hosts started together all find the folder missing and all make it:
+  // only one of them makes it, and for the others it is there all the same.
+  // (Looking first and making it then would leave those others unbound.)
   bool madeNow = false;
-  if (!directory.isDirectory()) {
-    if (!directory.createDirectory()) {
+  {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::u8path(directory.getFullPathName().toStdString());
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    madeNow = fs::create_directory(path, error);
+    if (!madeNow && !directory.isDirectory()) {
       Guard guard(lock_);
       report("the folder " + folder + " cannot be created; configurations are kept in memory only");
       return;
     }
-    madeNow = true;
   }
   const std::string path = directory.getFullPathName().toStdString();
   {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -439,6 +440,42 @@ TEST_F(LibraryProcessesTest, TwoProcessesChangingControlMapsKeepEveryMapAndItsId
     ++files;
   }
   EXPECT_EQ(files, listed);
+}
+
+// Hosts started at the same moment on a data folder without a control
+// folder: they all try to make it, and every one of them then keeps its
+// configurations there (none is left with configurations in memory only),
+// under ids that agree on disk. The processes are loaded first and started
+// together, so that their first looks at the folder fall within moments of
+// each other; several rounds, each on a folder made afresh.
+TEST_F(LibraryProcessesTest, HostsStartingTogetherAllKeepTheirControlMapsOnDisk) {
+  constexpr int kRounds = 6;
+  constexpr int kHosts = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(data.file("control").deleteRecursively());
+    std::vector<std::unique_ptr<PeerProcess>> hosts;
+    for (int k = 0; k < kHosts; ++k) {
+      hosts.push_back(std::make_unique<PeerProcess>(LUMO_PLUGIN_PEER, std::vector<std::string>{"--on-cue"}));
+      ASSERT_EQ(hosts.back()->readLine(), "loaded");
+    }
+    for (auto& host : hosts) host->send("start");
+    std::vector<ProcessOutcome> outcomes;
+    for (int k = 0; k < kHosts; ++k) {
+      PeerProcess& host = *hosts[std::size_t(k)];
+      ASSERT_EQ(host.readLine(), "ready");
+      const std::string name = "H" + std::to_string(k);
+      const std::string answer = host.ask("new-map " + name);
+      EXPECT_EQ(answer.rfind("ok map " + name + " ", 0), 0u) << answer;
+      outcomes.push_back(ProcessOutcome({"try map " + name, answer}));
+      EXPECT_EQ(host.ask("problems"), "end") << "host " << k << " reported a problem with the control folder";
+    }
+    for (auto& host : hosts) host->finish();
+    PeerProcess fresh(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(fresh.readLine(), "ready");
+    expectMapsHeld(fresh, outcomes);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 // A rename on a full disk: the answer tells what was renamed, and the next

@@ -4,8 +4,12 @@
 // and kill them in the middle of a save. The plug-in's own reports go to the
 // standard error; the standard output carries only the answers below.
 //
+// Started with "--on-cue" it answers "loaded" and builds the plug-in only when
+// it reads the line "start": the test starts several at the same moment.
+//
 //   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
 //   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
+//   new-map <name>                 -> "ok map <name> <id>" once the configuration is made, else "failed"
 //   problems                       -> the control-map problems reported, one per line, then "end"
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
@@ -280,10 +284,15 @@ std::string fromHex(const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Only the answers go to the standard output.
   answers = ::fdopen(::dup(STDOUT_FILENO), "w");
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  if (argc > 1 && std::strcmp(argv[1], "--on-cue") == 0) {
+    say("loaded");
+    std::string cue;
+    if (!std::getline(std::cin, cue) || cue != "start") return 1;
+  }
   lumo::presets::RecordingUserDialogs dialogs;
   lumo::presets::ScopedUserDialogs scoped(dialogs);
   std::unique_ptr<LumoBrakV> plugin(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
@@ -306,6 +315,15 @@ int main() {
         text += " " + name + ":" + std::to_string(plugin->controlMaps().currentMapId());
       }
       say(text);
+    } else if (command == "new-map") {
+      std::string name;
+      words >> name;
+      try {
+        plugin->controlMaps().createConfiguration(name);
+        say("ok map " + name + " " + std::to_string(plugin->controlMaps().currentMapId()));
+      } catch (...) {
+        say("failed");
+      }
     } else if (command == "problems") {
       for (const std::string& problem : plugin->controlMaps().configurationProblems()) say(problem);
       say("end");

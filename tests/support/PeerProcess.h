@@ -2,6 +2,7 @@
 // Runs a program as a child process with pipes on its standard input and
 // output, one command line in, one answer line out.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ class PeerProcess {
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    // Close-on-exec: a later peer must not hold this one's pipes open.
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(toChild[0], STDIN_FILENO);
