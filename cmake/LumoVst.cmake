@@ -20,8 +20,12 @@ function(lumo_export_only target output_name version_script)
     LINK_DEPENDS ${version_script})
   target_link_options(${target} PRIVATE
     "LINKER:--exclude-libs,ALL"
-    "LINKER:--version-script=${version_script}"
-    "LINKER:--no-undefined")
+    "LINKER:--version-script=${version_script}")
+  # Clang links its sanitizer runtimes into executables only: an instrumented
+  # shared object leaves their symbols to the program that loads it.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (LUMO_SANITIZE OR LUMO_TSAN)))
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
 endfunction()
 
 function(lumo_add_vst_plugin target)

@@ -179,7 +179,9 @@ TEST(FastAtan, TheBranchOnSmallArgumentsGivesTheSameValuesBitForBit) {
         EXPECT_TRUE(std::isnan(got[lane]));
         continue;
       }
-      EXPECT_EQ(std::memcmp(&got[lane], &expected[lane], sizeof(double)), 0) << got[lane] << " " << expected[lane];
+      // Lanes copied out: not every compiler takes the address of a vector element.
+      const double gotLane = got[lane], expectedLane = expected[lane];
+      EXPECT_EQ(std::memcmp(&gotLane, &expectedLane, sizeof(double)), 0) << gotLane << " " << expectedLane;
     }
   }
   // A dense sweep through -1..1, both signs side by side: the small branch

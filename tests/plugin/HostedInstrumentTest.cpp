@@ -74,7 +74,7 @@ TEST_F(HostedInstrument, NotesSoundFromTheirFrameOffsets) {
 }
 
 TEST_F(HostedInstrument, ParametersFromTheHostChangeTheSound) {
-  auto playAt = [this](float volume) {
+  auto playAt = [](float volume) {
     VstHostedPlugin host;
     start(host);
     host.setParameter(0, volume);  // VOLUME
