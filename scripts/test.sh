@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the includes, analyses our sources with
 # cppcheck, builds, and runs every test: once in the Release
-# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer; the
-# filter and soft-clipper tests also in a Debug build; the tests labelled
-# "threads" once more with ThreadSanitizer.
+# build (GCC), once more with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang, with the libFuzzer targets); the filter and soft-clipper tests also
+# in a Debug build; the tests labelled "threads" once more with
+# ThreadSanitizer (GCC).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${LUMO_JOBS:-$(nproc)}"
+# Ninja for new build folders (a configured folder keeps its generator): it
+# keeps both cores busy across targets where make waits target by target.
+if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then export CMAKE_GENERATOR=Ninja; fi
 
 # stage <name> <command...>: runs one step of the run and records its
 # wall-clock and CPU seconds (the CPU time stays meaningful on a busy machine);
@@ -61,15 +65,22 @@ if [ "${LUMO_SKIP_DEBUG:-0}" != "1" ]; then
 fi
 
 if [ "${LUMO_SKIP_SANITIZERS:-0}" != "1" ]; then
-  # -O1 keeps the instrumented build quick to compile and still fast to run;
-  # the programs no test runs (benchmarks, artwork dump) are left out.
-  LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" "${reuse[@]}" "${werror[@]}" \
-    -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DLUMO_BUILD_EXTRAS=OFF \
+  # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
+  # the tests and the three libFuzzer targets (bank file, text preset, state
+  # chunk): our code carries the fuzzers' coverage counters as well, so the
+  # targets see every branch they reach in the libraries they test. Clang
+  # compiles this build in about half the CPU time GCC needs with UBSan.
+  # -O1 keeps it quick to compile and still fast to run; the programs no test
+  # runs (benchmarks, artwork dump) are left out.
+  fuzz=(-DLUMO_FUZZ=ON)
+  [ "${LUMO_SKIP_FUZZ:-0}" = "1" ] && fuzz=(-DLUMO_FUZZ=OFF -LE fuzz)
+  CC=clang CXX=clang++ LUMO_BUILD_DIR="$here/build-sanitize" stage sanitize-build bash "$here/scripts/build.sh" \
+    "${reuse[@]}" "${werror[@]}" "${fuzz[0]}" -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF -DLUMO_BUILD_EXTRAS=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    stage sanitize-tests ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize
+    stage sanitize-tests ctest --test-dir "$here/build-sanitize" --output-on-failure -j"$jobs" -LE nosanitize "${fuzz[@]:1}"
 fi
 
 if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
@@ -80,14 +91,4 @@ if [ "${LUMO_SKIP_TSAN:-0}" != "1" ]; then
   stage tsan-build cmake --build "$here/build-tsan" -j"$jobs" --target lumo_thread_tests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     stage tsan-tests ctest --test-dir "$here/build-tsan" --output-on-failure -j"$jobs" -L threads
-fi
-
-if [ "${LUMO_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null 2>&1; then
-  # The libFuzzer targets (bank file, text preset, state chunk) need clang;
-  # only they are built here, our code instrumented for their coverage, with
-  # the address and undefined-behaviour sanitizers watching their runs.
-  CC=clang CXX=clang++ stage fuzz-configure cmake -S "$here" -B "$here/build-fuzz" "${reuse[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DLUMO_BUILD_BENCH=OFF -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON >/dev/null
-  stage fuzz-build cmake --build "$here/build-fuzz" -j"$jobs" --target bank_file_fuzzer text_preset_fuzzer state_chunk_fuzzer
-  stage fuzz-tests ctest --test-dir "$here/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
 fi
