@@ -41,6 +41,9 @@ if(LUMO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "LUMO_FUZZ needs clang (libFuzzer)")
   endif()
-  target_compile_options(lumo_warnings INTERFACE -fsanitize=fuzzer-no-link)
+  # Libraries and plug-ins only (the fuzz targets add it themselves): the test
+  # suites and tools are never fuzzed, and compile about a tenth quicker without.
+  target_compile_options(lumo_warnings INTERFACE
+    $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-fsanitize=fuzzer-no-link>)
   target_link_options(lumo_warnings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
