@@ -394,8 +394,11 @@ TEST_F(LibraryProcessesTest, TwoProcessesChangingOneLibraryLoseNothing) {
   a.send("quit");
   b.send("quit");
 
+  // A process held up by the other's lock answers a handful at most in the
+  // run's three seconds; a slow machine (sanitizers under load) still answers
+  // about twenty, so the floor stays well below that.
   for (const ProcessOutcome& o : outcomes) {
-    EXPECT_GT(o.succeeded, 20) << "the processes kept each other waiting";
+    EXPECT_GT(o.succeeded, 8) << "the processes kept each other waiting";
     EXPECT_TRUE(o.unfinished.empty());
     std::cout << "[ figures  ] " << o.succeeded << " operations answered success, " << o.failed << " failure\n";
   }
