@@ -13,6 +13,15 @@
 #include <string>
 #include <unistd.h>
 
+// GCC tells of AddressSanitizer by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define PEERS_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PEERS_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +66,7 @@ TEST_P(PeerPlugin, RendersANoteAndClosesCleanly) {
   TemporaryHome home;
 
   lumo::host::HostSettings settings;
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PEERS_UNDER_ADDRESS_SANITIZER
   // The peers leave allocations behind; kept mapped, the leak checker can
   // attribute them to their module (and the suppression list skip them).
   settings.keepLibraryMapped = true;
