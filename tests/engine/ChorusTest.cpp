@@ -1,7 +1,8 @@
 // The chorus and its oscillators: the wet impulse response of each chorus
 // type, the tap factors at depth 0 and at full depth, settings held to their
 // ranges (depth below 0, rates of 0 and 1e30), the oscillator's phase at
-// extreme rates, the dry and wet ends of the mix, and the clearing.
+// extreme rates, oscillators stepped side by side a block at a time, the dry
+// and wet ends of the mix, and the clearing.
 
 #include "engine/units/chorus/Chorus.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -159,6 +161,64 @@ TEST(ChorusLfo, PhaseStaysInTheTableAtEveryRateAndPeriodsAreExact) {
   for (int i = 0; i < 44100; ++i) lfo.next();
   const double phase = lfo.phase();
   EXPECT_LT(std::min(phase, CChorusLfo::kTableSize - phase), 1e-6);
+}
+
+// The oscillators of a block step side by side: each must give next()'s
+// values and end at its phase, bit for bit, whatever their number, rates,
+// tables and the block's length (whole fours or not, one sample, longer than
+// a pass), also where a step reaches the period itself.
+TEST(ChorusLfo, BlocksOfSeveralOscillatorsGiveNextsValuesBitForBit) {
+  struct Case {
+    const char* name;
+    std::vector<float> rates;  // one oscillator each
+    float sampleRate;
+    std::vector<int> blockLengths;
+  };
+  const Case cases[] = {
+      {"a chorus of two taps and its spread", {0.7f, 0.7f * 0.707106f, 0.3f}, 44100.0f, {44}},
+      {"four, the fastest among them", {100.0f, 0.015f, 5.0f, 1e30f}, 48000.0f, {44, 1, 3, 64, 130}},
+      {"one alone", {2.5f}, 44100.0f, {7, 44, 1}},
+      {"two, the slowest and one stepping a table entry at a time", {0.0f, 44100.0f / 8192.0f}, 44100.0f, {44, 4, 5}},
+  };
+  std::vector<float> ownTable(CChorusLfo::kTableSize + 1);
+  for (int k = 0; k <= CChorusLfo::kTableSize; ++k)
+    ownTable[std::size_t(k)] = float(std::sin(0.5 + 6.283185307179586 * double(k % CChorusLfo::kTableSize) /
+                                             CChorusLfo::kTableSize));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int count = int(c.rates.size());
+    CChorusLfo blocks[CChorusLfo::kMostAtOnce], single[CChorusLfo::kMostAtOnce];
+    for (int k = 0; k < count; ++k) {
+      // Odd oscillators read a table of their own.
+      const float* table = k % 2 == 1 ? ownTable.data() : nullptr;
+      for (CChorusLfo* lfo : {&blocks[k], &single[k]}) {
+        ASSERT_EQ(lfo->init(table, c.sampleRate, 1), 0);
+        lfo->setRate(c.rates[std::size_t(k)]);
+      }
+    }
+    CChorusLfo* lfos[CChorusLfo::kMostAtOnce] = {&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
+    std::vector<float> values[CChorusLfo::kMostAtOnce];
+    int done = 0;
+    for (int block = 0; done < 20000; ++block) {
+      const int n = c.blockLengths[std::size_t(block) % c.blockLengths.size()];
+      float* out[CChorusLfo::kMostAtOnce];
+      for (int k = 0; k < count; ++k) {
+        values[k].assign(std::size_t(n), kNaN);
+        out[k] = values[k].data();
+      }
+      CChorusLfo::nextBlocks(lfos, out, count, n);
+      for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < n; ++i) {
+          const float expected = single[k].next();
+          ASSERT_EQ(std::memcmp(&expected, &values[k][std::size_t(i)], sizeof(float)), 0)
+              << "oscillator " << k << " sample " << done + i;
+        }
+        ASSERT_EQ(blocks[k].phase(), single[k].phase()) << "oscillator " << k;
+        ASSERT_EQ(blocks[k].shape(0.7f), single[k].shape(0.7f)) << "oscillator " << k;
+      }
+      done += n;
+    }
+  }
 }
 
 TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {

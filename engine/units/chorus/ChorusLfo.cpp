@@ -49,21 +49,6 @@ void readTableNarrow(const float* sine, const double* phases, float* values, int
   }
 }
 
-// The same four phases at a time.
-__attribute__((target("avx2"))) void readTableWide(const float* sine, const double* phases, float* values,
-                                                    int count) {
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256d phase = _mm256_loadu_pd(phases + i);
-    const __m128i n = _mm256_cvttpd_epi32(phase);
-    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(phase, _mm256_cvtepi32_pd(n)));
-    __m128 below, above;
-    neighbours(sine, n, below, above);
-    _mm_storeu_ps(values + i, _mm_add_ps(below, _mm_mul_ps(f, _mm_sub_ps(above, below))));
-  }
-  readTableNarrow(sine, phases + i, values + i, count - i);
-}
-
 // CChorusLfo::shapeOf four values at a time, the same float arithmetic in
 // the same order; returns the values done (whole fours).
 __attribute__((target("avx2"))) int shapesWide(const float* exponent, const float* values, float depth, float* out,
@@ -88,17 +73,69 @@ __attribute__((target("avx2"))) int shapesWide(const float* exponent, const floa
   return i;
 }
 
+// One step of four phases, one lane each, as next() takes it: a step that
+// reaches the period or is not a number is set right lane by lane, in scalar
+// code.
+__attribute__((target("avx2"), always_inline)) inline __m256d stepPhases(__m256d phase, __m256d step) {
+  const double period = double(CChorusLfo::kTableSize);
+  __m256d p = _mm256_add_pd(phase, step);
+  if (_mm256_movemask_pd(_mm256_cmp_pd(p, _mm256_set1_pd(period), _CMP_NLT_UQ)) == 0) return p;
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, p);
+  for (double& q : lanes) {
+    if (q >= period) q -= period * std::floor(q / period);
+    if (!(q < period)) q = 0.0;
+  }
+  return _mm256_load_pd(lanes);
+}
+
+// The interpolated sine at each lane's phase, lane k from tables[k], as next() reads it.
+__attribute__((target("avx2"), always_inline)) inline __m128 sinesAt(const float* const* tables, __m256d phase) {
+  const __m128i n = _mm256_cvttpd_epi32(phase);
+  const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(phase, _mm256_cvtepi32_pd(n)));
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), n);
+  const __m128 pair01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(tables[0] + at[0])),
+                                     reinterpret_cast<const __m64*>(tables[1] + at[1]));
+  const __m128 pair23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(tables[2] + at[2])),
+                                     reinterpret_cast<const __m64*>(tables[3] + at[3]));
+  const __m128 below = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 above = _mm_shuffle_ps(pair01, pair23, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm_add_ps(below, _mm_mul_ps(f, _mm_sub_ps(above, below)));
+}
+
+// Up to four oscillators stepped side by side, one lane each, and their
+// table reads, four samples at a time: each lane takes next()'s steps in its
+// order, so the values are next()'s bit for bit. Lanes past lfoCount run on
+// the first oscillator's table and are not stored.
+__attribute__((target("avx2"))) void stepAndReadWide(const float* const* tables, double* phases, const double* steps,
+                                                     float* const* values, int lfoCount, int count) {
+  const __m256d step = _mm256_loadu_pd(steps);
+  __m256d phase = _mm256_loadu_pd(phases);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    // Rows are samples, lanes oscillators; transposed, rows are oscillators.
+    __m128 rows[4];
+    for (__m128& row : rows) {
+      phase = stepPhases(phase, step);
+      row = sinesAt(tables, phase);
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    for (int k = 0; k < lfoCount; ++k) _mm_storeu_ps(values[k] + i, rows[k]);
+  }
+  for (; i < count; ++i) {
+    phase = stepPhases(phase, step);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sinesAt(tables, phase));
+    for (int k = 0; k < lfoCount; ++k) values[k][i] = lanes[k];
+  }
+  _mm256_storeu_pd(phases, phase);
+}
+
 const bool kWideTableReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
-
-void readTable(const float* sine, const double* phases, float* values, int count) {
-  if (kWideTableReads)
-    readTableWide(sine, phases, values, count);
-  else
-    readTableNarrow(sine, phases, values, count);
-}
 
 }  // namespace
 
@@ -148,11 +185,22 @@ void CChorusLfo::nextBlock(float* values, int count) {
 
 void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
   const double period = double(kTableSize);
-  double step[kMostAtOnce], phase[kMostAtOnce];
+  double step[kMostAtOnce] = {}, phase[kMostAtOnce] = {};
   const int m = std::min(lfoCount, kMostAtOnce);
   for (int k = 0; k < m; ++k) {
     step[k] = double(kTableSize) * lfos[k]->timeStep_ * double(lfos[k]->rate_);
     phase[k] = lfos[k]->phase_;
+  }
+  if (kWideTableReads && m > 0) {
+    // Four lanes whatever the count: a lane without an oscillator stands at phase 0.
+    const float* tables[kMostAtOnce];
+    for (int k = 0; k < kMostAtOnce; ++k) tables[k] = lfos[k < m ? k : 0]->sine_;
+    stepAndReadWide(tables, phase, step, values, m, count);
+    for (int k = 0; k < m; ++k) {
+      lfos[k]->phase_ = phase[k];
+      if (count > 0) lfos[k]->last_ = values[k][count - 1];
+    }
+    return;
   }
   double phases[kMostAtOnce][kPhaseRun];
   for (int first = 0; first < count; first += kPhaseRun) {
@@ -167,7 +215,7 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
         if (!(p < period)) p = 0.0;
         phases[k][i] = phase[k] = p;
       }
-    for (int k = 0; k < m; ++k) readTable(lfos[k]->sine_, phases[k], values[k] + first, n);
+    for (int k = 0; k < m; ++k) readTableNarrow(lfos[k]->sine_, phases[k], values[k] + first, n);
   }
   for (int k = 0; k < m; ++k) {
     lfos[k]->phase_ = phase[k];
