@@ -136,12 +136,12 @@ void addTapReadsNarrow(const SmoothedReads& r, const float* delaysMs, float* sum
   }
 }
 
-// The same with the positions, fractions and splines of eight reads at once;
-// each read's samples are fetched in one load (a vector gather is slower). Each
-// lane takes the scalar operations in the scalar order, without fused
-// multiply-adds, so the sums are equal bit for bit.
-__attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, const float* delaysMs, float* sum,
-                                                     int count, bool first) {
+// Reads i..i + 7 of one tap, with the positions, fractions and splines of
+// the eight at once; each read's samples are fetched in one load (a vector
+// gather is slower). Each lane takes the scalar operations in the scalar
+// order, without fused multiply-adds, so the reads are equal bit for bit.
+__attribute__((target("avx2"), always_inline)) inline __m256 eightTapReads(const SmoothedReads& r, const float* delaysMs,
+                                                                            int i) {
   const __m256d perMs = _mm256_set1_pd(r.samplesPerMs);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d longest = _mm256_set1_pd(r.longest);
@@ -149,49 +149,66 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   const __m256i upperEnd = _mm256_set1_epi32(2 * r.length - 1);
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 unit = _mm256_set1_ps(1.0f);
+  const __m256 ms = _mm256_loadu_ps(delaysMs + i);
+  __m256d dLow = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ms)), perMs);
+  __m256d dHigh = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ms, 1)), perMs);
+  // max and min give their second operand for a not-a-number: 0, as the scalar test does.
+  dLow = _mm256_min_pd(_mm256_max_pd(dLow, zero), longest);
+  dHigh = _mm256_min_pd(_mm256_max_pd(dHigh, zero), longest);
+  const __m128i nLow = _mm256_cvttpd_epi32(dLow);
+  const __m128i nHigh = _mm256_cvttpd_epi32(dHigh);
+  const __m128 fLow = _mm256_cvtpd_ps(_mm256_sub_pd(dLow, _mm256_cvtepi32_pd(nLow)));
+  const __m128 fHigh = _mm256_cvtpd_ps(_mm256_sub_pd(dHigh, _mm256_cvtepi32_pd(nHigh)));
+  const __m256i n = _mm256_set_m128i(nHigh, nLow);
+  const __m256 f = _mm256_set_m128(fHigh, fLow);
+  __m256i at = _mm256_add_epi32(_mm256_set1_epi32(r.firstNewest + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  at = _mm256_sub_epi32(at, _mm256_and_si256(_mm256_cmpgt_epi32(at, upperEnd), length));  // into the upper half
+  at = _mm256_sub_epi32(at, n);
   alignas(32) int32_t ats[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
+  // Each lane's three samples lie side by side: one load of the four floats
+  // p[-3]..p[0] holds them (p[-3] lies in the line: a read reaches at most
+  // length - 3 samples back from the upper half), transposed four lanes at
+  // a time.
+  __m128 quads[8];
+  for (int k = 0; k < 8; ++k) quads[k] = _mm_loadu_ps(r.buffer + ats[k] - 3);
+  __m128 low0 = quads[0], low1 = quads[1], low2 = quads[2], low3 = quads[3];
+  __m128 high0 = quads[4], high1 = quads[5], high2 = quads[6], high3 = quads[7];
+  _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
+  _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
+  const __m256 v2 = _mm256_set_m128(high1, low1);  // p[-2]
+  const __m256 v1 = _mm256_set_m128(high2, low2);  // p[-1]
+  const __m256 v0 = _mm256_set_m128(high3, low3);  // p[0]
+  const __m256 g = _mm256_sub_ps(unit, f);
+  const __m256 a = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(f, f), f), half), v1);
+  const __m256 b = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, g), g), v0);
+  const __m256 c = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, f), f), v2);
+  return _mm256_sub_ps(_mm256_sub_ps(a, b), c);
+}
+
+// addTapReadsNarrow eight reads at a time.
+__attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, const float* delaysMs, float* sum,
+                                                     int count, bool first) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256 ms = _mm256_loadu_ps(delaysMs + i);
-    __m256d dLow = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ms)), perMs);
-    __m256d dHigh = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ms, 1)), perMs);
-    // max and min give their second operand for a not-a-number: 0, as the scalar test does.
-    dLow = _mm256_min_pd(_mm256_max_pd(dLow, zero), longest);
-    dHigh = _mm256_min_pd(_mm256_max_pd(dHigh, zero), longest);
-    const __m128i nLow = _mm256_cvttpd_epi32(dLow);
-    const __m128i nHigh = _mm256_cvttpd_epi32(dHigh);
-    const __m128 fLow = _mm256_cvtpd_ps(_mm256_sub_pd(dLow, _mm256_cvtepi32_pd(nLow)));
-    const __m128 fHigh = _mm256_cvtpd_ps(_mm256_sub_pd(dHigh, _mm256_cvtepi32_pd(nHigh)));
-    const __m256i n = _mm256_set_m128i(nHigh, nLow);
-    const __m256 f = _mm256_set_m128(fHigh, fLow);
-    __m256i at = _mm256_add_epi32(_mm256_set1_epi32(r.firstNewest + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    at = _mm256_sub_epi32(at, _mm256_and_si256(_mm256_cmpgt_epi32(at, upperEnd), length));  // into the upper half
-    at = _mm256_sub_epi32(at, n);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
-    // Each lane's three samples lie side by side: one load of the four floats
-    // p[-3]..p[0] holds them (p[-3] lies in the line: a read reaches at most
-    // length - 3 samples back from the upper half), transposed four lanes at
-    // a time.
-    __m128 quads[8];
-    for (int k = 0; k < 8; ++k) quads[k] = _mm_loadu_ps(r.buffer + ats[k] - 3);
-    __m128 low0 = quads[0], low1 = quads[1], low2 = quads[2], low3 = quads[3];
-    __m128 high0 = quads[4], high1 = quads[5], high2 = quads[6], high3 = quads[7];
-    _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
-    _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
-    const __m256 v2 = _mm256_set_m128(high1, low1);  // p[-2]
-    const __m256 v1 = _mm256_set_m128(high2, low2);  // p[-1]
-    const __m256 v0 = _mm256_set_m128(high3, low3);  // p[0]
-    const __m256 g = _mm256_sub_ps(unit, f);
-    const __m256 a = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(f, f), f), half), v1);
-    const __m256 b = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, g), g), v0);
-    const __m256 c = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, f), f), v2);
-    const __m256 v = _mm256_sub_ps(_mm256_sub_ps(a, b), c);
+    const __m256 v = eightTapReads(r, delaysMs, i);
     _mm256_storeu_ps(sum + i, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + i), v));
   }
-  for (; i < count; ++i) {
-    const float v = tapRead(r, delaysMs[i], i);
-    sum[i] = first ? v : sum[i] + v;
+  if (i == count) return;
+  if (count < 8) {
+    for (; i < count; ++i) {
+      const float v = tapRead(r, delaysMs[i], i);
+      sum[i] = first ? v : sum[i] + v;
+    }
+    return;
   }
+  // The last reads: the eight that end the block, of which only those not
+  // yet done are stored.
+  const int last = count - 8;
+  const __m256i notDone =
+      _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(i - last - 1));
+  const __m256 v = eightTapReads(r, delaysMs, last);
+  _mm256_maskstore_ps(sum + last, notDone, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + last), v));
 }
 
 // Taken while the library's statics start, so the processor's features are looked up first.
@@ -230,19 +247,24 @@ float CDelayLine::read(float delayMs) const {
 
 void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum,
                                       int count) {
-  // The furthest sample any read of the block reaches. Eight running
-  // maxima, so the compares need not wait for each other: the largest
-  // delay is the same in any order (not-a-number and -0 never replace one,
-  // each starting at +0).
-  float longest[8] = {};
+  // The furthest sample any read of the block reaches. Running maxima, eight
+  // side by side in two vectors (_mm_max_ps(d, m) is d > m ? d : m) and one
+  // for what is left past whole eights: the largest delay is the same in any
+  // order (not-a-number and -0 never replace one, each starting at +0).
+  __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
+  float longestMs = 0.0f;
   for (int t = 0; t < taps; ++t) {
     const float* d = delaysMs[t];
     int i = 0;
-    for (; i + 8 <= count; i += 8)
-      for (int j = 0; j < 8; ++j) longest[j] = d[i + j] > longest[j] ? d[i + j] : longest[j];
-    for (; i < count; ++i) longest[0] = d[i] > longest[0] ? d[i] : longest[0];
+    for (; i + 8 <= count; i += 8) {
+      longestLow = _mm_max_ps(_mm_loadu_ps(d + i), longestLow);
+      longestHigh = _mm_max_ps(_mm_loadu_ps(d + i + 4), longestHigh);
+    }
+    for (; i < count; ++i) longestMs = d[i] > longestMs ? d[i] : longestMs;
   }
-  float longestMs = 0.0f;
+  alignas(16) float longest[8];
+  _mm_store_ps(longest, longestLow);
+  _mm_store_ps(longest + 4, longestHigh);
   for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
   float unused = 0.0f;
   const int32_t furthest = wholeSamples(longestMs, unused) + 2;
@@ -287,11 +309,17 @@ bool CDelayLine::readWholeAhead(float delayMs, float* out, int count) const {
   if (buffer_ == nullptr || mode_ != kReadWhole || count <= 0) return false;
   float unused = 0.0f;
   const int32_t n = wholeSamples(delayMs, unused);
-  if (n < count - 1 || n >= written_) return false;
-  // Read i takes the sample n before the newest one then, next_ - 1 + i: one
-  // run, which never leaves the mirrored buffer (n >= count - 1 keeps its end
+  if (n < count - 1) return false;
+  // Read i takes the sample n before the newest one then, next_ - 1 + i, or
+  // silence while that is not written since the last clear (n >= written_ +
+  // i) or lies beyond what the line holds. The samples read lie in one run,
+  // which never leaves the mirrored buffer (n >= count - 1 keeps its end
   // before next_, n < length_ its start at 0 or after).
-  const float* from = buffer_ + (next_ - 1 - n);
-  std::copy(from, from + count, out);
+  const int silent = n >= length_ ? count : std::clamp(n - written_ + 1, 0, count);
+  std::fill(out, out + silent, 0.0f);
+  if (silent < count) {
+    const float* from = buffer_ + (next_ - 1 - n);
+    std::copy(from + silent, from + count, out + silent);
+  }
   return true;
 }

@@ -95,10 +95,10 @@ class CDelayLine {
   // the `taps` delays delaysMs[t][i] into sum[i] (reads added in tap order).
   void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum, int count);
   // The whole-sample reads at one fixed delay that read() would give before
-  // each of the next `count` writes, into out: true when all of them lie in
-  // samples written before the block (a delay of at least count - 1 samples,
-  // all within what was written since the last clear), else false and out
-  // is left as it was.
+  // each of the next `count` writes, into out: true when all of them lie
+  // before the block (a delay of at least count - 1 samples), else false and
+  // out is left as it was. Like read(), a read of a sample not written since
+  // the last clear, or beyond what the line holds, gives silence.
   bool readWholeAhead(float delayMs, float* out, int count) const;
   // write() of in[0..count), in runs copied into both halves.
   void writeBlock(const float* in, int count);

@@ -191,6 +191,19 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
            ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
          }
        }},
+      {"cleared at steady times: silence until refilled", 44100.0f, 100.0f, 150.0f, {44}, false,
+       [](CStereoDelay& d, int block) {
+         if (block % 400 == 399) d.clear();
+       }},
+      {"lines shorter than the times: reads beyond them are silent", 44100.0f, 300.0f, 20.0f, {44, 130}, false,
+       [](CStereoDelay& d, int block) {
+         static std::vector<float> memory;
+         if (block == 0) {
+           d.detachLines();
+           memory.assign(CStereoDelay::lineMemoryLength(5000), 0.0f);
+           ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
+         }
+       }},
       {"without lines, wet level 0 and then raised", 44100.0f, 300.0f, 400.0f, {44, 1, 130}, true,
        [](CStereoDelay& d, int block) {
          if (block == 0) d.detachLines();
