@@ -26,7 +26,8 @@ void LiveProgram::createRecord() {
 }
 
 RecordLock LiveProgram::lockRecord() const {
-  return RecordLock(recordMutex_, onRealTimeThreadOf(owner_) ? RecordLock::Mode::Try : RecordLock::Mode::Wait);
+  return RecordLock(recordMutex_, onRealTimeThreadOf(owner_) ? RecordLock::Mode::Try : RecordLock::Mode::Wait,
+                    &recordOwnerships_);
 }
 
 void LiveProgram::setParameter(int index, float value) {

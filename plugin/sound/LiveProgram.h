@@ -41,6 +41,11 @@ class LiveProgram {
   // The record's owner on this thread: waits off the audio thread, only
   // tries on it.
   RecordLock lockRecord() const;
+  // Times the record has been owned (each lockRecord that got it, nested
+  // ones too), read by its owner: an owner that finds one more than when it
+  // last looked knows that no one else owned the record in between, so
+  // nothing changed it (every writer owns it).
+  uint64_t recordOwnerships() const { return recordOwnerships_; }
 
   // The PARAM_FREQ_ECOUT value preset files carry beside the record's
   // values, read and written with the record.
@@ -97,6 +102,7 @@ class LiveProgram {
   std::unique_ptr<ProgramRecord> record_;
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
+  mutable uint64_t recordOwnerships_ = 0;  // guarded by recordMutex_
   ParameterTable parameterTable_;
   ParameterDispatch dispatch_;
   ProcessLockImpl processLock_;

@@ -20,6 +20,7 @@ MotionTracks::MotionTracks(LiveProgram& program, EngineLink& link) : program_(pr
 
 void MotionTracks::start() {
   curves_.start(program_.record());
+  metRecord_ = nullptr;  // the first meeting compares
   for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, curves_.tracksCurve(track));
 }
 
@@ -29,7 +30,17 @@ void MotionTracks::stop() {
 
 void MotionTracks::meetMotionCurves() {
   if (!program_.hasRecord()) return;
-  curves_.meet(program_.record(), tracksWrittenSinceMeeting());
+  // Owned by no one but this callback since the last meeting (one ownership
+  // more, the same record): the record's curves are still as agreed, and
+  // comparing them (6 kB) can be spared.
+  const uint64_t ownerships = program_.recordOwnerships();
+  const ProgramRecord* record = &program_.record();
+  if (metRecord_ == record && ownerships == metOwnerships_ + 1)
+    curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
+  else
+    curves_.meet(program_.record(), tracksWrittenSinceMeeting());
+  metRecord_ = record;
+  metOwnerships_ = ownerships;
 }
 
 unsigned MotionTracks::tracksWrittenSinceMeeting() {

@@ -73,6 +73,9 @@ class MotionTracks {
   // curves last met (audio thread).
   uint32_t shownPlayHistoryChanges_[kTracks] = {};
   uint32_t metCurveWrites_[kTracks] = {};
+  // The record and its ownership count at the last meeting (audio thread).
+  const ProgramRecord* metRecord_ = nullptr;
+  uint64_t metOwnerships_ = 0;
   // What the editor's thread last copied out under the record lock: the
   // pointers its readers hand out point here.
   struct EditorCopy {

@@ -10,6 +10,7 @@
 // runs). Nothing that holds the record lock takes the library lock or the
 // control maps' locks.
 
+#include <cstdint>
 #include <mutex>
 
 namespace lumo::plugin {
@@ -17,8 +18,12 @@ namespace lumo::plugin {
 class RecordLock {
  public:
   enum class Mode { Wait, Try };
-  RecordLock(std::recursive_mutex& mutex, Mode mode)
-      : mutex_(mutex), owned_(mode == Mode::Try ? mutex.try_lock() : (mutex.lock(), true)) {}
+  // `ownerships`, when given, counts each time the record is owned (guarded
+  // by the mutex itself).
+  RecordLock(std::recursive_mutex& mutex, Mode mode, uint64_t* ownerships = nullptr)
+      : mutex_(mutex), owned_(mode == Mode::Try ? mutex.try_lock() : (mutex.lock(), true)) {
+    if (owned_ && ownerships != nullptr) ++*ownerships;
+  }
   ~RecordLock() {
     if (owned_) mutex_.unlock();
   }

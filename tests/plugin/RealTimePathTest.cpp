@@ -452,6 +452,32 @@ TEST_F(RealTimePath, MotionCurveDataAndArming) {
   EXPECT_FLOAT_EQ(plugin->getParameter(COURBE3_RECORD_ARM), 0.75f);
 }
 
+// A callback owned the record alone since the one before spares comparing
+// the record's curves with the tracks'; a curve the editor stores between
+// any two callbacks must reach the tracks all the same, also after a run of
+// such quiet callbacks.
+TEST_F(RealTimePath, ACurveStoredBetweenCallbacksReachesTheTracks) {
+  plugin->setParameter(ON_MOTION_RECORDER, 1.0f);
+  plugin->setParameter(COURBE2_DEST, 3.0f);  // track 1 moves a voice setting
+  const float amount = plugin->currentRecord()->curves[1].amount;
+  int note = 60;
+  for (float value : {0.25f, -0.4f, 0.1f}) {
+    render(64 * 20, 64);  // quiet callbacks
+    const std::vector<float> points(MotionCurve::kPointCount, value);
+    plugin->editorServices().storeMotionCurve(1, points.data());
+    render(64, 64);
+    EventList events;
+    events.add(0, 0x90, note, 100);
+    send(events);
+    render(128, 64);
+    int playing = 0;
+    for (int voice = 0; voice < 32; ++voice)
+      if (std::fabs(plugin->engine().motionTrack(1).output(voice) - value * amount) < 1e-6f) ++playing;
+    EXPECT_GE(playing, 1) << "no voice reads the curve stored with " << value;
+    ++note;
+  }
+}
+
 TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   auto cutoffAfter = [this](float value, int waveChanges) {
     // 64 messages each (range and wave of 32 voices): 200 overflow the queue.
