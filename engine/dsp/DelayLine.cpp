@@ -245,15 +245,15 @@ float CDelayLine::read(float delayMs) const {
   return spline(f, sampleAgo(i), sampleAgo(i + 1), sampleAgo(i + 2));
 }
 
-void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum,
-                                      int count) {
+void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums,
+                                      int groups, int count) {
   // The furthest sample any read of the block reaches. Running maxima, eight
   // side by side in two vectors (_mm_max_ps(d, m) is d > m ? d : m) and one
   // for what is left past whole eights: the largest delay is the same in any
   // order (not-a-number and -0 never replace one, each starting at +0).
   __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
   float longestMs = 0.0f;
-  for (int t = 0; t < taps; ++t) {
+  for (int t = 0; t < taps * groups; ++t) {
     const float* d = delaysMs[t];
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -275,15 +275,19 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
   if (!direct) {
     for (int i = 0; i < count; ++i) {
       write(in[i]);
-      float s = read(delaysMs[0][i]);
-      for (int t = 1; t < taps; ++t) s += read(delaysMs[t][i]);
-      sum[i] = s;
+      for (int g = 0; g < groups; ++g) {
+        const float* const* d = delaysMs + g * taps;
+        float s = read(d[0][i]);
+        for (int t = 1; t < taps; ++t) s += read(d[t][i]);
+        sums[g][i] = s;
+      }
     }
     return;
   }
   const SmoothedReads reads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
   writeBlock(in, count);
-  for (int t = 0; t < taps; ++t) addSmoothedReads(reads, delaysMs[t], sum, count, t == 0);
+  for (int g = 0; g < groups; ++g)
+    for (int t = 0; t < taps; ++t) addSmoothedReads(reads, delaysMs[g * taps + t], sums[g], count, t == 0);
 }
 
 void CDelayLine::writeBlock(const float* in, int count) {

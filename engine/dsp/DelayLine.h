@@ -91,9 +91,11 @@ class CDelayLine {
   // the line holds they skip the per-read checks. Plain per-sample calls
   // stand in wherever that is not so.
   //
-  // Writes in[0..count) and after each write i sums the smoothed reads at
-  // the `taps` delays delaysMs[t][i] into sum[i] (reads added in tap order).
-  void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* sum, int count);
+  // Writes in[0..count) and after each write i sums, for each of `groups`
+  // sums, the smoothed reads at its `taps` delays delaysMs[g x taps + t][i]
+  // into sums[g][i] (reads added in tap order).
+  void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums, int groups,
+                            int count);
   // The whole-sample reads at one fixed delay that read() would give before
   // each of the next `count` writes, into out: true when all of them lie
   // before the block (a delay of at least count - 1 samples), else false and

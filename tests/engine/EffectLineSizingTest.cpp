@@ -233,8 +233,9 @@ TEST_F(EffectLineSizing, LinesFollowTheTempoOfASynchronisedTime) {
     EXPECT_LE(delayLine(), samples * 3 / 2) << tempo;
     engine->serviceEffectLines();  // frees the lines let go
     EXPECT_EQ(engine->effectLineBytes(),
-              2 * CDelayLine::memoryLengthFor(delayLine()) * sizeof(float) +
-                  2 * CDelayLine::memoryLengthFor(engine->effectLineLength(kLinedChorus)) * sizeof(float));
+              (CStereoDelay::lineMemoryLength(delayLine()) +
+               CChorus::lineMemoryLength(engine->effectLineLength(kLinedChorus))) *
+                  sizeof(float));
   }
 }
 

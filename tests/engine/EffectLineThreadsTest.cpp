@@ -99,8 +99,8 @@ TEST(EffectLineThreads, TheRenderThreadAndAProviderMeetOverBlocksOfEverySize) {
   ASSERT_TRUE(engine->effectHasLines(kLinedChorus));
   ASSERT_TRUE(engine->effectHasLines(kLinedDelay));
   EXPECT_GE(engine->effectLineLength(kLinedDelay), 2500 * 48 + 1);
-  const std::size_t held = 2 * CDelayLine::memoryLengthFor(engine->effectLineLength(kLinedDelay)) +
-                           2 * CDelayLine::memoryLengthFor(engine->effectLineLength(kLinedChorus));
+  const std::size_t held = CStereoDelay::lineMemoryLength(engine->effectLineLength(kLinedDelay)) +
+                           CChorus::lineMemoryLength(engine->effectLineLength(kLinedChorus));
   EXPECT_EQ(engine->effectLineBytes(), held * sizeof(float));
   EXPECT_FALSE(engine->effectLinesNeedService());
 }

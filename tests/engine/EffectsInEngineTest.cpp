@@ -151,7 +151,9 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     SetUp();
     auto bytesHeld = [&] {
       if (c.bytes != 0) return c.bytes;
-      return 2 * CDelayLine::memoryLengthFor(engine->effectLineLength(c.effect)) * sizeof(float);
+      const int32_t length = engine->effectLineLength(c.effect);
+      return (c.effect == kLinedChorus ? CChorus::lineMemoryLength(length) : CStereoDelay::lineMemoryLength(length)) *
+             sizeof(float);
     };
     EXPECT_EQ(engine->effectLineBytes(), 0u) << "nothing while switched off";
     EngineMessage m;

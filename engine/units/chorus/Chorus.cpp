@@ -22,10 +22,8 @@ float held(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; 
 int CChorus::init(const ChorusMessage& setup) {
   const float fs = (std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0f) ? setup.sampleRate : 44100.0f;
   const float* sine = setup.sineCount >= CChorusLfo::kTableSize ? setup.sineTable : nullptr;
-  left_.size(fs, kLineMs);
-  right_.size(fs, kLineMs);
-  left_.setReadMode(CDelayLine::kReadSmoothed);
-  right_.setReadMode(CDelayLine::kReadSmoothed);
+  line_.size(fs, kLineMs);
+  line_.setReadMode(CDelayLine::kReadSmoothed);
   for (CChorusLfo& lfo : lfo_) {
     if (lfo.init(sine, fs, 1) != 0) {
       freeBuffers();
@@ -46,27 +44,17 @@ int CChorus::init(const ChorusMessage& setup) {
 }
 
 int CChorus::allocateLines() {
-  for (CDelayLine* line : {&left_, &right_}) {
-    if (line->init(sampleRate_, kLineMs) != 0) {
-      detachLines();
-      return 1;
-    }
-    line->setReadMode(CDelayLine::kReadSmoothed);
+  if (line_.init(sampleRate_, kLineMs) != 0) {
+    detachLines();
+    return 1;
   }
+  line_.setReadMode(CDelayLine::kReadSmoothed);
   return 0;
 }
 
-bool CChorus::attachLines(float* memory, std::size_t floats) {
-  const std::size_t half = floats / 2;
-  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
-  return left_.attach(memory, half) && right_.attach(memory + half, half);
-}
+bool CChorus::attachLines(float* memory, std::size_t floats) { return line_.attach(memory, floats); }
 
-bool CChorus::moveLines(float* memory, std::size_t floats) {
-  const std::size_t half = floats / 2;
-  if (memory == nullptr || half < CDelayLine::memoryLengthFor(3)) return false;
-  return left_.moveTo(memory, half) && right_.moveTo(memory + half, half);
-}
+bool CChorus::moveLines(float* memory, std::size_t floats) { return line_.moveTo(memory, floats); }
 
 int32_t CChorus::lineLengthNeeded() const {
   // The base delay glides from where it is to its target; an offset swings
@@ -74,20 +62,16 @@ int32_t CChorus::lineLengthNeeded() const {
   // spread was lowered).
   const float baseMs = std::max(baseDelay_, baseDelayTarget_);
   const float offsetMs = std::max({offsetLeft_, offsetRight_, 2.0f * spreadDepth_ * kSpreadMsPerDepth});
-  return left_.lengthToRead(std::max(baseMs * kLargestTapFactor + offsetMs, kShortestLineMs)) + kPassLength;
+  return line_.lengthToRead(std::max(baseMs * kLargestTapFactor + offsetMs, kShortestLineMs)) + kPassLength;
 }
 
-void CChorus::detachLines() {
-  left_.detach();
-  right_.detach();
-}
+void CChorus::detachLines() { line_.detach(); }
 
 void CChorus::setSampleRate(float sampleRate) {
   if (!(std::isfinite(sampleRate) && sampleRate > 0.0f)) return;
   sampleRate_ = sampleRate;
   smoothing_ = smoothingCoefficient(kSmoothingMs, sampleRate);
-  left_.setSampleRate(sampleRate);
-  right_.setSampleRate(sampleRate);
+  line_.setSampleRate(sampleRate);
   for (CChorusLfo& lfo : lfo_) lfo.setSampleRate(sampleRate);
 }
 
@@ -205,10 +189,13 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   std::copy(tap, tap + 3, tap_);
 
   float left[kPassLength], right[kPassLength];
-  const float* tapsLeft[3] = {delayLeft[0], delayLeft[1], delayLeft[2]};
-  const float* tapsRight[3] = {delayRight[0], delayRight[1], delayRight[2]};
-  left_.writeAndReadSmoothed(sum, tapsLeft, taps, left, count);
-  right_.writeAndReadSmoothed(sum, tapsRight, taps, right, count);
+  const float* delays[2 * kTaps];
+  for (int t = 0; t < taps; ++t) {
+    delays[t] = delayLeft[t];
+    delays[taps + t] = delayRight[t];
+  }
+  float* const sides[2] = {left, right};
+  line_.writeAndReadSmoothed(sum, delays, taps, sides, 2, count);
 
   for (int i = 0; i < count; ++i) {
     const float inL = inLeft[i];
@@ -231,19 +218,18 @@ void CChorus::renderSampleBySample(const float* inLeft, const float* inRight, fl
     const float inR = inRight[i];
     float h = (inL + inR) * 0.5f;
     if (std::fabs(h) < kSilence) h = 0.0f;
-    left_.write(h);
-    right_.write(h);
+    line_.write(h);
 
     // The taps, summed without scaling.
-    float l = left_.read(tap_[0] * baseDelay_ + offsetLeft_);
-    float r = right_.read(tap_[0] * baseDelay_ + offsetRight_);
+    float l = line_.read(tap_[0] * baseDelay_ + offsetLeft_);
+    float r = line_.read(tap_[0] * baseDelay_ + offsetRight_);
     if (type_ != kChorusOneTap) {
-      l += left_.read(tap_[1] * baseDelay_ + offsetLeft_);
-      r += right_.read(tap_[1] * baseDelay_ + offsetRight_);
+      l += line_.read(tap_[1] * baseDelay_ + offsetLeft_);
+      r += line_.read(tap_[1] * baseDelay_ + offsetRight_);
     }
     if (type_ == kChorusThreeTaps) {
-      l += left_.read(tap_[2] * baseDelay_ + offsetLeft_);
-      r += right_.read(tap_[2] * baseDelay_ + offsetRight_);
+      l += line_.read(tap_[2] * baseDelay_ + offsetLeft_);
+      r += line_.read(tap_[2] * baseDelay_ + offsetRight_);
     }
 
     // The factors of the next sample; an oscillator whose tap is unused stands still.
@@ -269,10 +255,7 @@ void CChorus::renderSampleBySample(const float* inLeft, const float* inRight, fl
   }
 }
 
-void CChorus::clear() {
-  left_.clear();
-  right_.clear();
-}
+void CChorus::clear() { line_.clear(); }
 
 void CChorus::start() {
   wet_ = 0.0f;
@@ -280,7 +263,6 @@ void CChorus::start() {
 }
 
 void CChorus::freeBuffers() {
-  left_.freeBuffer();
-  right_.freeBuffer();
+  line_.freeBuffer();
   for (CChorusLfo& lfo : lfo_) lfo.freeTables();
 }

@@ -1,17 +1,18 @@
 #pragma once
-// The stereo chorus of the master bus. The mono sum of the bus feeds two
-// delay lines; each line is read at up to three taps whose delays swing
+// The stereo chorus of the master bus. The mono sum of the bus feeds one
+// delay line; each side reads it at up to three taps whose delays swing
 // exponentially around a base delay, driven by three slow oscillators, while
-// a fourth, very slow one shifts the left and right lines apart. The wet
-// signal (the inverted, smoothed sum of the taps) is mixed with the dry bus.
+// a fourth, very slow one shifts the left and right reads apart. The wet
+// signal (the inverted, smoothed sum of a side's taps) is mixed with the dry
+// bus.
 //
-// init sizes the two lines without memory: allocateLines gives them memory
-// of their own for their whole reach, attachLines lends them one block
-// allocated elsewhere (the engine's, only while the chorus is switched on, as
-// long as its taps can reach), moveLines moves them onto another block when
-// the base delay, the spread or the rate ask for more or much less. Without
-// memory the chorus runs as with empty lines that forget at once: its wet
-// part is silent.
+// init sizes the line without memory: allocateLines gives it memory of its
+// own for its whole reach, attachLines lends it one block allocated
+// elsewhere (the engine's, only while the chorus is switched on, as long as
+// its taps can reach), moveLines moves it onto another block when the base
+// delay, the spread or the rate ask for more or much less. Without memory
+// the chorus runs as with an empty line that forgets at once: its wet part
+// is silent.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,37 +29,37 @@ class CChorus {
   static constexpr float kMaxBaseDelayMs = 200.0f;  // taps reach at most 4 x base + the spread
   static constexpr float kSmoothingMs = 4.0f;
 
-  // Sizes both lines, without memory, and builds the oscillators' tables:
+  // Sizes the line, without memory, and builds the oscillators' tables:
   // 0, or 1 when a table cannot be allocated (what was allocated is freed).
   [[nodiscard]] int init(const ChorusMessage& setup);
-  // Memory of their own for both lines, their whole reach at the current
-  // rate: 0, or 1 when it cannot be allocated.
+  // Memory of its own for the line, its whole reach at the current rate: 0,
+  // or 1 when it cannot be allocated.
   [[nodiscard]] int allocateLines();
-  // Floats of one block holding both lines of `samples` samples each.
-  static std::size_t lineMemoryLength(int32_t samples) { return 2 * CDelayLine::memoryLengthFor(samples); }
-  // Lends both lines one block (no allocation), half of it each; they start
-  // empty. False, and nothing lent, when the block is too short.
+  // Floats of one block holding the line with `samples` samples.
+  static std::size_t lineMemoryLength(int32_t samples) { return CDelayLine::memoryLengthFor(samples); }
+  // Lends the line one block (no allocation); it starts empty. False, and
+  // nothing lent, when the block is too short.
   bool attachLines(float* memory, std::size_t floats);
-  // The same, keeping the newest samples the lines hold (copied, no
-  // allocation); the block they had goes back to its lender.
+  // The same, keeping the newest samples the line holds (copied, no
+  // allocation); the block it had goes back to its lender.
   bool moveLines(float* memory, std::size_t floats);
-  // Gives lent memory back (the lender frees it); the lines read silence.
+  // Gives lent memory back (the lender frees it); the line reads silence.
   void detachLines();
-  bool hasLines() const { return left_.allocated() && right_.allocated(); }
-  // Samples each line holds (0 without memory); samples a line needs so that
+  bool hasLines() const { return line_.allocated(); }
+  // Samples the line holds (0 without memory); samples it needs so that
   // every tap the base delay and the spread allow finds its samples, at any
   // depth, with the block passes reading straight from it; samples of the
-  // lines' whole reach at the current rate.
-  int32_t lineLength() const { return left_.length(); }
+  // line's whole reach at the current rate.
+  int32_t lineLength() const { return line_.length(); }
   int32_t lineLengthNeeded() const;
-  int32_t longestLineLength() const { return left_.reach(); }
+  int32_t longestLineLength() const { return line_.reach(); }
   void setSampleRate(float sampleRate);
   // kMsgSettings: type, rate, depth, spread, base delay and mix, each held to
   // its range; other ids are ignored. Returns 0.
   int setParam(const ChorusMessage& m, int id);
   // In place is allowed (out may be in).
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
-  // Empties both lines (switched off, all notes off).
+  // Empties the line (switched off, all notes off).
   void clear();
   // Switched on: the mix starts from the dry signal and glides to its setting.
   void start();
@@ -78,14 +79,14 @@ class CChorus {
   // The plain paths the shortcuts are checked against (tests, benchmarks).
   friend struct lumo::engine::PlainPaths;
   // The chorus renders a block in passes (oscillators and smoothers, then
-  // each line's writes and reads, then the mix), the same samples bit for
+  // the line's writes and both sides' reads, then the mix), the same samples bit for
   // bit as one sample at a time through every step; false keeps it to the
   // sample-at-a-time path (for the tests that compare the two).
   void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
 
   static constexpr int kPassLength = 64;  // samples per pass of a block
   static constexpr float kLargestTapFactor = 4.01f;  // a tap's factor is at most 4 (depth 1), rounding aside
-  // The lines hold at least this much: the usual settings (a base delay of
+  // The line holds at least this much: the usual settings (a base delay of
   // 20 ms, taps swinging up to four times that) fit without growing, also
   // when switched on from the settings after init.
   static constexpr float kShortestLineMs = 100.0f;
@@ -104,6 +105,7 @@ class CChorus {
   float tap_[3] = {};
   float spreadDepth_ = 0.1f;
   float offsetLeft_ = 0.0f, offsetRight_ = 0.0f;  // ms
-  CDelayLine left_, right_;
+  // Both sides would hold the same samples (the mono sum): they read one line.
+  CDelayLine line_;
   CChorusLfo lfo_[4];  // taps 1-3, then the spread
 };
