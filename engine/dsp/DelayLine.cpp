@@ -1,6 +1,13 @@
+// GCC 12 takes the pass-through values the AVX-512 intrinsics leave
+// undefined on purpose for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/dsp/DelayLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <immintrin.h>
@@ -211,20 +218,91 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   _mm256_maskstore_ps(sum + last, notDone, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + last), v));
 }
 
+// addTapReadsNarrow sixteen reads at a time, each lane with the scalar
+// operations in the scalar order (no fused multiply-adds: this file is built
+// without contraction). The sixteen reads' samples lie within 32 floats
+// unless the delay sweeps fast: then two loads and a permute of the two
+// vectors fetch them, else a gather.
+__attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedReads& r, const float* delaysMs,
+                                                                 float* sum, int count, bool first) {
+  const __m512d perMs = _mm512_set1_pd(r.samplesPerMs);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d longest = _mm512_set1_pd(r.longest);
+  const __m512i length = _mm512_set1_epi32(r.length);
+  const __m512i upperEnd = _mm512_set1_epi32(2 * r.length - 1);
+  const __m512i lanesUp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i unitStep = _mm512_set1_epi32(1);
+  const __m512 half = _mm512_set1_ps(0.5f);
+  const __m512 unit = _mm512_set1_ps(1.0f);
+  for (int i = 0; i < count; i += 16) {
+    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+    const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs + i);
+    __m512d dLow = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(ms)), perMs);
+    __m512d dHigh = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(ms, 1)), perMs);
+    // max and min give their second operand for a not-a-number: 0, as the scalar test does.
+    dLow = _mm512_min_pd(_mm512_max_pd(dLow, zero), longest);
+    dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, zero), longest);
+    const __m256i nLow = _mm512_cvttpd_epi32(dLow);
+    const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
+    const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
+    const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
+    const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
+    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
+    __m512i at = _mm512_add_epi32(_mm512_set1_epi32(r.firstNewest + i), lanesUp);
+    at = _mm512_mask_sub_epi32(at, _mm512_cmpgt_epi32_mask(at, upperEnd), at, length);  // into the upper half
+    at = _mm512_sub_epi32(at, n);
+    // Lanes past the block read where the first one does (and are not stored).
+    at = _mm512_mask_blend_epi32(lanes, _mm512_set1_epi32(_mm_cvtsi128_si32(_mm512_castsi512_si128(at))), at);
+    // p[0], p[-1] and p[-2] of each lane.
+    __m512 v0, v1, v2;
+    const int32_t from = _mm512_reduce_min_epi32(at) - 2;
+    const int32_t to = _mm512_reduce_max_epi32(at);
+    if (to - from < 32 && from + 32 <= 2 * r.length) {
+      const __m512 below = _mm512_loadu_ps(r.buffer + from);
+      const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
+      const __m512i k0 = _mm512_sub_epi32(at, _mm512_set1_epi32(from));
+      const __m512i k1 = _mm512_sub_epi32(k0, unitStep);
+      v0 = _mm512_permutex2var_ps(below, k0, above);
+      v1 = _mm512_permutex2var_ps(below, k1, above);
+      v2 = _mm512_permutex2var_ps(below, _mm512_sub_epi32(k1, unitStep), above);
+    } else {
+      v0 = _mm512_i32gather_ps(at, r.buffer, 4);
+      v1 = _mm512_i32gather_ps(_mm512_sub_epi32(at, unitStep), r.buffer, 4);
+      v2 = _mm512_i32gather_ps(_mm512_sub_epi32(at, _mm512_add_epi32(unitStep, unitStep)), r.buffer, 4);
+    }
+    const __m512 g = _mm512_sub_ps(unit, f);
+    const __m512 a = _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(f, f), f), half), v1);
+    const __m512 b = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, g), g), v0);
+    const __m512 c = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, f), f), v2);
+    const __m512 v = _mm512_sub_ps(_mm512_sub_ps(a, b), c);
+    _mm512_mask_storeu_ps(sum + i, lanes, first ? v : _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, sum + i), v));
+  }
+}
+
 // Taken while the library's statics start, so the processor's features are looked up first.
 const bool kWideReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+const bool kWidestReads = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+         __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+}();
+std::atomic<bool> widestReadsAllowed{true};
 
 void addSmoothedReads(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
-  if (kWideReads)
+  if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed))
+    addTapReadsWidest(r, delaysMs, sum, count, first);
+  else if (kWideReads)
     addTapReadsWide(r, delaysMs, sum, count, first);
   else
     addTapReadsNarrow(r, delaysMs, sum, count, first);
 }
 
 }  // namespace
+
+void CDelayLine::allowWidestReads(bool allowed) { widestReadsAllowed.store(allowed, std::memory_order_relaxed); }
 
 int32_t CDelayLine::wholeSamples(float delayMs, float& fraction) const {
   // In double, so that whole milliseconds land on whole samples (500 ms at

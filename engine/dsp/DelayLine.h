@@ -29,6 +29,10 @@
 
 #include "engine/dsp/Allocation.h"
 
+namespace lumo::engine {
+struct PlainPaths;
+}  // namespace lumo::engine
+
 class CDelayLine {
  public:
   // Read modes: the chorus reads between samples, the stereo delay whole samples.
@@ -122,6 +126,13 @@ class CDelayLine {
   int32_t lengthToRead(float delayMs) const;
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // The smoothed reads of a block take sixteen at a time where the processor
+  // has AVX-512; false keeps every line to eight at a time (for the tests
+  // that compare the two).
+  static void allowWidestReads(bool allowed);
+
   void setReach();
   // Whole samples back to the delay, within the line's reach; the fraction beyond.
   int32_t wholeSamples(float delayMs, float& fraction) const;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EffectsTestSupport.h"
@@ -122,12 +123,18 @@ TEST(EffectBlockPasses, ChorusGivesTheSampleBySampleSamplesBitForBit) {
        }},
       {"blocks of 1 to 200 samples, in place", 48000.0f, {1, 200, 63, 64, 65, 7, 130}, true, nullptr},
   };
-  for (const ChorusCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<float> plain = renderChorus(c, false);
-    const std::vector<float> passes = renderChorus(c, true);
-    EXPECT_EQ(firstDifference(plain, passes), -1);
+  // The passes read sixteen or eight at a time (where the processor has
+  // AVX-512 the first, else both are the same).
+  for (bool widest : {true, false}) {
+    lumo::engine::PlainPaths::allowWidestDelayReads(widest);
+    for (const ChorusCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (widest ? ", widest reads" : ""));
+      const std::vector<float> plain = renderChorus(c, false);
+      const std::vector<float> passes = renderChorus(c, true);
+      EXPECT_EQ(firstDifference(plain, passes), -1);
+    }
   }
+  lumo::engine::PlainPaths::allowWidestDelayReads(true);
 }
 
 // ---- Stereo delay ----
