@@ -189,7 +189,7 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   std::copy(tap, tap + 3, tap_);
 
   float left[kPassLength], right[kPassLength];
-  const float* delays[2 * kTaps];
+  const float* delays[6];  // each side's taps in turn
   for (int t = 0; t < taps; ++t) {
     delays[t] = delayLeft[t];
     delays[taps + t] = delayRight[t];

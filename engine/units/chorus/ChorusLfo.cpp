@@ -112,14 +112,21 @@ __attribute__((target("avx2"))) void stepAndReadWide(const float* const* tables,
                                                      float* const* values, int lfoCount, int count) {
   const __m256d step = _mm256_loadu_pd(steps);
   __m256d phase = _mm256_loadu_pd(phases);
+  // With no step below 0 the phases only grow: when the fourth of four steps
+  // stays below the period in every lane, so do the three before it.
+  const bool growing = _mm256_movemask_pd(_mm256_cmp_pd(step, _mm256_setzero_pd(), _CMP_NGE_UQ)) == 0;
+  const __m256d period = _mm256_set1_pd(double(CChorusLfo::kTableSize));
   int i = 0;
   for (; i + 4 <= count; i += 4) {
+    __m256d fourPhases[4];
+    fourPhases[0] = _mm256_add_pd(phase, step);
+    for (int k = 1; k < 4; ++k) fourPhases[k] = _mm256_add_pd(fourPhases[k - 1], step);
+    if (!growing || _mm256_movemask_pd(_mm256_cmp_pd(fourPhases[3], period, _CMP_NLT_UQ)) != 0)
+      for (__m256d& p : fourPhases) p = phase = stepPhases(phase, step);
+    phase = fourPhases[3];
     // Rows are samples, lanes oscillators; transposed, rows are oscillators.
     __m128 rows[4];
-    for (__m128& row : rows) {
-      phase = stepPhases(phase, step);
-      row = sinesAt(tables, phase);
-    }
+    for (int k = 0; k < 4; ++k) rows[k] = sinesAt(tables, fourPhases[k]);
     _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
     for (int k = 0; k < lfoCount; ++k) _mm_storeu_ps(values[k] + i, rows[k]);
   }
