@@ -408,11 +408,13 @@ struct SteadyCase {
 };
 
 TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
-  constexpr int kVoices = 6;
+  // More voices than one group steps side by side, so that full, partial and lone groups all occur.
+  constexpr int kVoices = 11;
   const SteadyCase cases[] = {
       {"decay to sustain, release to finished", 1.0f, 20.0f, 0.5f, 1.0f, 1, 60, -1, -1, -1, 0.0f},
       {"full sustain", 2.0f, 50.0f, 1.0f, 1.0f, 0, 80, -1, -1, -1, 0.0f},
       {"zero sustain", 0.0f, 5.0f, 0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
+      {"negative zero sustain", 1.0f, 5.0f, -0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
       {"hold flag", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f},
       {"pedal", 1.0f, 5.0f, 0.4f, 1.0f, 1, 30, -1, 10, 50, 0.0f},
       {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},

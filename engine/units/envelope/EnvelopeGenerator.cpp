@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kMinAttackMs = 0.3f;
@@ -444,29 +448,36 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
 // segment where it is reached.
 inline void CEnvelopeGenerator::step(Contour& c) {
   c.e += (c.aim - c.e) * c.coeff;
+  if (segmentEnds(c)) endSegment(c);
+}
+
+inline bool CEnvelopeGenerator::segmentEnds(const Contour& c) {
+  switch (c.phase) {
+    case Phase::Attack: return c.e > c.peak - c.threshold;
+    case Phase::Decay: return c.e < c.sustainGoal + c.threshold;
+    case Phase::Release: return c.e < c.restLevel + c.threshold;
+  }
+  return false;
+}
+
+inline void CEnvelopeGenerator::endSegment(Contour& c) {
   switch (c.phase) {
     case Phase::Attack:
-      if (c.e > c.peak - c.threshold) {
-        c.e = c.peak;
-        c.voice->stage = kStageDecay;
-        c.phase = Phase::Decay;
-        c.aim = c.decayAim;
-        c.coeff = c.decayCoeff;
-      }
+      c.e = c.peak;
+      c.voice->stage = kStageDecay;
+      c.phase = Phase::Decay;
+      c.aim = c.decayAim;
+      c.coeff = c.decayCoeff;
       break;
     case Phase::Decay:
-      if (c.e < c.sustainGoal + c.threshold) {
-        c.coeff = 0.0;
-        c.voice->stage = c.holdAtSustain ? kStageRelease : kStageSustain;
-        c.e = c.sustainGoal;
-      }
+      c.coeff = 0.0;
+      c.voice->stage = c.holdAtSustain ? kStageRelease : kStageSustain;
+      c.e = c.sustainGoal;
       break;
     case Phase::Release:
-      if (c.e < c.restLevel + c.threshold) {
-        c.coeff = 0.0;
-        c.voice->stage = kStageFinished;
-        c.e = c.restLevel;
-      }
+      c.coeff = 0.0;
+      c.voice->stage = kStageFinished;
+      c.e = c.restLevel;
       break;
   }
 }
@@ -492,25 +503,123 @@ void CEnvelopeGenerator::runAlone(Contour& c) const {
   c.voice->e = c.e;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The contours of up to eight voices in four vectors of two lanes. Each lane
+// keeps the step of its contour and the end of its segment as a comparison
+// "e, its sign flipped or not, above a limit": e > peak - threshold for an
+// attack, -e > -(goal + threshold) for a decay or release (the negations are
+// exact, so the comparison is the plain one).
+struct WideContours {
+  static constexpr int kVectors = 4;
+  __m128d e[kVectors], aim[kVectors], coeff[kVectors], flip[kVectors], limit[kVectors];
+
+  static void setLane(__m128d& v, int lane, double x) {
+    v = lane == 0 ? _mm_move_sd(v, _mm_set_sd(x)) : _mm_unpacklo_pd(v, _mm_set_sd(x));
+  }
+  static double lane(__m128d v, int lane) { return _mm_cvtsd_f64(lane == 0 ? v : _mm_unpackhi_pd(v, v)); }
+
+  static constexpr int kStretch = 64;
+  // Staged samples (a row of eight lanes per sample) to each lane's output,
+  // four samples of four lanes at a time.
+  template <typename Lanes>
+  static void writeStaged(const float (*staged)[8], int length, const Lanes* lanes, int count, int start) {
+    for (int first = 0; first < count; first += 4) {
+      int j = 0;
+      for (; j + 4 <= length; j += 4) {
+        __m128 r0 = _mm_load_ps(staged[j] + first), r1 = _mm_load_ps(staged[j + 1] + first);
+        __m128 r2 = _mm_load_ps(staged[j + 2] + first), r3 = _mm_load_ps(staged[j + 3] + first);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 runs[4] = {r0, r1, r2, r3};
+        for (int q = 0; q < 4 && first + q < count; ++q) _mm_storeu_ps(lanes[first + q].out + start + j, runs[q]);
+      }
+      for (; j < length; ++j)
+        for (int q = 0; q < 4 && first + q < count; ++q) lanes[first + q].out[start + j] = staged[j][first + q];
+    }
+  }
+};
+#endif
+
+}  // namespace
+
 // Moving contours of several voices, sample by sample: separate chains the
 // processor runs together, each with the arithmetic it has alone.
-template <int Lanes>
-void CEnvelopeGenerator::runSideBySide(Contour* lanes) const {
+void CEnvelopeGenerator::runSideBySide(Contour* lanes, int count) const {
+#if defined(__SSE2__)
+  WideContours w;
+  // A contour standing still gets a lane that never ends its segment.
+  const auto load = [&](int l, bool standsStill) {
+    const Contour& c = lanes[l];
+    const int k = l / 2, slot = l % 2;
+    double flip = 0.0, limit = HUGE_VAL;
+    if (!standsStill) {
+      switch (c.phase) {
+        case Phase::Attack: limit = c.peak - c.threshold; break;
+        case Phase::Decay: flip = -0.0; limit = -(c.sustainGoal + c.threshold); break;
+        case Phase::Release: flip = -0.0; limit = -(c.restLevel + c.threshold); break;
+      }
+    }
+    WideContours::setLane(w.e[k], slot, c.e);
+    WideContours::setLane(w.aim[k], slot, c.aim);
+    WideContours::setLane(w.coeff[k], slot, c.coeff);
+    WideContours::setLane(w.flip[k], slot, flip);
+    WideContours::setLane(w.limit[k], slot, limit);
+  };
+  // Spare lanes stay at zero and never end.
+  for (int k = 0; k < WideContours::kVectors; ++k) {
+    w.e[k] = w.aim[k] = w.coeff[k] = w.flip[k] = _mm_setzero_pd();
+    w.limit[k] = _mm_set1_pd(HUGE_VAL);
+  }
+  for (int l = 0; l < count; ++l) load(l, false);
+
+  // The samples go out in stretches: staged sample by sample with all lanes
+  // side by side, then turned into each lane's run of samples.
+  alignas(16) float staged[WideContours::kStretch][kLanes];
+  for (int start = 0; start < blockLength_; start += WideContours::kStretch) {
+    const int length = std::min(WideContours::kStretch, blockLength_ - start);
+    for (int j = 0; j < length; ++j) {
+      uint32_t ended = 0;
+      for (int k = 0; k < WideContours::kVectors; ++k) {
+        w.e[k] = _mm_add_pd(w.e[k], _mm_mul_pd(_mm_sub_pd(w.aim[k], w.e[k]), w.coeff[k]));
+        const int endedHere = _mm_movemask_pd(_mm_cmpgt_pd(_mm_xor_pd(w.e[k], w.flip[k]), w.limit[k]));
+        ended |= static_cast<uint32_t>(endedHere) << (2 * k);
+      }
+      for (; ended != 0; ended &= ended - 1) {
+        const int l = __builtin_ctz(ended);
+        if (l >= count) continue;
+        Contour& c = lanes[l];
+        c.e = WideContours::lane(w.e[l / 2], l % 2);
+        endSegment(c);
+        // A segment ended without a step stays where it is when the next step
+        // and end give the same value: the lane then stops checking.
+        const double next = c.e + (c.aim - c.e) * c.coeff;
+        const bool standsStill = c.coeff == 0.0 && std::memcmp(&next, &c.e, sizeof next) == 0 && segmentEnds(c);
+        load(l, standsStill);
+      }
+      _mm_store_ps(staged[j], _mm_movelh_ps(_mm_cvtpd_ps(w.e[0]), _mm_cvtpd_ps(w.e[1])));
+      _mm_store_ps(staged[j] + 4, _mm_movelh_ps(_mm_cvtpd_ps(w.e[2]), _mm_cvtpd_ps(w.e[3])));
+    }
+    WideContours::writeStaged(staged, length, lanes, count, start);
+  }
+  for (int l = 0; l < count; ++l) {
+    lanes[l].e = WideContours::lane(w.e[l / 2], l % 2);
+    lanes[l].voice->e = lanes[l].e;
+  }
+#else
   for (int i = 0; i < blockLength_; ++i) {
-    for (int l = 0; l < Lanes; ++l) {
+    for (int l = 0; l < count; ++l) {
       step(lanes[l]);
       lanes[l].out[i] = static_cast<float>(lanes[l].e);
     }
   }
-  for (int l = 0; l < Lanes; ++l) lanes[l].voice->e = lanes[l].e;
+  for (int l = 0; l < count; ++l) lanes[l].voice->e = lanes[l].e;
+#endif
 }
 
 void CEnvelopeGenerator::runGroup(Contour* lanes, int count) const {
-  switch (count) {
-    case 4: runSideBySide<4>(lanes); break;
-    case 3: runSideBySide<3>(lanes); break;
-    case 2: runSideBySide<2>(lanes); break;
-    case 1: runAlone(lanes[0]); break;
-    default: break;
-  }
+  if (count == 1)
+    runAlone(lanes[0]);
+  else if (count > 1)
+    runSideBySide(lanes, count);
 }

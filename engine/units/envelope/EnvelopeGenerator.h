@@ -161,13 +161,14 @@ class CEnvelopeGenerator {
     double threshold, sustainGoal, decayAim, decayCoeff, peak, restLevel;
     bool holdAtSustain;
   };
-  static constexpr int kLanes = 4;  // moving contours stepped side by side
+  static constexpr int kLanes = 8;  // moving contours stepped side by side
   // Reads the gate and the inputs; false when the block needs no stepping.
   bool beginContour(Voice& voice, Contour& c);
   static void step(Contour& c);
+  static bool segmentEnds(const Contour& c);
+  static void endSegment(Contour& c);
   void runAlone(Contour& c) const;
-  template <int Lanes>
-  void runSideBySide(Contour* lanes) const;
+  void runSideBySide(Contour* lanes, int count) const;
   void runGroup(Contour* lanes, int count) const;
   void shiftHistory(Voice& voice) const;
   void fillBuffer(Voice& voice, float value) const;
