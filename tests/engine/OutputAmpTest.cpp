@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -282,13 +283,17 @@ TEST(OutputAmp, UnreadLowPassAndSettledSmootherLeaveTheVoiceOutputBitForBit) {
   }
   std::mt19937 random(7);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  // Envelope samples the gain must hold to 0..1, now and then among plain ones.
+  const float odd[] = {kNaN, -0.0f, -0.3f, 1.7f, kInf, -kInf, 1.0f, 0.0f, 1e-30f};
   for (int b = 0; b < 3000; ++b) {
     // The modulation steps now and then and settles in between.
     modulation.fill(b < 1000 ? 0.0f : b < 2000 ? 0.4f : 0.1f);
     for (int v = 0; v < 4; ++v) {
       for (int i = 0; i < kBlock; ++i) {
         reference.audio[v].samples()[i] = lean.audio[v].samples()[i] = noise(random) + 0.2f;
-        reference.envelope[v].samples()[i] = lean.envelope[v].samples()[i] = 0.5f + 0.1f * v;
+        const int k = (b * kBlock + i) * (v + 1) % 97;
+        const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.5f + 0.1f * v;
+        reference.envelope[v].samples()[i] = lean.envelope[v].samples()[i] = e;
       }
     }
     reference.amp.render();

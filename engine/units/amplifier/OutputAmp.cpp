@@ -273,48 +273,59 @@ void COutputAmp::render() {
   if (count > 0) renderVoices(group, count);
 }
 
-void COutputAmp::buildGainCurve(int voice, float* curve) {
-  const int n = blockLength_;
-  const VoiceInputs& in = inputs_[voice];
-
-  if (in.envelope != nullptr && in.envelope->samples != nullptr) {
-    const float* env = in.envelope->samples;
-    for (int i = 0; i < n; ++i) {
-      const float e = env[i];
-      curve[i] = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;  // NaN counts as 0
-    }
-  } else {
-    std::fill_n(curve, n, 1.0f);
-  }
-
+float COutputAmp::modulationTarget(int voice) const {
   float s = 0.0f;
-  for (const SignalPort* port : in.modulation)
+  for (const SignalPort* port : inputs_[voice].modulation)
     if (port != nullptr && port->samples != nullptr) s += port->samples[0];
-  float target = 1.0f;
-  if (s != 0.0f && !std::isnan(s)) {
-    s = std::clamp(s, -kModulationLimit, kModulationLimit);
-    target = kModulationSlope * s + kModulationOffset;
-  }
+  if (s == 0.0f || std::isnan(s)) return 1.0f;
+  s = std::clamp(s, -kModulationLimit, kModulationLimit);
+  return kModulationSlope * s + kModulationOffset;
+}
+
+namespace {
+
+// The amplifier envelope held to 0..1 (NaN counts as 0).
+inline float limitedEnvelope(float e) { return e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f; }
+
+// One sample of the gain curve: the modulation factor on the envelope, never below 0.
+inline float curveSample(double factor, float envelope) {
+  const float value = static_cast<float>(factor * envelope);
+  return value < 0.0f ? 0.0f : value;
+}
+
+}  // namespace
+
+void COutputAmp::prepareGain(Lane& lane, float* curve) {
+  const int n = blockLength_;
+  const int voice = lane.voice;
+  const VoiceInputs& in = inputs_[voice];
+  const float* envelope = in.envelope != nullptr ? in.envelope->samples : nullptr;
+  const float target = modulationTarget(voice);
 
   double m = voices_[voice].modulation;
   const double c = modulationCoefficient_;
   if (settledShortcut_ && m - (m - target) * c == m) {
     // The smoother has settled where a step no longer moves it: every sample
     // of the block gets the same factor.
+    voices_[voice].modulation = flushed(m);
     const double factor = m + 1.0;
+    if (envelope != nullptr) {
+      // The gain is applied straight from the envelope.
+      lane.curve = nullptr;
+      lane.envelope = envelope;
+      lane.factor = factor;
+      return;
+    }
+    std::fill_n(curve, n, curveSample(factor, 1.0f));
+  } else {
     for (int i = 0; i < n; ++i) {
-      const float value = static_cast<float>(factor * curve[i]);
-      curve[i] = value < 0.0f ? 0.0f : value;
+      m -= (m - target) * c;
+      curve[i] = curveSample(m + 1.0, envelope != nullptr ? limitedEnvelope(envelope[i]) : 1.0f);
     }
     voices_[voice].modulation = flushed(m);
-    return;
   }
-  for (int i = 0; i < n; ++i) {
-    m -= (m - target) * c;
-    const float value = static_cast<float>((m + 1.0) * curve[i]);
-    curve[i] = value < 0.0f ? 0.0f : value;
-  }
-  voices_[voice].modulation = flushed(m);
+  lane.curve = curve;
+  lane.envelope = nullptr;
 }
 
 namespace {
@@ -393,6 +404,34 @@ void applyCurve(const double* free, const float* curve, float* out, int length, 
   }
 }
 
+// The same gain with the curve made on the way from the envelope and the
+// block's modulation factor: y = (x - d) max(0, factor e) g for e held to 0..1.
+void applyEnvelope(const double* free, const float* envelope, double factor, float* out, int length, double g) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128d f = _mm_set1_pd(factor);
+  const __m128d gain = _mm_set1_pd(g);
+  const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+  const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+  for (; i + 2 <= length; i += 2) {
+    __m128 e = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(envelope + i)));
+    // max(e, 0) takes 0 for NaN too, then min(.., 1): the limits of limitedEnvelope.
+    e = _mm_min_ps(_mm_max_ps(e, zero), one);
+    // max(0, value) keeps -0 and NaN as value < 0 ? 0 : value does.
+    const __m128 curve = _mm_max_ps(zero, _mm_cvtpd_ps(_mm_mul_pd(f, _mm_cvtps_pd(e))));
+    __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(free + i), _mm_cvtps_pd(curve)), gain);
+    y = _mm_min_pd(_mm_max_pd(y, lowest), highest);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_castps_si128(_mm_cvtpd_ps(y)));
+  }
+#endif
+  for (; i < length; ++i) {
+    const double y = free[i] * curveSample(factor, limitedEnvelope(envelope[i])) * g;
+    out[i] = static_cast<float>(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
+  }
+}
+
 }  // namespace
 
 // The DC blocker and gain of `Lanes` voices, each voice with the same
@@ -409,7 +448,13 @@ void COutputAmp::blockDc(const Lane* lanes, double g) {
     const float* inputs[std::size_t{Lanes}];
     for (int l = 0; l < Lanes; ++l) inputs[l] = lanes[l].in + start;
     runDcBlockers<Lanes>(inputs, length, a, d, free);
-    for (int l = 0; l < Lanes; ++l) applyCurve(free[l], lanes[l].curve + start, lanes[l].out + start, length, g);
+    for (int l = 0; l < Lanes; ++l) {
+      const Lane& lane = lanes[l];
+      if (lane.curve != nullptr)
+        applyCurve(free[l], lane.curve + start, lane.out + start, length, g);
+      else
+        applyEnvelope(free[l], lane.envelope + start, lane.factor, lane.out + start, length, g);
+    }
   }
   for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
 }
@@ -424,7 +469,8 @@ void COutputAmp::renderVoices(const int* group, int count) {
     float* out = buffer(0, voice);
     float* low = buffer(1, voice);
     float* curve = gainCurve_.get() + static_cast<size_t>(k) * static_cast<size_t>(n + h);
-    buildGainCurve(voice, curve);
+    Lane lane{voice, nullptr, nullptr, nullptr, 0.0, out + h};
+    prepareGain(lane, curve);
     std::memmove(out, out + n, sizeof(float) * static_cast<size_t>(h));
     if (lowPassUsers_[voice] > 0) std::memmove(low, low + n, sizeof(float) * static_cast<size_t>(h));
     const SignalPort* input = inputs_[voice].audio;
@@ -437,7 +483,8 @@ void COutputAmp::renderVoices(const int* group, int count) {
       s.dc = s.lastOutput = s.lastLowPass = 0.0;
       continue;
     }
-    lanes[used++] = Lane{voice, input->samples, curve, out + h};
+    lane.in = input->samples;
+    lanes[used++] = lane;
   }
 
   // The clipper's headroom is a power of two, so folding it into the gain

@@ -113,13 +113,19 @@ class COutputAmp {
   void zeroVoice(int voice);
   void silenceVoice(int voice);
   static constexpr int kLanes = 4;  // voices rendered side by side
+  // A lane's gain is its curve, or, once the modulation smoother has
+  // settled, the envelope times one factor for the block (curve nullptr).
   struct Lane {
     int voice;
     const float* in;
     const float* curve;
+    const float* envelope;
+    double factor;
     float* out;
   };
-  void buildGainCurve(int voice, float* curve);
+  float modulationTarget(int voice) const;
+  // Sets the lane's gain; the curve is built only while the smoother moves.
+  void prepareGain(Lane& lane, float* curve);
   void renderVoices(const int* group, int count);
   template <int Lanes>
   void blockDc(const Lane* lanes, double g);
