@@ -347,13 +347,18 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
         for (int v = 0; v < 4; ++v) a->amp.connectInput(COutputAmp::kInputModulation, &modulation.port, v, 3);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
-    for (int b = 0; b < 200; ++b) {
+    // Envelope samples outside 0..1 now and then.
+    const float odd[] = {kNaN, -0.0f, -0.3f, 1.7f, kInf, -kInf, 1.0f, 0.0f};
+    // Past block 160 the modulation smoother has settled and the gain comes straight from the envelope.
+    for (int b = 0; b < 400; ++b) {
       for (int v = 0; v < 4; ++v) {
         for (int i = 0; i < kBlock; ++i) {
           float x = (noise(random) * (1.0f + v) + 0.3f) * c.scale;
-          if (b == 50 && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
+          if ((b == 50 || b == 300) && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
           alone.audio[v].samples()[i] = sideBySide.audio[v].samples()[i] = x;
-          alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = 0.2f * v + 0.001f * i;
+          const int k = (b * kBlock + i) * (v + 3) % 61;
+          const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.2f * v + 0.001f * i;
+          alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = e;
         }
       }
       alone.amp.render();

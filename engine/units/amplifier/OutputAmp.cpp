@@ -432,6 +432,61 @@ void applyEnvelope(const double* free, const float* envelope, double factor, flo
   }
 }
 
+#if defined(__SSE2__)
+// Four voices whose gain comes straight from the envelope, DC blocker and
+// gain in one pass: four samples of the four voices are turned so that each
+// vector holds one sample of every voice, run through the arithmetic of
+// runDcBlockers<4> and applyEnvelope, and turned back. `length` is a multiple of 4.
+void dcAndEnvelopeGain4(const float* const* inputs, const float* const* envelopes, const double* factors,
+                        float* const* outs, int length, double a, double* d, double g) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128d keep = _mm_set1_pd(1.0 - a);
+  const __m128d pole = _mm_set1_pd(a);
+  const __m128d gain = _mm_set1_pd(g);
+  const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+  const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+  const __m128d factor01 = _mm_set_pd(factors[1], factors[0]);
+  const __m128d factor23 = _mm_set_pd(factors[3], factors[2]);
+  __m128d d01 = _mm_set_pd(d[1], d[0]);
+  __m128d d23 = _mm_set_pd(d[3], d[2]);
+  // One pair of voices at one sample: the blocker step and the gained sample.
+  const auto pair = [&](__m128 in, __m128 envelope, __m128d& dc, __m128d factor) {
+    const __m128d x = _mm_cvtps_pd(in);
+    dc = _mm_add_pd(_mm_mul_pd(x, keep), _mm_mul_pd(dc, pole));
+    const __m128 curve = _mm_max_ps(zero, _mm_cvtpd_ps(_mm_mul_pd(factor, _mm_cvtps_pd(envelope))));
+    __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(x, dc), _mm_cvtps_pd(curve)), gain);
+    y = _mm_min_pd(_mm_max_pd(y, lowest), highest);
+    return _mm_cvtpd_ps(y);
+  };
+  for (int i = 0; i < length; i += 4) {
+    __m128 x[4], e[4];
+    for (int l = 0; l < 4; ++l) {
+      x[l] = _mm_loadu_ps(inputs[l] + i);
+      e[l] = _mm_loadu_ps(envelopes[l] + i);
+    }
+    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+    _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
+    __m128 y[4];
+    for (int j = 0; j < 4; ++j) {
+      const __m128 in = _mm_and_ps(x[j], _mm_cmple_ps(_mm_and_ps(x[j], magnitude), largest));  // NaN and infinity: 0
+      const __m128 envelope = _mm_min_ps(_mm_max_ps(e[j], zero), one);
+      const __m128 y01 = pair(in, envelope, d01, factor01);
+      const __m128 y23 = pair(_mm_movehl_ps(in, in), _mm_movehl_ps(envelope, envelope), d23, factor23);
+      y[j] = _mm_movelh_ps(y01, y23);
+    }
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+  }
+  _mm_storel_pd(&d[0], d01);
+  _mm_storeh_pd(&d[1], d01);
+  _mm_storel_pd(&d[2], d23);
+  _mm_storeh_pd(&d[3], d23);
+}
+#endif
+
 }  // namespace
 
 // The DC blocker and gain of `Lanes` voices, each voice with the same
@@ -443,6 +498,24 @@ void COutputAmp::blockDc(const Lane* lanes, double g) {
   double d[std::size_t{Lanes}];
   alignas(16) double free[std::size_t{Lanes}][kStretch];
   for (int l = 0; l < Lanes; ++l) d[l] = voices_[lanes[l].voice].dc;
+#if defined(__SSE2__)
+  if (Lanes == 4 && blockLength_ % 4 == 0 &&
+      std::all_of(lanes, lanes + Lanes, [](const Lane& lane) { return lane.curve == nullptr; })) {
+    const float* inputs[4];
+    const float* envelopes[4];
+    double factors[4];
+    float* outs[4];
+    for (int l = 0; l < Lanes; ++l) {
+      inputs[l] = lanes[l].in;
+      envelopes[l] = lanes[l].envelope;
+      factors[l] = lanes[l].factor;
+      outs[l] = lanes[l].out;
+    }
+    dcAndEnvelopeGain4(inputs, envelopes, factors, outs, blockLength_, a, d, g);
+    for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
+    return;
+  }
+#endif
   for (int start = 0; start < blockLength_; start += kStretch) {
     const int length = std::min(kStretch, blockLength_ - start);
     const float* inputs[std::size_t{Lanes}];
