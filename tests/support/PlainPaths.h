@@ -28,6 +28,7 @@ struct lumo::engine::PlainPaths {
   static void allowTriangleCheckSkips(COscillatorBank& bank, bool allowed) { bank.allowTriangleCheckSkips(allowed); }
 
   static void allowSettledSkips(CSourceMixer& mixer, bool allowed) { mixer.allowSettledSkips(allowed); }
+  static void allowSumsOnTheWay(CSourceMixer& mixer, bool allowed) { mixer.allowSumsOnTheWay(allowed); }
 
   static void allowSteadyFill(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowSteadyFill(allowed); }
   static void allowVoiceLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowVoiceLanes(allowed); }
