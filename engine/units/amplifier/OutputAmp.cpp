@@ -168,6 +168,7 @@ int COutputAmp::connectInput(int kind, SignalPort* port, int voice, int sourceId
       if (in.modulation[s] == nullptr) {
         in.modulation[s] = port;
         in.modulationSource[s] = sourceId;
+        in.modulationWired += port != nullptr ? 1 : 0;
         return 0;
       }
     }
@@ -182,6 +183,7 @@ void COutputAmp::disconnectInput(int kind, int voice, int sourceId) {
   if (kind == kInputModulation) {
     for (int s = 0; s < kModulationSlots; ++s) {
       if (in.modulationSource[s] == sourceId) {
+        in.modulationWired -= in.modulation[s] != nullptr ? 1 : 0;
         in.modulation[s] = nullptr;
         in.modulationSource[s] = -1;
       }
@@ -274,6 +276,7 @@ void COutputAmp::render() {
 }
 
 float COutputAmp::modulationTarget(int voice) const {
+  if (inputs_[voice].modulationWired == 0) return 1.0f;
   float s = 0.0f;
   for (const SignalPort* port : inputs_[voice].modulation)
     if (port != nullptr && port->samples != nullptr) s += port->samples[0];

@@ -98,6 +98,7 @@ class COutputAmp {
     SignalPort* envelope = nullptr;
     SignalPort* modulation[kModulationSlots] = {};
     int32_t modulationSource[kModulationSlots] = {-1, -1, -1, -1, -1, -1};
+    int modulationWired = 0;  // slots with a port
   };
   struct VoiceState {
     int32_t state = VOICE_IDLE;

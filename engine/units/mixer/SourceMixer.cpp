@@ -180,10 +180,12 @@ void CSourceMixer::disconnectInput(int channel, int voice) {
 
 int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int sourceId) {
   if (port == nullptr) return 1;
-  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
+  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
+  for (AmSlot& slot : lane.am) {
     if (slot.port == nullptr) {
       slot.port = port;
       slot.sourceId = sourceId;
+      ++lane.amWired;
       return 0;
     }
   }
@@ -191,8 +193,12 @@ int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int s
 }
 
 void CSourceMixer::disconnectAmInput(int channel, int voice, int sourceId) {
-  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
-    if (slot.port != nullptr && slot.sourceId == sourceId) slot = AmSlot{};
+  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
+  for (AmSlot& slot : lane.am) {
+    if (slot.port != nullptr && slot.sourceId == sourceId) {
+      slot = AmSlot{};
+      --lane.amWired;
+    }
   }
 }
 
@@ -249,6 +255,7 @@ bool CSourceMixer::groupInUse(int channel) const {
 }
 
 float CSourceMixer::amplitudeFactor(const Lane& lane) const {
+  if (lane.amWired == 0) return 1.0f;
   bool wired = false;
   float sum = 0.0f;
   for (const AmSlot& slot : lane.am) {

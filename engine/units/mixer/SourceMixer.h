@@ -110,6 +110,7 @@ class CSourceMixer {
   struct Lane {
     SignalPort* input = nullptr;
     AmSlot am[kAmSlots];
+    int amWired = 0;  // slots with a port
     int32_t state = VOICE_IDLE;
     float targetLevel = 0.0f;
     float level = 0.0f;
