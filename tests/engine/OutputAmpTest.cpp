@@ -328,10 +328,13 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
       {"two voices", 0, {false, true, true, false}, -1, false},
       {"held to the float range", 0, {true, true, true, true}, -1, false, 1e38f, 1.0f},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (int k = 0; k < 2 * static_cast<int>(std::size(cases)); ++k) {
+    const Case& c = cases[k / 2];
+    const bool wide = k % 2 == 0;  // the AVX2 pass where the processor has it, or the SSE2 one
+    SCOPED_TRACE(testing::Message() << c.name << (wide ? "" : ", SSE2"));
     Amp alone, sideBySide;
     lumo::engine::PlainPaths::allowVoiceLanes(alone.amp, false);
+    lumo::engine::PlainPaths::allowWideKernel(sideBySide.amp, wide);
     for (Amp* a : {&alone, &sideBySide}) {
       a->setSoftClip(c.softClip);
       for (int v = 0; v < 4; ++v) {

@@ -35,6 +35,7 @@ struct lumo::engine::PlainPaths {
 
   static void allowSettledShortcut(COutputAmp& amp, bool allowed) { amp.allowSettledShortcut(allowed); }
   static void allowVoiceLanes(COutputAmp& amp, bool allowed) { amp.allowVoiceLanes(allowed); }
+  static void allowWideKernel(COutputAmp& amp, bool allowed) { amp.allowWideKernel(allowed); }
 
   static void setTuningStride(CLadderFilter& filter, int stride) { filter.setTuningStride(stride); }
   static void setIdleLaneShortcuts(CLadderFilter& filter, bool on) { filter.setIdleLaneShortcuts(on); }

@@ -9,7 +9,7 @@
 #include <new>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -488,6 +488,52 @@ void dcAndEnvelopeGain4(const float* const* inputs, const float* const* envelope
   _mm_storel_pd(&d[2], d23);
   _mm_storeh_pd(&d[3], d23);
 }
+
+// The same pass with the four voices' doubles in one AVX register.
+__attribute__((target("avx2"))) void dcAndEnvelopeGain4Wide(const float* const* inputs,
+                                                            const float* const* envelopes, const double* factors,
+                                                            float* const* outs, int length, double a, double* d,
+                                                            double g) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m256d keep = _mm256_set1_pd(1.0 - a);
+  const __m256d pole = _mm256_set1_pd(a);
+  const __m256d gain = _mm256_set1_pd(g);
+  const __m256d lowest = _mm256_set1_pd(-double(FLT_MAX));
+  const __m256d highest = _mm256_set1_pd(double(FLT_MAX));
+  const __m256d factor = _mm256_loadu_pd(factors);
+  __m256d dc = _mm256_loadu_pd(d);
+  for (int i = 0; i < length; i += 4) {
+    __m128 x[4], e[4];
+    for (int l = 0; l < 4; ++l) {
+      x[l] = _mm_loadu_ps(inputs[l] + i);
+      e[l] = _mm_loadu_ps(envelopes[l] + i);
+    }
+    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+    _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
+    __m128 y[4];
+    for (int j = 0; j < 4; ++j) {
+      const __m128 in = _mm_and_ps(x[j], _mm_cmple_ps(_mm_and_ps(x[j], magnitude), largest));
+      const __m128 envelope = _mm_min_ps(_mm_max_ps(e[j], zero), one);
+      const __m256d wide = _mm256_cvtps_pd(in);
+      dc = _mm256_add_pd(_mm256_mul_pd(wide, keep), _mm256_mul_pd(dc, pole));
+      const __m128 curve = _mm_max_ps(zero, _mm256_cvtpd_ps(_mm256_mul_pd(factor, _mm256_cvtps_pd(envelope))));
+      __m256d out = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(wide, dc), _mm256_cvtps_pd(curve)), gain);
+      out = _mm256_min_pd(_mm256_max_pd(out, lowest), highest);
+      y[j] = _mm256_cvtpd_ps(out);
+    }
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+  }
+  _mm256_storeu_pd(d, dc);
+}
+
+const bool kWideDcAndGain = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
@@ -514,7 +560,10 @@ void COutputAmp::blockDc(const Lane* lanes, double g) {
       factors[l] = lanes[l].factor;
       outs[l] = lanes[l].out;
     }
-    dcAndEnvelopeGain4(inputs, envelopes, factors, outs, blockLength_, a, d, g);
+    if (wideKernel_ && kWideDcAndGain)
+      dcAndEnvelopeGain4Wide(inputs, envelopes, factors, outs, blockLength_, a, d, g);
+    else
+      dcAndEnvelopeGain4(inputs, envelopes, factors, outs, blockLength_, a, d, g);
     for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
     return;
   }

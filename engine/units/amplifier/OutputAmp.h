@@ -92,6 +92,8 @@ class COutputAmp {
   // Off: every voice is rendered alone (the reference the voices rendered
   // side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanes_ = allowed; }
+  // Off: the SSE2 pass of four voices even where AVX2 is there.
+  void allowWideKernel(bool allowed) { wideKernel_ = allowed; }
 
   struct VoiceInputs {
     SignalPort* audio = nullptr;
@@ -152,6 +154,7 @@ class COutputAmp {
   bool needsClear_ = false;
   bool settledShortcut_ = true;
   bool voiceLanes_ = true;
+  bool wideKernel_ = true;
   int wiredInputs_ = 0;
   int outputUsers_ = 0;
   int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read
