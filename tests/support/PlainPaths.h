@@ -32,6 +32,7 @@ struct lumo::engine::PlainPaths {
 
   static void allowSteadyFill(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowSteadyFill(allowed); }
   static void allowVoiceLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowVoiceLanes(allowed); }
+  static void allowWideLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowWideLanes(allowed); }
 
   static void allowSettledShortcut(COutputAmp& amp, bool allowed) { amp.allowSettledShortcut(allowed); }
   static void allowVoiceLanes(COutputAmp& amp, bool allowed) { amp.allowVoiceLanes(allowed); }
