@@ -436,16 +436,43 @@ void applyEnvelope(const double* free, const float* envelope, double factor, flo
 }
 
 #if defined(__SSE2__)
+// Four samples of four voices, turned so that vector j holds sample i + j of
+// every voice: bad input samples (NaN, infinities) as 0 and the envelopes held
+// to 0..1 as limitedEnvelope does (max(e, 0) takes 0 for NaN too).
+struct TurnedSamples {
+  __m128 in[4], envelope[4];
+};
+
+inline TurnedSamples loadTurned(const float* const* inputs, const float* const* envelopes, int i) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  TurnedSamples t;
+  for (int l = 0; l < 4; ++l) {
+    t.in[l] = _mm_loadu_ps(inputs[l] + i);
+    t.envelope[l] = _mm_loadu_ps(envelopes[l] + i);
+  }
+  _MM_TRANSPOSE4_PS(t.in[0], t.in[1], t.in[2], t.in[3]);
+  _MM_TRANSPOSE4_PS(t.envelope[0], t.envelope[1], t.envelope[2], t.envelope[3]);
+  for (int j = 0; j < 4; ++j) {
+    t.in[j] = _mm_and_ps(t.in[j], _mm_cmple_ps(_mm_and_ps(t.in[j], magnitude), largest));
+    t.envelope[j] = _mm_min_ps(_mm_max_ps(t.envelope[j], _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  }
+  return t;
+}
+
+// Vector j of `y` holds sample i + j of every voice: turned back into the voices' outputs.
+inline void storeTurned(__m128* y, float* const* outs, int i) {
+  _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+  for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+}
+
 // Four voices whose gain comes straight from the envelope, DC blocker and
 // gain in one pass: four samples of the four voices are turned so that each
 // vector holds one sample of every voice, run through the arithmetic of
 // runDcBlockers<4> and applyEnvelope, and turned back. `length` is a multiple of 4.
 void dcAndEnvelopeGain4(const float* const* inputs, const float* const* envelopes, const double* factors,
                         float* const* outs, int length, double a, double* d, double g) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 largest = _mm_set1_ps(FLT_MAX);
   const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
   const __m128d keep = _mm_set1_pd(1.0 - a);
   const __m128d pole = _mm_set1_pd(a);
   const __m128d gain = _mm_set1_pd(g);
@@ -465,23 +492,16 @@ void dcAndEnvelopeGain4(const float* const* inputs, const float* const* envelope
     return _mm_cvtpd_ps(y);
   };
   for (int i = 0; i < length; i += 4) {
-    __m128 x[4], e[4];
-    for (int l = 0; l < 4; ++l) {
-      x[l] = _mm_loadu_ps(inputs[l] + i);
-      e[l] = _mm_loadu_ps(envelopes[l] + i);
-    }
-    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
-    _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
+    const TurnedSamples x = loadTurned(inputs, envelopes, i);
     __m128 y[4];
     for (int j = 0; j < 4; ++j) {
-      const __m128 in = _mm_and_ps(x[j], _mm_cmple_ps(_mm_and_ps(x[j], magnitude), largest));  // NaN and infinity: 0
-      const __m128 envelope = _mm_min_ps(_mm_max_ps(e[j], zero), one);
+      const __m128 in = x.in[j];
+      const __m128 envelope = x.envelope[j];
       const __m128 y01 = pair(in, envelope, d01, factor01);
       const __m128 y23 = pair(_mm_movehl_ps(in, in), _mm_movehl_ps(envelope, envelope), d23, factor23);
       y[j] = _mm_movelh_ps(y01, y23);
     }
-    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-    for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+    storeTurned(y, outs, i);
   }
   _mm_storel_pd(&d[0], d01);
   _mm_storeh_pd(&d[1], d01);
@@ -494,10 +514,7 @@ __attribute__((target("avx2"))) void dcAndEnvelopeGain4Wide(const float* const* 
                                                             const float* const* envelopes, const double* factors,
                                                             float* const* outs, int length, double a, double* d,
                                                             double g) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 largest = _mm_set1_ps(FLT_MAX);
   const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
   const __m256d keep = _mm256_set1_pd(1.0 - a);
   const __m256d pole = _mm256_set1_pd(a);
   const __m256d gain = _mm256_set1_pd(g);
@@ -506,26 +523,18 @@ __attribute__((target("avx2"))) void dcAndEnvelopeGain4Wide(const float* const* 
   const __m256d factor = _mm256_loadu_pd(factors);
   __m256d dc = _mm256_loadu_pd(d);
   for (int i = 0; i < length; i += 4) {
-    __m128 x[4], e[4];
-    for (int l = 0; l < 4; ++l) {
-      x[l] = _mm_loadu_ps(inputs[l] + i);
-      e[l] = _mm_loadu_ps(envelopes[l] + i);
-    }
-    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
-    _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
+    const TurnedSamples x = loadTurned(inputs, envelopes, i);
     __m128 y[4];
     for (int j = 0; j < 4; ++j) {
-      const __m128 in = _mm_and_ps(x[j], _mm_cmple_ps(_mm_and_ps(x[j], magnitude), largest));
-      const __m128 envelope = _mm_min_ps(_mm_max_ps(e[j], zero), one);
-      const __m256d wide = _mm256_cvtps_pd(in);
+      const __m256d wide = _mm256_cvtps_pd(x.in[j]);
+      const __m128 envelope = x.envelope[j];
       dc = _mm256_add_pd(_mm256_mul_pd(wide, keep), _mm256_mul_pd(dc, pole));
       const __m128 curve = _mm_max_ps(zero, _mm256_cvtpd_ps(_mm256_mul_pd(factor, _mm256_cvtps_pd(envelope))));
       __m256d out = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(wide, dc), _mm256_cvtps_pd(curve)), gain);
       out = _mm256_min_pd(_mm256_max_pd(out, lowest), highest);
       y[j] = _mm256_cvtpd_ps(out);
     }
-    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-    for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+    storeTurned(y, outs, i);
   }
   _mm256_storeu_pd(d, dc);
 }
