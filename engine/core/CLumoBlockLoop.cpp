@@ -7,6 +7,7 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineTables.h"
+#include "engine/core/StereoVoiceSum.h"
 #include "engine/dsp/ScopedFlushToZero.h"
 
 using namespace lumo::engine;
@@ -314,23 +315,17 @@ void CLumo::addTestTone(float* left, float* right) {
 
 void CLumo::sumVoices(float* left, float* right) {
   renderStage(UnitStage::VoiceSum);
-  int summed = 0;
+  SummedVoice summed[kMaxVoices];
+  int count = 0;
   const uint32_t inUse = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
   for (uint32_t todo = activeVoices_ & inUse; todo != 0; todo &= todo - 1) {
     const int v = __builtin_ctz(todo);
     const float* out = voiceOutput(v);
     if (!out) continue;
-    ++summed;
-    const float gainLeft = 0.25f * voices_[v].spreadLeft;
-    const float gainRight = 0.25f * voices_[v].spreadRight;
-    const float* position = pannerPositions(v);
-    for (int i = 0; i < blockLength_; ++i) {
-      const float p = position ? position[i] : 0.5f;
-      left[i] += out[i] * gainLeft * (1.0f - p);
-      right[i] += out[i] * gainRight * p;
-    }
+    summed[count++] = SummedVoice{out, pannerPositions(v), 0.25f * voices_[v].spreadLeft, 0.25f * voices_[v].spreadRight};
   }
-  renderMasterBus(left, right, summed);
+  addVoicesToStereo(summed, count, left, right, blockLength_);
+  renderMasterBus(left, right, count);
 }
 
 void CLumo::publishVoiceGates() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -408,18 +410,22 @@ struct SteadyCase {
 };
 
 TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
-  constexpr int kVoices = 6;
+  // More voices than one group steps side by side, so that full, partial and lone groups all occur.
+  constexpr int kVoices = 11;
   const SteadyCase cases[] = {
       {"decay to sustain, release to finished", 1.0f, 20.0f, 0.5f, 1.0f, 1, 60, -1, -1, -1, 0.0f},
       {"full sustain", 2.0f, 50.0f, 1.0f, 1.0f, 0, 80, -1, -1, -1, 0.0f},
       {"zero sustain", 0.0f, 5.0f, 0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
+      {"negative zero sustain", 1.0f, 5.0f, -0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
       {"hold flag", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f},
       {"pedal", 1.0f, 5.0f, 0.4f, 1.0f, 1, 30, -1, 10, 50, 0.0f},
       {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},
       {"moving sustain", 1.0f, 8.0f, 0.3f, 1.0f, 1, 90, -1, -1, -1, 0.5f},
   };
-  for (const SteadyCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (int k = 0; k < 2 * static_cast<int>(std::size(cases)); ++k) {
+    const SteadyCase& c = cases[k / 2];
+    const bool wide = k % 2 == 0;  // the AVX2 kernel where the processor has it, or the SSE2 one
+    SCOPED_TRACE(testing::Message() << c.name << (wide ? "" : ", SSE2"));
     Env envs[2];
     GateRecord gates[2][kVoices];
     SignalPort gatePorts[2][kVoices], sustainPorts[2];
@@ -432,6 +438,7 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       envs[n].setSampleRate(44100.0f);
       lumo::engine::PlainPaths::allowSteadyFill(envs[n], n == 0);
       lumo::engine::PlainPaths::allowVoiceLanes(envs[n], n == 0);
+      lumo::engine::PlainPaths::allowWideLanes(envs[n], wide);
       envs[n].setReleaseMode(c.releaseMode);
       sustainPorts[n].samples = sustainInputs[n] + kH;
       for (int v = 0; v < kVoices; ++v) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -282,13 +283,17 @@ TEST(OutputAmp, UnreadLowPassAndSettledSmootherLeaveTheVoiceOutputBitForBit) {
   }
   std::mt19937 random(7);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  // Envelope samples the gain must hold to 0..1, now and then among plain ones.
+  const float odd[] = {kNaN, -0.0f, -0.3f, 1.7f, kInf, -kInf, 1.0f, 0.0f, 1e-30f};
   for (int b = 0; b < 3000; ++b) {
     // The modulation steps now and then and settles in between.
     modulation.fill(b < 1000 ? 0.0f : b < 2000 ? 0.4f : 0.1f);
     for (int v = 0; v < 4; ++v) {
       for (int i = 0; i < kBlock; ++i) {
         reference.audio[v].samples()[i] = lean.audio[v].samples()[i] = noise(random) + 0.2f;
-        reference.envelope[v].samples()[i] = lean.envelope[v].samples()[i] = 0.5f + 0.1f * v;
+        const int k = (b * kBlock + i) * (v + 1) % 97;
+        const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.5f + 0.1f * v;
+        reference.envelope[v].samples()[i] = lean.envelope[v].samples()[i] = e;
       }
     }
     reference.amp.render();
@@ -323,10 +328,13 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
       {"two voices", 0, {false, true, true, false}, -1, false},
       {"held to the float range", 0, {true, true, true, true}, -1, false, 1e38f, 1.0f},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (int k = 0; k < 2 * static_cast<int>(std::size(cases)); ++k) {
+    const Case& c = cases[k / 2];
+    const bool wide = k % 2 == 0;  // the AVX2 pass where the processor has it, or the SSE2 one
+    SCOPED_TRACE(testing::Message() << c.name << (wide ? "" : ", SSE2"));
     Amp alone, sideBySide;
     lumo::engine::PlainPaths::allowVoiceLanes(alone.amp, false);
+    lumo::engine::PlainPaths::allowWideKernel(sideBySide.amp, wide);
     for (Amp* a : {&alone, &sideBySide}) {
       a->setSoftClip(c.softClip);
       for (int v = 0; v < 4; ++v) {
@@ -342,13 +350,18 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
         for (int v = 0; v < 4; ++v) a->amp.connectInput(COutputAmp::kInputModulation, &modulation.port, v, 3);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
-    for (int b = 0; b < 200; ++b) {
+    // Envelope samples outside 0..1 now and then.
+    const float odd[] = {kNaN, -0.0f, -0.3f, 1.7f, kInf, -kInf, 1.0f, 0.0f};
+    // Past block 160 the modulation smoother has settled and the gain comes straight from the envelope.
+    for (int b = 0; b < 400; ++b) {
       for (int v = 0; v < 4; ++v) {
         for (int i = 0; i < kBlock; ++i) {
           float x = (noise(random) * (1.0f + v) + 0.3f) * c.scale;
-          if (b == 50 && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
+          if ((b == 50 || b == 300) && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
           alone.audio[v].samples()[i] = sideBySide.audio[v].samples()[i] = x;
-          alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = 0.2f * v + 0.001f * i;
+          const int k = (b * kBlock + i) * (v + 3) % 61;
+          const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.2f * v + 0.001f * i;
+          alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = e;
         }
       }
       alone.amp.render();

@@ -389,12 +389,14 @@ TEST_F(MixerFixture, ExtremeInputsAndLevelsStayFinite) {
   }
 }
 
-// Idle lanes that are settled are skipped; every lane's samples (history
-// and block) and level must stay those of walking every lane every block,
+// Idle lanes that are settled are skipped, and a continuing lane is added
+// into its group's sum as its samples are made; every lane's samples (history
+// and block) and level must stay those of walking every lane every block and
+// summing after the gain,
 // through notes starting and ending, level changes of idle voices, free
 // running, voice counts, soft clip, groups changing and a channel losing its
 // last reader.
-TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
+TEST(MixerShortcuts, SettledSkipsAndSumsOnTheWayGiveThePlainSamplesAndLevelsBitForBit) {
   constexpr int kVoices = 8;
   CSourceMixer mixers[2];
   Input inputs[7];
@@ -406,6 +408,7 @@ TEST(MixerSettledSkips, SameSamplesAndLevelsAsWalkingEveryLaneBitForBit) {
     ASSERT_EQ(mixers[k].init(setup, CSourceMixer::kMsgVoiceCount, 44100), 0);
     mixers[k].setSampleRate(44100.0f);
     lumo::engine::PlainPaths::allowSettledSkips(mixers[k], k == 1);
+    lumo::engine::PlainPaths::allowSumsOnTheWay(mixers[k], k == 1);
     for (int c = 1; c < 7; ++c) {
       MixerMessage m;
       m.channel = c;

@@ -40,6 +40,25 @@ TEST_F(PannerFixture, GlidesLinearlyToSquaredSourceOverOneBlock) {
   for (int i = 0; i < kPanFrames; ++i) EXPECT_NEAR(p[i], 0.75f, 1e-5);
 }
 
+TEST_F(PannerFixture, EveryPositionFollowsASourceThatLeavesAPlaceAndComesBack) {
+  // Each value is held for two blocks: one gliding to it, one standing there.
+  Source s(0.0f);
+  ASSERT_EQ(panner.connectInput(0, &s.port, 0, 18), 0);
+  const float values[] = {0.5f, 0.5f, 0.0f, 0.5f, -0.5f, -0.5f, 0.5f};
+  for (float value : values) {
+    SCOPED_TRACE(value);
+    s.samples[0] = value;
+    panner.render();
+    panner.render();
+    const float expected = 0.5f + value * std::fabs(value);
+    for (int i = 0; i < kPanFrames; ++i) ASSERT_EQ(panner.positions(0)[i], expected) << i;
+  }
+  panner.disconnectInput(0, 0, 18);
+  panner.render();
+  panner.render();
+  for (int i = 0; i < kPanFrames; ++i) ASSERT_EQ(panner.positions(0)[i], 0.5f) << i;
+}
+
 struct PanCase {
   float a, b;
   float expectedEnd;

@@ -28,12 +28,15 @@ struct lumo::engine::PlainPaths {
   static void allowTriangleCheckSkips(COscillatorBank& bank, bool allowed) { bank.allowTriangleCheckSkips(allowed); }
 
   static void allowSettledSkips(CSourceMixer& mixer, bool allowed) { mixer.allowSettledSkips(allowed); }
+  static void allowSumsOnTheWay(CSourceMixer& mixer, bool allowed) { mixer.allowSumsOnTheWay(allowed); }
 
   static void allowSteadyFill(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowSteadyFill(allowed); }
   static void allowVoiceLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowVoiceLanes(allowed); }
+  static void allowWideLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowWideLanes(allowed); }
 
   static void allowSettledShortcut(COutputAmp& amp, bool allowed) { amp.allowSettledShortcut(allowed); }
   static void allowVoiceLanes(COutputAmp& amp, bool allowed) { amp.allowVoiceLanes(allowed); }
+  static void allowWideKernel(COutputAmp& amp, bool allowed) { amp.allowWideKernel(allowed); }
 
   static void setTuningStride(CLadderFilter& filter, int stride) { filter.setTuningStride(stride); }
   static void setIdleLaneShortcuts(CLadderFilter& filter, bool on) { filter.setIdleLaneShortcuts(on); }

@@ -9,7 +9,7 @@
 #include <new>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -168,6 +168,7 @@ int COutputAmp::connectInput(int kind, SignalPort* port, int voice, int sourceId
       if (in.modulation[s] == nullptr) {
         in.modulation[s] = port;
         in.modulationSource[s] = sourceId;
+        in.modulationWired += port != nullptr ? 1 : 0;
         return 0;
       }
     }
@@ -182,6 +183,7 @@ void COutputAmp::disconnectInput(int kind, int voice, int sourceId) {
   if (kind == kInputModulation) {
     for (int s = 0; s < kModulationSlots; ++s) {
       if (in.modulationSource[s] == sourceId) {
+        in.modulationWired -= in.modulation[s] != nullptr ? 1 : 0;
         in.modulation[s] = nullptr;
         in.modulationSource[s] = -1;
       }
@@ -273,48 +275,60 @@ void COutputAmp::render() {
   if (count > 0) renderVoices(group, count);
 }
 
-void COutputAmp::buildGainCurve(int voice, float* curve) {
-  const int n = blockLength_;
-  const VoiceInputs& in = inputs_[voice];
-
-  if (in.envelope != nullptr && in.envelope->samples != nullptr) {
-    const float* env = in.envelope->samples;
-    for (int i = 0; i < n; ++i) {
-      const float e = env[i];
-      curve[i] = e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f;  // NaN counts as 0
-    }
-  } else {
-    std::fill_n(curve, n, 1.0f);
-  }
-
+float COutputAmp::modulationTarget(int voice) const {
+  if (inputs_[voice].modulationWired == 0) return 1.0f;
   float s = 0.0f;
-  for (const SignalPort* port : in.modulation)
+  for (const SignalPort* port : inputs_[voice].modulation)
     if (port != nullptr && port->samples != nullptr) s += port->samples[0];
-  float target = 1.0f;
-  if (s != 0.0f && !std::isnan(s)) {
-    s = std::clamp(s, -kModulationLimit, kModulationLimit);
-    target = kModulationSlope * s + kModulationOffset;
-  }
+  if (s == 0.0f || std::isnan(s)) return 1.0f;
+  s = std::clamp(s, -kModulationLimit, kModulationLimit);
+  return kModulationSlope * s + kModulationOffset;
+}
+
+namespace {
+
+// The amplifier envelope held to 0..1 (NaN counts as 0).
+inline float limitedEnvelope(float e) { return e > 0.0f ? (e < 1.0f ? e : 1.0f) : 0.0f; }
+
+// One sample of the gain curve: the modulation factor on the envelope, never below 0.
+inline float curveSample(double factor, float envelope) {
+  const float value = static_cast<float>(factor * envelope);
+  return value < 0.0f ? 0.0f : value;
+}
+
+}  // namespace
+
+void COutputAmp::prepareGain(Lane& lane, float* curve) {
+  const int n = blockLength_;
+  const int voice = lane.voice;
+  const VoiceInputs& in = inputs_[voice];
+  const float* envelope = in.envelope != nullptr ? in.envelope->samples : nullptr;
+  const float target = modulationTarget(voice);
 
   double m = voices_[voice].modulation;
   const double c = modulationCoefficient_;
   if (settledShortcut_ && m - (m - target) * c == m) {
     // The smoother has settled where a step no longer moves it: every sample
     // of the block gets the same factor.
+    voices_[voice].modulation = flushed(m);
     const double factor = m + 1.0;
+    if (envelope != nullptr) {
+      // The gain is applied straight from the envelope.
+      lane.curve = nullptr;
+      lane.envelope = envelope;
+      lane.factor = factor;
+      return;
+    }
+    std::fill_n(curve, n, curveSample(factor, 1.0f));
+  } else {
     for (int i = 0; i < n; ++i) {
-      const float value = static_cast<float>(factor * curve[i]);
-      curve[i] = value < 0.0f ? 0.0f : value;
+      m -= (m - target) * c;
+      curve[i] = curveSample(m + 1.0, envelope != nullptr ? limitedEnvelope(envelope[i]) : 1.0f);
     }
     voices_[voice].modulation = flushed(m);
-    return;
   }
-  for (int i = 0; i < n; ++i) {
-    m -= (m - target) * c;
-    const float value = static_cast<float>((m + 1.0) * curve[i]);
-    curve[i] = value < 0.0f ? 0.0f : value;
-  }
-  voices_[voice].modulation = flushed(m);
+  lane.curve = curve;
+  lane.envelope = nullptr;
 }
 
 namespace {
@@ -393,6 +407,144 @@ void applyCurve(const double* free, const float* curve, float* out, int length, 
   }
 }
 
+// The same gain with the curve made on the way from the envelope and the
+// block's modulation factor: y = (x - d) max(0, factor e) g for e held to 0..1.
+void applyEnvelope(const double* free, const float* envelope, double factor, float* out, int length, double g) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128d f = _mm_set1_pd(factor);
+  const __m128d gain = _mm_set1_pd(g);
+  const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+  const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+  for (; i + 2 <= length; i += 2) {
+    __m128 e = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(envelope + i)));
+    // max(e, 0) takes 0 for NaN too, then min(.., 1): the limits of limitedEnvelope.
+    e = _mm_min_ps(_mm_max_ps(e, zero), one);
+    // max(0, value) keeps -0 and NaN as value < 0 ? 0 : value does.
+    const __m128 curve = _mm_max_ps(zero, _mm_cvtpd_ps(_mm_mul_pd(f, _mm_cvtps_pd(e))));
+    __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(free + i), _mm_cvtps_pd(curve)), gain);
+    y = _mm_min_pd(_mm_max_pd(y, lowest), highest);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_castps_si128(_mm_cvtpd_ps(y)));
+  }
+#endif
+  for (; i < length; ++i) {
+    const double y = free[i] * curveSample(factor, limitedEnvelope(envelope[i])) * g;
+    out[i] = static_cast<float>(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
+  }
+}
+
+#if defined(__SSE2__)
+// Four samples of four voices, turned so that vector j holds sample i + j of
+// every voice: bad input samples (NaN, infinities) as 0 and the envelopes held
+// to 0..1 as limitedEnvelope does (max(e, 0) takes 0 for NaN too).
+struct TurnedSamples {
+  __m128 in[4], envelope[4];
+};
+
+inline TurnedSamples loadTurned(const float* const* inputs, const float* const* envelopes, int i) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  TurnedSamples t;
+  for (int l = 0; l < 4; ++l) {
+    t.in[l] = _mm_loadu_ps(inputs[l] + i);
+    t.envelope[l] = _mm_loadu_ps(envelopes[l] + i);
+  }
+  _MM_TRANSPOSE4_PS(t.in[0], t.in[1], t.in[2], t.in[3]);
+  _MM_TRANSPOSE4_PS(t.envelope[0], t.envelope[1], t.envelope[2], t.envelope[3]);
+  for (int j = 0; j < 4; ++j) {
+    t.in[j] = _mm_and_ps(t.in[j], _mm_cmple_ps(_mm_and_ps(t.in[j], magnitude), largest));
+    t.envelope[j] = _mm_min_ps(_mm_max_ps(t.envelope[j], _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  }
+  return t;
+}
+
+// Vector j of `y` holds sample i + j of every voice: turned back into the voices' outputs.
+inline void storeTurned(__m128* y, float* const* outs, int i) {
+  _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+  for (int l = 0; l < 4; ++l) _mm_storeu_ps(outs[l] + i, y[l]);
+}
+
+// Four voices whose gain comes straight from the envelope, DC blocker and
+// gain in one pass: four samples of the four voices are turned so that each
+// vector holds one sample of every voice, run through the arithmetic of
+// runDcBlockers<4> and applyEnvelope, and turned back. `length` is a multiple of 4.
+void dcAndEnvelopeGain4(const float* const* inputs, const float* const* envelopes, const double* factors,
+                        float* const* outs, int length, double a, double* d, double g) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128d keep = _mm_set1_pd(1.0 - a);
+  const __m128d pole = _mm_set1_pd(a);
+  const __m128d gain = _mm_set1_pd(g);
+  const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
+  const __m128d highest = _mm_set1_pd(double(FLT_MAX));
+  const __m128d factor01 = _mm_set_pd(factors[1], factors[0]);
+  const __m128d factor23 = _mm_set_pd(factors[3], factors[2]);
+  __m128d d01 = _mm_set_pd(d[1], d[0]);
+  __m128d d23 = _mm_set_pd(d[3], d[2]);
+  // One pair of voices at one sample: the blocker step and the gained sample.
+  const auto pair = [&](__m128 in, __m128 envelope, __m128d& dc, __m128d factor) {
+    const __m128d x = _mm_cvtps_pd(in);
+    dc = _mm_add_pd(_mm_mul_pd(x, keep), _mm_mul_pd(dc, pole));
+    const __m128 curve = _mm_max_ps(zero, _mm_cvtpd_ps(_mm_mul_pd(factor, _mm_cvtps_pd(envelope))));
+    __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(x, dc), _mm_cvtps_pd(curve)), gain);
+    y = _mm_min_pd(_mm_max_pd(y, lowest), highest);
+    return _mm_cvtpd_ps(y);
+  };
+  for (int i = 0; i < length; i += 4) {
+    const TurnedSamples x = loadTurned(inputs, envelopes, i);
+    __m128 y[4];
+    for (int j = 0; j < 4; ++j) {
+      const __m128 in = x.in[j];
+      const __m128 envelope = x.envelope[j];
+      const __m128 y01 = pair(in, envelope, d01, factor01);
+      const __m128 y23 = pair(_mm_movehl_ps(in, in), _mm_movehl_ps(envelope, envelope), d23, factor23);
+      y[j] = _mm_movelh_ps(y01, y23);
+    }
+    storeTurned(y, outs, i);
+  }
+  _mm_storel_pd(&d[0], d01);
+  _mm_storeh_pd(&d[1], d01);
+  _mm_storel_pd(&d[2], d23);
+  _mm_storeh_pd(&d[3], d23);
+}
+
+// The same pass with the four voices' doubles in one AVX register.
+__attribute__((target("avx2"))) void dcAndEnvelopeGain4Wide(const float* const* inputs,
+                                                            const float* const* envelopes, const double* factors,
+                                                            float* const* outs, int length, double a, double* d,
+                                                            double g) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m256d keep = _mm256_set1_pd(1.0 - a);
+  const __m256d pole = _mm256_set1_pd(a);
+  const __m256d gain = _mm256_set1_pd(g);
+  const __m256d lowest = _mm256_set1_pd(-double(FLT_MAX));
+  const __m256d highest = _mm256_set1_pd(double(FLT_MAX));
+  const __m256d factor = _mm256_loadu_pd(factors);
+  __m256d dc = _mm256_loadu_pd(d);
+  for (int i = 0; i < length; i += 4) {
+    const TurnedSamples x = loadTurned(inputs, envelopes, i);
+    __m128 y[4];
+    for (int j = 0; j < 4; ++j) {
+      const __m256d wide = _mm256_cvtps_pd(x.in[j]);
+      const __m128 envelope = x.envelope[j];
+      dc = _mm256_add_pd(_mm256_mul_pd(wide, keep), _mm256_mul_pd(dc, pole));
+      const __m128 curve = _mm_max_ps(zero, _mm256_cvtpd_ps(_mm256_mul_pd(factor, _mm256_cvtps_pd(envelope))));
+      __m256d out = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(wide, dc), _mm256_cvtps_pd(curve)), gain);
+      out = _mm256_min_pd(_mm256_max_pd(out, lowest), highest);
+      y[j] = _mm256_cvtpd_ps(out);
+    }
+    storeTurned(y, outs, i);
+  }
+  _mm256_storeu_pd(d, dc);
+}
+
+const bool kWideDcAndGain = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 }  // namespace
 
 // The DC blocker and gain of `Lanes` voices, each voice with the same
@@ -404,12 +556,39 @@ void COutputAmp::blockDc(const Lane* lanes, double g) {
   double d[std::size_t{Lanes}];
   alignas(16) double free[std::size_t{Lanes}][kStretch];
   for (int l = 0; l < Lanes; ++l) d[l] = voices_[lanes[l].voice].dc;
+#if defined(__SSE2__)
+  if (Lanes == 4 && blockLength_ % 4 == 0 &&
+      std::all_of(lanes, lanes + Lanes, [](const Lane& lane) { return lane.curve == nullptr; })) {
+    const float* inputs[4];
+    const float* envelopes[4];
+    double factors[4];
+    float* outs[4];
+    for (int l = 0; l < Lanes; ++l) {
+      inputs[l] = lanes[l].in;
+      envelopes[l] = lanes[l].envelope;
+      factors[l] = lanes[l].factor;
+      outs[l] = lanes[l].out;
+    }
+    if (wideKernel_ && kWideDcAndGain)
+      dcAndEnvelopeGain4Wide(inputs, envelopes, factors, outs, blockLength_, a, d, g);
+    else
+      dcAndEnvelopeGain4(inputs, envelopes, factors, outs, blockLength_, a, d, g);
+    for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
+    return;
+  }
+#endif
   for (int start = 0; start < blockLength_; start += kStretch) {
     const int length = std::min(kStretch, blockLength_ - start);
     const float* inputs[std::size_t{Lanes}];
     for (int l = 0; l < Lanes; ++l) inputs[l] = lanes[l].in + start;
     runDcBlockers<Lanes>(inputs, length, a, d, free);
-    for (int l = 0; l < Lanes; ++l) applyCurve(free[l], lanes[l].curve + start, lanes[l].out + start, length, g);
+    for (int l = 0; l < Lanes; ++l) {
+      const Lane& lane = lanes[l];
+      if (lane.curve != nullptr)
+        applyCurve(free[l], lane.curve + start, lane.out + start, length, g);
+      else
+        applyEnvelope(free[l], lane.envelope + start, lane.factor, lane.out + start, length, g);
+    }
   }
   for (int l = 0; l < Lanes; ++l) voices_[lanes[l].voice].dc = d[l];
 }
@@ -424,7 +603,8 @@ void COutputAmp::renderVoices(const int* group, int count) {
     float* out = buffer(0, voice);
     float* low = buffer(1, voice);
     float* curve = gainCurve_.get() + static_cast<size_t>(k) * static_cast<size_t>(n + h);
-    buildGainCurve(voice, curve);
+    Lane lane{voice, nullptr, nullptr, nullptr, 0.0, out + h};
+    prepareGain(lane, curve);
     std::memmove(out, out + n, sizeof(float) * static_cast<size_t>(h));
     if (lowPassUsers_[voice] > 0) std::memmove(low, low + n, sizeof(float) * static_cast<size_t>(h));
     const SignalPort* input = inputs_[voice].audio;
@@ -437,7 +617,8 @@ void COutputAmp::renderVoices(const int* group, int count) {
       s.dc = s.lastOutput = s.lastLowPass = 0.0;
       continue;
     }
-    lanes[used++] = Lane{voice, input->samples, curve, out + h};
+    lane.in = input->samples;
+    lanes[used++] = lane;
   }
 
   // The clipper's headroom is a power of two, so folding it into the gain

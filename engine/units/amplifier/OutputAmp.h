@@ -92,12 +92,15 @@ class COutputAmp {
   // Off: every voice is rendered alone (the reference the voices rendered
   // side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanes_ = allowed; }
+  // Off: the SSE2 pass of four voices even where AVX2 is there.
+  void allowWideKernel(bool allowed) { wideKernel_ = allowed; }
 
   struct VoiceInputs {
     SignalPort* audio = nullptr;
     SignalPort* envelope = nullptr;
     SignalPort* modulation[kModulationSlots] = {};
     int32_t modulationSource[kModulationSlots] = {-1, -1, -1, -1, -1, -1};
+    int modulationWired = 0;  // slots with a port
   };
   struct VoiceState {
     int32_t state = VOICE_IDLE;
@@ -113,13 +116,19 @@ class COutputAmp {
   void zeroVoice(int voice);
   void silenceVoice(int voice);
   static constexpr int kLanes = 4;  // voices rendered side by side
+  // A lane's gain is its curve, or, once the modulation smoother has
+  // settled, the envelope times one factor for the block (curve nullptr).
   struct Lane {
     int voice;
     const float* in;
     const float* curve;
+    const float* envelope;
+    double factor;
     float* out;
   };
-  void buildGainCurve(int voice, float* curve);
+  float modulationTarget(int voice) const;
+  // Sets the lane's gain; the curve is built only while the smoother moves.
+  void prepareGain(Lane& lane, float* curve);
   void renderVoices(const int* group, int count);
   template <int Lanes>
   void blockDc(const Lane* lanes, double g);
@@ -145,6 +154,7 @@ class COutputAmp {
   bool needsClear_ = false;
   bool settledShortcut_ = true;
   bool voiceLanes_ = true;
+  bool wideKernel_ = true;
   int wiredInputs_ = 0;
   int outputUsers_ = 0;
   int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float kMinAttackMs = 0.3f;
@@ -444,29 +448,36 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
 // segment where it is reached.
 inline void CEnvelopeGenerator::step(Contour& c) {
   c.e += (c.aim - c.e) * c.coeff;
+  if (segmentEnds(c)) endSegment(c);
+}
+
+inline bool CEnvelopeGenerator::segmentEnds(const Contour& c) {
+  switch (c.phase) {
+    case Phase::Attack: return c.e > c.peak - c.threshold;
+    case Phase::Decay: return c.e < c.sustainGoal + c.threshold;
+    case Phase::Release: return c.e < c.restLevel + c.threshold;
+  }
+  return false;
+}
+
+inline void CEnvelopeGenerator::endSegment(Contour& c) {
   switch (c.phase) {
     case Phase::Attack:
-      if (c.e > c.peak - c.threshold) {
-        c.e = c.peak;
-        c.voice->stage = kStageDecay;
-        c.phase = Phase::Decay;
-        c.aim = c.decayAim;
-        c.coeff = c.decayCoeff;
-      }
+      c.e = c.peak;
+      c.voice->stage = kStageDecay;
+      c.phase = Phase::Decay;
+      c.aim = c.decayAim;
+      c.coeff = c.decayCoeff;
       break;
     case Phase::Decay:
-      if (c.e < c.sustainGoal + c.threshold) {
-        c.coeff = 0.0;
-        c.voice->stage = c.holdAtSustain ? kStageRelease : kStageSustain;
-        c.e = c.sustainGoal;
-      }
+      c.coeff = 0.0;
+      c.voice->stage = c.holdAtSustain ? kStageRelease : kStageSustain;
+      c.e = c.sustainGoal;
       break;
     case Phase::Release:
-      if (c.e < c.restLevel + c.threshold) {
-        c.coeff = 0.0;
-        c.voice->stage = kStageFinished;
-        c.e = c.restLevel;
-      }
+      c.coeff = 0.0;
+      c.voice->stage = kStageFinished;
+      c.e = c.restLevel;
       break;
   }
 }
@@ -492,25 +503,187 @@ void CEnvelopeGenerator::runAlone(Contour& c) const {
   c.voice->e = c.e;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+const bool kWideContours = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Staged samples (a row of eight lanes per sample) to each lane's output,
+// four samples of four lanes at a time.
+template <typename Contour>
+void writeStaged(const float (*staged)[8], int length, const Contour* lanes, int count, int start) {
+  for (int first = 0; first < count; first += 4) {
+    int j = 0;
+    for (; j + 4 <= length; j += 4) {
+      __m128 r0 = _mm_load_ps(staged[j] + first), r1 = _mm_load_ps(staged[j + 1] + first);
+      __m128 r2 = _mm_load_ps(staged[j + 2] + first), r3 = _mm_load_ps(staged[j + 3] + first);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 runs[4] = {r0, r1, r2, r3};
+      for (int q = 0; q < 4 && first + q < count; ++q) _mm_storeu_ps(lanes[first + q].out + start + j, runs[q]);
+    }
+    for (; j < length; ++j)
+      for (int q = 0; q < 4 && first + q < count; ++q) lanes[first + q].out[start + j] = staged[j][first + q];
+  }
+}
+
+template <typename Table>
+__attribute__((target("avx2"), always_inline)) inline void loadWide(const Table& table, __m256d* e, __m256d* aim,
+                                                                    __m256d* coeff, __m256d* flip, __m256d* limit) {
+  for (int k = 0; k < 2; ++k) {
+    e[k] = _mm256_load_pd(table.e + 4 * k);
+    aim[k] = _mm256_load_pd(table.aim + 4 * k);
+    coeff[k] = _mm256_load_pd(table.coeff + 4 * k);
+    flip[k] = _mm256_load_pd(table.flip + 4 * k);
+    limit[k] = _mm256_load_pd(table.limit + 4 * k);
+  }
+}
+
+}  // namespace
+
+// The lanes' values as the vector kernels load them. Each lane keeps the end
+// of its segment as a comparison "e, its sign flipped or not, above a limit":
+// e > peak - threshold for an attack, -e > -(goal + threshold) for a decay or
+// release (the negations are exact, so the comparison is the plain one).
+// Spare lanes stay at zero and never end.
+void CEnvelopeGenerator::loadLanes(const Contour* lanes, int count, LaneTable& table) {
+  for (int l = 0; l < kLanes; ++l) {
+    table.e[l] = table.aim[l] = table.coeff[l] = table.flip[l] = 0.0;
+    table.limit[l] = HUGE_VAL;
+  }
+  for (int l = 0; l < count; ++l) loadLane(lanes[l], l, false, table);
+}
+
+void CEnvelopeGenerator::loadLane(const Contour& c, int l, bool standsStill, LaneTable& table) {
+  double flip = 0.0, limit = HUGE_VAL;  // a contour standing still never ends
+  if (!standsStill) {
+    switch (c.phase) {
+      case Phase::Attack: limit = c.peak - c.threshold; break;
+      case Phase::Decay: flip = -0.0; limit = -(c.sustainGoal + c.threshold); break;
+      case Phase::Release: flip = -0.0; limit = -(c.restLevel + c.threshold); break;
+    }
+  }
+  table.e[l] = c.e;
+  table.aim[l] = c.aim;
+  table.coeff[l] = c.coeff;
+  table.flip[l] = flip;
+  table.limit[l] = limit;
+}
+
+// The lanes whose segments ended at this sample (their values in the table)
+// go through the scalar end of segment.
+void CEnvelopeGenerator::endLanes(uint32_t ended, Contour* lanes, int count, LaneTable& table) {
+  for (; ended != 0; ended &= ended - 1) {
+    const int l = __builtin_ctz(ended);
+    if (l >= count) continue;
+    Contour& c = lanes[l];
+    c.e = table.e[l];
+    endSegment(c);
+    // A segment ended without a step stays where it is when the next step
+    // and end give the same value: the lane then stops checking.
+    const double next = c.e + (c.aim - c.e) * c.coeff;
+    const bool standsStill = c.coeff == 0.0 && std::memcmp(&next, &c.e, sizeof next) == 0 && segmentEnds(c);
+    loadLane(c, l, standsStill, table);
+  }
+}
+
+// The contours of up to eight voices in four SSE2 vectors of two lanes.
+void CEnvelopeGenerator::runSideBySideSse2(Contour* lanes, int count) const {
+  LaneTable table;
+  loadLanes(lanes, count, table);
+  __m128d e[4], aim[4], coeff[4], flip[4], limit[4];
+  const auto load = [&] {
+    for (int k = 0; k < 4; ++k) {
+      e[k] = _mm_load_pd(table.e + 2 * k);
+      aim[k] = _mm_load_pd(table.aim + 2 * k);
+      coeff[k] = _mm_load_pd(table.coeff + 2 * k);
+      flip[k] = _mm_load_pd(table.flip + 2 * k);
+      limit[k] = _mm_load_pd(table.limit + 2 * k);
+    }
+  };
+  load();
+  // The samples go out in stretches: staged sample by sample with all lanes
+  // side by side, then turned into each lane's run of samples.
+  alignas(16) float staged[kStretch][kLanes];
+  for (int start = 0; start < blockLength_; start += kStretch) {
+    const int length = std::min(kStretch, blockLength_ - start);
+    for (int j = 0; j < length; ++j) {
+      uint32_t ended = 0;
+      for (int k = 0; k < 4; ++k) {
+        e[k] = _mm_add_pd(e[k], _mm_mul_pd(_mm_sub_pd(aim[k], e[k]), coeff[k]));
+        const int endedHere = _mm_movemask_pd(_mm_cmpgt_pd(_mm_xor_pd(e[k], flip[k]), limit[k]));
+        ended |= static_cast<uint32_t>(endedHere) << (2 * k);
+      }
+      if (ended != 0) {
+        for (int k = 0; k < 4; ++k) _mm_store_pd(table.e + 2 * k, e[k]);
+        endLanes(ended, lanes, count, table);
+        load();
+      }
+      _mm_store_ps(staged[j], _mm_movelh_ps(_mm_cvtpd_ps(e[0]), _mm_cvtpd_ps(e[1])));
+      _mm_store_ps(staged[j] + 4, _mm_movelh_ps(_mm_cvtpd_ps(e[2]), _mm_cvtpd_ps(e[3])));
+    }
+    writeStaged(staged, length, lanes, count, start);
+  }
+  for (int k = 0; k < 4; ++k) _mm_store_pd(table.e + 2 * k, e[k]);
+  for (int l = 0; l < count; ++l) lanes[l].voice->e = lanes[l].e = table.e[l];
+}
+
+// The same in two AVX registers of four lanes.
+__attribute__((target("avx2"))) void CEnvelopeGenerator::runSideBySideAvx2(Contour* lanes, int count) const {
+  LaneTable table;
+  loadLanes(lanes, count, table);
+  __m256d e[2], aim[2], coeff[2], flip[2], limit[2];
+  loadWide(table, e, aim, coeff, flip, limit);
+  alignas(16) float staged[kStretch][kLanes];
+  for (int start = 0; start < blockLength_; start += kStretch) {
+    const int length = std::min(kStretch, blockLength_ - start);
+    for (int j = 0; j < length; ++j) {
+      uint32_t ended = 0;
+      for (int k = 0; k < 2; ++k) {
+        e[k] = _mm256_add_pd(e[k], _mm256_mul_pd(_mm256_sub_pd(aim[k], e[k]), coeff[k]));
+        const int endedHere =
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_xor_pd(e[k], flip[k]), limit[k], _CMP_GT_OQ));
+        ended |= static_cast<uint32_t>(endedHere) << (4 * k);
+      }
+      if (ended != 0) {
+        for (int k = 0; k < 2; ++k) _mm256_store_pd(table.e + 4 * k, e[k]);
+        endLanes(ended, lanes, count, table);
+        loadWide(table, e, aim, coeff, flip, limit);
+      }
+      _mm_store_ps(staged[j], _mm256_cvtpd_ps(e[0]));
+      _mm_store_ps(staged[j] + 4, _mm256_cvtpd_ps(e[1]));
+    }
+    writeStaged(staged, length, lanes, count, start);
+  }
+  for (int k = 0; k < 2; ++k) _mm256_store_pd(table.e + 4 * k, e[k]);
+  for (int l = 0; l < count; ++l) lanes[l].voice->e = lanes[l].e = table.e[l];
+}
+#endif
+
 // Moving contours of several voices, sample by sample: separate chains the
 // processor runs together, each with the arithmetic it has alone.
-template <int Lanes>
-void CEnvelopeGenerator::runSideBySide(Contour* lanes) const {
+void CEnvelopeGenerator::runSideBySide(Contour* lanes, int count) const {
+#if defined(__SSE2__)
+  if (wideLanes_ && kWideContours)
+    runSideBySideAvx2(lanes, count);
+  else
+    runSideBySideSse2(lanes, count);
+#else
   for (int i = 0; i < blockLength_; ++i) {
-    for (int l = 0; l < Lanes; ++l) {
+    for (int l = 0; l < count; ++l) {
       step(lanes[l]);
       lanes[l].out[i] = static_cast<float>(lanes[l].e);
     }
   }
-  for (int l = 0; l < Lanes; ++l) lanes[l].voice->e = lanes[l].e;
+  for (int l = 0; l < count; ++l) lanes[l].voice->e = lanes[l].e;
+#endif
 }
 
 void CEnvelopeGenerator::runGroup(Contour* lanes, int count) const {
-  switch (count) {
-    case 4: runSideBySide<4>(lanes); break;
-    case 3: runSideBySide<3>(lanes); break;
-    case 2: runSideBySide<2>(lanes); break;
-    case 1: runAlone(lanes[0]); break;
-    default: break;
-  }
+  if (count == 1)
+    runAlone(lanes[0]);
+  else if (count > 1)
+    runSideBySide(lanes, count);
 }

@@ -111,6 +111,8 @@ class CEnvelopeGenerator {
   // Off: every voice's contour is stepped alone (the reference the voices
   // stepped side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
+  // Off: the SSE2 kernel of the voices side by side even where AVX2 is there.
+  void allowWideLanes(bool allowed) { wideLanes_ = allowed; }
 
   static constexpr int kInputGroups = 4;  // sustain, attack, decay, level
 
@@ -161,13 +163,29 @@ class CEnvelopeGenerator {
     double threshold, sustainGoal, decayAim, decayCoeff, peak, restLevel;
     bool holdAtSustain;
   };
-  static constexpr int kLanes = 4;  // moving contours stepped side by side
+  static constexpr int kLanes = 8;  // moving contours stepped side by side
   // Reads the gate and the inputs; false when the block needs no stepping.
   bool beginContour(Voice& voice, Contour& c);
   static void step(Contour& c);
+  static bool segmentEnds(const Contour& c);
+  static void endSegment(Contour& c);
   void runAlone(Contour& c) const;
-  template <int Lanes>
-  void runSideBySide(Contour* lanes) const;
+  void runSideBySide(Contour* lanes, int count) const;
+  // The vector kernels' view of a group: each lane's value, aim, step and
+  // end of segment (see loadLane).
+  struct LaneTable {
+    alignas(32) double e[kLanes];
+    alignas(32) double aim[kLanes];
+    alignas(32) double coeff[kLanes];
+    alignas(32) double flip[kLanes];
+    alignas(32) double limit[kLanes];
+  };
+  static constexpr int kStretch = 64;  // samples staged before they go to the lanes
+  static void loadLanes(const Contour* lanes, int count, LaneTable& table);
+  static void loadLane(const Contour& c, int l, bool standsStill, LaneTable& table);
+  static void endLanes(uint32_t ended, Contour* lanes, int count, LaneTable& table);
+  void runSideBySideSse2(Contour* lanes, int count) const;
+  void runSideBySideAvx2(Contour* lanes, int count) const;
   void runGroup(Contour* lanes, int count) const;
   void shiftHistory(Voice& voice) const;
   void fillBuffer(Voice& voice, float value) const;
@@ -195,6 +213,7 @@ class CEnvelopeGenerator {
   uint32_t resting_ = 0;
   bool steadyFillAllowed_ = true;
   bool voiceLanesAllowed_ = true;
+  bool wideLanes_ = true;
   bool needsClear_ = false;
   int outputUsers_ = 0;
 

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using lumo::engine::kMaxVoices;
@@ -176,10 +180,12 @@ void CSourceMixer::disconnectInput(int channel, int voice) {
 
 int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int sourceId) {
   if (port == nullptr) return 1;
-  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
+  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
+  for (AmSlot& slot : lane.am) {
     if (slot.port == nullptr) {
       slot.port = port;
       slot.sourceId = sourceId;
+      ++lane.amWired;
       return 0;
     }
   }
@@ -187,8 +193,12 @@ int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int s
 }
 
 void CSourceMixer::disconnectAmInput(int channel, int voice, int sourceId) {
-  for (AmSlot& slot : channels_[clampChannel(channel)].lanes[clampVoice(voice)].am) {
-    if (slot.port != nullptr && slot.sourceId == sourceId) slot = AmSlot{};
+  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
+  for (AmSlot& slot : lane.am) {
+    if (slot.port != nullptr && slot.sourceId == sourceId) {
+      slot = AmSlot{};
+      --lane.amWired;
+    }
   }
 }
 
@@ -245,6 +255,7 @@ bool CSourceMixer::groupInUse(int channel) const {
 }
 
 float CSourceMixer::amplitudeFactor(const Lane& lane) const {
+  if (lane.amWired == 0) return 1.0f;
   bool wired = false;
   float sum = 0.0f;
   for (const AmSlot& slot : lane.am) {
@@ -281,7 +292,28 @@ void CSourceMixer::clearChannel(int c) {
   }
 }
 
-bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput) const {
+namespace {
+
+// out = in g, and the same samples added into sum.
+void addGained(const float* in, float g, float* out, float* sum, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(g);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 y = _mm_mul_ps(_mm_loadu_ps(in + i), gain);
+    _mm_storeu_ps(out + i, y);
+    _mm_storeu_ps(sum + i, _mm_add_ps(_mm_loadu_ps(sum + i), y));
+  }
+#endif
+  for (; i < n; ++i) {
+    out[i] = in[i] * g;
+    sum[i] += out[i];
+  }
+}
+
+}  // namespace
+
+bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput, float* sum) const {
   const SignalPort& input = *lane.input;
   const float* in = input.samples;
   // A block-constant input carries one value; it is spread over the block so
@@ -293,6 +325,12 @@ bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput) const
   const int n = blockLength_;
   if (std::fabs(g - target) <= kLevelSnap) {
     g = target;
+    if (sum != nullptr && !constant) {
+      // The lane's samples go into the group's sum on the way.
+      addGained(in, g, out, sum, n);
+      lane.level = g;
+      return false;
+    }
     for (int i = 0; i < n; ++i) out[i] = (constant ? in[0] : in[i]) * g;
   } else {
     const float c = levelCoeff_;
@@ -303,6 +341,8 @@ bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput) const
     if (g < kLevelFlush) g = 0.0f;
   }
   lane.level = g;
+  if (sum != nullptr)
+    for (int i = 0; i < n; ++i) sum[i] += out[i];
 
   if (!externalInput) return false;
   bool overload = false;
@@ -360,8 +400,18 @@ void CSourceMixer::renderChannel(int c) {
     shiftHistory(lane);
     const int32_t inputControl = lane.input->controlFlag;
     lane.output.controlFlag = inputControl;
-    overload |= applyGain(lane, amplitudeFactor(lane), c == kExternalInputChannel);
-    if (clip && inputControl == 0) channel.clipper.process(out, blockLength_, v);
+    const bool external = c == kExternalInputChannel;
+    const bool clipped = clip && inputControl == 0;
+    if (!startsGroup && !clipped && !external && sumsOnTheWay_ && groupSamples_[v] != nullptr &&
+        groupSamples_[v] != out) {
+      // Nothing changes the lane's samples after its gain: they are added
+      // into the group's sum as they are made.
+      if (groupPort_[v]->controlFlag == 1) groupPort_[v]->controlFlag = inputControl;
+      applyGain(lane, amplitudeFactor(lane), false, groupSamples_[v]);
+      continue;
+    }
+    overload |= applyGain(lane, amplitudeFactor(lane), external);
+    if (clipped) channel.clipper.process(out, blockLength_, v);
     if (startsGroup) {
       groupPort_[v] = &lane.output;
       groupSamples_[v] = out;

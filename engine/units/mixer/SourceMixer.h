@@ -98,6 +98,9 @@ class CSourceMixer {
   // every block); false walks every lane every block (for the tests that
   // compare the two).
   void allowSettledSkips(bool allowed) { settledSkips_ = allowed; }
+  // Off: a lane that continues a group is added into the group's sum after
+  // its gain, not on the way (the reference of the sums on the way).
+  void allowSumsOnTheWay(bool allowed) { sumsOnTheWay_ = allowed; }
 
   struct AmSlot {
     SignalPort* port = nullptr;
@@ -107,6 +110,7 @@ class CSourceMixer {
   struct Lane {
     SignalPort* input = nullptr;
     AmSlot am[kAmSlots];
+    int amWired = 0;  // slots with a port
     int32_t state = VOICE_IDLE;
     float targetLevel = 0.0f;
     float level = 0.0f;
@@ -139,9 +143,10 @@ class CSourceMixer {
   void clearChannel(int channel);
   void clearLane(Lane& lane) const;
   void shiftHistory(Lane& lane) const;
-  // Level step of one lane into its own output block; returns true when the
-  // external-input limit saw a sample above +0.9.
-  bool applyGain(Lane& lane, float factor, bool externalInput) const;
+  // Level step of one lane into its own output block, and into `sum` too
+  // unless nullptr; returns true when the external-input limit saw a sample
+  // above +0.9.
+  bool applyGain(Lane& lane, float factor, bool externalInput, float* sum = nullptr) const;
   void renderChannel(int channel);
 
   float fs_ = 44100.0f;
@@ -152,6 +157,7 @@ class CSourceMixer {
   bool freeRunning_ = false;
   bool clipperHistoriesLent_ = false;
   bool settledSkips_ = true;
+  bool sumsOnTheWay_ = true;
   std::atomic<bool> overload_{false};
 
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};

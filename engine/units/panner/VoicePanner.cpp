@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -25,6 +26,7 @@ int CVoicePanner::connectInput(int kind, SignalPort* port, int voice, int source
     if (slot.samples == nullptr) {
       slot.samples = port->samples;
       slot.sourceId = sourceId;
+      ++target.wired;
       return 0;
     }
   }
@@ -36,6 +38,7 @@ void CVoicePanner::disconnectInput(int kind, int voice, int sourceId) {
   for (Slot& slot : voices_[voice].slots) {
     if (slot.samples != nullptr && slot.sourceId == sourceId) {
       slot = Slot{};
+      --voices_[voice].wired;
       return;
     }
   }
@@ -51,6 +54,7 @@ const float* CVoicePanner::positions(int voice) const {
 }
 
 float CVoicePanner::offsetOf(const Voice& voice) {
+  if (voice.wired == 0) return 0.0f;
   float q = 0.0f;
   for (const Slot& slot : voice.slots) {
     if (slot.samples != nullptr) {
@@ -70,9 +74,15 @@ void CVoicePanner::render() {
     float p = voice.previousOffset;
     if (step == 0.0f) {
       // Adding a zero step leaves p as it is: every position is the same,
-      // with no chain of additions to wait for.
-      std::fill(std::begin(voice.positions), std::end(voice.positions), p + 0.5f);
+      // with no chain of additions to wait for, and often the same as last block.
+      const float position = p + 0.5f;
+      if (!voice.steady || std::memcmp(&voice.steadyPosition, &position, sizeof position) != 0) {
+        std::fill(std::begin(voice.positions), std::end(voice.positions), position);
+        voice.steady = true;
+        voice.steadyPosition = position;
+      }
     } else {
+      voice.steady = false;
       for (float& position : voice.positions) {
         position = p + 0.5f;
         p += step;

@@ -50,6 +50,10 @@ class CVoicePanner {
     float positions[kPositionsLength] = {};  // 0.5 by the constructor
     float previousOffset = 0.0f;
     Slot slots[kSlots];
+    int wired = 0;  // slots with samples
+    // Every position holds `steadyPosition` (as the constructor leaves them).
+    bool steady = true;
+    float steadyPosition = 0.5f;
   };
 
   static bool validVoice(int voice) { return voice >= 0 && voice < lumo::engine::kMaxVoices; }
