@@ -484,11 +484,10 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
   // The filter's tests hold the best build to the voice-by-voice set-up; the
   // others must give its values too (a build fusing a multiply and an add, or
   // reading a lane past the used ones, would not). Lanes with and without
-  // emphasis, resting beside moving ones or all resting, inputs that are not
-  // finite, every count of used lanes, blocks of 44 and 7 samples.
+  // emphasis, resting beside moving ones or all resting, every count of used
+  // lanes, blocks of 44 and 7 samples. The used lanes' inputs are the
+  // set-up's own and stay; the unused ones the vectors cover are zeroed.
   constexpr int kBlock = 44;
-  const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
-  const float oddInputs[] = {kInf, -kInf, kNaN, 3.4e38f, -1e-39f};
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (const unsigned resting : {0x00u, 0x5Au, 0xFFu})
@@ -497,24 +496,21 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
         SCOPED_TRACE(::testing::Message() << "resting " << resting << ", lanes " << lanes << ", count " << count);
         ladder::LaneConstants constants;
         constants.resting = resting;
-        for (int lane = 0; lane < ladder::kLanes; ++lane) {
+        for (int lane = 0; lane < ladder::kLanes; ++lane)
           constants.emphasis[lane] = lane % 3 == 1 ? 0.0f : 4.0f * unit(rng);
-          constants.leak[lane] = 0.01f * unit(rng);
-          constants.noiseLevel[lane] = 0.001f * unit(rng);
-        }
         std::vector<ladder::LaneStage> stage(kBlock);
+        std::vector<ladder::LaneSample> samples(kBlock);
         for (int i = 0; i < kBlock; ++i)
           for (int lane = 0; lane < ladder::kLanes; ++lane) {
             ladder::LaneStage& st = stage[static_cast<size_t>(i)];
-            st.input[lane] = (i + lane) % 11 == 0 ? oddInputs[(i + lane) % 5] : 4.0f * unit(rng) - 2.0f;
-            st.modulation[lane] = 48.0f * unit(rng) - 24.0f;
             st.gain[lane] = 0.5f + unit(rng);
             st.scale[lane] = 0.8f + 0.4f * unit(rng);
             st.w[lane] = 100.0f + 120000.0f * unit(rng);
-            st.noise[lane] = unit(rng);
+            samples[static_cast<size_t>(i)].input[lane] = 2.0 * unit(rng) - 1.0;
           }
         std::vector<ladder::LaneStage> narrowStage = stage;
-        std::vector<ladder::LaneSample> samples(kBlock), narrow(kBlock);
+        const std::vector<ladder::LaneSample> inputs = samples;
+        std::vector<ladder::LaneSample> narrow = samples;
         const double eightFs = 8.0 * 44100.0;
         const int written = ladder::fillLaneSamples(stage.data(), constants, lanes, count, eightFs, samples.data(),
                                                     GetParam());
@@ -530,6 +526,9 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
             for (const auto& pair : pairs) ASSERT_EQ(std::memcmp(&pair[0], &pair[1], 8), 0) << i << " " << lane;
             if (lane >= lanes) {
               EXPECT_EQ(a.gain[lane], 0.0) << "an unused lane is zeroed";
+              EXPECT_EQ(a.input[lane], 0.0) << "an unused lane runs on zeros";
+            } else {
+              EXPECT_EQ(a.input[lane], inputs[static_cast<size_t>(i)].input[lane]) << "the set-up's input stays";
             }
           }
       }

@@ -8,6 +8,7 @@
 #include "engine/units/filter/LadderCoefficients.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cstring>
 
 namespace lumo::engine::ladder {
@@ -52,7 +53,8 @@ __attribute__((always_inline)) inline void store(double* p, V v) {
 
 // The same arithmetic as the set-up of a voice alone (LadderFilter.cpp),
 // lane by lane: every product and sum in its order, rounded on its own.
-// The first kWidth lanes are written, those from `lanes` on with zeros.
+// The coefficients of the first kWidth lanes are written, those from `lanes`
+// on with zeros.
 template <int kWidth>
 __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, const LaneConstants& constants,
                                                      int lanes, int count, double eightFsValue, bool resting,
@@ -67,8 +69,6 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
   for (int lane = 0; lane < kWidth; ++lane) used[lane] = lane < lanes ? -1 : 0;
   const Floats emphasis = load<Floats>(constants.emphasis);
   const Wide emphasised = __builtin_convertvector(emphasis != 0.0f, Wide) & used;
-  const Doubles leak = widen(load<Floats>(constants.leak));
-  const Doubles noiseLevel = widen(load<Floats>(constants.noiseLevel));
   const Doubles eightFs = Doubles{} + eightFsValue;
   const Doubles zero{};
   struct Coefficients {
@@ -85,13 +85,7 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     const Doubles feedback = widen(load<Floats>(st.scale) * emphasis) * (w * wSum) * inverse;
     return Coefficients{used ? gain : zero, emphasised ? feedback : zero, used ? b : zero, used ? g : zero};
   };
-  const auto write = [&](const LaneStage& st, LaneSample& s, const Coefficients& c) __attribute__((always_inline)) {
-    Doubles x = widen(load<Floats>(st.input));
-    const Doubles magnitude = x < 0.0 ? -x : x;
-    x = magnitude <= DBL_MAX ? x : zero;  // neither infinite nor NaN
-    const Doubles added = (2.0 * load<Doubles>(st.noise) - 1.0) * noiseLevel + widen(load<Floats>(st.modulation)) * leak;
-    x = emphasised ? x + added : x;
-    store(s.input, used ? x : zero);
+  const auto write = [&](LaneSample& s, const Coefficients& c) __attribute__((always_inline)) {
     store(s.gain, c.gain);
     store(s.feedback, c.feedback);
     store(s.b, c.b);
@@ -100,9 +94,9 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
   if (resting) {
     // Every sample has the coefficients of the first.
     const Coefficients c = coefficientsAt(stage[0]);
-    for (int i = 0; i < count; ++i) write(stage[i], samples[i], c);
+    for (int i = 0; i < count; ++i) write(samples[i], c);
   } else {
-    for (int i = 0; i < count; ++i) write(stage[i], samples[i], coefficientsAt(stage[i]));
+    for (int i = 0; i < count; ++i) write(samples[i], coefficientsAt(stage[i]));
   }
 }
 
@@ -159,6 +153,10 @@ int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes,
       }
     }
   }
+  // The unused lanes that the coefficients' vectors cover run on zero inputs.
+  const int width = lanes <= 2 ? 2 : lanes <= 4 ? 4 : kLanes;
+  if (lanes < width)
+    for (int i = 0; i < count; ++i) std::fill(samples[i].input + lanes, samples[i].input + width, 0.0);
   const bool best = build == LadderBuild::Best;
   if ((best || build == LadderBuild::Wide) && ladderBuildAvailable(LadderBuild::Wide))
     return fillWide(stage, constants, lanes, count, eightFs, resting, samples);

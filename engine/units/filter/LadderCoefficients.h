@@ -1,43 +1,38 @@
 #pragma once
-// The per-sample coefficients and inputs of a group of ladder voices, computed
-// side by side: the set-up gathers each voice's tuned values, input, noise and
-// modulation into its lane (voice by voice, in the order the shared generators
-// advance), and this turns them into the kernel's samples for all lanes at
-// once. Every lane gets the same values, bit for bit, as one voice computed
-// alone: the same operations in the same order, no fused multiply-adds.
+// The per-sample coefficients of a group of ladder voices, computed side by
+// side: the set-up gathers each voice's tuned values into its lane, and this
+// turns them into the kernel's coefficients for all lanes at once. Every lane
+// gets the same values, bit for bit, as one voice computed alone: the same
+// operations in the same order, no fused multiply-adds.
 
 #include "engine/units/filter/LadderKernel.h"
 
 namespace lumo::engine::ladder {
 
-// One sample of a group as the set-up gathered it, one value per lane.
-struct alignas(64) LaneStage {
-  float input[kLanes];       // the audio input as read (not yet checked for finiteness)
-  float modulation[kLanes];  // cutoff modulation in semitones (read for emphasised lanes)
-  float gain[kLanes];        // tuned input gain G
-  float scale[kLanes];       // tuned scale of the feedback
-  float w[kLanes];           // tuned cutoff W, radians per second
-  double noise[kLanes];      // the noise generator's value (read for emphasised lanes)
+// The tuned values of one sample of a group as the set-up gathered them, one
+// value per lane.
+struct alignas(32) LaneStage {
+  float gain[kLanes];   // tuned input gain G
+  float scale[kLanes];  // tuned scale of the feedback
+  float w[kLanes];      // tuned cutoff W, radians per second
 };
 
 // What holds for a lane through the whole block.
 struct LaneConstants {
-  float emphasis[kLanes] = {};  // E after modulation; 0 leaves out the feedback, noise and leak
-  float leak[kLanes] = {};
-  float noiseLevel[kLanes] = {};
+  float emphasis[kLanes] = {};  // E after modulation; 0 leaves out the feedback
   // One bit per lane whose tuned values rest through the block: its stage
   // holds them at sample 0 only.
   unsigned resting = 0;
 };
 
-// Writes `count` samples of the group from its stage: for each of the first
-// `lanes` lanes x0 = input (0 when not finite) plus, with emphasis, noise and
-// leak; G; K = scale E / G; b = 1 - 8 fs / W and g = W / (W + 8 fs) of the
-// one-pole stages, sharing one division. The lanes from `lanes` on up to the
-// next of 2, 4 or 8 get zeros, those past it are left as they were; returns
-// that number of lanes written. The stage's resting lanes may be filled in
-// from sample 0 on the way. Every build gives the same values; one the
-// processor lacks falls back to the narrow one.
+// Writes the coefficients of `count` samples of the group from its stage: for
+// each of the first `lanes` lanes G; K = scale E / G; b = 1 - 8 fs / W and
+// g = W / (W + 8 fs) of the one-pole stages, sharing one division. The set-up
+// writes the used lanes' inputs itself; the lanes from `lanes` on up to the
+// next of 2, 4 or 8 get zeros (inputs included), those past it are left as
+// they were; returns that number of lanes written. The stage's resting lanes
+// may be filled in from sample 0 on the way. Every build gives the same
+// values; one the processor lacks falls back to the narrow one.
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
                     LaneSample* samples, LadderBuild build = LadderBuild::Best);
 

@@ -398,7 +398,8 @@ void CLadderFilter::render() {
       continue;
     }
     ladder::LaneConstants constants;
-    for (int lane = 0; lane < lanes; ++lane) stageVoice(rendered[first + lane], laneStage_.get(), lane, constants);
+    for (int lane = 0; lane < lanes; ++lane)
+      stageVoice(rendered[first + lane], laneStage_.get(), samples, lane, constants);
     const int written = ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, samples);
     // The lanes past the voices up to those written hold zeros; the others are as they were.
     const uint32_t writtenLanes = (1u << written) - 1;
@@ -601,15 +602,14 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 }
 
 // The set-up of a voice of a group computed side by side: the same steps as
-// prepareVoice, its tuned values, input, noise and modulation gathered into
-// the voice's lane of the stage; fillLaneSamples does the arithmetic.
-void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, int lane, ladder::LaneConstants& constants) {
+// prepareVoice, its tuned values gathered into the voice's lane of the stage
+// (fillLaneSamples does the arithmetic), its inputs written into its lane of
+// the samples.
+void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::LaneSample* samples, int lane,
+                               ladder::LaneConstants& constants) {
   const int n = blockLength_;
   const VoiceSetUp setUp = beginVoice(voice);
-  const Imperfections& im = setUp.imperfections;
-  constants.emphasis[lane] = im.emphasis;
-  constants.leak[lane] = im.leak;
-  constants.noiseLevel[lane] = im.noiseLevel;
+  constants.emphasis[lane] = setUp.imperfections.emphasis;
   const float* m = modulation_.get();
   const ladder::EmphasisRows& rows = rows_[voice];
   constexpr int kStride = sizeof(ladder::LaneStage) / sizeof(float);
@@ -626,12 +626,30 @@ void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, int lane, la
                 TunedRun{lanes.gain + start * kStride, lanes.scale + start * kStride, lanes.w + start * kStride,
                          kStride});
   }
-  const float* input = setUp.input;
-  for (int i = 0; i < n; ++i) stage[i].input[lane] = input != nullptr ? input[i] : 0.0f;
-  if (im.emphasis != 0.0f) {
-    // The shared noise generator advances sample by sample, voice by voice.
-    takeNoise(stage[0].noise + lane, n, sizeof(ladder::LaneStage) / sizeof(double));
-    for (int i = 0; i < n; ++i) stage[i].modulation[lane] = m[i];
+  static_assert(sizeof(ladder::LaneSample) % sizeof(double) == 0, "the samples are a whole number of doubles");
+  writeInputs(setUp.input, setUp.imperfections, samples[0].input + lane, sizeof(ladder::LaneSample) / sizeof(double));
+}
+
+void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out, int stride) {
+  const int n = blockLength_;
+  const float* m = modulation_.get();
+  const auto finiteInput = [input](int i) {
+    const double x = input != nullptr ? input[i] : 0.0;
+    return std::isfinite(x) ? x : 0.0;
+  };
+  if (im.emphasis == 0.0f) {
+    for (int i = 0; i < n; ++i) out[i * stride] = finiteInput(i);
+    return;
+  }
+  // The shared noise generator advances sample by sample, voice by voice.
+  double noise[kChunk];
+  for (int start = 0; start < n; start += kChunk) {
+    const int length = std::min(kChunk, n - start);
+    takeNoise(noise, length, 1);
+    for (int j = 0; j < length; ++j) {
+      const int i = start + j;
+      out[i * stride] = finiteInput(i) + ((2.0 * noise[j] - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak);
+    }
   }
 }
 
