@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -418,6 +419,86 @@ TEST(LadderModulation, ModulationMixFollowsItsPortKind) {
   l.filter.render();
   EXPECT_FLOAT_EQ(l.filter.lastModulation()[0], 0.0f);
   EXPECT_FLOAT_EQ(l.filter.lastModulation()[1], -30.0f);
+}
+
+TEST(LadderModulation, OnePassGivesTheSumsOfEverySourceBitForBit) {
+  // The modulation is built in one pass; it must hold the values of the
+  // sources added one array at a time: contour times depth, plus the
+  // audio-rate mix times its depth, plus the block value (cutoff inputs times
+  // 108 plus a control-rate mix), NaN as 0, limited to +-10000, a jump of a
+  // smooth block ramped. With and without contour and mix, contours that
+  // rest, glide, jump and turn NaN or infinite, cutoff inputs that step.
+  struct Case {
+    const char* name;
+    bool contour;
+    int mix;  // 0 none, 1 control rate, 2 audio rate
+  };
+  const Case cases[] = {{"contour", true, 0},          {"contour, control mix", true, 1},
+                        {"contour, audio mix", true, 2}, {"no contour", false, 0},
+                        {"control mix alone", false, 1}, {"audio mix alone", false, 2}};
+  const float odd[] = {kNaN, kInf, -kInf, 1e9f, -3e38f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ladder l;
+    Source contour, mix(c.mix == 1 ? 1 : 0), cutoffA(1), cutoffB(1);
+    l.play(0, 1000.0f, 0.0f);
+    l.message.contourAmount = 0.7f;
+    l.message.wheelDepth = 0.3f;
+    l.filter.setParam(l.message, CLadderFilter::kMsgContourAmount);
+    l.filter.setParam(l.message, CLadderFilter::kMsgWheelDepth);
+    if (c.contour) l.filter.connectInput(CLadderFilter::kInputContour, &contour.port, 0, 7);
+    if (c.mix != 0) l.filter.connectInput(CLadderFilter::kInputModulationMix, &mix.port, 0, 10);
+    l.filter.connectInput(CLadderFilter::kInputCutoff, &cutoffA.port, 0, 18);
+    l.filter.connectInput(CLadderFilter::kInputCutoff, &cutoffB.port, 0, 19);
+    const float contourDepth = l.filter.contourDepth(0), mixDepth = l.filter.modulationMixDepth(0);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    float previous = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+      const int shape = block % 8;
+      for (int i = 0; i < kBlock; ++i) {
+        float x = 0.3f;                                                  // rests
+        if (shape == 2) x = 0.3f + 0.0004f * static_cast<float>(i);      // glides
+        if (shape == 3) x = i < 17 ? 0.1f : 0.9f;                        // jumps
+        if (shape == 4) x = unit(rng);                                   // wanders
+        if (shape == 5 && i % 9 == 4) x = odd[(block + i) % 5];          // not finite or huge
+        contour.samples()[i] = x;
+        mix.samples()[i] = shape == 6 ? odd[i % 5] : unit(rng) - 0.5f;
+      }
+      cutoffA.fill(block % 3 == 0 ? 0.2f : -0.1f);
+      cutoffB.fill(block == 21 ? kNaN : 0.05f * static_cast<float>(block % 5));
+      l.filter.render();
+
+      float expected[kBlock];
+      float blockValue = cutoffA.samples()[0];
+      blockValue += cutoffB.samples()[0];
+      blockValue *= 108.0f;
+      if (c.mix == 1) blockValue += mixDepth * mix.samples()[0];
+      int jumps = 0;
+      for (int i = 0; i < kBlock; ++i) {
+        expected[i] = c.contour ? contourDepth * contour.samples()[i] : 0.0f;
+        const float before = i == 0 ? previous : expected[i - 1];
+        jumps += c.contour && std::fabs(before - expected[i]) > 0.5f;
+      }
+      for (int i = 0; i < kBlock; ++i) {
+        if (c.mix == 2) expected[i] += mixDepth * mix.samples()[i];
+        const float value = expected[i] + blockValue;
+        expected[i] = std::isnan(value) ? 0.0f : std::clamp(value, -10000.0f, 10000.0f);
+      }
+      if (c.mix != 2 && jumps == 0 && std::fabs(previous - expected[0]) > 0.5f) {
+        const float start = previous, step = expected[0] - start;
+        for (int i = 0; i < kBlock; ++i) expected[i] = start + static_cast<float>(i + 1) * step / static_cast<float>(kBlock);
+      }
+      previous = expected[kBlock - 1];
+      const float* m = l.filter.lastModulation();
+      for (int i = 0; i < kBlock; ++i) {
+        uint32_t a, b;
+        std::memcpy(&a, m + i, 4);
+        std::memcpy(&b, expected + i, 4);
+        ASSERT_EQ(a, b) << block << " " << i << ": " << m[i] << " " << expected[i];
+      }
+    }
+  }
 }
 
 // ----------------------------------------------------------------- wiring

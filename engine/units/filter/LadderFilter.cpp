@@ -73,6 +73,51 @@ bool straightFrom(const float* segment, int span, float maxRise) {
   return strays == 0;
 }
 
+// The sources of a block's cutoff modulation (semitones): the contour and the
+// audio-rate mix, each scaled by its depth (either may be absent), and the
+// sum of the control-rate sources.
+struct ModulationTerms {
+  const float* contour;
+  float contourDepth;
+  const float* mix;
+  float mixDepth;
+  float blockValue;
+};
+
+struct ModulationPass {
+  int jumps;    // samples of the scaled contour that jump by more than the ramp threshold (the first from `previous`)
+  int changes;  // samples that differ from the first
+};
+
+// m[i] = contour part + mix part + block value, NaN as 0 and limited to
+// +-kMaxModulation, in one pass. The sums are made in the order in which the
+// parts used to be added one array at a time; counted without early exits, so
+// that the compiler handles several samples at a time.
+template <bool kContour, bool kMix>
+ModulationPass modulationPass(const ModulationTerms& terms, float previous, float* __restrict m, int n) {
+  const float* __restrict contour = terms.contour;
+  const float* __restrict mix = terms.mix;
+  const float depth = terms.contourDepth, mixDepth = terms.mixDepth, blockValue = terms.blockValue;
+  const auto scaledContour = [&](int i) { return kContour ? depth * contour[i] : 0.0f; };
+  const auto valueAt = [&](int i) {
+    float part = scaledContour(i);
+    if (kMix) part += mixDepth * mix[i];
+    const float value = part + blockValue;
+    return std::isnan(value) ? 0.0f : std::clamp(value, -kMaxModulation, kMaxModulation);
+  };
+  const float first = valueAt(0);
+  m[0] = first;
+  int jumps = kContour && std::fabs(previous - scaledContour(0)) > kRampThreshold;
+  int changes = 0;
+  for (int i = 1; i < n; ++i) {
+    if (kContour && !kMix) jumps += std::fabs(scaledContour(i - 1) - scaledContour(i)) > kRampThreshold;
+    const float value = valueAt(i);
+    changes += value != first;
+    m[i] = value;
+  }
+  return {jumps, changes};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -298,56 +343,47 @@ void CLadderFilter::advanceDrift() {
   drift_ = static_cast<float>(drift_ - (drift_ - (1.0 - 2.0 * x)) * driftRate_);
 }
 
-void CLadderFilter::buildCutoffModulation(int voice) {
+bool CLadderFilter::buildCutoffModulation(int voice) {
   const int n = blockLength_;
   float* m = modulation_.get();
   const VoiceInputs& in = inputs_[voice];
   float& previous = previousModulation_[voice];
-  bool smooth = true;
-
-  if (in.contour != nullptr && in.contour->samples != nullptr) {
-    const float* contour = in.contour->samples;
-    const float depth = contourDepth_[voice];
-    for (int i = 0; i < n; ++i) m[i] = depth * contour[i];
-    // The jumps are counted without an early exit, so that the compiler tests
-    // several samples at a time (a contour is nearly always smooth: the whole
-    // block is read).
-    int jumps = std::fabs(previous - m[0]) > kRampThreshold;
-    for (int i = 1; i < n; ++i) jumps += std::fabs(m[i - 1] - m[i]) > kRampThreshold;
-    smooth = jumps == 0;
-  } else {
-    std::fill_n(m, n, 0.0f);
-  }
 
   float blockValue = 0.0f;
   for (const SignalPort* port : in.cutoff)
     if (port != nullptr && port->samples != nullptr) blockValue += port->samples[0];
   blockValue *= kSemitonesPerCutoffInput;
 
+  const float* mix = nullptr;
+  const float mixDepth = modulationMixDepth_[voice];
   if (in.modulationMix != nullptr && in.modulationMix->samples != nullptr) {
-    const float depth = modulationMixDepth_[voice];
-    const float* mix = in.modulationMix->samples;
-    if (in.modulationMix->controlFlag != 0) {
-      blockValue += depth * mix[0];
-    } else {
-      smooth = false;
-      for (int i = 0; i < n; ++i) m[i] += depth * mix[i];
-    }
+    if (in.modulationMix->controlFlag != 0)
+      blockValue += mixDepth * in.modulationMix->samples[0];
+    else
+      mix = in.modulationMix->samples;
   }
-
-  for (int i = 0; i < n; ++i) {
-    const float value = m[i] + blockValue;
-    m[i] = std::isnan(value) ? 0.0f : std::clamp(value, -kMaxModulation, kMaxModulation);
-  }
-
-  // A jump of the block value with a smooth contour becomes a ramp that ends
-  // at the new value, so a stepped modulation does not click.
+  const float* contour = in.contour != nullptr ? in.contour->samples : nullptr;
+  const ModulationTerms terms{contour, contourDepth_[voice], mix, mixDepth, blockValue};
+  const ModulationPass pass = contour != nullptr ? (mix != nullptr ? modulationPass<true, true>(terms, previous, m, n)
+                                                                   : modulationPass<true, false>(terms, previous, m, n))
+                                                 : (mix != nullptr ? modulationPass<false, true>(terms, previous, m, n)
+                                                                   : modulationPass<false, false>(terms, previous, m, n));
+  // A contour whose samples move by more than the threshold, or an audio-rate
+  // mix, is followed sample by sample; otherwise a jump of the block value
+  // becomes a ramp that ends at the new value, so a stepped modulation does
+  // not click.
+  const bool smooth = mix == nullptr && pass.jumps == 0;
+  bool constant = pass.changes == 0;
   if (smooth && std::fabs(previous - m[0]) > kRampThreshold) {
     const float start = previous;
     const float step = m[0] - start;
     for (int i = 0; i < n; ++i) m[i] = start + static_cast<float>(i + 1) * step / static_cast<float>(n);
+    int changes = 0;
+    for (int i = 1; i < n; ++i) changes += m[i] != m[0];
+    constant = changes == 0;
   }
   previous = m[n - 1];
+  return constant;
 }
 
 float CLadderFilter::sumEmphasisModulation(int voice) const {
@@ -441,19 +477,14 @@ CLadderFilter::VoiceSetUp CLadderFilter::beginVoice(int voice) {
   std::memmove(out, out + n, sizeof(float) * static_cast<size_t>(historyLength_));
 
   const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
-  buildCutoffModulation(voice);
-  const float* m = modulation_.get();
+  const bool constantModulation = buildCutoffModulation(voice);
   if (!keptRows_ || !(rowsEmphasis_[voice] == im.emphasis)) {
     ladder::rowsForEmphasis(im.emphasis, rows_[voice]);
     rowsEmphasis_[voice] = im.emphasis;
   }
 
-  // Counted without an early exit, so that the compiler compares several
-  // samples at a time.
-  int changes = 0;
-  for (int i = 1; i < n; ++i) changes += m[i] != m[0];
   // The input is null only for a port of a unit without buffers.
-  return {source->samples, im, cutoff, changes == 0};
+  return {source->samples, im, cutoff, constantModulation};
 }
 
 // The tuning at sample j of a chunk of the modulation m, for cutoff base.

@@ -157,7 +157,9 @@ class CLadderFilter {
   float* outputBuffer(int voice) const { return outputs_.get() + voice * (blockLength_ + historyLength_); }
   void zeroOutput(int voice);
   void advanceDrift();
-  void buildCutoffModulation(int voice);
+  // The block's cutoff modulation into modulation_; whether it rests (every
+  // sample the same).
+  bool buildCutoffModulation(int voice);
   float sumEmphasisModulation(int voice) const;
   // The start of a voice's set-up for a block: drift, cutoff, history,
   // imperfections, cutoff modulation (into modulation_) and tuning rows.
