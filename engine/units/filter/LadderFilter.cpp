@@ -673,10 +673,18 @@ void CLadderFilter::writeInputs(const float* input, const Imperfections& im, dou
     return;
   }
   // The shared noise generator advances sample by sample, voice by voice.
-  double noise[kChunk];
+  // Values drawn ahead are read where they lie.
+  double drawn[kChunk];
   for (int start = 0; start < n; start += kChunk) {
     const int length = std::min(kChunk, n - start);
-    takeNoise(noise, length, 1);
+    const double* noise = noiseAhead_.get() + noiseAheadBegin_;
+    if (noiseAheadEnd_ - noiseAheadBegin_ >= length) {
+      noiseAheadBegin_ += length;
+      noiseTaken_ += length;
+    } else {
+      takeNoise(drawn, length, 1);
+      noise = drawn;
+    }
     for (int j = 0; j < length; ++j) {
       const int i = start + j;
       out[i * stride] = finiteInput(i) + ((2.0 * noise[j] - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak);
