@@ -684,7 +684,9 @@ TEST(LadderWiring, IdleLaneShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
 }
 
 TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
-  // Contours that rest, rest after a jump, glide, sweep and wiggle, for
+  // Contours that rest, rest after a jump, glide (slowly enough to run
+  // straight through whole blocks, alone or beside other voices), sweep and
+  // wiggle, for
   // several voices with their own cutoffs, with and without emphasis (the
   // noise floor and the control leak), drift on; inputs with values at and
   // beyond the edges of the float range; blocks of 44 and of 42 samples (not
@@ -704,6 +706,14 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
       {"resting, no emphasis", [](int v, int) { return 0.2f + 0.05f * static_cast<float>(v); }, 0.0f, Case::kNoise},
       {"jumps, then rests", [](int v, int i) { return (i + 7 * v) / 300 % 2 == 0 ? 0.2f : 0.7f; }, 2.5f, Case::kNoise},
       {"slow glide", [](int v, int i) { return 0.8f - 0.00002f * static_cast<float>(i + v); }, 2.0f, Case::kNoise},
+      {"glide straight through every block", [](int v, int i) { return 0.8f - 0.000005f * static_cast<float>(i + v); },
+       2.0f, Case::kNoise},
+      {"straight glides beside resting and wiggling voices",
+       [](int v, int i) {
+         const float t = static_cast<float>(i + v);
+         return v % 3 == 0 ? 0.3f : v % 3 == 1 ? 0.6f + 0.000004f * t : 0.4f + 0.3f * std::sin(0.3f * t);
+       },
+       3.0f, Case::kNoise},
       {"fast sweep", [](int v, int i) { return std::min(1.0f, static_cast<float>(i + 30 * v) / 900.0f); }, 4.0f, Case::kNoise},
       {"wiggle", [](int v, int i) { return 0.4f + 0.3f * std::sin(0.3f * static_cast<float>(i + v)); }, 3.5f, Case::kNoise},
       {"tiny inputs (outputs about the flush threshold)", [](int, int) { return 0.3f; }, 0.0f, Case::kTiny},

@@ -484,18 +484,29 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
   // The filter's tests hold the best build to the voice-by-voice set-up; the
   // others must give its values too (a build fusing a multiply and an add, or
   // reading a lane past the used ones, would not). Lanes with and without
-  // emphasis, resting beside moving ones or all resting, every count of used
-  // lanes, blocks of 44 and 7 samples. The used lanes' inputs are the
-  // set-up's own and stay; the unused ones the vectors cover are zeroed.
+  // emphasis, resting or running straight beside moving ones or all alike,
+  // every count of used lanes, blocks of 44 and 7 samples. The used lanes'
+  // inputs are the set-up's own and stay; the unused ones the vectors cover
+  // are zeroed.
   constexpr int kBlock = 44;
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (const unsigned resting : {0x00u, 0x5Au, 0xFFu})
+  struct Held {
+    unsigned resting, lines;
+  };
+  for (const Held held : {Held{0x00u, 0x00u}, Held{0x5Au, 0x00u}, Held{0xFFu, 0x00u}, Held{0x00u, 0xFFu},
+                          Held{0x5Au, 0x24u}})
     for (int lanes = 1; lanes <= ladder::kLanes; ++lanes)
       for (const int count : {kBlock, 7}) {
-        SCOPED_TRACE(::testing::Message() << "resting " << resting << ", lanes " << lanes << ", count " << count);
+        SCOPED_TRACE(::testing::Message() << "resting " << held.resting << ", lines " << held.lines << ", lanes "
+                                          << lanes << ", count " << count);
         ladder::LaneConstants constants;
-        constants.resting = resting;
+        constants.resting = held.resting;
+        constants.lines = held.lines;
+        std::vector<float> fractions(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+          fractions[static_cast<size_t>(i)] = static_cast<float>(i) / static_cast<float>(count - 1);
+        constants.lineFractions = fractions.data();
         for (int lane = 0; lane < ladder::kLanes; ++lane)
           constants.emphasis[lane] = lane % 3 == 1 ? 0.0f : 4.0f * unit(rng);
         std::vector<ladder::LaneStage> stage(kBlock);

@@ -55,9 +55,13 @@ __attribute__((always_inline)) inline void store(double* p, V v) {
 // lane by lane: every product and sum in its order, rounded on its own.
 // The coefficients of the first kWidth lanes are written, those from `lanes`
 // on with zeros.
+// What the stage holds for all used lanes: every sample, sample 0 only (the
+// values rest), or the ends of straight lines.
+enum class StageHolds { Samples, Rests, Lines };
+
 template <int kWidth>
 __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, const LaneConstants& constants,
-                                                     int lanes, int count, double eightFsValue, bool resting,
+                                                     int lanes, int count, double eightFsValue, StageHolds held,
                                                      LaneSample* samples) {
   using Doubles = typename Vectors<kWidth>::Doubles;
   using Floats = typename Vectors<kWidth>::Floats;
@@ -75,15 +79,18 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     Doubles gain, feedback, b, g;
   };
   // b = 1 - 8 fs / W, g = W / (W + 8 fs), K = scale E / G, sharing one division.
-  const auto coefficientsAt = [&](const LaneStage& st) __attribute__((always_inline)) {
-    const Doubles w = widen(load<Floats>(st.w));
+  const auto coefficientsOf = [&](Floats tunedGain, Floats scale, Floats tunedW) __attribute__((always_inline)) {
+    const Doubles w = widen(tunedW);
     const Doubles wSum = w + eightFs;
-    const Doubles gain = widen(load<Floats>(st.gain));
+    const Doubles gain = widen(tunedGain);
     const Doubles inverse = 1.0 / (w * wSum * gain);
     const Doubles b = 1.0 - eightFs * wSum * gain * inverse;
     const Doubles g = w * w * gain * inverse;
-    const Doubles feedback = widen(load<Floats>(st.scale) * emphasis) * (w * wSum) * inverse;
+    const Doubles feedback = widen(scale * emphasis) * (w * wSum) * inverse;
     return Coefficients{used ? gain : zero, emphasised ? feedback : zero, used ? b : zero, used ? g : zero};
+  };
+  const auto coefficientsAt = [&](const LaneStage& st) __attribute__((always_inline)) {
+    return coefficientsOf(load<Floats>(st.gain), load<Floats>(st.scale), load<Floats>(st.w));
   };
   const auto write = [&](LaneSample& s, const Coefficients& c) __attribute__((always_inline)) {
     store(s.gain, c.gain);
@@ -91,10 +98,24 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     store(s.b, c.b);
     store(s.g, c.g);
   };
-  if (resting) {
+  if (held == StageHolds::Rests) {
     // Every sample has the coefficients of the first.
     const Coefficients c = coefficientsAt(stage[0]);
     for (int i = 0; i < count; ++i) write(samples[i], c);
+  } else if (held == StageHolds::Lines) {
+    // The tuned values between the ends drawn as the set-up of a voice alone
+    // draws them: v0 + (v1 - v0) t.
+    const LaneStage& from = stage[0];
+    const LaneStage& to = stage[count - 1];
+    const Floats gain0 = load<Floats>(from.gain), scale0 = load<Floats>(from.scale), w0 = load<Floats>(from.w);
+    const Floats gainRise = load<Floats>(to.gain) - gain0, scaleRise = load<Floats>(to.scale) - scale0,
+                 wRise = load<Floats>(to.w) - w0;
+    write(samples[0], coefficientsAt(from));
+    for (int i = 1; i < count - 1; ++i) {
+      const float t = constants.lineFractions[i];
+      write(samples[i], coefficientsOf(gain0 + gainRise * t, scale0 + scaleRise * t, w0 + wRise * t));
+    }
+    write(samples[count - 1], coefficientsAt(to));
   } else {
     for (int i = 0; i < count; ++i) write(samples[i], coefficientsAt(stage[i]));
   }
@@ -102,17 +123,17 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
 
 // Vectors as narrow as the used lanes allow: the ladder reads no more.
 __attribute__((always_inline)) inline int fillUsedLanes(const LaneStage* stage, const LaneConstants& constants,
-                                                        int lanes, int count, double eightFs, bool resting,
+                                                        int lanes, int count, double eightFs, StageHolds held,
                                                         LaneSample* samples) {
   if (lanes <= 2) {
-    fillLanes<2>(stage, constants, lanes, count, eightFs, resting, samples);
+    fillLanes<2>(stage, constants, lanes, count, eightFs, held, samples);
     return 2;
   }
   if (lanes <= 4) {
-    fillLanes<4>(stage, constants, lanes, count, eightFs, resting, samples);
+    fillLanes<4>(stage, constants, lanes, count, eightFs, held, samples);
     return 4;
   }
-  fillLanes<8>(stage, constants, lanes, count, eightFs, resting, samples);
+  fillLanes<8>(stage, constants, lanes, count, eightFs, held, samples);
   return 8;
 }
 
@@ -120,20 +141,20 @@ __attribute__((always_inline)) inline int fillUsedLanes(const LaneStage* stage, 
 // the registers are narrower. No build fuses a multiply and an add, so all
 // give the same values.
 __attribute__((target("arch=x86-64-v4"))) int fillWide(const LaneStage* stage, const LaneConstants& constants,
-                                                       int lanes, int count, double eightFs, bool resting,
+                                                       int lanes, int count, double eightFs, StageHolds held,
                                                        LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
 }
 
 __attribute__((target("arch=x86-64-v3"))) int fillMedium(const LaneStage* stage, const LaneConstants& constants,
-                                                         int lanes, int count, double eightFs, bool resting,
+                                                         int lanes, int count, double eightFs, StageHolds held,
                                                          LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
 }
 
 int fillNarrow(const LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-               bool resting, LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, resting, samples);
+               StageHolds held, LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
 }
 
 }  // namespace
@@ -141,15 +162,31 @@ int fillNarrow(const LaneStage* stage, const LaneConstants& constants, int lanes
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
                     LaneSample* samples, LadderBuild build) {
   const unsigned usedLanes = (1u << lanes) - 1;
-  const bool resting = (constants.resting & usedLanes) == usedLanes;
-  if (!resting) {
-    // Lanes that rest beside lanes that move: their values at every sample.
-    for (unsigned todo = constants.resting & usedLanes; todo != 0; todo &= todo - 1) {
+  const unsigned resting = constants.resting & usedLanes;
+  const unsigned lines = constants.lines & usedLanes & ~resting;
+  const StageHolds held = resting == usedLanes ? StageHolds::Rests
+                          : lines == usedLanes ? StageHolds::Lines
+                                               : StageHolds::Samples;
+  if (held == StageHolds::Samples) {
+    // Lanes that rest or run straight beside others: their values at every sample.
+    for (unsigned todo = resting; todo != 0; todo &= todo - 1) {
       const int lane = __builtin_ctz(todo);
       for (int i = 1; i < count; ++i) {
         stage[i].gain[lane] = stage[0].gain[lane];
         stage[i].scale[lane] = stage[0].scale[lane];
         stage[i].w[lane] = stage[0].w[lane];
+      }
+    }
+    for (unsigned todo = lines; todo != 0; todo &= todo - 1) {
+      const int lane = __builtin_ctz(todo);
+      const LaneStage &from = stage[0], &to = stage[count - 1];
+      const float gainRise = to.gain[lane] - from.gain[lane], scaleRise = to.scale[lane] - from.scale[lane],
+                  wRise = to.w[lane] - from.w[lane];
+      for (int i = 1; i < count - 1; ++i) {
+        const float t = constants.lineFractions[i];
+        stage[i].gain[lane] = from.gain[lane] + gainRise * t;
+        stage[i].scale[lane] = from.scale[lane] + scaleRise * t;
+        stage[i].w[lane] = from.w[lane] + wRise * t;
       }
     }
   }
@@ -159,10 +196,10 @@ int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes,
     for (int i = 0; i < count; ++i) std::fill(samples[i].input + lanes, samples[i].input + width, 0.0);
   const bool best = build == LadderBuild::Best;
   if ((best || build == LadderBuild::Wide) && ladderBuildAvailable(LadderBuild::Wide))
-    return fillWide(stage, constants, lanes, count, eightFs, resting, samples);
+    return fillWide(stage, constants, lanes, count, eightFs, held, samples);
   if ((best || build == LadderBuild::Medium) && ladderBuildAvailable(LadderBuild::Medium))
-    return fillMedium(stage, constants, lanes, count, eightFs, resting, samples);
-  return fillNarrow(stage, constants, lanes, count, eightFs, resting, samples);
+    return fillMedium(stage, constants, lanes, count, eightFs, held, samples);
+  return fillNarrow(stage, constants, lanes, count, eightFs, held, samples);
 }
 
 }  // namespace lumo::engine::ladder

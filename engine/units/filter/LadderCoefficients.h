@@ -23,6 +23,11 @@ struct LaneConstants {
   // One bit per lane whose tuned values rest through the block: its stage
   // holds them at sample 0 only.
   unsigned resting = 0;
+  // One bit per lane whose tuned values run on a straight line through the
+  // block: its stage holds them at the first and the last sample, those
+  // between are v0 + (v1 - v0) lineFractions[i].
+  unsigned lines = 0;
+  const float* lineFractions = nullptr;  // i / (count - 1), when a lane runs straight
 };
 
 // Writes the coefficients of `count` samples of the group from its stage: for
@@ -30,8 +35,8 @@ struct LaneConstants {
 // g = W / (W + 8 fs) of the one-pole stages, sharing one division. The set-up
 // writes the used lanes' inputs itself; the lanes from `lanes` on up to the
 // next of 2, 4 or 8 get zeros (inputs included), those past it are left as
-// they were; returns that number of lanes written. The stage's resting lanes
-// may be filled in from sample 0 on the way. Every build gives the same
+// they were; returns that number of lanes written. The stage's resting and
+// straight lanes may be filled in on the way. Every build gives the same
 // values; one the processor lacks falls back to the narrow one.
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
                     LaneSample* samples, LadderBuild build = LadderBuild::Best);

@@ -649,8 +649,17 @@ void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::Lane
 
   const unsigned bit = 1u << lane;
   constants.resting = setUp.constantModulation ? constants.resting | bit : constants.resting & ~bit;
+  // A block short enough for one chunk whose modulation runs straight: the
+  // tuning at its ends, the line between drawn side by side.
+  const bool straight = !setUp.constantModulation && wholeChunkLines_ && tuningStride_ > 1 && fractionTable_ &&
+                        n >= 3 && n <= kChunk && straightFrom(m, n - 1, kChunkLineRise);
+  constants.lines = straight ? constants.lines | bit : constants.lines & ~bit;
   if (setUp.constantModulation) {
     lanes.set(0, tuningAt(m, 0, setUp.base, rows));  // the other samples only where others move
+  } else if (straight) {
+    lanes.set(0, tuningAt(m, 0, setUp.base, rows));
+    lanes.set(n - 1, tuningAt(m, n - 1, setUp.base, rows));
+    constants.lineFractions = kLineFractions.t[n - 1];
   } else {
     for (int start = 0; start < n; start += kChunk)
       tuneChunk(m + start, std::min(kChunk, n - start), setUp.base, rows,
