@@ -94,7 +94,8 @@ struct ModulationPass {
 // parts used to be added one array at a time; counted without early exits, so
 // that the compiler handles several samples at a time.
 template <bool kContour, bool kMix>
-ModulationPass modulationPass(const ModulationTerms& terms, float previous, float* __restrict m, int n) {
+__attribute__((always_inline)) inline ModulationPass modulationPassOf(const ModulationTerms& terms, float previous,
+                                                                      float* __restrict m, int n) {
   const float* __restrict contour = terms.contour;
   const float* __restrict mix = terms.mix;
   const float depth = terms.contourDepth, mixDepth = terms.mixDepth, blockValue = terms.blockValue;
@@ -116,6 +117,21 @@ ModulationPass modulationPass(const ModulationTerms& terms, float previous, floa
     m[i] = value;
   }
   return {jumps, changes};
+}
+
+// The pass with eight samples at a time where the processor has AVX2 (no
+// fused multiply-adds: the same values).
+template <bool kContour, bool kMix>
+__attribute__((target("avx2"))) ModulationPass modulationPassWide(const ModulationTerms& terms, float previous,
+                                                                   float* m, int n) {
+  return modulationPassOf<kContour, kMix>(terms, previous, m, n);
+}
+
+template <bool kContour, bool kMix>
+ModulationPass modulationPass(const ModulationTerms& terms, float previous, float* m, int n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide ? modulationPassWide<kContour, kMix>(terms, previous, m, n)
+              : modulationPassOf<kContour, kMix>(terms, previous, m, n);
 }
 
 }  // namespace
