@@ -801,13 +801,22 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
     const __m128d highest = _mm_set1_pd(double(FLT_MAX));
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 tiny = _mm_set1_ps(1e-37f);
-    const auto convert = [&](const double* x) {
+    const auto convertPairs = [&](__m128d low, __m128d high) {
       // max(lowest, x) and min(highest, .) keep a NaN, as the clamp does.
-      const __m128d a = _mm_min_pd(highest, _mm_max_pd(lowest, _mm_load_pd(x)));
-      const __m128d b = _mm_min_pd(highest, _mm_max_pd(lowest, _mm_load_pd(x + 2)));
+      const __m128d a = _mm_min_pd(highest, _mm_max_pd(lowest, low));
+      const __m128d b = _mm_min_pd(highest, _mm_max_pd(lowest, high));
       const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
       return _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(y, magnitude), tiny), y);
     };
+    const auto convert = [&](const double* x) { return convertPairs(_mm_load_pd(x), _mm_load_pd(x + 2)); };
+    if (count == 1) {
+      // A voice alone: four of its samples at a time, nothing to turn.
+      for (; done + 4 <= n; done += 4) {
+        const __m128d low = _mm_setr_pd(samples[done].input[0], samples[done + 1].input[0]);
+        const __m128d high = _mm_setr_pd(samples[done + 2].input[0], samples[done + 3].input[0]);
+        _mm_storeu_ps(outs[0] + done, convertPairs(low, high));
+      }
+    }
     for (; done + 4 <= n; done += 4) {
       for (int first = 0; first < count; first += 4) {
         __m128 r0 = convert(samples[done].input + first);
