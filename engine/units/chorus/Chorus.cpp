@@ -200,7 +200,10 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   for (int i = 0; i < count; ++i) {
     const float inL = inLeft[i];
     const float inR = inRight[i];
+    // The line wrote both sides through `sides`, which cppcheck does not follow.
+    // cppcheck-suppress uninitvar
     outLeft[i] = left[i] * wet[i] + inL * dry[i];
+    // cppcheck-suppress uninitvar
     outRight[i] = right[i] * wet[i] + inR * dry[i];
   }
 }
