@@ -223,6 +223,10 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
 // without contraction). The sixteen reads' samples lie within 32 floats
 // unless the delay sweeps fast: then two loads and a permute of the two
 // vectors fetch them, else a gather.
+// Unoptimised builds expand the gather intrinsic as a macro that passes its
+// all-ones mask as a signed value, which -Wsign-conversion reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
 __attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedReads& r, const float* delaysMs,
                                                                  float* sum, int count, bool first) {
   const __m512d perMs = _mm512_set1_pd(r.samplesPerMs);
@@ -278,6 +282,7 @@ __attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedR
     _mm512_mask_storeu_ps(sum + i, lanes, first ? v : _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, sum + i), v));
   }
 }
+#pragma GCC diagnostic pop
 
 // Taken while the library's statics start, so the processor's features are looked up first.
 const bool kWideReads = [] {
