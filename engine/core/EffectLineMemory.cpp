@@ -33,6 +33,9 @@ bool EffectLineMemory::provide(int effect, std::size_t floats, bool resize, Line
   if (free == nullptr) return false;
   free->memory = allocateArray<float>(floats);  // zeroed: every page is mapped here
   if (!free->memory) return false;
+  // The chorus and the delay write through all of their lines in the first
+  // pass after a switch-on or a move; their pages are touched here, not there.
+  if (e == kLinedChorus || e == kLinedDelay) touchPages(free->memory.get(), floats * sizeof(float));
   free->floats = floats;
   free->generation = ++generations_[e];
   handOver = LineHandOver{effect, free->generation, free->memory.get(), floats};

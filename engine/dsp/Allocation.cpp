@@ -17,6 +17,13 @@ void mapPages(void* start, std::size_t bytes) {
   if (PageMapper mapper = installedMapper.load(std::memory_order_acquire)) mapper(start, bytes);
 }
 
+void touchPages(void* start, std::size_t bytes) {
+  constexpr std::size_t kSmallestPage = 4096;
+  volatile unsigned char* const bytesOf = static_cast<unsigned char*>(start);
+  for (std::size_t at = 0; at < bytes; at += kSmallestPage) bytesOf[at] = bytesOf[at];
+  if (bytes != 0) bytesOf[bytes - 1] = bytesOf[bytes - 1];
+}
+
 FreshPages takeFreshPages(std::size_t bytes) {
   const PageSource* source = installedSource.load(std::memory_order_acquire);
   if (source == nullptr || bytes < kFreshPagesFrom) return {};

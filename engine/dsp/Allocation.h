@@ -14,9 +14,10 @@
 // - a page source gives blocks of a page and more (kFreshPagesFrom bytes)
 //   whole pages of their own, mapped and zeroed by the system, and takes
 //   them back when the block is freed. Nothing writes such a block before
-//   its unit does, and a page its unit never uses is never touched: on a
-//   virtual machine each page's first touch can cost tens of microseconds
-//   even when it is mapped, far more than mapping it. Zeroing a block of a
+//   its unit does (unless its owner touches it with touchPages, for a unit
+//   that writes all of it soon), and a page its unit never uses is never
+//   touched: on a virtual machine each page's first touch can cost tens of
+//   microseconds even when it is mapped, far more than mapping it. Zeroing a block of a
 //   few pages from the heap touches them all (and the heap's own headers);
 //   from the source, a second instance touches about 20 fewer pages.
 // - a page mapper maps the pages of the other blocks (from the heap) before
@@ -52,6 +53,13 @@ void setPageMapper(PageMapper mapper);
 void setPageSource(const PageSource* source);
 // Calls the installed mapper, if any.
 void mapPages(void* start, std::size_t bytes);
+
+// Writes one byte of every page in [start, start + bytes) with the value it
+// holds. On a virtual machine the first write to a page from the process
+// can cost tens of microseconds even when the page is mapped; a block the
+// render thread will write through soon is touched here, on the thread that
+// allocates it, so that the render thread does not pay for it.
+void touchPages(void* start, std::size_t bytes);
 
 // Pages a block took from a source.
 struct FreshPages {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ResidentPages.h"
+#include "engine/core/EffectLineMemory.h"
 #include "engine/dsp/Allocation.h"
 
 using namespace lumo::engine;
@@ -167,6 +168,49 @@ TEST_F(FreshPageAllocation, ElementsAreConstructedDestroyedAndAligned) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % alignof(Wide), 0u) << count;
     EXPECT_EQ(block[count - 1].lanes[15], 0.0f);
+  }
+}
+
+TEST_F(FreshPageAllocation, TouchingPagesMapsEachAndKeepsTheBytes) {
+  constexpr std::size_t kBytes = 5 * 4096 + 123;
+  auto block = allocateArray<unsigned char>(kBytes);
+  ASSERT_NE(block, nullptr);
+  block[0] = 1;
+  block[4096] = 2;
+  block[kBytes - 1] = 3;
+  touchPages(block.get() + 1, kBytes - 1);  // need not start on a page
+  EXPECT_EQ(residentPages(block.get(), kBytes), (kBytes + 4095) / 4096);
+  EXPECT_EQ(block[0], 1);
+  EXPECT_EQ(block[4096], 2);
+  EXPECT_EQ(block[kBytes - 1], 3);
+  for (std::size_t i = 1; i < kBytes - 1; ++i) {
+    if (i != 4096) {
+      ASSERT_EQ(block[i], 0) << i;
+    }
+  }
+  touchPages(nullptr, 0);  // nothing to touch
+}
+
+// The chorus and the delay write through their whole lines in their first
+// pass: their blocks arrive with every page touched, so the render thread
+// never pays for a page's first touch. Blocks used in part (the clippers'
+// histories, the triangle rings) stay untouched.
+TEST_F(FreshPageAllocation, EffectLinesArriveTouchedOtherBlocksDoNot) {
+  struct Case {
+    LinedEffect effect;
+    bool touched;
+  };
+  constexpr std::size_t kFloats = 20000;  // about 20 pages
+  for (const Case& c : {Case{kLinedChorus, true}, Case{kLinedDelay, true}, Case{kLinedClippers, false},
+                        Case{kLinedTriangles, false}}) {
+    SCOPED_TRACE(c.effect);
+    EffectLineMemory memory;
+    LineHandOver handOver;
+    ASSERT_TRUE(memory.provide(c.effect, kFloats, false, handOver));
+    const std::size_t bytes = kFloats * sizeof(float);
+    EXPECT_EQ(residentPages(handOver.memory, bytes), c.touched ? (bytes + 4095) / 4096 : 0u);
+    for (std::size_t i = 0; i < kFloats; i += 512) ASSERT_EQ(handOver.memory[i], 0.0f) << i;
+    memory.withdraw(handOver);
   }
 }
 
