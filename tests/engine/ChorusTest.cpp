@@ -221,6 +221,42 @@ TEST(ChorusLfo, BlocksOfSeveralOscillatorsGiveNextsValuesBitForBit) {
   }
 }
 
+// Delay factors of a block of sine values: shapeOf's, bit for bit, for slow
+// sweeps (many samples between the same two table entries), fast ones,
+// values at and past the ends, not-a-number, and lengths not in whole fours.
+TEST(ChorusLfo, BlockShapesGiveShapeOfBitForBit) {
+  struct Case {
+    const char* name;
+    float depth;
+    std::vector<float> values;
+  };
+  const auto sweep = [](int n, double start, double perSample) {
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) v.push_back(float(std::sin(start + perSample * i)));
+    return v;
+  };
+  std::vector<float> edges = {1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f, -0.0f, 2.0f, -3.0f, kNaN,
+                              kNaN, kNaN, kNaN, 1e30f, -1e30f, 0.5f};
+  const Case cases[] = {
+      {"a slow sweep over its turning points", 0.3f, sweep(4001, 0.1, 2.0 * 3.14159265 * 0.4 / 44100.0 * 50.0)},
+      {"a slower one at full depth", 1.0f, sweep(203, 1.5, 1e-4)},
+      {"a fast one", 0.7f, sweep(97, 0.0, 0.9)},
+      {"the ends, beyond them and not a number", 1.0f, edges},
+      {"a depth out of range", 7.0f, sweep(50, 0.3, 0.01)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CChorusLfo lfo;
+    ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
+    std::vector<float> out(c.values.size(), kNaN);
+    lfo.shapesOf(c.values.data(), c.depth, out.data(), int(c.values.size()));
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      const float expected = lfo.shapeOf(c.values[i], c.depth);
+      ASSERT_EQ(std::memcmp(&expected, &out[i], sizeof(float)), 0) << "value " << i << " (" << c.values[i] << ")";
+    }
+  }
+}
+
 TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {
   const std::vector<float> noise = lumo::test::whiteNoise(8820, 5);
   std::vector<float> silent(noise.size(), 0.0f);
