@@ -799,3 +799,57 @@ TEST(LadderWiring, SetUpShortcutsGiveTheSamplesOfThePlainPathBitForBit) {
     }
   }
 }
+
+// A lone voice at rest finds its coefficients in its lane from the block
+// before, as long as nothing else wrote there: here another voice takes the
+// first lane for a while (a lower voice joins, then leaves), a third plays
+// alone, and a cutoff moves and comes back to where it was.
+TEST(LadderWiring, ALoneVoiceKeepsItsRestingCoefficientsOnlyWhileTheyAreItsOwn) {
+  struct Span {
+    int blocks;
+    bool on[3];
+    float cutoff[3];
+  };
+  const Span spans[] = {
+      {8, {false, true, false}, {0.0f, 400.0f, 0.0f}},     // voice 1 alone: its coefficients kept
+      {5, {true, true, false}, {900.0f, 400.0f, 0.0f}},    // voice 0 joins and takes the first lane
+      {6, {false, true, false}, {0.0f, 400.0f, 0.0f}},     // voice 1 alone again, at the same cutoff
+      {4, {false, true, false}, {0.0f, 1200.0f, 0.0f}},    // it moves
+      {4, {false, true, false}, {0.0f, 400.0f, 0.0f}},     // and comes back
+      {6, {false, false, true}, {0.0f, 0.0f, 400.0f}},     // voice 2 alone at that cutoff, its own emphasis
+  };
+  Ladder fast, plain;
+  lumo::engine::PlainPaths::allowRestingCoefficients(plain.filter, false);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  int block = 0;
+  for (const Span& span : spans) {
+    for (Ladder* l : {&fast, &plain}) {
+      for (int v = 0; v < 3; ++v) {
+        if (span.on[v])
+          l->play(v, span.cutoff[v], v == 2 ? 3.5f : 2.0f);
+        else
+          l->setState(v, VOICE_IDLE);
+      }
+    }
+    for (int b = 0; b < span.blocks; ++b, ++block) {
+      for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < kBlock; ++i) fast.in(v)[i] = plain.in(v)[i] = noise(rng);
+      fast.filter.render();
+      plain.filter.render();
+      const ladder::LaneSample* a = fast.filter.groupSamples(0);
+      const ladder::LaneSample* p = plain.filter.groupSamples(0);
+      for (int i = 0; i < kBlock; ++i) {
+        const double pairs[][2] = {{a[i].gain[0], p[i].gain[0]},
+                                   {a[i].feedback[0], p[i].feedback[0]},
+                                   {a[i].b[0], p[i].b[0]},
+                                   {a[i].g[0], p[i].g[0]}};
+        for (const auto& pair : pairs)
+          ASSERT_EQ(std::memcmp(&pair[0], &pair[1], 8), 0) << "block " << block << " sample " << i;
+      }
+      for (int v = 0; v < 3; ++v)
+        ASSERT_EQ(std::memcmp(fast.out(v), plain.out(v), sizeof(float) * kBlock), 0)
+            << "block " << block << " voice " << v;
+    }
+  }
+}
