@@ -392,21 +392,20 @@ void CDelayLine::writeBlock(const float* in, int count) {
   }
 }
 
-bool CDelayLine::readWholeAhead(float delayMs, float* out, int count) const {
-  if (buffer_ == nullptr || mode_ != kReadWhole || count <= 0) return false;
+const float* CDelayLine::readWholeAhead(float delayMs, float* scratch, int count) const {
+  if (buffer_ == nullptr || mode_ != kReadWhole || count <= 0) return nullptr;
   float unused = 0.0f;
   const int32_t n = wholeSamples(delayMs, unused);
-  if (n < count - 1) return false;
+  if (n < count - 1) return nullptr;
   // Read i takes the sample n before the newest one then, next_ - 1 + i, or
   // silence while that is not written since the last clear (n >= written_ +
   // i) or lies beyond what the line holds. The samples read lie in one run,
   // which never leaves the mirrored buffer (n >= count - 1 keeps its end
   // before next_, n < length_ its start at 0 or after).
   const int silent = n >= length_ ? count : std::clamp(n - written_ + 1, 0, count);
-  std::fill(out, out + silent, 0.0f);
-  if (silent < count) {
-    const float* from = buffer_ + (next_ - 1 - n);
-    std::copy(from + silent, from + count, out + silent);
-  }
-  return true;
+  const float* from = buffer_ + (next_ - 1 - n);
+  if (silent == 0) return from;
+  std::fill(scratch, scratch + silent, 0.0f);
+  std::copy(from + silent, from + count, scratch + silent);
+  return scratch;
 }

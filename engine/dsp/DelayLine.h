@@ -101,11 +101,13 @@ class CDelayLine {
   void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums, int groups,
                             int count);
   // The whole-sample reads at one fixed delay that read() would give before
-  // each of the next `count` writes, into out: true when all of them lie
-  // before the block (a delay of at least count - 1 samples), else false and
-  // out is left as it was. Like read(), a read of a sample not written since
-  // the last clear, or beyond what the line holds, gives silence.
-  bool readWholeAhead(float delayMs, float* out, int count) const;
+  // each of the next `count` writes, when all of them lie before the block (a
+  // delay of at least count - 1 samples), else null. They are read where they
+  // lie in the line (valid until its next write) or, when some of them read
+  // silence, copied into `scratch` (count floats). Like read(), a read of a
+  // sample not written since the last clear, or beyond what the line holds,
+  // gives silence.
+  const float* readWholeAhead(float delayMs, float* scratch, int count) const;
   // write() of in[0..count), in runs copied into both halves.
   void writeBlock(const float* in, int count);
 

@@ -175,21 +175,35 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
   }
 }
 
+namespace {
+
+// One side of a pass: what goes back into the line and the output. The
+// reads lie in the line, apart from the input and the output (which may be
+// one and the same).
+void mixPass(const float* in, const float* __restrict read, float feedback, float wet, float* __restrict back,
+             float* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float x = in[i];
+    back[i] = flushed(x + read[i] * feedback);
+    out[i] = read[i] * wet + (1.0f - wet) * x;
+  }
+}
+
+}  // namespace
+
 bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                       int count) {
   Side& l = sides_[0];
   Side& r = sides_[1];
-  float yl[kPassLength], yr[kPassLength];
-  if (!l.line.readWholeAhead(l.time, yl, count) || !r.line.readWholeAhead(r.time, yr, count)) return false;
+  float scratchLeft[kPassLength], scratchRight[kPassLength];
+  // Read where they lie in the lines (no output lies there): every read is
+  // used before the writes below.
+  const float* yl = l.line.readWholeAhead(l.time, scratchLeft, count);
+  const float* yr = r.line.readWholeAhead(r.time, scratchRight, count);
+  if (yl == nullptr || yr == nullptr) return false;
   float wl[kPassLength], wr[kPassLength];
-  for (int i = 0; i < count; ++i) {
-    const float inL = inLeft[i];
-    const float inR = inRight[i];
-    wl[i] = flushed(inL + yl[i] * l.feedback);
-    wr[i] = flushed(inR + yr[i] * r.feedback);
-    outLeft[i] = yl[i] * wet_ + (1.0f - wet_) * inL;
-    outRight[i] = yr[i] * wet_ + (1.0f - wet_) * inR;
-  }
+  mixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
+  mixPass(inRight, yr, r.feedback, wet_, wr, outRight, count);
   l.line.writeBlock(wl, count);
   r.line.writeBlock(wr, count);
   return true;
