@@ -151,7 +151,6 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   modulation_ = lumo::engine::allocateArray<float>(static_cast<size_t>(length));
   outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(length));
   laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * static_cast<size_t>(blockLength_));
-  keptCoefficients_ = {};
   laneStage_ = lumo::engine::allocateArray<ladder::LaneStage>(static_cast<size_t>(blockLength_));
   noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(blockLength_));
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
@@ -450,7 +449,6 @@ void CLadderFilter::render() {
       zeroedLanes_[group] &= ~0u << lanes;
       continue;
     }
-    if (group == 0) keptCoefficients_.valid = false;  // the group's set-up writes the first lane
     ladder::LaneConstants constants;
     for (int lane = 0; lane < lanes; ++lane)
       stageVoice(rendered[first + lane], laneStage_.get(), samples, lane, constants);
@@ -622,21 +620,9 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       return x;
     };
     if (restingCoefficients_ && constantModulation) {
-      // Every sample has the coefficients of the first. A lone voice whose
-      // coefficients stay as they were finds them in its lane already.
+      // Every sample has the coefficients of the first.
       double gain, feedback, b, g;
       coefficientsAt(0, gain, feedback, b, g);
-      const double values[4] = {gain, feedback, b, g};
-      const bool firstLane = lane == 0 && samples == laneSamples_.get();
-      if (firstLane && keptCoefficients_.valid && std::memcmp(values, keptCoefficients_.values, sizeof values) == 0) {
-        for (int j = 0; j < length; ++j) samples[start + j].input[lane] = inputAt(start + j);
-        continue;
-      }
-      if (firstLane) {
-        // Valid once the whole block holds them (the last chunk writes the rest).
-        keptCoefficients_.valid = start + length == n;
-        std::memcpy(keptCoefficients_.values, values, sizeof values);
-      }
       for (int j = 0; j < length; ++j) {
         const int i = start + j;
         ladder::LaneSample& s = samples[i];
@@ -648,7 +634,6 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
       }
       continue;
     }
-    if (lane == 0 && samples == laneSamples_.get()) keptCoefficients_.valid = false;
     for (int j = 0; j < length; ++j) coefficientsAt(j, gains[j], feedbacks[j], bs[j], gs[j]);
     for (int j = 0; j < length; ++j) {
       const int i = start + j;

@@ -225,13 +225,6 @@ class CLadderFilter {
   bool keptRows_ = true;
   bool groupCoefficients_ = true;
   bool fractionTable_ = true;
-  // The resting coefficients (gain, feedback, b, g) that every sample of the
-  // first lane of the first group holds, written by a lone voice's set-up;
-  // valid false when any other writer may have changed them since.
-  struct KeptCoefficients {
-    bool valid = false;
-    double values[4] = {};
-  } keptCoefficients_;
   // Per group of lanes: the lanes whose samples are known to be all zeros.
   uint32_t zeroedLanes_[(lumo::engine::kMaxVoices + lumo::engine::ladder::kLanes - 1) /
                         lumo::engine::ladder::kLanes] = {};
