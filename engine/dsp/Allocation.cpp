@@ -20,8 +20,12 @@ void mapPages(void* start, std::size_t bytes) {
 void touchPages(void* start, std::size_t bytes) {
   constexpr std::size_t kSmallestPage = 4096;
   volatile unsigned char* const bytesOf = static_cast<unsigned char*>(start);
-  for (std::size_t at = 0; at < bytes; at += kSmallestPage) bytesOf[at] = bytesOf[at];
-  if (bytes != 0) bytesOf[bytes - 1] = bytesOf[bytes - 1];
+  const auto rewrite = [bytesOf](std::size_t at) {
+    const unsigned char held = bytesOf[at];
+    bytesOf[at] = held;  // a write: a read alone may map the page read-only
+  };
+  for (std::size_t at = 0; at < bytes; at += kSmallestPage) rewrite(at);
+  if (bytes != 0) rewrite(bytes - 1);
 }
 
 FreshPages takeFreshPages(std::size_t bytes) {
