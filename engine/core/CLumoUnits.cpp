@@ -78,7 +78,10 @@ void CLumo::setUnitsFreeRunning(bool freeRunning) {
 }
 
 void CLumo::sendVoiceToUnits(int v) {
-  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->updateVoice(v, voices_[v]);
+  // Only the voice stage's units take voice settings (EngineUnit::updateVoice):
+  // the others would be called for nothing, every voice, every block.
+  const UnitStagePlan& plan = stagePlans_[static_cast<int>(UnitStage::Voices)];
+  for (int k = 0; k < plan.count; ++k) plan.steps[k].unit->updateVoice(v, voices_[v]);
 }
 
 void CLumo::renderStage(UnitStage stage) {

@@ -69,7 +69,8 @@ class EngineUnit {
   virtual void idleVoice(int voice, const VoiceSettings& settings) {}
   virtual void setVoiceCount(int count) {}
   virtual void setFreeRunning(bool freeRunning) {}
-  // Every voice the block updates, with its settings for the block.
+  // Every voice the block updates, with its settings for the block. Called
+  // for the units of the voice stage only: the engine passes over the others.
   virtual void updateVoice(int voice, const VoiceSettings& settings) {}
 
   // The unit's stage of the block (all but the master bus).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,26 @@ TEST(EngineUnits, StagesRenderInBlockOrder) {
                                       "amplifier"}));
   EXPECT_EQ(order[int(UnitStage::VoiceSum)], (std::vector<std::string>{"panner"}));
   EXPECT_EQ(order[int(UnitStage::MasterBus)], (std::vector<std::string>{"formant", "chorus", "delay"}));
+}
+
+// The engine sends voice settings to the voice stage's units only: a unit of
+// another stage that declared its own updateVoice would never hear of a voice.
+template <class Unit>
+constexpr bool declaresUpdateVoice() {
+  return !std::is_same_v<decltype(&Unit::updateVoice), void (EngineUnit::*)(int, const VoiceSettings&)>;
+}
+static_assert(!declaresUpdateVoice<EnvelopesUnit>() && !declaresUpdateVoice<PannerUnit>() &&
+                  !declaresUpdateVoice<FormantUnit>() && !declaresUpdateVoice<ChorusUnit>() &&
+                  !declaresUpdateVoice<DelayUnit>(),
+              "a unit outside the voice stage takes voice settings");
+static_assert(declaresUpdateVoice<MixerUnit>() && declaresUpdateVoice<AmplifierUnit>(), "the check itself");
+
+TEST(EngineUnits, OnlyTheVoiceStageTakesVoiceSettings) {
+  // The units the static checks above name are those outside the voice stage.
+  std::vector<std::string> others;
+  for (const EngineUnitEntry& unit : engineUnits())
+    if (unit.stage != UnitStage::Voices) others.push_back(unit.name);
+  EXPECT_EQ(others, (std::vector<std::string>{"envelopes", "panner", "formant", "chorus", "delay"}));
 }
 
 // The list's ids and the units' own routing agree: every source id a unit
