@@ -336,6 +336,10 @@ class CLumo : public IAutomationRecorderEvent {
   // Motion tracks at the block boundary (CLumoMotionFormant.cpp).
   void offerParameterChangesToTracks();
   void applyMotionSettings(int track);
+  void applyChangedMotionSettings(int track);
+  void applyMotionArmAndHistory(int track);
+  template <class T, class V>
+  void storeMotionSetting(int track, std::atomic<T> MotionTrackSettings::*setting, V value);
   void renderMotionTracks();
   void setGlide(float glideTime, int glideSwitch);
   void forwardToUnits(EngineMessage& m, int32_t type);
@@ -484,6 +488,9 @@ class CLumo : public IAutomationRecorderEvent {
     float speed = std::numeric_limits<float>::quiet_NaN();  // the setting the track's speed was computed from
     std::atomic<int32_t> armRequests{0};
     int32_t historyGeneration = 0;
+    // The settings' change count last taken; none taken before the first block.
+    uint32_t changes = 0;
+    bool taken = false;
   };
   AppliedMotionSettings appliedMotion_[kMotionTracks];
   uint32_t takenOffers_[MotionFormantSettings::kOfferedParameters] = {};

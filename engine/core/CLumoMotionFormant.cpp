@@ -25,7 +25,11 @@ void CLumo::recordParameterChange(int index, float value) {
   motionFormant_.publishedOffers.fetch_add(1, std::memory_order_release);
 }
 
-void CLumo::setMotionCurve(int track, float* points) { motionFormant_.tracks[trackOf(track)].curve = points; }
+void CLumo::setMotionCurve(int track, float* points) {
+  MotionTrackSettings& t = motionFormant_.tracks[trackOf(track)];
+  t.curve = points;
+  t.changes.fetch_add(1, std::memory_order_release);
+}
 
 void CLumo::clearMotionHistory() {
   for (auto& track : motionFormant_.tracks) track.historyGeneration.fetch_add(1, std::memory_order_relaxed);
@@ -36,13 +40,23 @@ void CLumo::setMotionRecorderOn(float value) { motionFormant_.recorderOn = value
 void CLumo::setMotionMarker(int track, int which, float value) {
   auto& t = motionFormant_.tracks[trackOf(track)];
   (which == 0 ? t.startMarker : t.stopMarker) = value;
+  t.changes.fetch_add(1, std::memory_order_release);
 }
 
-void CLumo::setMotionLoop(int track, float value) { motionFormant_.tracks[trackOf(track)].loop = value; }
-void CLumo::setMotionQuantize(int track, int steps) { motionFormant_.tracks[trackOf(track)].quantizeSteps = steps; }
-void CLumo::setMotionSpeed(int track, float value) { motionFormant_.tracks[trackOf(track)].speed = value; }
+// Each setting is stored before the change is counted, so a count the render
+// thread sees comes with the settings it counts.
+template <class T, class V>
+void CLumo::storeMotionSetting(int track, std::atomic<T> MotionTrackSettings::*setting, V value) {
+  MotionTrackSettings& t = motionFormant_.tracks[trackOf(track)];
+  (t.*setting).store(value, std::memory_order_relaxed);
+  t.changes.fetch_add(1, std::memory_order_release);
+}
+
+void CLumo::setMotionLoop(int track, float value) { storeMotionSetting(track, &MotionTrackSettings::loop, value); }
+void CLumo::setMotionQuantize(int track, int steps) { storeMotionSetting(track, &MotionTrackSettings::quantizeSteps, steps); }
+void CLumo::setMotionSpeed(int track, float value) { storeMotionSetting(track, &MotionTrackSettings::speed, value); }
 void CLumo::setMotionRead(int track, float value) { motionFormant_.tracks[trackOf(track)].read = value; }
-void CLumo::setMotionAmount(int track, float value) { motionFormant_.tracks[trackOf(track)].amount = value; }
+void CLumo::setMotionAmount(int track, float value) { storeMotionSetting(track, &MotionTrackSettings::amount, value); }
 
 // The formant filter takes its settings from any thread itself.
 void CLumo::setFormantPoint(int point, float x, float y) { units_.formant.unit.setPoint(pointOf(point), x, y); }
@@ -97,6 +111,18 @@ void CLumo::offerParameterChangesToTracks() {
 }
 
 void CLumo::applyMotionSettings(int k) {
+  // The settings change rarely: their count tells when to take them again.
+  AppliedMotionSettings& applied = appliedMotion_[k];
+  const uint32_t changes = motionFormant_.tracks[k].changes.load(std::memory_order_acquire);
+  if (!applied.taken || changes != applied.changes) {
+    applied.taken = true;
+    applied.changes = changes;
+    applyChangedMotionSettings(k);
+  }
+  applyMotionArmAndHistory(k);
+}
+
+void CLumo::applyChangedMotionSettings(int k) {
   CMotionRecorderTrack& track = units_.motionTracks.tracks[k];
   MotionTrackSettings& s = motionFormant_.tracks[k];
   AppliedMotionSettings& applied = appliedMotion_[k];
@@ -112,6 +138,12 @@ void CLumo::applyMotionSettings(int k) {
   const float stop = s.stopMarker.load(std::memory_order_relaxed);
   if (start != applied.startMarker) track.setStartMarker(applied.startMarker = start);
   if (stop != applied.stopMarker) track.setStopMarker(applied.stopMarker = stop);
+}
+
+void CLumo::applyMotionArmAndHistory(int k) {
+  CMotionRecorderTrack& track = units_.motionTracks.tracks[k];
+  MotionTrackSettings& s = motionFormant_.tracks[k];
+  AppliedMotionSettings& applied = appliedMotion_[k];
   const int32_t armRequests = s.armRequests.load(std::memory_order_acquire);
   if (armRequests != applied.armRequests.load(std::memory_order_relaxed)) {
     track.setRecordArm(s.recordArm.load(std::memory_order_relaxed));

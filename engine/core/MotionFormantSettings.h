@@ -20,6 +20,9 @@ struct MotionTrackSettings {
   std::atomic<int32_t> armRequests{0};    // raised by every arm setting: an event, not a level
   std::atomic<float> amount{1.0f};
   std::atomic<int32_t> historyGeneration{0};  // raised each time the play history is cleared
+  // Raised after each store of the curve, markers, loop, quantize, speed or
+  // amount: while it stays the same the render thread has nothing to take.
+  std::atomic<uint32_t> changes{0};
 };
 
 struct MotionFormantSettings {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -131,6 +132,74 @@ TEST_F(MotionRecorder, PlaybackFollowsMarkersLoopAndSpeed) {
     EXPECT_NEAR(track(0).output(0), curves[0][c.point], 0.003) << "the curve at the read position";
     noteOff(60);
     renderBlocks(1);
+  }
+}
+
+// The render thread takes a track's settings only when they were sent since
+// the last block: every setting sent mid-note still reaches the next block,
+// and so does sending it back.
+TEST_F(MotionRecorder, SettingsSentMidNoteReachTheNextBlock) {
+  playRamp();
+  curves[1].assign(kPoints, 0.3f);
+  auto lerp = [&](const std::vector<float>& curve) {
+    const double position = track(0).readPosition(0);
+    const int i = int(position);
+    const float frac = float(position - i);
+    return (1.0f - frac) * curve[i] + frac * curve[std::min(i + 1, kPoints - 1)];
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change, back;
+    std::function<void(double previousPosition)> check;
+  } cases[] = {
+      {"amount", [&] { engine->setMotionAmount(0, 0.25f); }, [&] { engine->setMotionAmount(0, 1.0f); },
+       [&](double) { EXPECT_FLOAT_EQ(track(0).output(0), lerp(curves[0]) * 0.25f); }},
+      {"curve", [&] { engine->setMotionCurve(0, curves[1].data()); },
+       [&] { engine->setMotionCurve(0, curves[0].data()); },
+       [&](double) { EXPECT_FLOAT_EQ(track(0).output(0), 0.3f); }},
+      {"quantize", [&] { engine->setMotionQuantize(0, 4); }, [&] { engine->setMotionQuantize(0, 0); },
+       [&](double) { EXPECT_FLOAT_EQ(track(0).output(0), curves[0][int(track(0).readPosition(0)) / 12 * 12]); }},
+      {"speed", [&] { engine->setMotionSpeed(0, 1.0f); }, [&] { engine->setMotionSpeed(0, 0.5f); },
+       [&](double previous) { EXPECT_NEAR(track(0).readPosition(0) - previous, 2 * 0.024, 1e-9); }},
+      {"stop marker behind the read position, looped", [&] { engine->setMotionMarker(0, 1, -0.5f); },
+       [&] { engine->setMotionMarker(0, 1, 1.0f); }, [&](double) { EXPECT_EQ(track(0).readPosition(0), 0.0); }},
+      {"loop off with the stop marker behind", [&] {
+         engine->setMotionMarker(0, 1, -0.5f);
+         engine->setMotionLoop(0, 0.0f);
+       },
+       [&] {
+         engine->setMotionMarker(0, 1, 1.0f);
+         engine->setMotionLoop(0, 1.0f);
+       },
+       [&](double) { EXPECT_EQ(track(0).readPosition(0), 96.0); }},
+  };
+  noteOn(60);
+  renderBlocks(5000);  // past point 96
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(track(0).readPosition(0), 100.0);
+    const float plain = lerp(curves[0]);
+    ASSERT_FLOAT_EQ(track(0).output(0), plain);
+    // Sent and sent back before a block: the block plays as before.
+    c.change();
+    c.back();
+    double previous = track(0).readPosition(0);
+    renderBlocks(1);
+    EXPECT_NEAR(track(0).readPosition(0) - previous, 0.024, 1e-9);
+    EXPECT_FLOAT_EQ(track(0).output(0), lerp(curves[0]));
+    // Sent between blocks: the next block follows it.
+    c.change();
+    previous = track(0).readPosition(0);
+    renderBlocks(1);
+    c.check(previous);
+    // Sent back: the next block follows that too.
+    c.back();
+    previous = track(0).readPosition(0);
+    renderBlocks(1);
+    EXPECT_NEAR(track(0).readPosition(0) - previous, 0.024, 1e-9);
+    EXPECT_FLOAT_EQ(track(0).output(0), lerp(curves[0]));
+    // Back past point 96 for the next case.
+    renderBlocks(std::max(0, int((101.0 - track(0).readPosition(0)) / 0.024) + 1));
   }
 }
 
