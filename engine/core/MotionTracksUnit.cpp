@@ -27,7 +27,10 @@ void MotionTracksUnit::idleVoice(int voice, const VoiceSettings&) {
 }
 
 void MotionTracksUnit::updateVoice(int voice, const VoiceSettings& settings) {
-  for (CMotionRecorderTrack& track : tracks) track.setVoice(voice, settings.state);
+  // Sent every block, a voice's state changes only now and then: a track
+  // that holds it already has nothing to change.
+  for (CMotionRecorderTrack& track : tracks)
+    if (track.voiceState(voice) != settings.state) track.setVoice(voice, settings.state);
 }
 
 void MotionTracksUnit::render(const UnitBlock&) { engine_.renderMotionTracks(); }

@@ -309,3 +309,60 @@ TEST_F(MotionRecorder, ATrackWithoutACurveDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracks' joint passes over a voice state a track holds already. Fed the
+// same states (steals, voices falling idle, a rate change's idle voices, a
+// new set-up in between), its tracks play exactly as a track told every
+// state every block.
+TEST(MotionTracksJoint, StatesPassedOverPlayAsStatesSentEveryBlock) {
+  CLumo engine;
+  lumo::engine::MotionTracksUnit joint(engine);
+  lumo::engine::UnitSetup setup;
+  setup.geometry = lumo::engine::UnitDimensions{44, 12, lumo::engine::kMaxVoices};
+  ASSERT_EQ(joint.prepare(setup), 0);
+  CMotionRecorderTrack plain(0, nullptr);
+  ASSERT_EQ(plain.init(44), 0);
+  std::vector<float> curve(kPoints);
+  for (int i = 0; i < kPoints; ++i) curve[i] = float(i % 7) * 0.1f - 0.3f;
+  for (CMotionRecorderTrack& track : joint.tracks) track.setCurve(curve.data());
+  plain.setCurve(curve.data());
+
+  int32_t states[lumo::engine::kMaxVoices] = {};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int block = 0; block < 3000; ++block) {
+    if (block == 1500) {  // set up again: every track's voices idle
+      ASSERT_EQ(joint.prepare(setup), 0);
+      ASSERT_EQ(plain.init(44), 0);
+    }
+    for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+      const uint32_t draw = next() >> 24;
+      if (draw < 12) states[v] = states[v] == VOICE_ACTIVE ? VOICE_IDLE : VOICE_ACTIVE;
+      if (draw == 255) {
+        joint.idleVoice(v, lumo::engine::VoiceSettings{});
+        plain.setVoice(v, VOICE_IDLE);
+      }
+      lumo::engine::VoiceSettings settings;
+      settings.state = states[v];
+      joint.updateVoice(v, settings);
+      plain.setVoice(v, states[v]);
+    }
+    const bool recorderOn = (block / 100) % 3 != 2;
+    for (CMotionRecorderTrack& track : joint.tracks) recorderOn ? track.render() : track.silenceActiveVoices();
+    recorderOn ? plain.render() : plain.silenceActiveVoices();
+    for (const CMotionRecorderTrack& track : joint.tracks) {
+      for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+        ASSERT_EQ(track.voiceState(v), plain.voiceState(v)) << block << " voice " << v;
+        ASSERT_EQ(track.readPosition(v), plain.readPosition(v)) << block << " voice " << v;
+        ASSERT_EQ(track.output(v), plain.output(v)) << block << " voice " << v;
+      }
+      ASSERT_TRUE(std::equal(track.playHistory(), track.playHistory() + lumo::engine::kMaxVoices * 10,
+                             plain.playHistory()))
+          << block;
+    }
+  }
+}
+
+}  // namespace

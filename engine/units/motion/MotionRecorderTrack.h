@@ -55,6 +55,7 @@ class CMotionRecorderTrack {
 
   // ---- Voices ----
   void setVoice(int voice, int32_t state);
+  int32_t voiceState(int voice) const { return voiceState_[clampVoice(voice)]; }
   void connectGate(int voice, SignalPort* port);
   void disconnectGate(int voice);
   // Each take counts a use; the track plays back only while it is used.
