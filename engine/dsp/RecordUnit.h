@@ -25,7 +25,7 @@ class RecordUnit : public EngineUnit {
   void release() override { unit.freeBuffers(); }
   void setSampleRate(float sampleRate) override { unit.setSampleRate(sampleRate); }
   void idleVoice(int voice, const VoiceSettings&) override { sendVoiceState(voice, VOICE_IDLE); }
-  void updateVoice(int voice, const VoiceSettings& settings) override { sendVoiceState(voice, settings.state); }
+  void updateVoice(int voice, const VoiceSettings& settings) override { sendChangedVoiceState(voice, settings.state); }
   void setVoiceCount(int count) override {
     if constexpr (kVoiceCountId >= 0) {
       message.voiceCount = count;
@@ -41,6 +41,11 @@ class RecordUnit : public EngineUnit {
     message.voice = voice;
     message.voiceState = state;
     unit.setParam(message, kVoiceStateId);
+  }
+  // The engine sends every voice's state every block; most blocks change
+  // none, and a state the unit holds already would change nothing.
+  void sendChangedVoiceState(int voice, int32_t state) {
+    if (unit.heldVoiceState(voice) != state) sendVoiceState(voice, state);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -92,6 +93,80 @@ TEST(EngineUnits, EveryOwnedIdReachesItsUnit) {
             << "destination " << id << " of " << unit.name;
         engine.unwireModulation(id, kVoice, SRC_VELOCITY);
       }
+  }
+}
+
+// Every block sends every voice's state to the units that take one; a unit
+// is passed over when it holds that state already. Two copies of each such
+// unit take the same states, one every message and one only those its held
+// state differs from, through note-ons, voices falling idle, voices beyond a
+// unit's voice count and a new set-up in between: they must end up holding
+// the same states, voice for voice, after every message.
+template <class Joint, class Record>
+void checkHeldStatesPassOver(int voiceStateId, int unitVoices) {
+  UnitSetup setup;
+  setup.geometry = UnitDimensions{kBlockLength, 12, unitVoices};
+  std::vector<float> sine(8193);
+  for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = float(std::sin(6.283185307179586 * double(i) / 8192.0));
+  setup.sineTable = sine.data();
+  setup.sineCount = 8192;
+  Joint plain, passing;
+  ASSERT_EQ(plain.prepare(setup), 0);
+  ASSERT_EQ(passing.prepare(setup), 0);
+  Record message{};
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  const int32_t kStates[] = {VOICE_ACTIVE, VOICE_IDLE, VOICE_ACTIVE, 0};
+  for (int step = 0; step < 6000; ++step) {
+    if (step == 3000) {  // set up again, voices as the set-up leaves them
+      ASSERT_EQ(plain.prepare(setup), 0);
+      ASSERT_EQ(passing.prepare(setup), 0);
+    }
+    message.voice = int(next() % kMaxVoices);
+    message.voiceState = kStates[next() % 4];
+    plain.unit.setParam(message, voiceStateId);
+    if (passing.unit.heldVoiceState(message.voice) != message.voiceState) passing.unit.setParam(message, voiceStateId);
+    for (int v = 0; v < kMaxVoices; ++v)
+      ASSERT_EQ(passing.unit.heldVoiceState(v), plain.unit.heldVoiceState(v)) << "step " << step << " voice " << v;
+    // A unit holds the state it was sent (the LFO knows active and idle only).
+    const bool onlyActiveOrIdle = std::is_same_v<Joint, LfoUnit> && message.voiceState == 0;
+    const int32_t held = onlyActiveOrIdle ? VOICE_IDLE : message.voiceState;
+    ASSERT_EQ(plain.unit.heldVoiceState(message.voice), held) << "step " << step;
+  }
+}
+
+TEST(EngineUnits, AVoiceStateHeldAlreadyIsPassedOverAsIfSent) {
+  for (int voices : {kMaxVoices, 4}) {
+    SCOPED_TRACE(voices);
+    checkHeldStatesPassOver<AmplifierUnit, AmpMessage>(COutputAmp::kMsgVoiceState, voices);
+    checkHeldStatesPassOver<LfoUnit, LfoMessage>(CLfo::kMsgVoiceState, voices);
+    checkHeldStatesPassOver<MixerUnit, MixerMessage>(CSourceMixer::kMsgVoiceState, voices);
+    checkHeldStatesPassOver<FilterUnit, FilterMessage>(CLadderFilter::kMsgVoiceState, voices);
+    checkHeldStatesPassOver<RowsUnit, RowMessage>(CModulationRows::kMsgVoiceState, voices);
+    // The noise keeps the state of a voice beyond its count in its last
+    // voice: held and sent states meet there too.
+    checkHeldStatesPassOver<NoiseUnit, NoiseMessage>(CNoiseGenerator::kMsgVoiceState, voices);
+  }
+}
+
+// The mixer's joint sends each voice's modulation-mix balance to that voice,
+// also in blocks that send it no state.
+TEST(EngineUnits, TheMixBalanceReachesItsVoiceWhateverTheStates) {
+  UnitSetup setup;
+  setup.geometry = UnitDimensions{kBlockLength, 12, kMaxVoices};
+  MixerUnit mixer;
+  ASSERT_EQ(mixer.prepare(setup), 0);
+  VoiceSettings settings;
+  settings.state = VOICE_ACTIVE;
+  for (float step : {0.1f, 0.05f, 0.02f}) {
+    for (int v = 0; v < 8; ++v) {
+      settings.mixBalance = step * float(v);
+      mixer.updateVoice(v, settings);
+    }
+    for (int v = 0; v < 8; ++v) {
+      EXPECT_EQ(mixer.unit.targetLevel(v, CSourceMixer::kModulationMixChannel + 1), step * float(v)) << v;
+      EXPECT_EQ(mixer.unit.targetLevel(v, CSourceMixer::kModulationMixChannel), 1.0f - step * float(v)) << v;
+    }
   }
 }
 

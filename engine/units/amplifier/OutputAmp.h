@@ -4,6 +4,7 @@
 // modulation and the volume, optionally soft-clips it, and publishes the voice
 // output (port 2) and a low-passed copy of it (port 3, the "Vca Out" source).
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,14 @@ class COutputAmp {
   [[nodiscard]] int init(const AmpMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const AmpMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  int32_t heldVoiceState(int voice) const {
+    const int v = std::clamp(voice, 0, lumo::engine::kMaxVoices - 1);
+    const int32_t state = voices_[v].state;
+    return ((active_ >> v & 1) != 0) == (state == VOICE_ACTIVE) ? state : -1;
+  }
+
   void render();
   void freeBuffers();
 

@@ -20,7 +20,7 @@ void FilterUnit::updateVoice(int voice, const VoiceSettings& settings) {
   message.cutoff = settings.filterCutoff;
   message.emphasis = settings.emphasis;
   unit.setParam(message, CLadderFilter::kMsgCutoffEmphasis);
-  sendVoiceState(voice, settings.state);
+  sendChangedVoiceState(voice, settings.state);
 }
 
 void FilterUnit::setContourAmount(int voice, float amount) {

@@ -6,6 +6,7 @@
 // Cutoff modulation is summed in semitones and turned into a frequency ratio
 // through the engine's semitone table.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +65,10 @@ class CLadderFilter {
   [[nodiscard]] int init(const FilterMessage& setup, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const FilterMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  int32_t heldVoiceState(int voice) const { return voiceState_[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)]; }
+
   void render();
   void freeBuffers();
 

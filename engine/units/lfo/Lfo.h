@@ -9,6 +9,7 @@
 // rate, however large, costs more than a few operations; rates, tempo, sync
 // ratio and the averaged modulation are limited on both sides.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -79,6 +80,12 @@ class CLfo {
   [[nodiscard]] int init(const LfoMessage& setup, int mode, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const LfoMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  int32_t heldVoiceState(int voice) const {
+    return active_[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)] ? VOICE_ACTIVE : VOICE_IDLE;
+  }
+
 
   // Returns 0 when wired; 1 when refused (unknown kind, bad voice, no port, six slots taken).
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);

@@ -28,8 +28,9 @@ void MixerUnit::setFreeRunning(bool freeRunning) {
 }
 
 void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
-  sendVoiceState(voice, settings.state);
+  sendChangedVoiceState(voice, settings.state);
   // The modulation mix balances VCO3 (its first channel) against noise.
+  message.voice = voice;
   message.channel = CSourceMixer::kModulationMixChannel;
   message.level = 1.0f - settings.mixBalance;
   unit.setParam(message, CSourceMixer::kMsgLevel);

@@ -8,6 +8,7 @@
 // and VCO3 and noise into channels 5-6 (the modulation mix, read from 5).
 
 #include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,14 @@ class CSourceMixer {
   [[nodiscard]] int init(const MixerMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const MixerMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  // The level a channel's lane of a voice glides to.
+  float targetLevel(int voice, int channel) const {
+    return channels_[std::clamp(channel, 0, kChannels - 1)].lanes[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)].targetLevel;
+  }
+  int32_t heldVoiceState(int voice) const { return channels_[0].lanes[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)].state; }
+
 
   void connectInput(int channel, SignalPort* port, int voice);
   void disconnectInput(int channel, int voice);

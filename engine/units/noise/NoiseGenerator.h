@@ -3,6 +3,7 @@
 // of voice v reads the shared stream delayed by v samples, so noise costs one
 // generator per block rather than one per voice.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,10 @@ class CNoiseGenerator {
   [[nodiscard]] int init(const NoiseMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const NoiseMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  int32_t heldVoiceState(int voice) const { return voiceState_[std::clamp(voice, 0, std::max(voiceCount_, 1) - 1)]; }
+
   void render();
   void freeBuffers();
 

@@ -6,6 +6,7 @@
 // makes a per-sample row with its history. A row no route reads is skipped;
 // a voice that falls silent has its outputs zeroed once.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -47,6 +48,16 @@ class CModulationRows {
   [[nodiscard]] int init(const RowMessage& setup, int mode, int sampleRate);
   void setSampleRate(float fs) { sampleRate_ = fs; }
   int setParam(const RowMessage& message, int id);
+  // The state a voice-state message for `voice` finds: sent again, that
+  // state changes nothing. -1 when such a message would change more.
+  int32_t heldVoiceState(int voice) const {
+    const int v = std::clamp(voice, 0, lumo::engine::kMaxVoices - 1);
+    const int32_t state = rows_[0].cells[v].state;
+    for (const Row& row : rows_)
+      if (row.cells[v].state != state) return -1;
+    return state;
+  }
+
 
   // The row's source for one voice; 0 when set, 1 for a bad row or voice.
   int connectSource(int row, SignalPort* port, int voice);
