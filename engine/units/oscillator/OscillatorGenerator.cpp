@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/oscillator/BandLimitedStepDesign.h"
@@ -42,6 +43,41 @@ static_assert(oversamplingIsPowerOfTwo(), "OS is a power of two");
 float sanitize(float x) {
   if (std::isnan(x)) return 0.0f;
   return std::clamp(x, -1.0e6f, 1.0e6f);
+}
+
+// Adds height * row[j] (less height, for the samples that will receive the
+// new naive value) to ring[first + j] for j < count, wrapping at the ring's
+// end. Every sample is summed in double and rounded once, as one at a time
+// would be; the stretches between wraps go four samples a vector.
+template <bool kLessHeight>
+void addScaledRow(float* ring, int first, const float* row, int count, double height) {
+  const __m128d h = _mm_set1_pd(height);
+  while (count > 0) {
+    first &= kRingMask;
+    const int span = std::min(count, kRingSize - first);
+    float* const out = ring + first;
+    int j = 0;
+    for (; j + 4 <= span; j += 4) {
+      const __m128 r = _mm_loadu_ps(row + j);
+      const __m128 o = _mm_loadu_ps(out + j);
+      __m128d low = _mm_mul_pd(h, _mm_cvtps_pd(r));
+      __m128d high = _mm_mul_pd(h, _mm_cvtps_pd(_mm_movehl_ps(r, r)));
+      if constexpr (kLessHeight) {
+        low = _mm_sub_pd(low, h);
+        high = _mm_sub_pd(high, h);
+      }
+      low = _mm_add_pd(_mm_cvtps_pd(o), low);
+      high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(o, o)), high);
+      _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+    }
+    for (; j < span; ++j) {
+      const double step = kLessHeight ? height * row[j] - height : height * row[j];
+      out[j] = static_cast<float>(out[j] + step);
+    }
+    first += span;
+    row += span;
+    count -= span;
+  }
 }
 
 }  // namespace
@@ -489,28 +525,27 @@ void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, in
   if (stepRowsAllowed_) {
     // The same points and sums as below, read from the rows by tick phase:
     // point j is entry j / OS of row j % OS.
+    // Both points are inside the table here, so whole samples and phase
+    // come from a shift and a mask (OS is a power of two).
     const float* rows = step_->byPhase;
     const int32_t rowLength = step_->rowLength;
+    const int32_t phaseMask = os - 1;
+    const int shift = __builtin_ctz(static_cast<uint32_t>(os));
     const int64_t before = std::min<int64_t>(static_cast<int64_t>(tick) - os + stepCentre, points - 1);
     if (before > 0) {
-      const float* row = rows + static_cast<int64_t>(before % os) * rowLength;
-      const int64_t last = before % os == 0 ? 1 : 0;  // points above 0 only
-      int at = (c - 1) & kRingMask;
-      for (int64_t k = before / os; k >= last; --k) {
-        ring[at] = static_cast<float>(ring[at] + height * row[k]);
-        at = (at - 1) & kRingMask;
-      }
+      const int32_t point = static_cast<int32_t>(before);
+      const int32_t phase = point & phaseMask;
+      const int last = phase == 0 ? 1 : 0;  // points above 0 only
+      const int newest = point >> shift;  // lands on the sample before c
+      addScaledRow<false>(ring, c - 1 - newest + last, rows + phase * rowLength + last, newest - last + 1, height);
     }
     const int64_t after = std::max<int64_t>(static_cast<int64_t>(tick) + stepCentre, 0);
     if (after < points) {
-      const int64_t phase = after % os;
-      const float* row = rows + phase * rowLength;
-      const int64_t end = (points - phase + os - 1) / os;  // entries of this row inside the table
-      int at = c;
-      for (int64_t k = after / os; k < end; ++k) {
-        ring[at] = static_cast<float>(ring[at] + (height * row[k] - height));
-        at = (at + 1) & kRingMask;
-      }
+      const int32_t point = static_cast<int32_t>(after);
+      const int32_t phase = point & phaseMask;
+      const int end = (points - phase + os - 1) >> shift;  // entries of this row inside the table
+      const int first = point >> shift;  // lands on c
+      addScaledRow<true>(ring, c, rows + phase * rowLength + first, end - first, height);
     }
     return;
   }
