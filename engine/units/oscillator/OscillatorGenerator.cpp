@@ -471,19 +471,36 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
   // phase. Subtracting what they will add again leaves A, B and C as they
   // are (old naive value plus the step), while E, the histories and the
   // triangle are rewritten.
+  // (In locals: written through the voice and the references, every value
+  // would go to memory and back each sample, the rings might alias them.)
   const int32_t os = step_->oversampling;
+  const double increment = v.increment;
+  const float level = v.level;
+  const float centredLevel = v.centredLevel;
+  float* const saw = v.needSaw ? v.saw : nullptr;
+  float* const pulse = v.needPulse ? v.pulse : nullptr;
+  float* const centred = v.needTriangle ? v.centred : nullptr;
+  int32_t* const ticks = v.ticks;
+  double ramp = v.ramp;
+  int32_t tick = v.tick;
+  int at = c;
+  int before = prev;
   for (int i = 0; i < fire.rewind; ++i) {
-    v.ramp = static_cast<float>(v.ramp + v.increment);
-    v.tick -= os;
-    c = prev;
-    prev = (prev - 1) & kRingMask;
-    if (v.needSaw) v.saw[c] -= static_cast<float>(v.ramp);
-    v.ticks[c] = v.tick;
-    if (v.needPulse) v.pulse[c] -= v.level;
-    if (v.needTriangle) v.centred[c] -= v.centredLevel;
-    --k;
-    h = (h - 1) & kHistoryMask;
+    ramp = static_cast<float>(ramp + increment);
+    tick -= os;
+    at = before;
+    before = (before - 1) & kRingMask;
+    if (saw != nullptr) saw[at] -= static_cast<float>(ramp);
+    ticks[at] = tick;
+    if (pulse != nullptr) pulse[at] -= level;
+    if (centred != nullptr) centred[at] -= centredLevel;
   }
+  v.ramp = ramp;
+  v.tick = tick;
+  c = at;
+  prev = before;
+  k -= fire.rewind;
+  h = (h - fire.rewind) & kHistoryMask;
 
   // The first sample given back lies before the edge and keeps the period
   // and width it ran with: the triangle changes its slope where the pulse
