@@ -222,6 +222,8 @@ void COscillatorBank::resetVoice(Voice& v) {
     v.fmSource[s] = -1;
     v.pwmSource[s] = -1;
   }
+  v.fmSlotsInUse = 0;
+  v.pwmSlotsInUse = 0;
   v.audioUsers = 0;
   v.syncUsers = 0;
   for (int w = 0; w < kWaveformCount; ++w) {
@@ -442,10 +444,12 @@ int COscillatorBank::connectInput(int32_t kind, SignalPort* port, int32_t voice,
       if (!readable) return 1;
       const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
       int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      uint8_t& inUse = kind == kFmInput ? v.fmSlotsInUse : v.pwmSlotsInUse;
       for (int s = 0; s < kInputSlots; ++s) {
         if (slots[s] == nullptr) {
           slots[s] = port;
           sources[s] = sourceId;
+          inUse = static_cast<uint8_t>(inUse | (1u << s));
           return 0;
         }
       }
@@ -473,10 +477,12 @@ void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourc
     case kPwmInput: {
       const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
       int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      uint8_t& inUse = kind == kFmInput ? v.fmSlotsInUse : v.pwmSlotsInUse;
       for (int s = 0; s < kInputSlots; ++s) {
         if (slots[s] != nullptr && sources[s] == sourceId) {
           slots[s] = nullptr;
           sources[s] = -1;
+          inUse = static_cast<uint8_t>(inUse & ~(1u << s));
         }
       }
       break;

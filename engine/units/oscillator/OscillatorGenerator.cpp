@@ -107,8 +107,9 @@ void COscillatorBank::generateVoice(Voice& v) {
 void COscillatorBank::buildPitchModulation(Voice& v) {
   float base = 0.0f;
   if (v.bendInput != nullptr) base += sanitize(v.bendInput->samples[0]) * bendRange_;
-  for (const SignalPort* fm : v.fmInput) {
-    if (fm != nullptr) base += sanitize(fm->samples[0]) * 24.0f;
+  // The slots in use in ascending order: the sums of the loop over all slots.
+  for (unsigned slots = v.fmSlotsInUse; slots != 0; slots &= slots - 1) {
+    base += sanitize(v.fmInput[__builtin_ctz(slots)]->samples[0]) * 24.0f;
   }
   float* buffer = pitch_.get() + historyLength_;
   if (v.modMixInput != nullptr) {
@@ -132,8 +133,8 @@ void COscillatorBank::buildPitchModulation(Voice& v) {
   v.previousPitchBase = base;
 
   float pwm = 0.0f;
-  for (const SignalPort* port : v.pwmInput) {
-    if (port != nullptr) pwm += sanitize(port->samples[0]);
+  for (unsigned slots = v.pwmSlotsInUse; slots != 0; slots &= slots - 1) {
+    pwm += sanitize(v.pwmInput[__builtin_ctz(slots)]->samples[0]);
   }
   pwmSum_ = pwm;
 }

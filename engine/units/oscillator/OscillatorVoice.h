@@ -109,6 +109,10 @@ struct OscillatorVoice {
   const SignalPort* pwmInput[kInputSlots] = {};
   int32_t fmSource[kInputSlots] = {-1, -1, -1, -1, -1, -1};
   int32_t pwmSource[kInputSlots] = {-1, -1, -1, -1, -1, -1};
+  // Bit s set while fmInput[s] (pwmInput[s]) is connected: a block reads
+  // only the slots in use, without looking at the others.
+  uint8_t fmSlotsInUse = 0;
+  uint8_t pwmSlotsInUse = 0;
   SignalPort* syncInput = nullptr;  // the master's events: a slave marks the ones it used
   float previousPitchBase = 0.0f;
 
