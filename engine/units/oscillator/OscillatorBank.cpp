@@ -230,6 +230,7 @@ void COscillatorBank::resetVoice(Voice& v) {
     v.gain[w] = 0.0f;
     v.gainTarget[w] = 0.0f;
   }
+  v.wavesSettled = false;
   v.integrator = 0.0;
   v.triangleScale = 1.0;
   v.trianglePreviousScale = 1.0;
@@ -270,6 +271,7 @@ void COscillatorBank::pointTriangleRings(float* memory) {
     float* rings = memory != nullptr ? memory + static_cast<size_t>(kTriangleRings) * kRingSize * static_cast<size_t>(i) : triangleScratch_;
     voiceAt(i).centred = rings;
     voiceAt(i).triangle = rings + kRingSize;
+    voiceAt(i).wavesSettled = false;  // the triangle comes or goes with its rings
   }
 }
 
@@ -348,6 +350,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
       v.gainTarget[kTriangle] = triangle;
       v.triangleSaw = isFlagSet(message.waveFlags[3]);
+      v.wavesSettled = false;
       if (v.state != VOICE_ACTIVE) {
         for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
       }
@@ -558,6 +561,7 @@ void COscillatorBank::clearRingsAhead(Voice& v) {
 }
 
 void COscillatorBank::updateEnabledFlags(Voice& v) {
+  if (v.wavesSettled && settledWavesAllowed_) return;
   if (triangleRings_ == nullptr && v.gain[kTriangle] != 0.0f && v.gainTarget[kTriangle] == 0.0f) {
     v.gain[kTriangle] = 0.0f;  // no rings to fade out from: cut
     trianglesChanged_ = true;
@@ -569,6 +573,9 @@ void COscillatorBank::updateEnabledFlags(Voice& v) {
   v.needSaw = v.enabled[kSaw] || (v.enabled[kTriangle] && v.triangleSaw);
   v.needPulse = v.enabled[kPulse] || v.enabled[kTriangle];
   v.needTriangle = v.enabled[kTriangle];
+  // A gain at its target stays there (the output only sets it to the target again).
+  v.wavesSettled = v.gain[kPulse] == v.gainTarget[kPulse] && v.gain[kSaw] == v.gainTarget[kSaw] &&
+                   v.gain[kTriangle] == v.gainTarget[kTriangle];
 }
 
 void COscillatorBank::render() {

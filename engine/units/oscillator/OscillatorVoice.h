@@ -91,6 +91,10 @@ struct OscillatorVoice {
   bool anyWave = false, needSaw = false, needPulse = false, needTriangle = false;
   bool sawWasOn = false;
   bool pulseWasOn = false;
+  // The flags above hold for the gains and targets as they are, and every
+  // gain is at its target: until a message or the triangle's rings change
+  // them, the flags stay.
+  bool wavesSettled = false;
 
   // Triangle integrator.
   double integrator = 0.0;
