@@ -2,7 +2,8 @@
 // same samples, bit for bit, as when every sample takes the full path, and so
 // must a period update that keeps the thresholds of the same whole ticks, a
 // step read from the table's rows by tick phase, a block that passes over
-// idle voices and a voice whose memory is cleared only when first needed.
+// idle voices, a voice whose memory is cleared only when first needed and
+// one that keeps its waveform flags while its gains rest.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   lumo::engine::PlainPaths::allowIdleSkips(banks->master.bank, shortcuts);
   lumo::engine::PlainPaths::allowLazyClears(banks->bank.bank, shortcuts);
   lumo::engine::PlainPaths::allowLazyClears(banks->master.bank, shortcuts);
+  lumo::engine::PlainPaths::allowSettledWaves(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowSettledWaves(banks->master.bank, shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;

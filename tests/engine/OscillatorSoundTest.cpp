@@ -105,6 +105,48 @@ TEST(OscillatorPitch, ModulationInputsShiftThePitch) {
   }
 }
 
+// Several FM and PWM sources share a voice's slots; one let go leaves a
+// hole the others are still read around, and a source taken later fills it.
+TEST(OscillatorPitch, InputSlotsAddTheSourcesConnectedNow) {
+  BankRig rig;
+  float buffers[4][9 + 44] = {};
+  SignalPort ports[4];
+  const float values[4] = {0.1f, 0.2f, 0.3f, 0.05f};
+  for (int i = 0; i < 4; ++i) {
+    std::fill(std::begin(buffers[i]), std::end(buffers[i]), values[i]);
+    ports[i].samples = buffers[i] + 9;
+    ports[i].historyLength = 9;
+    ports[i].blockLength = 44;
+    ports[i].controlFlag = 1;
+  }
+  rig.waves(0, 0, 1, 0);
+  rig.play(0, {220.0f, 0.5f});
+  struct Step {
+    bool connect;
+    int kind, port;
+    float fmSum, pwmSum;  // of the sources connected after the step
+  };
+  const Step steps[] = {
+      {true, kFmInput, 0, 0.1f, 0.0f},   {true, kFmInput, 1, 0.3f, 0.0f},  {true, kFmInput, 2, 0.6f, 0.0f},
+      {false, kFmInput, 1, 0.4f, 0.0f},  {true, kPwmInput, 0, 0.4f, 0.1f}, {true, kPwmInput, 2, 0.4f, 0.4f},
+      {false, kPwmInput, 0, 0.4f, 0.3f}, {true, kFmInput, 3, 0.45f, 0.3f}, {false, kFmInput, 0, 0.35f, 0.3f},
+      {false, kFmInput, 2, 0.05f, 0.3f}, {false, kFmInput, 3, 0.0f, 0.3f}, {false, kPwmInput, 2, 0.0f, 0.0f},
+  };
+  for (const Step& step : steps) {
+    if (step.connect) {
+      ASSERT_EQ(rig.bank.connectInput(step.kind, &ports[step.port], 0, 10 + step.port), 0);
+    } else {
+      rig.bank.disconnectInput(step.kind, 0, 10 + step.port);
+    }
+    for (int block = 0; block < 200; ++block) rig.renderBlock();  // the width settles
+    const auto& voice = rig.bank.voiceState(0);
+    SCOPED_TRACE(&step - steps);
+    const double frequency = 220.0 * std::pow(2.0, 24.0 * step.fmSum / 12.0);
+    EXPECT_NEAR(voice.frequency, frequency, frequency * 1e-3);  // the semitone table interpolates
+    EXPECT_NEAR(voice.widthSmoothed, 0.5 + 0.499 * step.pwmSum, 0.002);
+  }
+}
+
 TEST(OscillatorPulseWidth, PwmInputWidensThePulse) {
   BankRig rig;
   float samples[9 + 44] = {};

@@ -43,6 +43,9 @@ TEST(OscillatorTriangleRings, LentRingsGiveTheSamplesOfOwnRingsBitForBit) {
   BankRig lent(1, 0, 44100.0f, true);
   ASSERT_EQ(own.initResult, 0);
   ASSERT_EQ(lent.initResult, 0);
+  // The bank that owns its rings works its waveform flags out every block:
+  // the lent rings' coming and going must reach the flags of a settled voice.
+  lumo::engine::PlainPaths::allowSettledWaves(own.bank, false);
   EXPECT_FALSE(lent.bank.hasTriangleRings());
   std::vector<float> first(lent.bank.triangleRingFloats(), 0.0f);
   ASSERT_TRUE(lent.bank.attachTriangleRings(first.data(), first.size()));

@@ -222,12 +222,15 @@ void COscillatorBank::resetVoice(Voice& v) {
     v.fmSource[s] = -1;
     v.pwmSource[s] = -1;
   }
+  v.fmSlotsInUse = 0;
+  v.pwmSlotsInUse = 0;
   v.audioUsers = 0;
   v.syncUsers = 0;
   for (int w = 0; w < kWaveformCount; ++w) {
     v.gain[w] = 0.0f;
     v.gainTarget[w] = 0.0f;
   }
+  v.wavesSettled = false;
   v.integrator = 0.0;
   v.triangleScale = 1.0;
   v.trianglePreviousScale = 1.0;
@@ -268,6 +271,7 @@ void COscillatorBank::pointTriangleRings(float* memory) {
     float* rings = memory != nullptr ? memory + static_cast<size_t>(kTriangleRings) * kRingSize * static_cast<size_t>(i) : triangleScratch_;
     voiceAt(i).centred = rings;
     voiceAt(i).triangle = rings + kRingSize;
+    voiceAt(i).wavesSettled = false;  // the triangle comes or goes with its rings
   }
 }
 
@@ -346,6 +350,7 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
       v.gainTarget[kTriangle] = triangle;
       v.triangleSaw = isFlagSet(message.waveFlags[3]);
+      v.wavesSettled = false;
       if (v.state != VOICE_ACTIVE) {
         for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
       }
@@ -442,10 +447,12 @@ int COscillatorBank::connectInput(int32_t kind, SignalPort* port, int32_t voice,
       if (!readable) return 1;
       const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
       int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      uint8_t& inUse = kind == kFmInput ? v.fmSlotsInUse : v.pwmSlotsInUse;
       for (int s = 0; s < kInputSlots; ++s) {
         if (slots[s] == nullptr) {
           slots[s] = port;
           sources[s] = sourceId;
+          inUse = static_cast<uint8_t>(inUse | (1u << s));
           return 0;
         }
       }
@@ -473,10 +480,12 @@ void COscillatorBank::disconnectInput(int32_t kind, int32_t voice, int32_t sourc
     case kPwmInput: {
       const SignalPort** slots = kind == kFmInput ? v.fmInput : v.pwmInput;
       int32_t* sources = kind == kFmInput ? v.fmSource : v.pwmSource;
+      uint8_t& inUse = kind == kFmInput ? v.fmSlotsInUse : v.pwmSlotsInUse;
       for (int s = 0; s < kInputSlots; ++s) {
         if (slots[s] != nullptr && sources[s] == sourceId) {
           slots[s] = nullptr;
           sources[s] = -1;
+          inUse = static_cast<uint8_t>(inUse & ~(1u << s));
         }
       }
       break;
@@ -552,6 +561,7 @@ void COscillatorBank::clearRingsAhead(Voice& v) {
 }
 
 void COscillatorBank::updateEnabledFlags(Voice& v) {
+  if (v.wavesSettled && settledWavesAllowed_) return;
   if (triangleRings_ == nullptr && v.gain[kTriangle] != 0.0f && v.gainTarget[kTriangle] == 0.0f) {
     v.gain[kTriangle] = 0.0f;  // no rings to fade out from: cut
     trianglesChanged_ = true;
@@ -563,6 +573,9 @@ void COscillatorBank::updateEnabledFlags(Voice& v) {
   v.needSaw = v.enabled[kSaw] || (v.enabled[kTriangle] && v.triangleSaw);
   v.needPulse = v.enabled[kPulse] || v.enabled[kTriangle];
   v.needTriangle = v.enabled[kTriangle];
+  // A gain at its target stays there (the output only sets it to the target again).
+  v.wavesSettled = v.gain[kPulse] == v.gainTarget[kPulse] && v.gain[kSaw] == v.gainTarget[kSaw] &&
+                   v.gain[kTriangle] == v.gainTarget[kTriangle];
 }
 
 void COscillatorBank::render() {

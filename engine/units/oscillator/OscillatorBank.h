@@ -85,6 +85,10 @@ class COscillatorBank {
   // pages of a voice never played are never touched.
   void allowLazyClears(bool allowed);
 
+  // Off: a voice's waveform flags are worked out again every block, also
+  // when its gains are at their targets and nothing changed them since.
+  void allowSettledWaves(bool allowed) { settledWavesAllowed_ = allowed; }
+
   // Off: every waveform message has the voices looked over again for
   // trianglesWanted, also one that leaves its voice's triangle as it was.
   void allowTriangleCheckSkips(bool allowed) { triangleCheckSkipsAllowed_ = allowed; }
@@ -175,6 +179,7 @@ class COscillatorBank {
   bool stepRowsAllowed_ = true;
   bool idleSkipsAllowed_ = true;
   bool lazyClearsAllowed_ = true;
+  bool settledWavesAllowed_ = true;
   uint32_t activeVoices_ = 0;   // state VOICE_ACTIVE
   uint32_t startedVoices_ = 0;  // started
   // Voices whose rings and histories still hold the zeros of their

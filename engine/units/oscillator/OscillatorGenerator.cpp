@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/oscillator/BandLimitedStepDesign.h"
@@ -44,6 +45,41 @@ float sanitize(float x) {
   return std::clamp(x, -1.0e6f, 1.0e6f);
 }
 
+// Adds height * row[j] (less height, for the samples that will receive the
+// new naive value) to ring[first + j] for j < count, wrapping at the ring's
+// end. Every sample is summed in double and rounded once, as one at a time
+// would be; the stretches between wraps go four samples a vector.
+template <bool kLessHeight>
+void addScaledRow(float* ring, int first, const float* row, int count, double height) {
+  const __m128d h = _mm_set1_pd(height);
+  while (count > 0) {
+    first &= kRingMask;
+    const int span = std::min(count, kRingSize - first);
+    float* const out = ring + first;
+    int j = 0;
+    for (; j + 4 <= span; j += 4) {
+      const __m128 r = _mm_loadu_ps(row + j);
+      const __m128 o = _mm_loadu_ps(out + j);
+      __m128d low = _mm_mul_pd(h, _mm_cvtps_pd(r));
+      __m128d high = _mm_mul_pd(h, _mm_cvtps_pd(_mm_movehl_ps(r, r)));
+      if constexpr (kLessHeight) {
+        low = _mm_sub_pd(low, h);
+        high = _mm_sub_pd(high, h);
+      }
+      low = _mm_add_pd(_mm_cvtps_pd(o), low);
+      high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(o, o)), high);
+      _mm_storeu_ps(out + j, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+    }
+    for (; j < span; ++j) {
+      const double step = kLessHeight ? height * row[j] - height : height * row[j];
+      out[j] = static_cast<float>(out[j] + step);
+    }
+    first += span;
+    row += span;
+    count -= span;
+  }
+}
+
 }  // namespace
 
 struct COscillatorBank::Fire {
@@ -71,8 +107,9 @@ void COscillatorBank::generateVoice(Voice& v) {
 void COscillatorBank::buildPitchModulation(Voice& v) {
   float base = 0.0f;
   if (v.bendInput != nullptr) base += sanitize(v.bendInput->samples[0]) * bendRange_;
-  for (const SignalPort* fm : v.fmInput) {
-    if (fm != nullptr) base += sanitize(fm->samples[0]) * 24.0f;
+  // The slots in use in ascending order: the sums of the loop over all slots.
+  for (unsigned slots = v.fmSlotsInUse; slots != 0; slots &= slots - 1) {
+    base += sanitize(v.fmInput[__builtin_ctz(slots)]->samples[0]) * 24.0f;
   }
   float* buffer = pitch_.get() + historyLength_;
   if (v.modMixInput != nullptr) {
@@ -96,8 +133,8 @@ void COscillatorBank::buildPitchModulation(Voice& v) {
   v.previousPitchBase = base;
 
   float pwm = 0.0f;
-  for (const SignalPort* port : v.pwmInput) {
-    if (port != nullptr) pwm += sanitize(port->samples[0]);
+  for (unsigned slots = v.pwmSlotsInUse; slots != 0; slots &= slots - 1) {
+    pwm += sanitize(v.pwmInput[__builtin_ctz(slots)]->samples[0]);
   }
   pwmSum_ = pwm;
 }
@@ -435,19 +472,36 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
   // phase. Subtracting what they will add again leaves A, B and C as they
   // are (old naive value plus the step), while E, the histories and the
   // triangle are rewritten.
+  // (In locals: written through the voice and the references, every value
+  // would go to memory and back each sample, the rings might alias them.)
   const int32_t os = step_->oversampling;
+  const double increment = v.increment;
+  const float level = v.level;
+  const float centredLevel = v.centredLevel;
+  float* const saw = v.needSaw ? v.saw : nullptr;
+  float* const pulse = v.needPulse ? v.pulse : nullptr;
+  float* const centred = v.needTriangle ? v.centred : nullptr;
+  int32_t* const ticks = v.ticks;
+  double ramp = v.ramp;
+  int32_t tick = v.tick;
+  int at = c;
+  int before = prev;
   for (int i = 0; i < fire.rewind; ++i) {
-    v.ramp = static_cast<float>(v.ramp + v.increment);
-    v.tick -= os;
-    c = prev;
-    prev = (prev - 1) & kRingMask;
-    if (v.needSaw) v.saw[c] -= static_cast<float>(v.ramp);
-    v.ticks[c] = v.tick;
-    if (v.needPulse) v.pulse[c] -= v.level;
-    if (v.needTriangle) v.centred[c] -= v.centredLevel;
-    --k;
-    h = (h - 1) & kHistoryMask;
+    ramp = static_cast<float>(ramp + increment);
+    tick -= os;
+    at = before;
+    before = (before - 1) & kRingMask;
+    if (saw != nullptr) saw[at] -= static_cast<float>(ramp);
+    ticks[at] = tick;
+    if (pulse != nullptr) pulse[at] -= level;
+    if (centred != nullptr) centred[at] -= centredLevel;
   }
+  v.ramp = ramp;
+  v.tick = tick;
+  c = at;
+  prev = before;
+  k -= fire.rewind;
+  h = (h - fire.rewind) & kHistoryMask;
 
   // The first sample given back lies before the edge and keeps the period
   // and width it ran with: the triangle changes its slope where the pulse
@@ -489,28 +543,27 @@ void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, in
   if (stepRowsAllowed_) {
     // The same points and sums as below, read from the rows by tick phase:
     // point j is entry j / OS of row j % OS.
+    // Both points are inside the table here, so whole samples and phase
+    // come from a shift and a mask (OS is a power of two).
     const float* rows = step_->byPhase;
     const int32_t rowLength = step_->rowLength;
+    const int32_t phaseMask = os - 1;
+    const int shift = __builtin_ctz(static_cast<uint32_t>(os));
     const int64_t before = std::min<int64_t>(static_cast<int64_t>(tick) - os + stepCentre, points - 1);
     if (before > 0) {
-      const float* row = rows + static_cast<int64_t>(before % os) * rowLength;
-      const int64_t last = before % os == 0 ? 1 : 0;  // points above 0 only
-      int at = (c - 1) & kRingMask;
-      for (int64_t k = before / os; k >= last; --k) {
-        ring[at] = static_cast<float>(ring[at] + height * row[k]);
-        at = (at - 1) & kRingMask;
-      }
+      const int32_t point = static_cast<int32_t>(before);
+      const int32_t phase = point & phaseMask;
+      const int last = phase == 0 ? 1 : 0;  // points above 0 only
+      const int newest = point >> shift;  // lands on the sample before c
+      addScaledRow<false>(ring, c - 1 - newest + last, rows + phase * rowLength + last, newest - last + 1, height);
     }
     const int64_t after = std::max<int64_t>(static_cast<int64_t>(tick) + stepCentre, 0);
     if (after < points) {
-      const int64_t phase = after % os;
-      const float* row = rows + phase * rowLength;
-      const int64_t end = (points - phase + os - 1) / os;  // entries of this row inside the table
-      int at = c;
-      for (int64_t k = after / os; k < end; ++k) {
-        ring[at] = static_cast<float>(ring[at] + (height * row[k] - height));
-        at = (at + 1) & kRingMask;
-      }
+      const int32_t point = static_cast<int32_t>(after);
+      const int32_t phase = point & phaseMask;
+      const int end = (points - phase + os - 1) >> shift;  // entries of this row inside the table
+      const int first = point >> shift;  // lands on c
+      addScaledRow<true>(ring, c, rows + phase * rowLength + first, end - first, height);
     }
     return;
   }

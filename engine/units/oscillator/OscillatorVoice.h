@@ -91,6 +91,10 @@ struct OscillatorVoice {
   bool anyWave = false, needSaw = false, needPulse = false, needTriangle = false;
   bool sawWasOn = false;
   bool pulseWasOn = false;
+  // The flags above hold for the gains and targets as they are, and every
+  // gain is at its target: until a message or the triangle's rings change
+  // them, the flags stay.
+  bool wavesSettled = false;
 
   // Triangle integrator.
   double integrator = 0.0;
@@ -109,6 +113,10 @@ struct OscillatorVoice {
   const SignalPort* pwmInput[kInputSlots] = {};
   int32_t fmSource[kInputSlots] = {-1, -1, -1, -1, -1, -1};
   int32_t pwmSource[kInputSlots] = {-1, -1, -1, -1, -1, -1};
+  // Bit s set while fmInput[s] (pwmInput[s]) is connected: a block reads
+  // only the slots in use, without looking at the others.
+  uint8_t fmSlotsInUse = 0;
+  uint8_t pwmSlotsInUse = 0;
   SignalPort* syncInput = nullptr;  // the master's events: a slave marks the ones it used
   float previousPitchBase = 0.0f;
 
