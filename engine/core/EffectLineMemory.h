@@ -8,8 +8,8 @@
 //
 // A thread other than the render thread allocates it, zeroed, so that every
 // page is mapped before the render thread writes to it (and, for the chorus
-// and the delay, which write through all of theirs at once, touched, since a
-// page's first touch can cost more than its mapping), and hands it over
+// and the delay, which write through all of theirs in their first pass,
+// touched, since a page's first touch can cost more than its mapping), and hands it over
 // through the engine's request queue; the render thread lends it to the
 // effect. When the effect is switched off the render thread only drops it
 // and says so; the next thread that provides memory frees it. This side
