@@ -3,7 +3,8 @@
 # load: NOTES notes (32) struck together and held for SECONDS_HELD seconds (10)
 # at 44.1 kHz in host blocks of each size BLOCKS lists, both rendered by
 # lumohost in this one run. lumohost reports the CPU seconds (user + system) of
-# the rendering alone; the script prints each run, the medians and their ratio
+# the rendering alone, from the process's CPU clock (to the nanosecond, not in
+# timer ticks); the script prints each run, the medians and their ratio
 # per block size. Runs are interleaved: each run renders every block size for
 # both plug-ins before the next run starts. Our goals, for the reference patch
 # as users play it (chorus and delay on): one note at 0.9 or less, 32 notes at
@@ -136,11 +137,11 @@ ours_label='Lumo V2 (reference patch):'
 for block in "${block_sizes[@]}"; do
   echo "block $block:"
   ours_median="$(echo "${ours_runs[$block]}" | median)"
-  printf '  %s %.3f CPU s  (%.1f %% of one core)\n' "$ours_label" "$ours_median" \
+  printf '  %s %.4f CPU s  (%.1f %% of one core)\n' "$ours_label" "$ours_median" \
     "$(awk -v c="$ours_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
   if ((have_amsynth)); then
     peer_median="$(echo "${peer_runs[$block]}" | median)"
-    printf '  amsynth (its default preset): %.3f CPU s  (%.1f %% of one core)\n' "$peer_median" \
+    printf '  amsynth (its default preset): %.4f CPU s  (%.1f %% of one core)\n' "$peer_median" \
       "$(awk -v c="$peer_median" -v s="$seconds" 'BEGIN { print 100 * c / s }')"
     awk -v a="$ours_median" -v b="$peer_median" -v effects="$effects" -v notes="$notes" 'BEGIN {
       if (b <= 0) { print "  ratio Lumo V2 / amsynth: n/a"; exit }

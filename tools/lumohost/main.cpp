@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
                 stats.nonFinite > 0 ? ", NON-FINITE SAMPLES" : "");
   }
   if (options.reportCpu)
-    std::printf("cpu seconds: %.3f (user %.3f, system %.3f) for %.3f s of audio\n", cpu.total(), cpu.user, cpu.system,
+    std::printf("cpu seconds: %.4f (user %.3f, system %.3f) for %.3f s of audio\n", cpu.total, cpu.user, cpu.system,
                 static_cast<double>(frames) / options.sampleRate);
   if (!options.outPath.empty()) std::printf("written: %s\n", options.outPath.c_str());
   if (nonFinite > 0) return fail(std::to_string(nonFinite) + " non-finite samples in the output");
