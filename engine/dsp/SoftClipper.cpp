@@ -3,6 +3,7 @@
 #include "engine/dsp/SoftClipper.h"
 #include "engine/dsp/Allocation.h"
 #include "engine/dsp/SoftClipperShape.h"
+#include "engine/dsp/SoftClipperWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,31 @@ const double CSoftClipper::kHalfTaps[kTapsPerPhase] = {
     -0.02980171106,   0.02047491462,    0.05239467454,    -0.005726141199, -0.0882307071,
     -0.03746370618,   0.1858317454,     0.4044648954};
 
+namespace lumo::engine {
+namespace {
+
+ClipperTaps makeTaps() {
+  double h[CSoftClipper::kTaps + 1] = {};
+  for (int k = 0; k < CSoftClipper::kTapsPerPhase; ++k)
+    h[k] = h[CSoftClipper::kTaps - 1 - k] = CSoftClipper::kHalfTaps[k];
+  ClipperTaps taps{};
+  for (int j = 0; j < CSoftClipper::kHistory; ++j) {
+    taps.phase0[CSoftClipper::kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 1]);
+    taps.phase1[CSoftClipper::kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 2]);
+  }
+  for (int j = 0; j < CSoftClipper::kTapsPerPhase; ++j) {
+    taps.oddTaps[j] = static_cast<float>(h[2 * j]);
+    taps.evenTaps[j] = static_cast<float>(h[2 * j + 1]);  // h[66] = 0
+  }
+  return taps;
+}
+
+}  // namespace
+
+const ClipperTaps kClipperTaps = makeTaps();
+
+}  // namespace lumo::engine
+
 namespace {
 
 constexpr int kHistory = CSoftClipper::kHistory;
@@ -28,31 +54,7 @@ constexpr int kChunk = CSoftClipper::kChunk;
 constexpr int kDecimatorPairs = 33;  // h[2j] on the odd phase and h[2j + 1] on the even one, j = 0..32
 constexpr float kInputLimit = 1.0e6f;  // far into saturation; keeps every float sum finite
 
-// Coefficients in float, in the order the block filters use them.
-struct ClipperTaps {
-  float phase0[kHistory];  // 2 h[2j + 1] for the input q[n - 32 + i], i = 31 - j
-  float phase1[kHistory];  // 2 h[2j + 2]
-  float oddTaps[kDecimatorPairs];   // h[2j] for the odd shaped value j pairs back
-  float evenTaps[kDecimatorPairs];  // h[2j + 1] for the even shaped value j pairs back
-};
-
-ClipperTaps makeTaps() {
-  double h[CSoftClipper::kTaps + 1] = {};
-  for (int k = 0; k < CSoftClipper::kTapsPerPhase; ++k)
-    h[k] = h[CSoftClipper::kTaps - 1 - k] = CSoftClipper::kHalfTaps[k];
-  ClipperTaps taps{};
-  for (int j = 0; j < kHistory; ++j) {
-    taps.phase0[kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 1]);
-    taps.phase1[kHistory - 1 - j] = static_cast<float>(2.0 * h[2 * j + 2]);
-  }
-  for (int j = 0; j < kDecimatorPairs; ++j) {
-    taps.oddTaps[j] = static_cast<float>(h[2 * j]);
-    taps.evenTaps[j] = static_cast<float>(h[2 * j + 1]);  // h[66] = 0
-  }
-  return taps;
-}
-
-const ClipperTaps kClipperTaps = makeTaps();
+using lumo::engine::kClipperTaps;
 
 // Sixteen samples side by side. Vectors never pass by value between
 // functions: the clones pass them in different registers than the baseline
@@ -246,11 +248,17 @@ void CSoftClipper::process(float* samples, int count, int voice) {
     return;
   }
   float* h = history_ + std::size_t(voice) * kVoiceHistoryFloats;
+  const bool wideShaping = wideShaping_ && lumo::engine::wideShapingAvailable();
+  if (wideShaping && fewestGroups_ && chunksInRegisters_ && lumo::engine::registerClippingAvailable()) {
+    for (int first = 0; first < count; first += kChunk)
+      lumo::engine::clipChunkInRegisters(samples + first, std::min(kChunk, count - first), h, h + kHistory,
+                                         h + 2 * kHistory);
+    return;
+  }
   for (int first = 0; first < count; first += kChunk) {
     const int length = std::min(kChunk, count - first);
     const int groups = fewestGroups_ ? (length + kLanes - 1) / kLanes : kGroups;
-    clipChunk(samples + first, length, groups, h, h + kHistory, h + 2 * kHistory, tableData_,
-              wideShaping_ && lumo::engine::wideShapingAvailable());
+    clipChunk(samples + first, length, groups, h, h + kHistory, h + 2 * kHistory, tableData_, wideShaping);
   }
 }
 

@@ -90,10 +90,16 @@ class CSoftClipper {
   // SoftClipperShape.h); off, one by one through the table as each build
   // compiles it.
   void setWideShaping(bool on) { wideShaping_ = on; }
+  // With the polynomial shaping and the fewest groups, a chunk is filtered
+  // in AVX-512 registers where the processor runs x86-64-v4
+  // (SoftClipperWide.h); off, by the block filters through memory. The
+  // samples are the same either way.
+  void setChunksInRegisters(bool on) { chunksInRegisters_ = on; }
 
   float sampleRate_ = 0.0f;
   bool fewestGroups_ = true;
   bool wideShaping_ = true;
+  bool chunksInRegisters_ = true;
   bool lent_ = false;
   std::shared_ptr<const float[]> table_;
   const float* tableData_ = nullptr;

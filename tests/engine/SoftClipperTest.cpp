@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/dsp/SoftClipperShape.h"
+#include "engine/dsp/SoftClipperWide.h"
 #include "tests/engine/FilterTestSupport.h"
 #include "tests/support/PlainPaths.h"
 
@@ -126,6 +129,39 @@ TEST(SoftClipperProcess, FewestGroupsGiveTheSamplesOfFullChunksBitForBit) {
       fewest.process(a.data(), chunk, 3);
       full.process(b.data(), chunk, 3);
       for (int i = 0; i < chunk; ++i) ASSERT_EQ(a[i], b[i]) << i;
+    }
+  }
+}
+
+// The chunk filtered in registers against the block filters through memory:
+// bit for bit (the sign of zero too) for calls of every length a chunk can
+// have, split calls, several voices whose histories must not mix, and inputs
+// the clipper must hold: silence, a drive far into saturation, infinities,
+// NaNs and values beyond its input limit.
+TEST(SoftClipperProcess, ChunksInRegistersGiveTheSamplesOfTheBlockFiltersBitForBit) {
+  if (!lumo::engine::registerClippingAvailable()) GTEST_SKIP() << "this processor lacks the build";
+  const int lengths[] = {1, 7, 15, 16, 17, 31, 32, 33, 44, 47, 48, 49, 63, 64, 65, 100, 130};
+  const float hostile[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 3e9f, -2e7f, -0.0f, 1e-40f};
+  CSoftClipper registers, memory;
+  ASSERT_EQ(registers.init(44100.0f), 0);
+  ASSERT_EQ(memory.init(44100.0f), 0);
+  lumo::engine::PlainPaths::setChunksInRegisters(memory, false);
+  std::size_t hostileAt = 0;
+  for (int length : lengths) {
+    SCOPED_TRACE(length);
+    Sine drive{700.0, 6.0}, quiet{3100.0, 0.02};
+    std::vector<float> a(static_cast<std::size_t>(length)), b(a.size());
+    for (int done = 0; done < 600; done += length) {
+      for (int voice : {0, 17, 31}) {
+        (voice == 17 ? quiet : drive).fill(a.data(), length);
+        if (voice == 31 && done % 3 == 0) std::fill(a.begin(), a.end(), 0.0f);
+        if (voice == 0) a[static_cast<std::size_t>(done) % a.size()] = hostile[hostileAt++ % std::size(hostile)];
+        b = a;
+        registers.process(a.data(), length, voice);
+        memory.process(b.data(), length, voice);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "voice " << voice << " at " << done;
+      }
     }
   }
 }

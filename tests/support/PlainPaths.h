@@ -53,4 +53,5 @@ struct lumo::engine::PlainPaths {
 
   static void setFewestGroups(CSoftClipper& clipper, bool on) { clipper.setFewestGroups(on); }
   static void setWideShaping(CSoftClipper& clipper, bool on) { clipper.setWideShaping(on); }
+  static void setChunksInRegisters(CSoftClipper& clipper, bool on) { clipper.setChunksInRegisters(on); }
 };
