@@ -1,5 +1,6 @@
 // Vector values stay inside this file; their calling convention differs with
 // and without AVX, which GCC reports although nothing crosses the boundary.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's _mm512_alignr_epi32 passes an undefined vector as its unused
 // merge source, which the optimiser reports as possibly uninitialised.
@@ -164,3 +165,5 @@ __attribute__((target("arch=x86-64-v4"))) void clipChunkInRegisters(float* sampl
 }
 
 }  // namespace lumo::engine
+
+#pragma GCC diagnostic pop
