@@ -95,8 +95,7 @@ template <int I, int Groups, int... G>
 LUMO_CLIPPER_WIDE void interpolationTap(const Line<Groups>& line, __m512* u0, __m512* u1,
                                         std::integer_sequence<int, G...>) {
   const __m512 c0 = _mm512_set1_ps(kClipperTaps.phase0[I]), c1 = _mm512_set1_ps(kClipperTaps.phase1[I]);
-  ((u0[G] = _mm512_fmadd_ps(c0, shifted<G * kLanes + I>(line), u0[G]),
-    u1[G] = _mm512_fmadd_ps(c1, shifted<G * kLanes + I>(line), u1[G])),
+  ((u0[G] += c0 * shifted<G * kLanes + I>(line), u1[G] += c1 * shifted<G * kLanes + I>(line)),
    ...);
 }
 
@@ -112,8 +111,8 @@ template <int J, int Groups, int... G>
 LUMO_CLIPPER_WIDE void decimationTap(const Line<Groups>& even, const Line<Groups>& odd, __m512* evens,
                                      __m512* odds, std::integer_sequence<int, G...>) {
   const __m512 co = _mm512_set1_ps(kClipperTaps.oddTaps[J]), ce = _mm512_set1_ps(kClipperTaps.evenTaps[J]);
-  ((odds[G] = _mm512_fmadd_ps(co, shifted<kHistory - J + G * kLanes>(odd), odds[G]),
-    evens[G] = _mm512_fmadd_ps(ce, shifted<kHistory - J + G * kLanes>(even), evens[G])),
+  ((odds[G] += co * shifted<kHistory - J + G * kLanes>(odd),
+    evens[G] += ce * shifted<kHistory - J + G * kLanes>(even)),
    ...);
 }
 
@@ -145,7 +144,7 @@ LUMO_CLIPPER_WIDE void clipGroups(float* samples, int count, float* inputHistory
   __m512 evens[std::size_t{Groups}], odds[std::size_t{Groups}];
   decimate(even, odd, evens, odds, std::make_integer_sequence<int, kHistory + 1>{});
   for (int g = 0; g < Groups; ++g)
-    _mm512_mask_storeu_ps(samples + g * kLanes, groupLanes(count, g), _mm512_add_ps(odds[g], evens[g]));
+    _mm512_mask_storeu_ps(samples + g * kLanes, groupLanes(count, g), odds[g] + evens[g]);
   storeHistory(even, count, evenHistory);
   storeHistory(odd, count, oddHistory);
 }

@@ -3,8 +3,10 @@
 // inputs, the interpolated values and the shaped pairs never pass through
 // memory, and each shifted line of sixteen values is taken from two
 // registers instead of an unaligned load (most of which cross a cache line).
-// Every sum runs in the order of the clipper's x86-64-v4 block filters with
-// the polynomial shaping, so the samples are the same bit for bit.
+// Every sum runs in the order of the clipper's block filters, with the
+// polynomial shaping, and is written as they write it (a sum plus a product,
+// which the compiler fuses or not as it does there), so the samples are the
+// same bit for bit in every build.
 
 namespace lumo::engine {
 
