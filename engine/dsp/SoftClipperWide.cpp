@@ -4,7 +4,9 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's _mm512_alignr_epi32 passes an undefined vector as its unused
 // merge source, which the optimiser reports as possibly uninitialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "engine/dsp/SoftClipperWide.h"
 
@@ -24,7 +26,13 @@ constexpr int kLanes = 16;
 constexpr int kHistory = 32;
 constexpr float kInputLimit = 1.0e6f;  // as the block filters hold their inputs
 
+// The kernel stands in for the block filters' x86-64-v4 clone, which fuses
+// each product into its sum. Clang's loader runs their baseline clone
+// instead (each rounded apart), so there the block filters stay.
 const bool kRegisterClipping = [] {
+#if defined(__clang__)
+  return false;
+#endif
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
          __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&

@@ -139,7 +139,7 @@ TEST(SoftClipperProcess, FewestGroupsGiveTheSamplesOfFullChunksBitForBit) {
 // the clipper must hold: silence, a drive far into saturation, infinities,
 // NaNs and values beyond its input limit.
 TEST(SoftClipperProcess, ChunksInRegistersGiveTheSamplesOfTheBlockFiltersBitForBit) {
-  if (!lumo::engine::registerClippingAvailable()) GTEST_SKIP() << "this processor lacks the build";
+  if (!lumo::engine::registerClippingAvailable()) GTEST_SKIP() << "this processor or compiler runs the block filters";
   const int lengths[] = {1, 7, 15, 16, 17, 31, 32, 33, 44, 47, 48, 49, 63, 64, 65, 100, 130};
   const float hostile[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN(), 3e9f, -2e7f, -0.0f, 1e-40f};
