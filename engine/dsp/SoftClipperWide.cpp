@@ -173,4 +173,6 @@ __attribute__((target("arch=x86-64-v4"))) void clipChunkInRegisters(float* sampl
 
 }  // namespace lumo::engine
 
+#undef LUMO_CLIPPER_WIDE
+
 #pragma GCC diagnostic pop
