@@ -99,7 +99,9 @@ BENCHMARK(BM_Ladder)
     ->Args({1, 32, 0})
     ->Args({1, 32, 1})
     ->Args({1, 1, 0})
-    ->Args({1, 1, 1});
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1});
 
 // The ladder's sample loop alone, without the per-sample set-up: 32 voices
 // (four groups of lanes) or one voice (one lane used), each lane with its own

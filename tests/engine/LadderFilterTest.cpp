@@ -538,6 +538,26 @@ TEST(LadderWiring, AVoiceFallingSilentIsZeroedOnceWithItsHistory) {
   EXPECT_NE(l.out(0)[kBlock - 1], 0.0f);
 }
 
+TEST(LadderWiring, VoicesLeftIdleWhenFreeRunningStopsAreZeroedAtTheNextBlock) {
+  // Free-running renders idle voices too; when it stops, the next block
+  // zeroes each of them (history included) and goes on with the active ones.
+  Ladder l;
+  for (int v : {0, 1, 9}) l.play(v, 2000.0f, 1.0f);
+  l.setState(1, VOICE_IDLE);
+  l.setState(9, VOICE_IDLE);
+  l.filter.setParam(l.message, CLadderFilter::kMsgFreeRunningOn);
+  for (int block = 0; block < 2; ++block) {
+    for (int v : {0, 1, 9}) Sine{300.0, 1.0}.fill(l.in(v));
+    l.filter.render();
+  }
+  for (int v : {1, 9}) ASSERT_NE(l.out(v)[kBlock - 1], 0.0f) << v;
+  l.filter.setParam(l.message, CLadderFilter::kMsgFreeRunningOff);
+  l.filter.render();
+  for (int v : {1, 9})
+    for (int i = 0; i < kBlock + kHistory; ++i) ASSERT_EQ(l.whole(v)[i], 0.0f) << v << " " << i;
+  EXPECT_NE(l.out(0)[kBlock - 1], 0.0f);
+}
+
 TEST(LadderWiring, AFilterWithoutUsersClearsItsOutputsOnceAndStops) {
   Ladder l;
   l.play(0, 2000.0f, 1.0f);

@@ -25,6 +25,9 @@ using lumo::engine::semitoneRatio;
 namespace ladder = lumo::engine::ladder;
 
 constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
+static_assert(kMaxVoices <= 32, "the voice masks hold 32 bits");
+static_assert(sizeof(ladder::LaneSample) % sizeof(double) == 0, "the samples are a whole number of doubles");
+constexpr int kSampleStride = sizeof(ladder::LaneSample) / sizeof(double);  // doubles from a lane's sample to its next
 constexpr float kMinTargetCutoff = 10.0f;   // Hz
 constexpr float kMaxTargetCutoff = 1.0e8f;  // keeps an infinite cutoff from turning the smoothing into NaN
 constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would make the stages unstable
@@ -203,8 +206,9 @@ void CLadderFilter::setDefaults() {
     modulationMixDepth_[v] = 0.0f;
     previousModulation_[v] = 0.0f;
     voiceState_[v] = VOICE_IDLE;
-    previousState_[v] = VOICE_IDLE;
   }
+  activeVoices_ = 0;
+  renderedBefore_ = 0;
 }
 
 void CLadderFilter::setSampleRate(float fs) {
@@ -241,6 +245,7 @@ int CLadderFilter::setParam(const FilterMessage& message, int id) {
     case kMsgVoiceState:
       if (message.voiceState == VOICE_IDLE && voiceState_[v] == VOICE_ACTIVE) zeroOutput(v);
       voiceState_[v] = message.voiceState;
+      activeVoices_ = message.voiceState == VOICE_ACTIVE ? activeVoices_ | 1u << v : activeVoices_ & ~(1u << v);
       break;
     case kMsgContourAmount:
       contourDepth_[v] = message.contourAmount * kContourSemitones;
@@ -421,17 +426,18 @@ void CLadderFilter::render() {
     return;
   }
 
-  // The voices to render, in voice order.
+  // The voices to render, in voice order; a voice that rendered the block
+  // before and rests now is zeroed.
+  const uint32_t counted = voiceCount_ >= 32 ? ~0u : (1u << voiceCount_) - 1;
+  const uint32_t active = (freeRunning_ != 0 ? ~0u : activeVoices_) & counted;
+  for (uint32_t leaving = renderedBefore_ & counted & ~active; leaving != 0; leaving &= leaving - 1)
+    zeroOutput(__builtin_ctz(leaving));
+  renderedBefore_ = (renderedBefore_ & ~counted) | active;
   int rendered[kMaxVoices];
   int count = 0;
-  for (int v = 0; v < voiceCount_; ++v) {
-    if (freeRunning_ != 0 || voiceState_[v] == VOICE_ACTIVE) {
-      if (inputs_[v].audio != nullptr) rendered[count++] = v;
-      previousState_[v] = VOICE_ACTIVE;
-    } else {
-      if (previousState_[v] == VOICE_ACTIVE) zeroOutput(v);
-      previousState_[v] = VOICE_IDLE;
-    }
+  for (uint32_t todo = active; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
+    if (inputs_[v].audio != nullptr) rendered[count++] = v;
   }
   // They are prepared in voice order (the drift and noise generators are
   // shared and advance voice after voice), then run through the ladder in
@@ -682,8 +688,7 @@ void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::Lane
                 TunedRun{lanes.gain + start * kStride, lanes.scale + start * kStride, lanes.w + start * kStride,
                          kStride});
   }
-  static_assert(sizeof(ladder::LaneSample) % sizeof(double) == 0, "the samples are a whole number of doubles");
-  writeInputs(setUp.input, setUp.imperfections, samples[0].input + lane, sizeof(ladder::LaneSample) / sizeof(double));
+  writeInputs(setUp.input, setUp.imperfections, samples[0].input + lane, kSampleStride);
 }
 
 void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out, int stride) {

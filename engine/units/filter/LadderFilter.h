@@ -270,7 +270,10 @@ class CLadderFilter {
   float modulationMixDepth_[lumo::engine::kMaxVoices] = {};
   float previousModulation_[lumo::engine::kMaxVoices] = {};
   int32_t voiceState_[lumo::engine::kMaxVoices] = {};
-  int32_t previousState_[lumo::engine::kMaxVoices] = {};
+  // Bit v: voiceState_[v] is active; voice v rendered (was active or free
+  // running) in the last block it was counted in.
+  uint32_t activeVoices_ = 0;
+  uint32_t renderedBefore_ = 0;
   SignalPort ports_[lumo::engine::kMaxVoices];
   VoiceInputs inputs_[lumo::engine::kMaxVoices];
 };

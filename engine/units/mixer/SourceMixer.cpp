@@ -82,6 +82,7 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     groupPort_[v] = &channels_[0].lanes[v].output;
     groupSamples_[v] = groupPort_[v]->samples;
   }
+  refreshGroups();
   freeRunning_ = false;
   overload_.store(false, std::memory_order_relaxed);
   levelCoeff_ = levelCoefficient(kLevelTimeAtInitMs, fs_);
@@ -153,6 +154,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
         Channel& channel = channels_[std::min(message.channel, kChannels - 1)];
         channel.continues = message.continues;
         for (Lane& lane : channel.lanes) lane.silent = false;  // it may now begin a group
+        refreshGroups();
       }
       break;
     case kMsgSoftClip:
@@ -206,12 +208,14 @@ SignalPort* CSourceMixer::getOutputPort(int channel, int voice) {
   Channel& ch = channels_[clampChannel(channel)];
   ++ch.users;
   ch.needsClear = true;
+  refreshGroups();
   return &ch.lanes[clampVoice(voice)].output;
 }
 
 void CSourceMixer::releaseOutputPort(int channel) {
   Channel& ch = channels_[clampChannel(channel)];
   ch.users = std::max(ch.users - 1, 0);
+  refreshGroups();
 }
 
 float CSourceMixer::currentLevel(int channel, int voice) const {
@@ -252,6 +256,14 @@ bool CSourceMixer::groupInUse(int channel) const {
     if (channels_[c].users > 0) return true;
   }
   return false;
+}
+
+void CSourceMixer::refreshGroups() {
+  groupStarts_ = groupsInUse_ = 0;
+  for (int c = 0; c < kChannels; ++c) {
+    groupStarts_ |= uint32_t{groupStart(c) == c} << c;
+    groupsInUse_ |= uint32_t{groupInUse(c)} << c;
+  }
 }
 
 float CSourceMixer::amplitudeFactor(const Lane& lane) const {
@@ -355,15 +367,12 @@ bool CSourceMixer::applyGain(Lane& lane, float factor, bool externalInput, float
   return overload;
 }
 
-void CSourceMixer::renderChannel(int c) {
+void CSourceMixer::renderChannel(int c, uint32_t lanes) {
   Channel& channel = channels_[c];
-  const bool startsGroup = groupStart(c) == c;
+  const bool startsGroup = (groupStarts_ >> c & 1) != 0;
   const bool clip = channel.softClip != 0;
   bool overload = false;
-  // Lanes in voice order; settled idle lanes are skipped.
-  const uint32_t voices = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
-  const uint32_t skipped = settledSkips_ && !freeRunning_ ? channel.settled : 0;
-  for (uint32_t todo = voices & ~skipped; todo != 0; todo &= todo - 1) {
+  for (uint32_t todo = lanes; todo != 0; todo &= todo - 1) {
     const int v = __builtin_ctz(todo);
     Lane& lane = channel.lanes[v];
     if (lane.state != VOICE_ACTIVE && !freeRunning_) {
@@ -426,9 +435,13 @@ void CSourceMixer::renderChannel(int c) {
 
 void CSourceMixer::render() {
   if (!storage_) return;
+  const uint32_t voices = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
+  const bool skips = settledSkips_ && !freeRunning_;
   for (int c = 0; c < kChannels; ++c) {
-    if (groupInUse(c)) {
-      renderChannel(c);
+    if ((groupsInUse_ >> c & 1) != 0) {
+      // Lanes in voice order; settled idle lanes are skipped.
+      const uint32_t lanes = voices & ~(skips ? channels_[c].settled : 0);
+      if (lanes != 0) renderChannel(c, lanes);
     } else if (channels_[c].needsClear) {
       channels_[c].needsClear = false;
       clearChannel(c);

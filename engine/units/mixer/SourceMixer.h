@@ -156,7 +156,10 @@ class CSourceMixer {
   // unless nullptr; returns true when the external-input limit saw a sample
   // above +0.9.
   bool applyGain(Lane& lane, float factor, bool externalInput, float* sum = nullptr) const;
-  void renderChannel(int channel);
+  // The given lanes (bit v: voice v) of a channel in use.
+  void renderChannel(int channel, uint32_t lanes);
+  // groupStarts_ and groupsInUse_ from the channels' users and continuation flags.
+  void refreshGroups();
 
   float fs_ = 44100.0f;
   float levelCoeff_ = 0.0f;
@@ -169,6 +172,9 @@ class CSourceMixer {
   bool sumsOnTheWay_ = true;
   std::atomic<bool> overload_{false};
 
+  // Bit c: channel c begins its group; its group is in use (groupInUse).
+  uint32_t groupStarts_ = 0;
+  uint32_t groupsInUse_ = 0;
   SignalPort* groupPort_[lumo::engine::kMaxVoices] = {};
   float* groupSamples_[lumo::engine::kMaxVoices] = {};
   lumo::engine::EngineArray<float> storage_;  // every lane's buffer, side by side
