@@ -66,6 +66,9 @@ void ControlManager::applyController(int type, int controller, float value) {
 }
 
 void ControlManager::tickSmoothing(ControlMapHandler* handler) {
+  // Nothing glides nearly always: a tick would report nothing, so the lock
+  // is not even tried.
+  if (smoothing_.movingCount() == 0) return;
   ControlTryLock lock(controlManagerLock());
   if (!lock) return;
   smoothing_.tick(handler);

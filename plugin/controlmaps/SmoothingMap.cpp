@@ -18,15 +18,30 @@ float smoothStep(float target, float current) {
   return current + (std::fabs(gap) > kFastGap ? kSmoothingFastCoefficient : kSmoothingSlowCoefficient) * gap;
 }
 
+void SmoothingMap::clear() {
+  entries_.clear();
+  moving_.store(0, std::memory_order_relaxed);
+}
+
+std::map<int, SmoothedParameter>::iterator SmoothingMap::eraseEntry(std::map<int, SmoothedParameter>::iterator it) {
+  if (it->second.active) moving_.fetch_sub(1, std::memory_order_relaxed);
+  return entries_.erase(it);
+}
+
+void SmoothingMap::erase(int parameter) {
+  auto it = entries_.find(parameter);
+  if (it != entries_.end()) eraseEntry(it);
+}
+
 void SmoothingMap::rebuild(const ControlMap* map) {
   if (map == nullptr) return;
-  entries_.clear();
+  clear();
   for (int parameter : map->assignedParameters()) entries_.try_emplace(parameter);
 }
 
 void SmoothingMap::follow(const ControlMap& map) {
   for (auto it = entries_.begin(); it != entries_.end();)
-    it = map.controllerForParameter(it->first) < 0 ? entries_.erase(it) : std::next(it);
+    it = map.controllerForParameter(it->first) < 0 ? eraseEntry(it) : std::next(it);
   for (int parameter : map.assignedParameters()) entries_.try_emplace(parameter);
 }
 
@@ -36,7 +51,10 @@ void SmoothingMap::setTarget(int parameter, float value) {
   auto it = entries_.find(parameter);
   if (it == entries_.end()) return;
   SmoothedParameter& entry = it->second;
-  if (!entry.active) entry.fromParameter = true;
+  if (!entry.active) {
+    entry.fromParameter = true;
+    moving_.fetch_add(1, std::memory_order_release);
+  }
   entry.target = value;
   entry.active = true;
 }
@@ -57,6 +75,7 @@ void SmoothingMap::tick(ControlMapHandler* handler) {
     } else {
       entry.current = entry.target;
       entry.active = false;
+      moving_.fetch_sub(1, std::memory_order_relaxed);
     }
     if (handler != nullptr) handler->applyControlMapValue(parameter, entry.current);
   }

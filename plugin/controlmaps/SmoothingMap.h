@@ -9,8 +9,10 @@
 // a knob turn or preset load in between is not undone by a jump.
 //
 // Entries are added and removed on the GUI thread only; setTarget and tick
-// run on the audio thread and never allocate. The owner's lock guards it.
+// run on the audio thread and never allocate. The owner's lock guards it,
+// except movingCount, which any thread may read without it.
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 
@@ -35,12 +37,16 @@ struct SmoothedParameter {
 
 class SmoothingMap {
  public:
-  void clear() { entries_.clear(); }
+  SmoothingMap() = default;
+  SmoothingMap(const SmoothingMap&) = delete;
+  SmoothingMap& operator=(const SmoothingMap&) = delete;
+
+  void clear();
   // One idle entry for every parameter the map assigns; no map: unchanged.
   void rebuild(const ControlMap* map);
   // An idle entry for the parameter unless it has one.
   void ensure(int parameter);
-  void erase(int parameter) { entries_.erase(parameter); }
+  void erase(int parameter);
   // Entries for exactly the parameters the map assigns; existing ones keep
   // their values.
   void follow(const ControlMap& map);
@@ -52,7 +58,15 @@ class SmoothingMap {
 
   const SmoothedParameter* find(int parameter) const;
   std::size_t size() const { return entries_.size(); }
+  // Entries still moving. Only setTarget raises it, so the thread that sets
+  // the targets (or one that took the lock after it) can tell without the
+  // lock that a tick would have nothing to do.
+  int movingCount() const { return moving_.load(std::memory_order_relaxed); }
 
  private:
+  // Removes an entry, and from the count if it was moving.
+  std::map<int, SmoothedParameter>::iterator eraseEntry(std::map<int, SmoothedParameter>::iterator it);
+
   std::map<int, SmoothedParameter> entries_;
+  std::atomic<int> moving_{0};
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -97,6 +98,47 @@ TEST(SmoothingMap, OnlyParametersWithAnEntryMove) {
   ASSERT_EQ(handler.applied.size(), 2u);
   EXPECT_EQ(handler.applied[0].first, 13) << "ascending parameter order";
   EXPECT_EQ(handler.applied[1].first, 20);
+}
+
+// The audio thread skips the tick (and its lock) while the count says no
+// entry moves: a count that lags behind the entries would stop a glide, one
+// that stays up would only cost the lock.
+TEST(SmoothingMap, TheMovingCountFollowsEveryWayAnEntryStartsOrStops) {
+  const auto moving = [](const SmoothingMap& smoothing) {
+    int count = 0;
+    for (int parameter : {13, 20, 26})
+      if (const SmoothedParameter* entry = smoothing.find(parameter)) count += entry->active ? 1 : 0;
+    return count;
+  };
+  ControlMap map(1, "m");
+  map.assign(kCc, 7, 20);
+  map.assign(kCc, 8, 13);
+  RecordingHandler handler;
+  SmoothingMap smoothing;
+  smoothing.rebuild(&map);
+  smoothing.ensure(26);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a target starts an entry", [&] { smoothing.setTarget(20, 1.0f); }},
+      {"a new target of a moving entry", [&] { smoothing.setTarget(20, 0.5f); }},
+      {"a target without an entry", [&] { smoothing.setTarget(99, 0.5f); }},
+      {"a second entry", [&] { smoothing.setTarget(26, 1.0f); }},
+      {"a tick", [&] { smoothing.tick(&handler); }},
+      {"erasing a moving entry", [&] { smoothing.erase(26); }},
+      {"erasing a missing entry", [&] { smoothing.erase(26); }},
+      {"a glide to rest", [&] { ticksToRest(smoothing, 20, &handler); }},
+      {"a target equal to the value lands at once", [&] { smoothing.setTarget(20, 1.0f); }},
+      {"its tick", [&] { smoothing.tick(&handler); }},
+      {"two entries again", [&] { smoothing.setTarget(20, 0.0f), smoothing.setTarget(13, 1.0f); }},
+      {"following a map without one of them", [&] { map.unassignParameter(13), smoothing.follow(map); }},
+      {"rebuilding", [&] { smoothing.rebuild(&map); }},
+      {"moving after the rebuild", [&] { smoothing.setTarget(20, 0.7f); }},
+      {"clearing", [&] { smoothing.clear(); }},
+  };
+  handler.parameterValue = 1.0f;
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_EQ(smoothing.movingCount(), moving(smoothing)) << what;
+  }
 }
 
 TEST(ControlMap, AssignmentsFollowTheirRules) {
