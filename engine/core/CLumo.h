@@ -213,6 +213,9 @@ class CLumo : public IAutomationRecorderEvent {
   bool hasMotionDisplayUpdate() const;
   // True once after a recording pass of the track ended; its new stop marker.
   bool takeFinishedRecording(int track, float& stopMarker);
+  // Whether some track's finished pass waits to be taken: asked after every
+  // host callback, one load answers for all four tracks.
+  bool hasFinishedRecording() const { return finishedRecordings_.load(std::memory_order_relaxed) != 0; }
   const CMotionRecorderTrack& motionTrack(int track) const {
     return units_.motionTracks.tracks[track < 0 ? 0 : track > 3 ? 3 : track];
   }

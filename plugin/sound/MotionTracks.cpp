@@ -46,9 +46,12 @@ void MotionTracks::meetMotionCurves() {
 unsigned MotionTracks::tracksWrittenSinceMeeting() {
   // Only a track the engine wrote into since the last meeting can bring
   // recorded points.
+  // Read straight from the tracks: two calls a callback for each of four
+  // tracks cost more than the loads they make.
+  const CLumo& engine = link_.engine();
   unsigned written = 0;
   for (int track = 0; track < kTracks; ++track) {
-    const uint32_t writes = link_.engine().getMotionCurveWrites(track);
+    const uint32_t writes = engine.motionTrack(track).curveWrites();
     if (writes != metCurveWrites_[track]) written |= 1u << track;
     metCurveWrites_[track] = writes;
   }
@@ -59,14 +62,16 @@ void MotionTracks::takeRenderedBlock() {
   // The callback has owned the record since it met the curves before the
   // render: only what the tracks recorded can have moved.
   if (program_.hasRecord()) curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
+  const CLumo& engine = link_.engine();
   for (int track = 0; track < kTracks; ++track) {
     // Copied only when it may have changed (5 kB a callback otherwise).
-    const uint32_t changes = link_.engine().getMotionPlayHistoryChanges(track);
+    const CMotionRecorderTrack& played = engine.motionTrack(track);
+    const uint32_t changes = played.playHistoryChanges();
     if (changes == shownPlayHistoryChanges_[track]) continue;
     shownPlayHistoryChanges_[track] = changes;
-    std::memcpy(shownPlayHistory_[track], link_.engine().getMotionPlayHistory(track), sizeof(shownPlayHistory_[track]));
+    std::memcpy(shownPlayHistory_[track], played.playHistory(), sizeof(shownPlayHistory_[track]));
   }
-  takeFinishedRecordings();
+  if (engine.hasFinishedRecording()) takeFinishedRecordings();
 }
 
 void MotionTracks::takeFinishedRecordings() {

@@ -137,7 +137,8 @@ void CFormantFilter::takeSettings() {
     cosine_ = float(std::cos(angle));
     sine_ = float(std::sin(angle));
   }
-  if (cursorRequested_.exchange(false, std::memory_order_acquire)) {
+  // A cursor request is rare: a plain load tells, without the locked exchange each block.
+  if (cursorRequested_.load(std::memory_order_relaxed) && cursorRequested_.exchange(false, std::memory_order_acquire)) {
     const float x = requestedX_.load(std::memory_order_relaxed);
     const float y = requestedY_.load(std::memory_order_relaxed);
     cursor_.set(x, y);

@@ -113,7 +113,7 @@ void CMotionRecorderTrack::writeOutput(int voice, float value) {
   silencedVoices_ &= ~(1u << voice);
 }
 
-void CMotionRecorderTrack::silenceActiveVoices() {
+void CMotionRecorderTrack::silencePendingVoices() {
   for (uint32_t pending = activeVoices_ & ~silencedVoices_; pending != 0; pending &= pending - 1) {
     const int v = __builtin_ctz(pending);
     writeOutput(v, 0.0f);

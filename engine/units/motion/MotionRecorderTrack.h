@@ -64,8 +64,11 @@ class CMotionRecorderTrack {
 
   // ---- Blocks ----
   void render();
-  // With the recorder off: every active voice's output is 0.
-  void silenceActiveVoices();
+  // With the recorder off: every active voice's output is 0. Called every
+  // block, it nearly always finds every voice silenced already.
+  void silenceActiveVoices() {
+    if ((activeVoices_ & ~silencedVoices_) != 0) silencePendingVoices();
+  }
   void clearPlayHistory();
 
   // ---- Display and inspection (other threads read these without locking) ----
@@ -127,6 +130,7 @@ class CMotionRecorderTrack {
   // silenceActiveVoices and nothing since (silencing it again writes nothing).
   uint32_t activeVoices_ = 0;
   uint32_t silencedVoices_ = 0;
+  void silencePendingVoices();
   static_assert(lumo::engine::kMaxVoices <= 32, "a bit per voice");
   double readPosition_[lumo::engine::kMaxVoices] = {};
   const SignalPort* gate_[lumo::engine::kMaxVoices] = {};
