@@ -38,6 +38,8 @@ class HeldBackMidi {
   // Plays every held message through `play(message)` and forgets them.
   template <typename Play>
   void replay(Play&& play) {
+    // Controls are kept only beyond a full list: an empty list keeps none.
+    if (count_ == 0) return;
     const int count = count_;
     count_ = 0;
     for (int i = 0; i < count; ++i) play(list_[i]);

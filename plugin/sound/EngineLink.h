@@ -50,12 +50,20 @@ class EngineLink {
   void disconnectAllVoices(int destination, int source);
   // At once on a thread that may call the engine, else by the next callback.
   void releaseAllVoices();
-  bool takeAllNotesOffRequest() { return allNotesOffRequested_.exchange(false, std::memory_order_acq_rel); }
+  // Asked every callback and nearly always unset: a plain load tells, without
+  // the locked exchange (a request set meanwhile is taken by the next callback).
+  bool takeAllNotesOffRequest() {
+    return allNotesOffRequested_.load(std::memory_order_relaxed) &&
+           allNotesOffRequested_.exchange(false, std::memory_order_acq_rel);
+  }
 
   // ---- Catch-up ----
   // True when a hand-over did not fit and the next callback re-sends the record.
   bool catchUpPending() const { return catchUpRequested_.load(); }
-  bool takeCatchUpRequest() { return catchUpRequested_.exchange(false, std::memory_order_acq_rel); }
+  bool takeCatchUpRequest() {
+    return catchUpRequested_.load(std::memory_order_relaxed) &&
+           catchUpRequested_.exchange(false, std::memory_order_acq_rel);
+  }
   // Every value just reached the engine directly: nothing handed over is missing.
   void catchUpNoLongerNeeded() { catchUpRequested_.store(false, std::memory_order_release); }
 
