@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "plugin/sound/EngineThread.h"
 #include "plugin/LumoBrakV.h"
@@ -94,14 +95,24 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (engineLink_.takeAllNotesOffRequest()) engine().allNotesOff();
   takeHostTempo();
   // Record work (held-back MIDI, a catch-up, mapped controllers' glides,
-  // finished recordings) waits while another thread owns the record.
-  const RecordLock record = live_.lockRecord();
-  if (record) {
-    if (engineLink_.takeCatchUpRequest()) live_.catchUpWithRecord();
-    midi_.catchUpWithPutOffWork();
-    // Curves set by other threads reach the tracks before they play.
-    motion_.meetMotionCurves();
-  }
+  // the motion tracks' curves, play positions and finished recordings)
+  // waits while another thread owns the record. Most callbacks have none:
+  // the record is tried once, when the first work comes up.
+  std::optional<RecordLock> record;
+  const auto ownRecord = [&] {
+    if (!record) {
+      live_.lockRecord(record);
+      if (*record) {
+        if (engineLink_.takeCatchUpRequest()) live_.catchUpWithRecord();
+        midi_.catchUpWithPutOffWork();
+        // Curves set by other threads reach the tracks before they play.
+        motion_.meetMotionCurves();
+      }
+    }
+    return bool(*record);
+  };
+  if (engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() || motion_.meetingWaits())
+    ownRecord();
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
   // a part at a time, each part rendered before the next is pushed.
@@ -124,7 +135,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     }
     notes.playDue(position, play);
     // Mapped controllers glide one step per engine block, whatever the host's block size.
-    if (engine().rendersBlockFor(pushed - position) && record) midi_.tickControlSmoothing();
+    if (engine().rendersBlockFor(pushed - position) && midi_.controlsGlide() && ownRecord()) midi_.tickControlSmoothing();
     int32_t delivered = pushed - position;
     int32_t more = 0;
     float* l = left != nullptr ? left + position : nullptr;
@@ -142,10 +153,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // Entries whose frame lies beyond this block: note-ons are dropped, while
   // releases reach the engine now (it plays them in its next block).
   notes.finishBlock(frames, play);
-  if (record) {
-    // What the tracks recorded and the play positions, for the record and the editor.
-    motion_.takeRenderedBlock();
-  }
+  // What the tracks recorded and the play positions, for the record and the editor.
+  if ((record && *record) || (!record && motion_.renderedBlockWaits() && ownRecord())) motion_.takeRenderedBlock();
   // An effect switched on from this thread waits for its lines, or a
   // switched-off one left memory to free: the worker does either.
   if (engine().effectLinesNeedService()) presetWorker_.requestService();

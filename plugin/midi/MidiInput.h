@@ -45,8 +45,11 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // held-back MIDI, the curves' refresh after a release, tempo settings.
   // Called where it owns the record.
   void catchUpWithPutOffWork();
+  bool hasPutOffWork() const { return !heldBack_.empty() || curvesRefreshPending_ || tempoResendPending_; }
   // One smoothing step of the mapped controllers (once per engine block).
   void tickControlSmoothing();
+  // Whether a mapped controller glides (a tick would move a parameter).
+  bool controlsGlide() const { return controls_.smoothing().movingCount() > 0; }
   // The engine blocks rendered so far, which the clock's tempo counts.
   void countRenderedBlocks(int64_t rendered);
   // A new tempo from the host or the MIDI clock; the settings that follow

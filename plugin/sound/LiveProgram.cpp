@@ -30,6 +30,11 @@ RecordLock LiveProgram::lockRecord() const {
                     &recordOwnerships_);
 }
 
+void LiveProgram::lockRecord(std::optional<RecordLock>& lock) const {
+  lock.emplace(recordMutex_, onRealTimeThreadOf(owner_) ? RecordLock::Mode::Try : RecordLock::Mode::Wait,
+               &recordOwnerships_);
+}
+
 void LiveProgram::setParameter(int index, float value) {
   if (!record_ || index < 0) return;
   // The editor's notices (opening a curve editor, the record and Sound MAP

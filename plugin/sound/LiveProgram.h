@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/ProcessLockImpl.h"
@@ -41,11 +42,14 @@ class LiveProgram {
   // The record's owner on this thread: waits off the audio thread, only
   // tries on it.
   RecordLock lockRecord() const;
+  // The same, into `lock` (a callback that owns the record only when it has work for it).
+  void lockRecord(std::optional<RecordLock>& lock) const;
   // Times the record has been owned (each lockRecord that got it, nested
-  // ones too), read by its owner: an owner that finds one more than when it
-  // last looked knows that no one else owned the record in between, so
-  // nothing changed it (every writer owns it).
-  uint64_t recordOwnerships() const { return recordOwnerships_; }
+  // ones too). An owner that finds one more than when it last looked knows
+  // that no one else owned the record in between, so nothing changed it
+  // (every writer owns it); the audio thread that finds the same as after
+  // its last ownership knows it without trying the lock.
+  uint64_t recordOwnerships() const { return recordOwnerships_.load(std::memory_order_relaxed); }
 
   // The PARAM_FREQ_ECOUT value preset files carry beside the record's
   // values, read and written with the record.
@@ -102,7 +106,7 @@ class LiveProgram {
   std::unique_ptr<ProgramRecord> record_;
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
-  mutable uint64_t recordOwnerships_ = 0;  // guarded by recordMutex_
+  mutable std::atomic<uint64_t> recordOwnerships_{0};  // written by the record's owner
   ParameterTable parameterTable_;
   ParameterDispatch dispatch_;
   ProcessLockImpl processLock_;

@@ -28,6 +28,24 @@ void MotionTracks::stop() {
   for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, nullptr);
 }
 
+bool MotionTracks::meetingWaits() const {
+  if (renderedBlockWaits()) return true;
+  if (link_.engine().motionFormantSettings().recorderOn.load(std::memory_order_relaxed) > 0.5f) return true;
+  return program_.hasRecord() &&
+         (program_.recordPointer() != metRecord_ || program_.recordOwnerships() != metOwnerships_);
+}
+
+bool MotionTracks::renderedBlockWaits() const {
+  const CLumo& engine = link_.engine();
+  if (engine.hasFinishedRecording()) return true;
+  for (int track = 0; track < kTracks; ++track) {
+    const CMotionRecorderTrack& played = engine.motionTrack(track);
+    if (played.curveWrites() != metCurveWrites_[track] || played.playHistoryChanges() != shownPlayHistoryChanges_[track])
+      return true;
+  }
+  return false;
+}
+
 void MotionTracks::meetMotionCurves() {
   if (!program_.hasRecord()) return;
   // Owned by no one but this callback since the last meeting (one ownership

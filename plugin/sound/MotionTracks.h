@@ -32,6 +32,16 @@ class MotionTracks {
   // The engine lets go of the audio thread's curves.
   void stop();
 
+  // ---- Audio thread ----
+  // Whether the callback has work for the record before its render: the
+  // record was owned by someone else or replaced since the last meeting,
+  // the recorder runs (its tracks record and play in the render), or the
+  // tracks left something (renderedBlockWaits).
+  bool meetingWaits() const;
+  // Whether the tracks left something since it was last taken: written
+  // curve points, new play positions, a finished pass.
+  bool renderedBlockWaits() const;
+
   // ---- Audio thread, owning the record ----
   // The record's curves and the tracks' meet (MotionCurveCopies::meet).
   void meetMotionCurves();

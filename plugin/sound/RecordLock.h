@@ -10,6 +10,7 @@
 // runs). Nothing that holds the record lock takes the library lock or the
 // control maps' locks.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -18,11 +19,12 @@ namespace lumo::plugin {
 class RecordLock {
  public:
   enum class Mode { Wait, Try };
-  // `ownerships`, when given, counts each time the record is owned (guarded
-  // by the mutex itself).
-  RecordLock(std::recursive_mutex& mutex, Mode mode, uint64_t* ownerships = nullptr)
+  // `ownerships`, when given, counts each time the record is owned: only an
+  // owner writes it, any thread may read it.
+  RecordLock(std::recursive_mutex& mutex, Mode mode, std::atomic<uint64_t>* ownerships = nullptr)
       : mutex_(mutex), owned_(mode == Mode::Try ? mutex.try_lock() : (mutex.lock(), true)) {
-    if (owned_ && ownerships != nullptr) ++*ownerships;
+    if (owned_ && ownerships != nullptr)
+      ownerships->store(ownerships->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
   ~RecordLock() {
     if (owned_) mutex_.unlock();

@@ -478,6 +478,45 @@ TEST_F(RealTimePath, ACurveStoredBetweenCallbacksReachesTheTracks) {
   }
 }
 
+// A callback owns the record only when it has work for it. Work that comes
+// up without anyone owning the record (the engine clears the play positions
+// with the recorder off) must still reach the editor by the next callback.
+TEST_F(RealTimePath, QuietCallbacksLeaveTheRecordAloneButTakeWhatTheTracksLeave) {
+  plugin->setParameter(ON_MOTION_RECORDER, 1.0f);
+  plugin->setParameter(COURBE1_DEST, 3.0f);
+  const std::vector<float> points(MotionCurve::kPointCount, 0.3f);
+  plugin->editorServices().storeMotionCurve(0, points.data());
+  EventList note;
+  note.add(0, 0x90, 60, 100);
+  send(note);
+  render(44100, 64);  // a second of play: positions reach the display
+  const auto shownPositions = [this] {
+    const float* history = plugin->editorServices().getMotionPlayHistory(0);
+    return std::count_if(history, history + 32 * CMotionRecorderTrack::kHistoryEntries, [](float v) { return v != 0.0f; });
+  };
+  ASSERT_GT(shownPositions(), 0) << "the track played";
+
+  plugin->setParameter(ON_MOTION_RECORDER, 0.0f);
+  render(64, 64);
+  EXPECT_GT(shownPositions(), 0) << "switched off, the track keeps its positions";
+  render(64, 64);  // meets the record after the editor's read
+  const uint64_t ownerships = plugin->liveProgram().recordOwnerships();
+  render(64 * 50, 64);
+  EXPECT_EQ(plugin->liveProgram().recordOwnerships(), ownerships) << "quiet callbacks try no lock";
+
+  // The editor owned the record meanwhile: the next callback meets it.
+  const std::vector<float> stored(MotionCurve::kPointCount, 0.6f);
+  plugin->editorServices().storeMotionCurve(0, stored.data());
+  render(64, 64);
+  const float* played = plugin->engine().motionFormantSettings().tracks[0].curve.load();
+  ASSERT_NE(played, nullptr);
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), played)) << "the stored curve reached the tracks";
+
+  plugin->engine().clearMotionHistory();  // not an owner of the record
+  render(64, 64);
+  EXPECT_EQ(shownPositions(), 0) << "the cleared positions reach the editor";
+}
+
 TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   auto cutoffAfter = [this](float value, int waveChanges) {
     // 64 messages each (range and wave of 32 voices): 200 overflow the queue.
