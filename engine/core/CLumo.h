@@ -311,6 +311,8 @@ class CLumo : public IAutomationRecorderEvent {
   void addTestTone(float* left, float* right);
   void endBlockGates();
   int render(float* left, float* right, int32_t& frames, int32_t& more, bool accumulate);
+  // The first n frames waiting in the output FIFO into (or onto) the buffers given.
+  void takeFromOutputFifo(float* left, float* right, int n, bool accumulate);
 
   // Set-up helpers (CLumoInit.cpp).
   bool allocateSignalBuffers();
@@ -457,7 +459,12 @@ class CLumo : public IAutomationRecorderEvent {
   // touch none of its pages).
   int inputWrittenEnd_ = 0;
   bool shortInputClears_ = true;
+  // The FIFO holds at most kOutputFifoLength frames, from outputRead_ on.
+  // It has room for several times that, so that what is left after a
+  // request moves to the front only now and then, when a block would not fit.
+  static constexpr int kOutputFifoRoom = 4 * lumo::engine::kOutputFifoLength;
   lumo::engine::EngineArray<float> outputFifo_[2];
+  int outputRead_ = 0;
   int outputFill_ = 0;
   bool directOutput_ = true;
 

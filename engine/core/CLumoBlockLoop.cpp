@@ -50,36 +50,48 @@ int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, boo
   }
   if (rendersBlockFor(requested)) {
     ScopedFlushToZero flushToZero;
-    if (outputFill_ == 0 && requested >= blockLength_ && !accumulate && outputChannels_ == 2 && left && right &&
+    if (requested >= outputFill_ + blockLength_ && !accumulate && outputChannels_ == 2 && left && right &&
         left != right && directOutput_) {
-      // Nothing waits in the FIFO and the request takes the whole block: it
-      // goes straight to the host's buffers.
-      renderBlock(left, right);
+      // The request takes what waits in the FIFO and the whole new block:
+      // the block goes straight to the host's buffers, after the waiting frames.
+      const int waiting = outputFill_;
+      takeFromOutputFifo(left, right, waiting, false);
+      renderBlock(left + waiting, right + waiting);
       ++renderedBlocks_;
-      frames = blockLength_;
+      frames = waiting + blockLength_;
       more = 0;
       return 0;
     }
-    renderBlock(outputFifo_[0].get() + outputFill_, outputFifo_[1].get() + outputFill_);
+    if (outputRead_ + outputFill_ + blockLength_ > kOutputFifoRoom) {
+      for (auto& fifo : outputFifo_)
+        std::copy(fifo.get() + outputRead_, fifo.get() + outputRead_ + outputFill_, fifo.get());
+      outputRead_ = 0;
+    }
+    const int end = outputRead_ + outputFill_;
+    renderBlock(outputFifo_[0].get() + end, outputFifo_[1].get() + end);
     ++renderedBlocks_;
     outputFill_ += blockLength_;
   }
   const int n = std::min(requested, outputFill_);
   frames = n;
-  for (int channel = 0; channel < outputChannels_; ++channel) {
-    float* out = channel == 0 ? left : right;
-    float* fifo = outputFifo_[channel].get();
-    if (out) {
-      if (accumulate)
-        for (int i = 0; i < n; ++i) out[i] += fifo[i];
-      else
-        std::copy(fifo, fifo + n, out);
-    }
-    std::copy(fifo + n, fifo + outputFill_, fifo);
-  }
-  outputFill_ -= n;
+  takeFromOutputFifo(left, right, n, accumulate);
   more = outputFill_ > 0 ? 1 : 0;
   return 0;
+}
+
+void CLumo::takeFromOutputFifo(float* left, float* right, int n, bool accumulate) {
+  for (int channel = 0; channel < outputChannels_; ++channel) {
+    float* out = channel == 0 ? left : right;
+    const float* fifo = outputFifo_[channel].get() + outputRead_;
+    if (!out) continue;
+    if (accumulate)
+      for (int i = 0; i < n; ++i) out[i] += fifo[i];
+    else
+      std::copy(fifo, fifo + n, out);
+  }
+  outputFill_ -= n;
+  // An empty FIFO starts again at the front.
+  outputRead_ = outputFill_ > 0 ? outputRead_ + n : 0;
 }
 
 void CLumo::renderFrames(float* left, float* right, int32_t frames) {

@@ -51,8 +51,8 @@ int CLumo::init(const EngineMessage& setup) {
   semitoneTable_ = sharedSemitoneTable();
   sineTable_ = sharedSineTable();
   inputFifo_ = allocateArray<float>(kInputFifoLength);
-  outputFifo_[0] = allocateArray<float>(kOutputFifoLength);
-  outputFifo_[1] = allocateArray<float>(kOutputFifoLength);
+  outputFifo_[0] = allocateArray<float>(kOutputFifoRoom);
+  outputFifo_[1] = allocateArray<float>(kOutputFifoRoom);
   if (!inputFifo_ || !outputFifo_[0] || !outputFifo_[1] || !allocateSignalBuffers()) {
     freeBuffers();
     return 1;
@@ -72,6 +72,7 @@ int CLumo::init(const EngineMessage& setup) {
   inputWrite_ = 2 * blockLength_;
   inputPresent_ = false;
   inputWrittenEnd_ = 0;
+  outputRead_ = 0;
   outputFill_ = 0;
 
   // Performance state, voices, ports, coefficients.
@@ -236,8 +237,8 @@ void CLumo::freeBuffers() {
 void CLumo::clearState() {
   if (!ready_) return;
   clearUnits();
-  std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoLength, 0.0f);
-  std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoLength, 0.0f);
+  std::fill(outputFifo_[0].get(), outputFifo_[0].get() + kOutputFifoRoom, 0.0f);
+  std::fill(outputFifo_[1].get(), outputFifo_[1].get() + kOutputFifoRoom, 0.0f);
   const int written = shortInputClears_ ? inputWrittenEnd_ : kInputFifoLength;
   std::fill(inputFifo_.get(), inputFifo_.get() + written, 0.0f);
   inputWrittenEnd_ = 0;

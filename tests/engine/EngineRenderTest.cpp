@@ -19,11 +19,13 @@ using EngineRender = EngineFixture;
 
 // Renders `total` frames by asking for `request` frames at a time and
 // honouring the delivered count, as a host's callback does; left, then right.
-std::vector<float> renderInRequests(CLumo& engine, int total, int request) {
+// With `hostBlock`, each request asks for the rest of the host's block, as
+// the plug-in's callback does.
+std::vector<float> renderInRequests(CLumo& engine, int total, int request, bool hostBlock = false) {
   std::vector<float> left(total, -1.0f), right(total, -1.0f);
   int done = 0;
   while (done < total) {
-    int32_t frames = std::min(request, total - done);
+    int32_t frames = std::min(hostBlock ? request - done % request : request, total - done);
     int32_t more = 0;
     engine.renderReplacing(left.data() + done, right.data() + done, frames, more);
     EXPECT_GT(frames, 0);
@@ -34,15 +36,23 @@ std::vector<float> renderInRequests(CLumo& engine, int total, int request) {
 }
 
 TEST_F(EngineRender, RequestSizesDeliverIdenticalStreams) {
-  // Requests of a block or more are mostly rendered straight into the
-  // caller's buffers; with that off, every block passes the FIFO.
+  // Requests of a block or more (with the frames waiting in the FIFO) are
+  // mostly rendered straight into the caller's buffers; with that off, every
+  // block passes the FIFO.
   std::vector<std::vector<float>> streams;
-  for (int request : {1, 7, 100, 512, -512}) {
+  // Host blocks of 64 and 100 leave frames waiting before most blocks: those
+  // go first, then the block straight after them.
+  struct Requests {
+    int size;
+    bool hostBlock;
+  };
+  for (const Requests requests : {Requests{1, false}, {7, false}, {100, false}, {512, false}, {64, true}, {100, true},
+                                  {37, true}, {-512, false}}) {
     SetUp();
-    lumo::engine::PlainPaths::allowDirectOutput(*engine, request > 0);
+    lumo::engine::PlainPaths::allowDirectOutput(*engine, requests.size > 0);
     setTestTone(true);
     noteOn(60);
-    streams.push_back(renderInRequests(*engine, 44 * 40, std::abs(request)));
+    streams.push_back(renderInRequests(*engine, 44 * 40, std::abs(requests.size), requests.hostBlock));
   }
   for (std::size_t s = 1; s < streams.size(); ++s)
     for (std::size_t i = 0; i < streams[0].size(); ++i)
