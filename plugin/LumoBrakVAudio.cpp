@@ -134,6 +134,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
       pushed += part;
     }
     notes.playDue(position, play);
+    // The block is complete: a render of no frames would change nothing.
+    if (position == frames && frames > 0) break;
     // Mapped controllers glide one step per engine block, whatever the host's block size.
     if (engine().rendersBlockFor(pushed - position) && midi_.controlsGlide() && ownRecord()) midi_.tickControlSmoothing();
     int32_t delivered = pushed - position;

@@ -80,6 +80,7 @@ int CLumo::render(float* left, float* right, int32_t& frames, int32_t& more, boo
 }
 
 void CLumo::takeFromOutputFifo(float* left, float* right, int n, bool accumulate) {
+  if (n <= 0) return;
   for (int channel = 0; channel < outputChannels_; ++channel) {
     float* out = channel == 0 ? left : right;
     const float* fifo = outputFifo_[channel].get() + outputRead_;
@@ -87,7 +88,7 @@ void CLumo::takeFromOutputFifo(float* left, float* right, int n, bool accumulate
     if (accumulate)
       for (int i = 0; i < n; ++i) out[i] += fifo[i];
     else
-      std::copy(fifo, fifo + n, out);
+      std::memcpy(out, fifo, sizeof(float) * std::size_t(n));
   }
   outputFill_ -= n;
   // An empty FIFO starts again at the front.

@@ -253,13 +253,21 @@ TEST_F(RealTimePath, NotesReachTheEngineAtTheirFrameOffsets) {
 }
 
 TEST_F(RealTimePath, ANoteOnBeyondTheBlockIsDropped) {
-  EventList events;
-  events.add(600, 0x90, 60, 100);
-  send(events);
-  render(512);
-  render(512);
-  EXPECT_EQ(plugin->engine().keysDown(), 0);
-  EXPECT_EQ(plugin->engine().pendingNoteEvents(), 0);
+  // A note-on at the block's very end still plays (the next engine step
+  // takes it); one beyond the block is dropped.
+  for (const auto& [frame, keys] : {std::pair{512, 1}, std::pair{600, 0}}) {
+    EventList events;
+    events.add(frame, 0x90, 60, 100);
+    send(events);
+    render(512);
+    EXPECT_EQ(plugin->engine().pendingNoteEvents(), keys) << "note-on at " << frame;
+    render(512);
+    EXPECT_EQ(plugin->engine().keysDown(), keys) << "note-on at " << frame;
+    EventList allOff;
+    allOff.add(0, 0xB0, 123, 0);
+    send(allOff);
+    render(512);
+  }
 }
 
 TEST_F(RealTimePath, NoteOnWithVelocityZeroReleases) {
