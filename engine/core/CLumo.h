@@ -208,6 +208,10 @@ class CLumo : public IAutomationRecorderEvent {
   // changed, and when a track wrote into the curve it records into.
   uint32_t getMotionPlayHistoryChanges(int track) const;
   uint32_t getMotionCurveWrites(int track) const;
+  // Audio thread: moves on with every block that could change any of the
+  // counts above (the tracks rendered, a history cleared, a parameter
+  // offered); unchanged, none of them moved.
+  uint32_t motionTrackChanges() const { return motionTrackChanges_; }
   int32_t getMotionRecordState(int track) const;
   // True once any track has shown new play positions (it stays true).
   bool hasMotionDisplayUpdate() const;
@@ -514,6 +518,7 @@ class CLumo : public IAutomationRecorderEvent {
   bool gateWatch_ = true;
   uint32_t activeVoices_ = 0;  // one bit per voice whose state is active, set and cleared with the state
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
+  uint32_t motionTrackChanges_ = 0;
   std::atomic<float> finishedStopMarker_[kMotionTracks] = {};
   std::atomic<int32_t> publishedGates_[lumo::engine::kMaxVoices] = {};  // read by the editor
 };

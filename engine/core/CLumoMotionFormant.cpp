@@ -102,6 +102,7 @@ void CLumo::offerParameterChangesToTracks() {
     takenOffers_[i] = number;
     offers[count++] = Offer{number, i};
   }
+  if (count > 0) ++motionTrackChanges_;
   std::sort(offers, offers + count,
             [](const Offer& a, const Offer& b) { return int32_t(a.number - b.number) < 0; });
   for (int k = 0; k < count; ++k) {
@@ -151,6 +152,7 @@ void CLumo::applyMotionArmAndHistory(int k) {
   }
   const int32_t generation = s.historyGeneration.load(std::memory_order_relaxed);
   if (generation != applied.historyGeneration) {
+    ++motionTrackChanges_;
     track.clearPlayHistory();
     applied.historyGeneration = generation;
   }
@@ -160,6 +162,7 @@ void CLumo::renderMotionTracks() {
   for (int k = 0; k < kMotionTracks; ++k) applyMotionSettings(k);
   offerParameterChangesToTracks();
   const bool on = motionFormant_.recorderOn.load(std::memory_order_relaxed) > 0.5f;
+  if (on) ++motionTrackChanges_;
   for (int k = 0; k < kMotionTracks; ++k) {
     if (on)
       units_.motionTracks.tracks[k].render();

@@ -37,13 +37,7 @@ bool MotionTracks::meetingWaits() const {
 
 bool MotionTracks::renderedBlockWaits() const {
   const CLumo& engine = link_.engine();
-  if (engine.hasFinishedRecording()) return true;
-  for (int track = 0; track < kTracks; ++track) {
-    const CMotionRecorderTrack& played = engine.motionTrack(track);
-    if (played.curveWrites() != metCurveWrites_[track] || played.playHistoryChanges() != shownPlayHistoryChanges_[track])
-      return true;
-  }
-  return false;
+  return engine.motionTrackChanges() != takenTrackChanges_ || engine.hasFinishedRecording();
 }
 
 void MotionTracks::meetMotionCurves() {
@@ -79,8 +73,9 @@ unsigned MotionTracks::tracksWrittenSinceMeeting() {
 void MotionTracks::takeRenderedBlock() {
   // The callback has owned the record since it met the curves before the
   // render: only what the tracks recorded can have moved.
-  if (program_.hasRecord()) curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
   const CLumo& engine = link_.engine();
+  takenTrackChanges_ = engine.motionTrackChanges();
+  if (program_.hasRecord()) curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
   for (int track = 0; track < kTracks; ++track) {
     // Copied only when it may have changed (5 kB a callback otherwise).
     const CMotionRecorderTrack& played = engine.motionTrack(track);

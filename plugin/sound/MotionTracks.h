@@ -83,6 +83,9 @@ class MotionTracks {
   // curves last met (audio thread).
   uint32_t shownPlayHistoryChanges_[kTracks] = {};
   uint32_t metCurveWrites_[kTracks] = {};
+  // The engine's count of blocks that could change the tracks' counts, when
+  // the rendered block was last taken: none can have moved while it holds.
+  uint32_t takenTrackChanges_ = 0;
   // The record and its ownership count at the last meeting (audio thread).
   const ProgramRecord* metRecord_ = nullptr;
   uint64_t metOwnerships_ = 0;

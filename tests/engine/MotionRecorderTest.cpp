@@ -240,13 +240,27 @@ TEST_F(MotionRecorder, EachVoiceReadsFromItsOwnKeyPress) {
 TEST_F(MotionRecorder, ACopyTakenWhenTheCountsMoveStaysTheSame) {
   // A reader that copies a track's play history and curve only when the
   // engine's counts move, as the plug-in does, must always hold what the
-  // engine holds: through a recording pass (a parameter caught late, points
+  // engine holds: through a recording pass (a parameter caught late with the
+  // recorder off, points
   // written, the pass's end), playback with a route, a cleared history, the
   // recorder switched off and notes that end.
   const float* history = engine->getMotionPlayHistory(0);
   std::vector<float> historyCopy(history, history + 320), curveCopy = curves[0];
   uint32_t historyChanges = engine->getMotionPlayHistoryChanges(0), curveWrites = engine->getMotionCurveWrites(0);
+  // The plug-in looks at the counts only when the engine's count of changes
+  // moved: no count of any track may move without it.
+  const auto trackCounts = [&] {
+    uint32_t sum = 0;
+    for (int k = 0; k < 4; ++k) sum += engine->getMotionPlayHistoryChanges(k) + engine->getMotionCurveWrites(k);
+    return sum;
+  };
+  uint32_t trackChanges = engine->motionTrackChanges(), counts = trackCounts();
   const auto check = [&](int block) {
+    if (engine->motionTrackChanges() == trackChanges) {
+      ASSERT_EQ(trackCounts(), counts) << "unannounced, block " << block;
+    }
+    trackChanges = engine->motionTrackChanges();
+    counts = trackCounts();
     if (engine->getMotionPlayHistoryChanges(0) != historyChanges) {
       historyChanges = engine->getMotionPlayHistoryChanges(0);
       historyCopy.assign(history, history + 320);
@@ -261,6 +275,11 @@ TEST_F(MotionRecorder, ACopyTakenWhenTheCountsMoveStaysTheSame) {
   engine->setMotionRecordArm(0, 0.75f);
   noteOn(60);
   for (int block = 0; block < 3000; ++block) {
+    // Switched off in the middle of the pass, the track still catches the
+    // parameter that moves first, and writes it into the points passed.
+    if (block == 100) engine->setMotionRecorderOn(0.0f);
+    if (block == 200) engine->recordParameterChange(7, 0.5f);
+    if (block == 300) engine->setMotionRecorderOn(1.0f);
     if (block == 500) engine->recordParameterChange(7, 0.8f);
     if (block == 1500) engine->recordParameterChange(7, 0.1f);
     if (block == 2500) noteOff(60);
@@ -276,6 +295,7 @@ TEST_F(MotionRecorder, ACopyTakenWhenTheCountsMoveStaysTheSame) {
     if (block == 1600) engine->clearMotionHistory();
     if (block == 2000) noteOff(62);
     if (block == 2400) engine->setMotionRecorderOn(0.0f);
+    if (block == 2450) engine->clearMotionHistory();  // with the recorder off
     if (block == 2600) engine->setMotionRecorderOn(1.0f);
     renderBlocks(1);
     check(block);
