@@ -347,6 +347,9 @@ class CLumo : public IAutomationRecorderEvent {
   void applyMotionSettings(int track);
   void applyChangedMotionSettings(int track);
   void applyMotionArmAndHistory(int track);
+  template <class Count>
+  void announceTrackChange(std::atomic<Count>& count);
+  [[gnu::noinline]] void applyChangedArmAndHistory(int track, int32_t armRequests, int32_t generation);
   template <class T, class V>
   void storeMotionSetting(int track, std::atomic<T> MotionTrackSettings::*setting, V value);
   void renderMotionTracks();
@@ -509,6 +512,8 @@ class CLumo : public IAutomationRecorderEvent {
   AppliedMotionSettings appliedMotion_[kMotionTracks];
   uint32_t takenOffers_[MotionFormantSettings::kOfferedParameters] = {};
   uint32_t takenPublishedOffers_ = 0;
+  uint32_t takenTrackChanges_ = 0;  // MotionFormantSettings::trackChanges when the tracks' settings were last taken
+  bool trackSettingsTaken_ = false;
   int positionsVoiceCount_ = -1;  // the voice count the voices' positions were computed for
   // Raised whenever a voice's gate record is written (not for lowering its
   // trigger at the end of a block): the envelopes pass over voices at rest

@@ -25,14 +25,22 @@ void CLumo::recordParameterChange(int index, float value) {
   motionFormant_.publishedOffers.fetch_add(1, std::memory_order_release);
 }
 
+// A track's own count is raised before the count for all tracks, so a block
+// that sees the latter sees the former.
+template <class Count>
+void CLumo::announceTrackChange(std::atomic<Count>& count) {
+  count.fetch_add(1, std::memory_order_release);
+  motionFormant_.trackChanges.fetch_add(1, std::memory_order_release);
+}
+
 void CLumo::setMotionCurve(int track, float* points) {
   MotionTrackSettings& t = motionFormant_.tracks[trackOf(track)];
   t.curve = points;
-  t.changes.fetch_add(1, std::memory_order_release);
+  announceTrackChange(t.changes);
 }
 
 void CLumo::clearMotionHistory() {
-  for (auto& track : motionFormant_.tracks) track.historyGeneration.fetch_add(1, std::memory_order_relaxed);
+  for (auto& track : motionFormant_.tracks) announceTrackChange(track.historyGeneration);
 }
 
 void CLumo::setMotionRecorderOn(float value) { motionFormant_.recorderOn = value; }
@@ -40,7 +48,7 @@ void CLumo::setMotionRecorderOn(float value) { motionFormant_.recorderOn = value
 void CLumo::setMotionMarker(int track, int which, float value) {
   auto& t = motionFormant_.tracks[trackOf(track)];
   (which == 0 ? t.startMarker : t.stopMarker) = value;
-  t.changes.fetch_add(1, std::memory_order_release);
+  announceTrackChange(t.changes);
 }
 
 // Each setting is stored before the change is counted, so a count the render
@@ -49,7 +57,7 @@ template <class T, class V>
 void CLumo::storeMotionSetting(int track, std::atomic<T> MotionTrackSettings::*setting, V value) {
   MotionTrackSettings& t = motionFormant_.tracks[trackOf(track)];
   (t.*setting).store(value, std::memory_order_relaxed);
-  t.changes.fetch_add(1, std::memory_order_release);
+  announceTrackChange(t.changes);
 }
 
 void CLumo::setMotionLoop(int track, float value) { storeMotionSetting(track, &MotionTrackSettings::loop, value); }
@@ -78,7 +86,7 @@ bool CLumo::getFormantCursorRadius(float& radius) const {
 void CLumo::setMotionRecordArm(int track, float value) {
   auto& t = motionFormant_.tracks[trackOf(track)];
   t.recordArm.store(value, std::memory_order_relaxed);
-  t.armRequests.fetch_add(1, std::memory_order_release);
+  announceTrackChange(t.armRequests);
 }
 
 // ---- Render thread: the tracks take their settings at the block boundary ----
@@ -142,15 +150,22 @@ void CLumo::applyChangedMotionSettings(int k) {
 }
 
 void CLumo::applyMotionArmAndHistory(int k) {
-  CMotionRecorderTrack& track = units_.motionTracks.tracks[k];
-  MotionTrackSettings& s = motionFormant_.tracks[k];
-  AppliedMotionSettings& applied = appliedMotion_[k];
+  // Both change rarely: two comparisons a block, the work out of line.
+  const MotionTrackSettings& s = motionFormant_.tracks[k];
+  const AppliedMotionSettings& applied = appliedMotion_[k];
   const int32_t armRequests = s.armRequests.load(std::memory_order_acquire);
+  const int32_t generation = s.historyGeneration.load(std::memory_order_relaxed);
+  if (armRequests != applied.armRequests.load(std::memory_order_relaxed) || generation != applied.historyGeneration)
+    applyChangedArmAndHistory(k, armRequests, generation);
+}
+
+void CLumo::applyChangedArmAndHistory(int k, int32_t armRequests, int32_t generation) {
+  CMotionRecorderTrack& track = units_.motionTracks.tracks[k];
+  AppliedMotionSettings& applied = appliedMotion_[k];
   if (armRequests != applied.armRequests.load(std::memory_order_relaxed)) {
-    track.setRecordArm(s.recordArm.load(std::memory_order_relaxed));
+    track.setRecordArm(motionFormant_.tracks[k].recordArm.load(std::memory_order_relaxed));
     applied.armRequests.store(armRequests, std::memory_order_relaxed);
   }
-  const int32_t generation = s.historyGeneration.load(std::memory_order_relaxed);
   if (generation != applied.historyGeneration) {
     ++motionTrackChanges_;
     track.clearPlayHistory();
@@ -159,7 +174,13 @@ void CLumo::applyMotionArmAndHistory(int k) {
 }
 
 void CLumo::renderMotionTracks() {
-  for (int k = 0; k < kMotionTracks; ++k) applyMotionSettings(k);
+  // The tracks' settings change rarely: one count tells whether any did.
+  const uint32_t trackChanges = motionFormant_.trackChanges.load(std::memory_order_acquire);
+  if (!trackSettingsTaken_ || trackChanges != takenTrackChanges_) {
+    trackSettingsTaken_ = true;
+    takenTrackChanges_ = trackChanges;
+    for (int k = 0; k < kMotionTracks; ++k) applyMotionSettings(k);
+  }
   offerParameterChangesToTracks();
   const bool on = motionFormant_.recorderOn.load(std::memory_order_relaxed) > 0.5f;
   if (on) ++motionTrackChanges_;

@@ -29,6 +29,9 @@ struct MotionFormantSettings {
   static constexpr int kTracks = 4;
 
   MotionTrackSettings tracks[kTracks];
+  // Raised after any track's changes, armRequests or historyGeneration: while
+  // it stays the same the render thread need not look at the tracks'.
+  std::atomic<uint32_t> trackChanges{0};
   std::atomic<float> recorderOn{0.0f};
   std::atomic<int32_t> lastRecordedIndex{-1};  // last parameter change offered to the recorder
   std::atomic<float> lastRecordedValue{0.0f};
