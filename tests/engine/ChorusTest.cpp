@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "EffectsTestSupport.h"
 #include "tests/support/NonFiniteValues.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -239,22 +241,28 @@ TEST(ChorusLfo, BlockShapesGiveShapeOfBitForBit) {
                               kNaN, kNaN, kNaN, 1e30f, -1e30f, 0.5f};
   const Case cases[] = {
       {"a slow sweep over its turning points", 0.3f, sweep(4001, 0.1, 2.0 * 3.14159265 * 0.4 / 44100.0 * 50.0)},
-      {"a slower one at full depth", 1.0f, sweep(203, 1.5, 1e-4)},
+      {"a slower one at full depth, near the top of the table", 1.0f, sweep(203, 1.5, 1e-4)},
+      {"and near its bottom", 1.0f, sweep(203, -1.5, -1e-4)},
       {"a fast one", 0.7f, sweep(97, 0.0, 0.9)},
       {"the ends, beyond them and not a number", 1.0f, edges},
       {"a depth out of range", 7.0f, sweep(50, 0.3, 0.01)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CChorusLfo lfo;
-    ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
-    std::vector<float> out(c.values.size(), kNaN);
-    lfo.shapesOf(c.values.data(), c.depth, out.data(), int(c.values.size()));
-    for (std::size_t i = 0; i < c.values.size(); ++i) {
-      const float expected = lfo.shapeOf(c.values[i], c.depth);
-      ASSERT_EQ(std::memcmp(&expected, &out[i], sizeof(float)), 0) << "value " << i << " (" << c.values[i] << ")";
+  // Sixteen at a time where the processor has AVX-512, else (and with false) four.
+  for (bool widest : {true, false}) {
+    lumo::engine::PlainPaths::allowWidestChorusShapes(widest);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (widest ? ", widest" : ""));
+      CChorusLfo lfo;
+      ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
+      std::vector<float> out(c.values.size(), kNaN);
+      lfo.shapesOf(c.values.data(), c.depth, out.data(), int(c.values.size()));
+      for (std::size_t i = 0; i < c.values.size(); ++i) {
+        const float expected = lfo.shapeOf(c.values[i], c.depth);
+        ASSERT_EQ(std::memcmp(&expected, &out[i], sizeof(float)), 0) << "value " << i << " (" << c.values[i] << ")";
+      }
     }
   }
+  lumo::engine::PlainPaths::allowWidestChorusShapes(true);
 }
 
 TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {

@@ -1,7 +1,14 @@
+// GCC 12 takes the pass-through values the AVX-512 intrinsics leave
+// undefined on purpose for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/units/chorus/ChorusLfo.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -73,6 +80,51 @@ __attribute__((target("avx2"))) int shapesWide(const float* exponent, const floa
   return i;
 }
 
+// shapesWide sixteen values at a time. A slow sweep's sixteen indices lie
+// within 32 entries of the table: two loads and a permute of the two vectors
+// fetch both neighbours of each; else (a fast sweep, or not a number among
+// the values) a gather. Returns the values done (all of them).
+// Unoptimised builds expand the gather intrinsic as a macro that passes its
+// mask as a signed value, which -Wsign-conversion reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+__attribute__((target("arch=x86-64-v4"))) int shapesWidest(const float* exponent, const float* values, float depth,
+                                                          float* out, int count) {
+  const __m512 scaledDepth = _mm512_set1_ps(depth);
+  const __m512 half = _mm512_set1_ps(float(CChorusLfo::kExponentHalf));
+  const __m512 top = _mm512_set1_ps(float(CChorusLfo::kExponentTop));
+  const __m512 unit = _mm512_set1_ps(1.0f);
+  const __m512i topIndex = _mm512_set1_epi32(CChorusLfo::kExponentTop);
+  const __m512i oneUp = _mm512_set1_epi32(1);
+  constexpr int kLastWindow = CChorusLfo::kTableSize - 32;  // the window's 32 entries stay in the table
+  for (int i = 0; i < count; i += 16) {
+    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+    __m512 q = _mm512_add_ps(_mm512_mul_ps(_mm512_mul_ps(scaledDepth, _mm512_maskz_loadu_ps(lanes, values + i)), half),
+                             half);
+    // q > 0 ? min(q, top) : 0, a number or not.
+    q = _mm512_maskz_min_ps(_mm512_cmp_ps_mask(q, _mm512_setzero_ps(), _CMP_GT_OQ), q, top);
+    const __m512i n = _mm512_min_epi32(_mm512_cvttps_epi32(q), topIndex);
+    const __m512 f = _mm512_sub_ps(q, _mm512_cvtepi32_ps(n));
+    // The window starts 15 entries below the first lane's index, where the table allows.
+    const int from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)) - 15, 0, kLastWindow);
+    const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
+    __m512 below, above;
+    if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
+      const __m512 low = _mm512_loadu_ps(exponent + from);
+      const __m512 high = _mm512_loadu_ps(exponent + from + 16);
+      below = _mm512_permutex2var_ps(low, k, high);
+      above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
+    } else {
+      below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, exponent, 4);
+      above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), exponent, 4);
+    }
+    _mm512_mask_storeu_ps(out + i, lanes,
+                          _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(unit, f), below), _mm512_mul_ps(f, above)));
+  }
+  return count;
+}
+#pragma GCC diagnostic pop
+
 // One step of four phases, one lane each, as next() takes it: a step that
 // reaches the period or is not a number is set right lane by lane, in scalar
 // code.
@@ -143,8 +195,16 @@ const bool kWideTableReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+const bool kWidestTableReads = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+         __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+}();
+std::atomic<bool> widestTableReadsAllowed{true};
 
 }  // namespace
+
+void CChorusLfo::allowWidestReads(bool allowed) { widestTableReadsAllowed.store(allowed, std::memory_order_relaxed); }
 
 int CChorusLfo::init(const float* sineTable, float sampleRate, int32_t samplesPerCall) {
   exponent_ = exponentTable();
@@ -231,7 +291,10 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
 }
 
 void CChorusLfo::shapesOf(const float* values, float depth, float* out, int count) const {
-  const int done = kWideTableReads ? shapesWide(exponent_, values, depth, out, count) : 0;
+  const int done = kWidestTableReads && widestTableReadsAllowed.load(std::memory_order_relaxed)
+                       ? shapesWidest(exponent_, values, depth, out, count)
+                   : kWideTableReads ? shapesWide(exponent_, values, depth, out, count)
+                                     : 0;
   for (int i = done; i < count; ++i) out[i] = shapeOf(values[i], depth);
 }
 

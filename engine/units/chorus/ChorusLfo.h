@@ -9,6 +9,10 @@
 
 #include "engine/dsp/Allocation.h"
 
+namespace lumo::engine {
+struct PlainPaths;
+}  // namespace lumo::engine
+
 class CChorusLfo {
  public:
   static constexpr int kTableSize = 8192;       // sine entries per period
@@ -49,6 +53,12 @@ class CChorusLfo {
   void freeTables();
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // Blocks of shapes take sixteen at a time where the processor has AVX-512;
+  // false keeps them to four at a time (for the tests that compare the two).
+  static void allowWidestReads(bool allowed);
+
   static constexpr int kPhaseRun = 64;  // phases nextBlock keeps at once
   const float* sine_ = nullptr;
   lumo::engine::EngineArray<float> ownSine_;
