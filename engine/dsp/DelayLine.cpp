@@ -238,6 +238,8 @@ __attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedR
   const __m512i unitStep = _mm512_set1_epi32(1);
   const __m512 half = _mm512_set1_ps(0.5f);
   const __m512 unit = _mm512_set1_ps(1.0f);
+  const bool windowFits = 2 * r.length >= 32;
+  const int32_t lastWindow = 2 * r.length - 32;
   for (int i = 0; i < count; i += 16) {
     const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
     const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs + i);
@@ -257,18 +259,19 @@ __attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedR
     at = _mm512_sub_epi32(at, n);
     // Lanes past the block read where the first one does (and are not stored).
     at = _mm512_mask_blend_epi32(lanes, _mm512_set1_epi32(_mm_cvtsi128_si32(_mm512_castsi512_si128(at))), at);
-    // p[0], p[-1] and p[-2] of each lane.
+    // p[0], p[-1] and p[-2] of each lane. The window of 32 floats starts 7
+    // below the first lane's p[-2], where the line allows: a slow sweep keeps
+    // every lane's three samples in it.
     __m512 v0, v1, v2;
-    const int32_t from = _mm512_reduce_min_epi32(at) - 2;
-    const int32_t to = _mm512_reduce_max_epi32(at);
-    if (to - from < 32 && from + 32 <= 2 * r.length) {
+    const int32_t from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(at)) - 9, 0, lastWindow);
+    const __m512i k2 = _mm512_sub_epi32(at, _mm512_set1_epi32(from + 2));
+    if (windowFits && _mm512_cmpgt_epu32_mask(k2, _mm512_set1_epi32(29)) == 0) {
       const __m512 below = _mm512_loadu_ps(r.buffer + from);
       const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
-      const __m512i k0 = _mm512_sub_epi32(at, _mm512_set1_epi32(from));
-      const __m512i k1 = _mm512_sub_epi32(k0, unitStep);
-      v0 = _mm512_permutex2var_ps(below, k0, above);
+      const __m512i k1 = _mm512_add_epi32(k2, unitStep);
+      v2 = _mm512_permutex2var_ps(below, k2, above);
       v1 = _mm512_permutex2var_ps(below, k1, above);
-      v2 = _mm512_permutex2var_ps(below, _mm512_sub_epi32(k1, unitStep), above);
+      v0 = _mm512_permutex2var_ps(below, _mm512_add_epi32(k1, unitStep), above);
     } else {
       v0 = _mm512_i32gather_ps(at, r.buffer, 4);
       v1 = _mm512_i32gather_ps(_mm512_sub_epi32(at, unitStep), r.buffer, 4);
