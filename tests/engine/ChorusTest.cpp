@@ -186,41 +186,47 @@ TEST(ChorusLfo, BlocksOfSeveralOscillatorsGiveNextsValuesBitForBit) {
   for (int k = 0; k <= CChorusLfo::kTableSize; ++k)
     ownTable[std::size_t(k)] = float(std::sin(0.5 + 6.283185307179586 * double(k % CChorusLfo::kTableSize) /
                                              CChorusLfo::kTableSize));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int count = int(c.rates.size());
-    CChorusLfo blocks[CChorusLfo::kMostAtOnce], single[CChorusLfo::kMostAtOnce];
-    for (int k = 0; k < count; ++k) {
-      // Odd oscillators read a table of their own.
-      const float* table = k % 2 == 1 ? ownTable.data() : nullptr;
-      for (CChorusLfo* lfo : {&blocks[k], &single[k]}) {
-        ASSERT_EQ(lfo->init(table, c.sampleRate, 1), 0);
-        lfo->setRate(c.rates[std::size_t(k)]);
-      }
-    }
-    CChorusLfo* lfos[CChorusLfo::kMostAtOnce] = {&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
-    std::vector<float> values[CChorusLfo::kMostAtOnce];
-    int done = 0;
-    for (int block = 0; done < 20000; ++block) {
-      const int n = c.blockLengths[std::size_t(block) % c.blockLengths.size()];
-      float* out[CChorusLfo::kMostAtOnce];
+  // An oscillator whose phases stay in one binade takes sixteen at a time
+  // where the processor has AVX-512; false keeps every one to the steps.
+  for (bool widest : {true, false}) {
+    lumo::engine::PlainPaths::allowWidestChorusReads(widest);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (widest ? ", widest" : ""));
+      const int count = int(c.rates.size());
+      CChorusLfo blocks[CChorusLfo::kMostAtOnce], single[CChorusLfo::kMostAtOnce];
       for (int k = 0; k < count; ++k) {
-        values[k].assign(std::size_t(n), kNaN);
-        out[k] = values[k].data();
-      }
-      CChorusLfo::nextBlocks(lfos, out, count, n);
-      for (int k = 0; k < count; ++k) {
-        for (int i = 0; i < n; ++i) {
-          const float expected = single[k].next();
-          ASSERT_EQ(std::memcmp(&expected, &values[k][std::size_t(i)], sizeof(float)), 0)
-              << "oscillator " << k << " sample " << done + i;
+        // Odd oscillators read a table of their own.
+        const float* table = k % 2 == 1 ? ownTable.data() : nullptr;
+        for (CChorusLfo* lfo : {&blocks[k], &single[k]}) {
+          ASSERT_EQ(lfo->init(table, c.sampleRate, 1), 0);
+          lfo->setRate(c.rates[std::size_t(k)]);
         }
-        ASSERT_EQ(blocks[k].phase(), single[k].phase()) << "oscillator " << k;
-        ASSERT_EQ(blocks[k].shape(0.7f), single[k].shape(0.7f)) << "oscillator " << k;
       }
-      done += n;
+      CChorusLfo* lfos[CChorusLfo::kMostAtOnce] = {&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
+      std::vector<float> values[CChorusLfo::kMostAtOnce];
+      int done = 0;
+      for (int block = 0; done < 20000; ++block) {
+        const int n = c.blockLengths[std::size_t(block) % c.blockLengths.size()];
+        float* out[CChorusLfo::kMostAtOnce];
+        for (int k = 0; k < count; ++k) {
+          values[k].assign(std::size_t(n), kNaN);
+          out[k] = values[k].data();
+        }
+        CChorusLfo::nextBlocks(lfos, out, count, n);
+        for (int k = 0; k < count; ++k) {
+          for (int i = 0; i < n; ++i) {
+            const float expected = single[k].next();
+            ASSERT_EQ(std::memcmp(&expected, &values[k][std::size_t(i)], sizeof(float)), 0)
+                << "oscillator " << k << " sample " << done + i;
+          }
+          ASSERT_EQ(blocks[k].phase(), single[k].phase()) << "oscillator " << k;
+          ASSERT_EQ(blocks[k].shape(0.7f), single[k].shape(0.7f)) << "oscillator " << k;
+        }
+        done += n;
+      }
     }
   }
+  lumo::engine::PlainPaths::allowWidestChorusReads(true);
 }
 
 // Delay factors of a block of sine values: shapeOf's, bit for bit, for slow
@@ -249,7 +255,7 @@ TEST(ChorusLfo, BlockShapesGiveShapeOfBitForBit) {
   };
   // Sixteen at a time where the processor has AVX-512, else (and with false) four.
   for (bool widest : {true, false}) {
-    lumo::engine::PlainPaths::allowWidestChorusShapes(widest);
+    lumo::engine::PlainPaths::allowWidestChorusReads(widest);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (widest ? ", widest" : ""));
       CChorusLfo lfo;
@@ -262,7 +268,7 @@ TEST(ChorusLfo, BlockShapesGiveShapeOfBitForBit) {
       }
     }
   }
-  lumo::engine::PlainPaths::allowWidestChorusShapes(true);
+  lumo::engine::PlainPaths::allowWidestChorusReads(true);
 }
 
 TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {

@@ -191,6 +191,66 @@ __attribute__((target("avx2"))) void stepAndReadWide(const float* const* tables,
   _mm256_storeu_pd(phases, phase);
 }
 
+// The step every phase of a run of `count` steps from `phase` takes, when
+// each of them lands in the binade of `phase` (and so below the period): a
+// sum rounds to the binade's spacing u, so each step adds the same multiple
+// of u (unless the step lies halfway between two multiples: then each
+// rounds to the even one) and phase + k x step is exact. Else -1.
+double evenStep(double phase, double step, int count) {
+  if (!(phase >= 1.0 && step >= 0.0)) return -1.0;
+  int exponent = 0;
+  std::frexp(phase, &exponent);  // phase = m x 2^exponent, 0.5 <= m < 1
+  const double binadeEnd = std::ldexp(1.0, exponent);
+  const double halfSpacing = std::ldexp(1.0, exponent - 54);
+  const double even = (phase + step) - phase;
+  if (!(phase + double(count) * even < binadeEnd) || std::fabs(step - even) == halfSpacing) return -1.0;
+  return even;
+}
+
+// The values of an oscillator whose phases run from `phase` by the exact
+// step `even` (see evenStep), sixteen at a time: the same phases, and the
+// same table reads, as one step at a time. The table entries of a slow
+// sweep's sixteen phases lie within 32: two loads and a permute fetch both
+// neighbours of each; else a gather.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+__attribute__((target("arch=x86-64-v4"))) void readEvenSweepWidest(const float* table, double phase, double even,
+                                                                 float* values, int count) {
+  const __m512d start = _mm512_set1_pd(phase);
+  const __m512d step = _mm512_set1_pd(even);
+  const __m512d lowSteps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);
+  const __m512d highSteps = _mm512_setr_pd(9, 10, 11, 12, 13, 14, 15, 16);
+  const __m512i oneUp = _mm512_set1_epi32(1);
+  constexpr int kLastWindow = CChorusLfo::kTableSize + 1 - 32;  // the window's 32 entries stay in the table
+  for (int i = 0; i < count; i += 16) {
+    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+    const __m512d done = _mm512_set1_pd(double(i));
+    const __m512d pLow = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, lowSteps), step));
+    const __m512d pHigh = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, highSteps), step));
+    const __m256i nLow = _mm512_cvttpd_epi32(pLow);
+    const __m256i nHigh = _mm512_cvttpd_epi32(pHigh);
+    const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(pLow, _mm512_cvtepi32_pd(nLow)));
+    const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(pHigh, _mm512_cvtepi32_pd(nHigh)));
+    const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
+    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
+    // The phases grow: the window starts at the first lane's entry.
+    const int from = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)), kLastWindow);
+    const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
+    __m512 below, above;
+    if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
+      const __m512 low = _mm512_loadu_ps(table + from);
+      const __m512 high = _mm512_loadu_ps(table + from + 16);
+      below = _mm512_permutex2var_ps(low, k, high);
+      above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
+    } else {
+      below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, table, 4);
+      above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), table, 4);
+    }
+    _mm512_mask_storeu_ps(values + i, lanes, _mm512_add_ps(below, _mm512_mul_ps(f, _mm512_sub_ps(above, below))));
+  }
+}
+#pragma GCC diagnostic pop
+
 const bool kWideTableReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -251,6 +311,32 @@ void CChorusLfo::nextBlock(float* values, int count) {
 }
 
 void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
+  lfoCount = std::min(lfoCount, kMostAtOnce);
+  if (!(kWidestTableReads && widestTableReadsAllowed.load(std::memory_order_relaxed)) || count <= 0) {
+    nextBlocksStepped(lfos, values, lfoCount, count);
+    return;
+  }
+  // An oscillator whose phases stay in one binade through the block takes
+  // them all at once; the others step one at a time, side by side.
+  CChorusLfo* stepped[kMostAtOnce];
+  float* steppedValues[kMostAtOnce];
+  int steppedCount = 0;
+  for (int k = 0; k < lfoCount; ++k) {
+    CChorusLfo& lfo = *lfos[k];
+    const double even = evenStep(lfo.phase_, double(kTableSize) * lfo.timeStep_ * double(lfo.rate_), count);
+    if (even < 0.0) {
+      stepped[steppedCount] = lfos[k];
+      steppedValues[steppedCount++] = values[k];
+      continue;
+    }
+    readEvenSweepWidest(lfo.sine_, lfo.phase_, even, values[k], count);
+    lfo.phase_ += double(count) * even;
+    lfo.last_ = values[k][count - 1];
+  }
+  nextBlocksStepped(stepped, steppedValues, steppedCount, count);
+}
+
+void CChorusLfo::nextBlocksStepped(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
   const double period = double(kTableSize);
   double step[kMostAtOnce] = {}, phase[kMostAtOnce] = {};
   const int m = std::min(lfoCount, kMostAtOnce);
