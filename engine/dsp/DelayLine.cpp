@@ -218,71 +218,83 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   _mm256_maskstore_ps(sum + last, notDone, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + last), v));
 }
 
-// addTapReadsNarrow sixteen reads at a time, each lane with the scalar
-// operations in the scalar order (no fused multiply-adds: this file is built
-// without contraction). The sixteen reads' samples lie within 32 floats
-// unless the delay sweeps fast: then two loads and a permute of the two
-// vectors fetch them, else a gather.
+// Sixteen reads of one tap, each lane with the scalar operations in the
+// scalar order (no fused multiply-adds: this file is built without
+// contraction). `newest` holds each lane's newest sample, in the upper half;
+// lanes outside `lanes` are neither read nor used. The sixteen reads'
+// samples lie within 32 floats unless the delay sweeps fast: then two loads
+// and a permute of the two vectors fetch them, else a gather.
+struct WidestReads {
+  const float* buffer;
+  __m512d perMs, longest;
+  bool windowFits;  // the line holds at least 16 samples (32 floats)
+  int32_t lastWindow;
+};
+
 // Unoptimised builds expand the gather intrinsic as a macro that passes its
-// all-ones mask as a signed value, which -Wsign-conversion reports.
+// mask as a signed value, which -Wsign-conversion reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-conversion"
-__attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedReads& r, const float* delaysMs,
-                                                                 float* sum, int count, bool first) {
-  const __m512d perMs = _mm512_set1_pd(r.samplesPerMs);
-  const __m512d zero = _mm512_setzero_pd();
-  const __m512d longest = _mm512_set1_pd(r.longest);
+__attribute__((target("arch=x86-64-v4"), always_inline)) inline __m512 sixteenTapReads(const WidestReads& r,
+                                                                                      const float* delaysMs,
+                                                                                      __m512i newest, __mmask16 lanes) {
+  const __m512i unitStep = _mm512_set1_epi32(1);
+  const __m512 half = _mm512_set1_ps(0.5f);
+  const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs);
+  __m512d dLow = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(ms)), r.perMs);
+  __m512d dHigh = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(ms, 1)), r.perMs);
+  // max and min give their second operand for a not-a-number: 0, as the scalar test does.
+  dLow = _mm512_min_pd(_mm512_max_pd(dLow, _mm512_setzero_pd()), r.longest);
+  dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, _mm512_setzero_pd()), r.longest);
+  const __m256i nLow = _mm512_cvttpd_epi32(dLow);
+  const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
+  const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
+  const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
+  const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
+  const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
+  const __m512i at = _mm512_sub_epi32(newest, n);
+  // p[0], p[-1] and p[-2] of each lane. The window of 32 floats starts 7
+  // below the first lane's p[-2], where the line allows: a slow sweep keeps
+  // every lane's three samples in it.
+  __m512 v0, v1, v2;
+  const int32_t from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(at)) - 9, 0, r.lastWindow);
+  const __m512i k2 = _mm512_sub_epi32(at, _mm512_set1_epi32(from + 2));
+  if (r.windowFits && _mm512_mask_cmpgt_epu32_mask(lanes, k2, _mm512_set1_epi32(29)) == 0) {
+    const __m512 below = _mm512_loadu_ps(r.buffer + from);
+    const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
+    const __m512i k1 = _mm512_add_epi32(k2, unitStep);
+    v2 = _mm512_permutex2var_ps(below, k2, above);
+    v1 = _mm512_permutex2var_ps(below, k1, above);
+    v0 = _mm512_permutex2var_ps(below, _mm512_add_epi32(k1, unitStep), above);
+  } else {
+    const __m512 none = _mm512_setzero_ps();
+    v0 = _mm512_mask_i32gather_ps(none, lanes, at, r.buffer, 4);
+    v1 = _mm512_mask_i32gather_ps(none, lanes, _mm512_sub_epi32(at, unitStep), r.buffer, 4);
+    v2 = _mm512_mask_i32gather_ps(none, lanes, _mm512_sub_epi32(at, _mm512_add_epi32(unitStep, unitStep)), r.buffer, 4);
+  }
+  const __m512 g = _mm512_sub_ps(_mm512_set1_ps(1.0f), f);
+  const __m512 a = _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(f, f), f), half), v1);
+  const __m512 b = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, g), g), v0);
+  const __m512 c = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, f), f), v2);
+  return _mm512_sub_ps(_mm512_sub_ps(a, b), c);
+}
+
+// The summed reads of a group's taps, sixteen samples at a time: the taps'
+// reads of the same samples side by side, summed in registers in tap order.
+__attribute__((target("arch=x86-64-v4"))) void sumTapReadsWidest(const SmoothedReads& r, const float* const* delaysMs,
+                                                                 int taps, float* sum, int count) {
+  const WidestReads widest{r.buffer, _mm512_set1_pd(r.samplesPerMs), _mm512_set1_pd(r.longest), 2 * r.length >= 32,
+                           2 * r.length - 32};
   const __m512i length = _mm512_set1_epi32(r.length);
   const __m512i upperEnd = _mm512_set1_epi32(2 * r.length - 1);
   const __m512i lanesUp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i unitStep = _mm512_set1_epi32(1);
-  const __m512 half = _mm512_set1_ps(0.5f);
-  const __m512 unit = _mm512_set1_ps(1.0f);
-  const bool windowFits = 2 * r.length >= 32;
-  const int32_t lastWindow = 2 * r.length - 32;
   for (int i = 0; i < count; i += 16) {
     const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
-    const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs + i);
-    __m512d dLow = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(ms)), perMs);
-    __m512d dHigh = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(ms, 1)), perMs);
-    // max and min give their second operand for a not-a-number: 0, as the scalar test does.
-    dLow = _mm512_min_pd(_mm512_max_pd(dLow, zero), longest);
-    dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, zero), longest);
-    const __m256i nLow = _mm512_cvttpd_epi32(dLow);
-    const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
-    const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
-    const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
-    const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
-    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
-    __m512i at = _mm512_add_epi32(_mm512_set1_epi32(r.firstNewest + i), lanesUp);
-    at = _mm512_mask_sub_epi32(at, _mm512_cmpgt_epi32_mask(at, upperEnd), at, length);  // into the upper half
-    at = _mm512_sub_epi32(at, n);
-    // Lanes past the block read where the first one does (and are not stored).
-    at = _mm512_mask_blend_epi32(lanes, _mm512_set1_epi32(_mm_cvtsi128_si32(_mm512_castsi512_si128(at))), at);
-    // p[0], p[-1] and p[-2] of each lane. The window of 32 floats starts 7
-    // below the first lane's p[-2], where the line allows: a slow sweep keeps
-    // every lane's three samples in it.
-    __m512 v0, v1, v2;
-    const int32_t from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(at)) - 9, 0, lastWindow);
-    const __m512i k2 = _mm512_sub_epi32(at, _mm512_set1_epi32(from + 2));
-    if (windowFits && _mm512_cmpgt_epu32_mask(k2, _mm512_set1_epi32(29)) == 0) {
-      const __m512 below = _mm512_loadu_ps(r.buffer + from);
-      const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
-      const __m512i k1 = _mm512_add_epi32(k2, unitStep);
-      v2 = _mm512_permutex2var_ps(below, k2, above);
-      v1 = _mm512_permutex2var_ps(below, k1, above);
-      v0 = _mm512_permutex2var_ps(below, _mm512_add_epi32(k1, unitStep), above);
-    } else {
-      v0 = _mm512_i32gather_ps(at, r.buffer, 4);
-      v1 = _mm512_i32gather_ps(_mm512_sub_epi32(at, unitStep), r.buffer, 4);
-      v2 = _mm512_i32gather_ps(_mm512_sub_epi32(at, _mm512_add_epi32(unitStep, unitStep)), r.buffer, 4);
-    }
-    const __m512 g = _mm512_sub_ps(unit, f);
-    const __m512 a = _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(f, f), f), half), v1);
-    const __m512 b = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, g), g), v0);
-    const __m512 c = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, f), f), v2);
-    const __m512 v = _mm512_sub_ps(_mm512_sub_ps(a, b), c);
-    _mm512_mask_storeu_ps(sum + i, lanes, first ? v : _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, sum + i), v));
+    __m512i newest = _mm512_add_epi32(_mm512_set1_epi32(r.firstNewest + i), lanesUp);
+    newest = _mm512_mask_sub_epi32(newest, _mm512_cmpgt_epi32_mask(newest, upperEnd), newest, length);
+    __m512 v = sixteenTapReads(widest, delaysMs[0] + i, newest, lanes);
+    for (int t = 1; t < taps; ++t) v = _mm512_add_ps(v, sixteenTapReads(widest, delaysMs[t] + i, newest, lanes));
+    _mm512_mask_storeu_ps(sum + i, lanes, v);
   }
 }
 #pragma GCC diagnostic pop
@@ -299,13 +311,18 @@ const bool kWidestReads = [] {
 }();
 std::atomic<bool> widestReadsAllowed{true};
 
-void addSmoothedReads(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
-  if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed))
-    addTapReadsWidest(r, delaysMs, sum, count, first);
-  else if (kWideReads)
-    addTapReadsWide(r, delaysMs, sum, count, first);
-  else
-    addTapReadsNarrow(r, delaysMs, sum, count, first);
+// The sum of a group's `taps` reads at delaysMs[0..taps), in tap order.
+void sumSmoothedReads(const SmoothedReads& r, const float* const* delaysMs, int taps, float* sum, int count) {
+  if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed)) {
+    sumTapReadsWidest(r, delaysMs, taps, sum, count);
+    return;
+  }
+  for (int t = 0; t < taps; ++t) {
+    if (kWideReads)
+      addTapReadsWide(r, delaysMs[t], sum, count, t == 0);
+    else
+      addTapReadsNarrow(r, delaysMs[t], sum, count, t == 0);
+  }
 }
 
 }  // namespace
@@ -373,7 +390,7 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
   const SmoothedReads reads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
   writeBlock(in, count);
   for (int g = 0; g < groups; ++g)
-    for (int t = 0; t < taps; ++t) addSmoothedReads(reads, delaysMs[g * taps + t], sums[g], count, t == 0);
+    sumSmoothedReads(reads, delaysMs + g * taps, taps, sums[g], count);
 }
 
 void CDelayLine::writeBlock(const float* in, int count) {
