@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -198,12 +199,15 @@ __attribute__((target("avx2"))) void stepAndReadWide(const float* const* tables,
 // rounds to the even one) and phase + k x step is exact. Else -1.
 double evenStep(double phase, double step, int count) {
   if (!(phase >= 1.0 && step >= 0.0)) return -1.0;
-  int exponent = 0;
-  std::frexp(phase, &exponent);  // phase = m x 2^exponent, 0.5 <= m < 1
-  const double binadeEnd = std::ldexp(1.0, exponent);
-  const double halfSpacing = std::ldexp(1.0, exponent - 54);
+  // The power of two at or below the phase: its sign and exponent bits.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &phase, sizeof bits);
+  bits &= 0xFFF0000000000000u;
+  double binadeStart = 0.0;
+  std::memcpy(&binadeStart, &bits, sizeof bits);
+  const double halfSpacing = binadeStart * 0x1p-53;
   const double even = (phase + step) - phase;
-  if (!(phase + double(count) * even < binadeEnd) || std::fabs(step - even) == halfSpacing) return -1.0;
+  if (!(phase + double(count) * even < 2.0 * binadeStart) || std::fabs(step - even) == halfSpacing) return -1.0;
   return even;
 }
 
