@@ -311,6 +311,47 @@ const bool kWidestReads = [] {
 }();
 std::atomic<bool> widestReadsAllowed{true};
 
+// The largest of arrays x count delays, +0 when none is larger. Running
+// maxima, eight side by side in two vectors (_mm_max_ps(d, m) is d > m ? d :
+// m) and one for what is left past whole eights: the largest delay is the
+// same in any order (not-a-number and -0 never replace one, each starting at
+// +0).
+float longestDelay(const float* const* delaysMs, int arrays, int count) {
+  __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
+  float longestMs = 0.0f;
+  for (int t = 0; t < arrays; ++t) {
+    const float* d = delaysMs[t];
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+      longestLow = _mm_max_ps(_mm_loadu_ps(d + i), longestLow);
+      longestHigh = _mm_max_ps(_mm_loadu_ps(d + i + 4), longestHigh);
+    }
+    for (; i < count; ++i) longestMs = d[i] > longestMs ? d[i] : longestMs;
+  }
+  alignas(16) float longest[8];
+  _mm_store_ps(longest, longestLow);
+  _mm_store_ps(longest + 4, longestHigh);
+  for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
+  return longestMs;
+}
+
+// longestDelay sixteen at a time, what is left past whole sixteens masked
+// (as +0).
+__attribute__((target("arch=x86-64-v4"))) float longestDelayWidest(const float* const* delaysMs, int arrays,
+                                                                   int count) {
+  __m512 longest = _mm512_setzero_ps();
+  for (int t = 0; t < arrays; ++t)
+    for (int i = 0; i < count; i += 16) {
+      const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+      longest = _mm512_max_ps(_mm512_maskz_loadu_ps(lanes, delaysMs[t] + i), longest);
+    }
+  alignas(64) float lanes[16];
+  _mm512_store_ps(lanes, longest);
+  float longestMs = 0.0f;
+  for (float ms : lanes) longestMs = ms > longestMs ? ms : longestMs;
+  return longestMs;
+}
+
 // The sum of a group's `taps` reads at delaysMs[0..taps), in tap order.
 void sumSmoothedReads(const SmoothedReads& r, const float* const* delaysMs, int taps, float* sum, int count) {
   if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed)) {
@@ -350,25 +391,10 @@ float CDelayLine::read(float delayMs) const {
 
 void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums,
                                       int groups, int count) {
-  // The furthest sample any read of the block reaches. Running maxima, eight
-  // side by side in two vectors (_mm_max_ps(d, m) is d > m ? d : m) and one
-  // for what is left past whole eights: the largest delay is the same in any
-  // order (not-a-number and -0 never replace one, each starting at +0).
-  __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
-  float longestMs = 0.0f;
-  for (int t = 0; t < taps * groups; ++t) {
-    const float* d = delaysMs[t];
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-      longestLow = _mm_max_ps(_mm_loadu_ps(d + i), longestLow);
-      longestHigh = _mm_max_ps(_mm_loadu_ps(d + i + 4), longestHigh);
-    }
-    for (; i < count; ++i) longestMs = d[i] > longestMs ? d[i] : longestMs;
-  }
-  alignas(16) float longest[8];
-  _mm_store_ps(longest, longestLow);
-  _mm_store_ps(longest + 4, longestHigh);
-  for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
+  // The furthest sample any read of the block reaches.
+  const float longestMs = kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed)
+                              ? longestDelayWidest(delaysMs, taps * groups, count)
+                              : longestDelay(delaysMs, taps * groups, count);
   float unused = 0.0f;
   const int32_t furthest = wholeSamples(longestMs, unused) + 2;
   // Every read finds samples written since the last clear, and none of them
