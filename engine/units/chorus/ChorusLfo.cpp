@@ -215,17 +215,19 @@ double evenStep(double phase, double step, int count) {
 // step `even` (see evenStep), sixteen at a time: the same phases, and the
 // same table reads, as one step at a time. The table entries of a slow
 // sweep's sixteen phases lie within 32: two loads and a permute fetch both
-// neighbours of each; else a gather.
+// neighbours of each; else a gather. Returns the last value (count > 0).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-conversion"
-__attribute__((target("arch=x86-64-v4"))) void readEvenSweepWidest(const float* table, double phase, double even,
-                                                                 float* values, int count) {
+__attribute__((target("arch=x86-64-v4"))) float readEvenSweepWidest(const float* table, double phase, double even,
+                                                                  float* values, int count) {
   const __m512d start = _mm512_set1_pd(phase);
   const __m512d step = _mm512_set1_pd(even);
   const __m512d lowSteps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);
   const __m512d highSteps = _mm512_setr_pd(9, 10, 11, 12, 13, 14, 15, 16);
   const __m512i oneUp = _mm512_set1_epi32(1);
   constexpr int kLastWindow = CChorusLfo::kTableSize + 1 - 32;  // the window's 32 entries stay in the table
+  __m512 last = _mm512_setzero_ps();
+  int lastLane = 0;
   for (int i = 0; i < count; i += 16) {
     const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
     const __m512d done = _mm512_set1_pd(double(i));
@@ -250,8 +252,12 @@ __attribute__((target("arch=x86-64-v4"))) void readEvenSweepWidest(const float* 
       below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, table, 4);
       above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), table, 4);
     }
-    _mm512_mask_storeu_ps(values + i, lanes, _mm512_add_ps(below, _mm512_mul_ps(f, _mm512_sub_ps(above, below))));
+    last = _mm512_add_ps(below, _mm512_mul_ps(f, _mm512_sub_ps(above, below)));
+    _mm512_mask_storeu_ps(values + i, lanes, last);
+    lastLane = count - 1 - i;
   }
+  // The last value from its register: a load of it just after the masked store would wait for the store.
+  return _mm512_cvtss_f32(_mm512_maskz_permutexvar_ps(__mmask16(1), _mm512_set1_epi32(lastLane), last));
 }
 #pragma GCC diagnostic pop
 
@@ -333,14 +339,14 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
       steppedValues[steppedCount++] = values[k];
       continue;
     }
-    readEvenSweepWidest(lfo.sine_, lfo.phase_, even, values[k], count);
+    lfo.last_ = readEvenSweepWidest(lfo.sine_, lfo.phase_, even, values[k], count);
     lfo.phase_ += double(count) * even;
-    lfo.last_ = values[k][count - 1];
   }
   nextBlocksStepped(stepped, steppedValues, steppedCount, count);
 }
 
 void CChorusLfo::nextBlocksStepped(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
+  if (lfoCount <= 0) return;
   const double period = double(kTableSize);
   double step[kMostAtOnce] = {}, phase[kMostAtOnce] = {};
   const int m = std::min(lfoCount, kMostAtOnce);
