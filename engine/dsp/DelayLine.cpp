@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/DelayLineWidest.h"
 
 namespace {
 constexpr double kLongestLine = 1.0e7;  // samples
@@ -111,15 +112,7 @@ void CDelayLine::freeBuffer() {
 
 namespace {
 
-// The smoothed reads of a block whose writes are done: read i sees the
-// sample written by write i as its newest one.
-struct SmoothedReads {
-  const float* buffer;
-  int32_t firstNewest;  // where the block's first write went
-  int32_t length;
-  double samplesPerMs;
-  double longest;
-};
+using SmoothedReads = CDelayLine::DirectReads;
 
 // Read i of one tap, with the arithmetic of CDelayLine::read().
 inline float tapRead(const SmoothedReads& r, float delayMs, int i) {
@@ -218,86 +211,21 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   _mm256_maskstore_ps(sum + last, notDone, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + last), v));
 }
 
-// Sixteen reads of one tap, each lane with the scalar operations in the
-// scalar order (no fused multiply-adds: this file is built without
-// contraction). `newest` holds each lane's newest sample, in the upper half;
-// lanes outside `lanes` are neither read nor used. The sixteen reads'
-// samples lie within 32 floats unless the delay sweeps fast: then two loads
-// and a permute of the two vectors fetch them, else a gather.
-struct WidestReads {
-  const float* buffer;
-  __m512d perMs, longest;
-  bool windowFits;  // the line holds at least 16 samples (32 floats)
-  int32_t lastWindow;
-};
-
-// Unoptimised builds expand the gather intrinsic as a macro that passes its
-// mask as a signed value, which -Wsign-conversion reports.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-__attribute__((target("arch=x86-64-v4"), always_inline)) inline __m512 sixteenTapReads(const WidestReads& r,
-                                                                                      const float* delaysMs,
-                                                                                      __m512i newest, __mmask16 lanes) {
-  const __m512i unitStep = _mm512_set1_epi32(1);
-  const __m512 half = _mm512_set1_ps(0.5f);
-  const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs);
-  __m512d dLow = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(ms)), r.perMs);
-  __m512d dHigh = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(ms, 1)), r.perMs);
-  // max and min give their second operand for a not-a-number: 0, as the scalar test does.
-  dLow = _mm512_min_pd(_mm512_max_pd(dLow, _mm512_setzero_pd()), r.longest);
-  dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, _mm512_setzero_pd()), r.longest);
-  const __m256i nLow = _mm512_cvttpd_epi32(dLow);
-  const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
-  const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
-  const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
-  const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
-  const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
-  const __m512i at = _mm512_sub_epi32(newest, n);
-  // p[0], p[-1] and p[-2] of each lane. The window of 32 floats starts 7
-  // below the first lane's p[-2], where the line allows: a slow sweep keeps
-  // every lane's three samples in it.
-  __m512 v0, v1, v2;
-  const int32_t from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(at)) - 9, 0, r.lastWindow);
-  const __m512i k2 = _mm512_sub_epi32(at, _mm512_set1_epi32(from + 2));
-  if (r.windowFits && _mm512_mask_cmpgt_epu32_mask(lanes, k2, _mm512_set1_epi32(29)) == 0) {
-    const __m512 below = _mm512_loadu_ps(r.buffer + from);
-    const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
-    const __m512i k1 = _mm512_add_epi32(k2, unitStep);
-    v2 = _mm512_permutex2var_ps(below, k2, above);
-    v1 = _mm512_permutex2var_ps(below, k1, above);
-    v0 = _mm512_permutex2var_ps(below, _mm512_add_epi32(k1, unitStep), above);
-  } else {
-    const __m512 none = _mm512_setzero_ps();
-    v0 = _mm512_mask_i32gather_ps(none, lanes, at, r.buffer, 4);
-    v1 = _mm512_mask_i32gather_ps(none, lanes, _mm512_sub_epi32(at, unitStep), r.buffer, 4);
-    v2 = _mm512_mask_i32gather_ps(none, lanes, _mm512_sub_epi32(at, _mm512_add_epi32(unitStep, unitStep)), r.buffer, 4);
-  }
-  const __m512 g = _mm512_sub_ps(_mm512_set1_ps(1.0f), f);
-  const __m512 a = _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(f, f), f), half), v1);
-  const __m512 b = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, g), g), v0);
-  const __m512 c = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, f), f), v2);
-  return _mm512_sub_ps(_mm512_sub_ps(a, b), c);
-}
-
 // The summed reads of a group's taps, sixteen samples at a time: the taps'
 // reads of the same samples side by side, summed in registers in tap order.
 __attribute__((target("arch=x86-64-v4"))) void sumTapReadsWidest(const SmoothedReads& r, const float* const* delaysMs,
                                                                  int taps, float* sum, int count) {
-  const WidestReads widest{r.buffer, _mm512_set1_pd(r.samplesPerMs), _mm512_set1_pd(r.longest), 2 * r.length >= 32,
-                           2 * r.length - 32};
-  const __m512i length = _mm512_set1_epi32(r.length);
-  const __m512i upperEnd = _mm512_set1_epi32(2 * r.length - 1);
-  const __m512i lanesUp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  using namespace lumo::engine::widest;
+  const LineReads line = lineReads(r);
   for (int i = 0; i < count; i += 16) {
-    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
-    __m512i newest = _mm512_add_epi32(_mm512_set1_epi32(r.firstNewest + i), lanesUp);
-    newest = _mm512_mask_sub_epi32(newest, _mm512_cmpgt_epi32_mask(newest, upperEnd), newest, length);
-    __m512 v = sixteenTapReads(widest, delaysMs[0] + i, newest, lanes);
-    for (int t = 1; t < taps; ++t) v = _mm512_add_ps(v, sixteenTapReads(widest, delaysMs[t] + i, newest, lanes));
+    const __mmask16 lanes = lanesFrom(i, count);
+    const __m512i newest = newestOf(line, i);
+    __m512 v = sixteenReads(line, _mm512_maskz_loadu_ps(lanes, delaysMs[0] + i), newest, lanes);
+    for (int t = 1; t < taps; ++t)
+      v = _mm512_add_ps(v, sixteenReads(line, _mm512_maskz_loadu_ps(lanes, delaysMs[t] + i), newest, lanes));
     _mm512_mask_storeu_ps(sum + i, lanes, v);
   }
 }
-#pragma GCC diagnostic pop
 
 // Taken while the library's statics start, so the processor's features are looked up first.
 const bool kWideReads = [] {
@@ -354,7 +282,7 @@ __attribute__((target("arch=x86-64-v4"))) float longestDelayWidest(const float* 
 
 // The sum of a group's `taps` reads at delaysMs[0..taps), in tap order.
 void sumSmoothedReads(const SmoothedReads& r, const float* const* delaysMs, int taps, float* sum, int count) {
-  if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed)) {
+  if (CDelayLine::widestReads()) {
     sumTapReadsWidest(r, delaysMs, taps, sum, count);
     return;
   }
@@ -392,16 +320,10 @@ float CDelayLine::read(float delayMs) const {
 void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums,
                                       int groups, int count) {
   // The furthest sample any read of the block reaches.
-  const float longestMs = kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed)
-                              ? longestDelayWidest(delaysMs, taps * groups, count)
+  const float longestMs = widestReads() ? longestDelayWidest(delaysMs, taps * groups, count)
                               : longestDelay(delaysMs, taps * groups, count);
-  float unused = 0.0f;
-  const int32_t furthest = wholeSamples(longestMs, unused) + 2;
-  // Every read finds samples written since the last clear, and none of them
-  // is overwritten by a later write of the block.
-  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && taps > 0 && count > 0 &&
-                      furthest < written_ + 1 && furthest <= length_ - count;
-  if (!direct) {
+  DirectReads reads{};
+  if (taps <= 0 || !writeForDirectReads(in, count, longestMs, reads)) {
     for (int i = 0; i < count; ++i) {
       write(in[i]);
       for (int g = 0; g < groups; ++g) {
@@ -413,11 +335,24 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
     }
     return;
   }
-  const SmoothedReads reads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
-  writeBlock(in, count);
   for (int g = 0; g < groups; ++g)
     sumSmoothedReads(reads, delaysMs + g * taps, taps, sums[g], count);
 }
+
+bool CDelayLine::writeForDirectReads(const float* in, int count, float longestMs, DirectReads& reads) {
+  float unused = 0.0f;
+  const int32_t furthest = wholeSamples(longestMs, unused) + 2;
+  // Every read finds samples written since the last clear, and none of them
+  // is overwritten by a later write of the block.
+  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && count > 0 && furthest < written_ + 1 &&
+                      furthest <= length_ - count;
+  if (!direct) return false;
+  reads = DirectReads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
+  writeBlock(in, count);
+  return true;
+}
+
+bool CDelayLine::widestReads() { return kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed); }
 
 void CDelayLine::writeBlock(const float* in, int count) {
   if (buffer_ == nullptr) return;
