@@ -1,6 +1,7 @@
 #pragma once
 // The smoothed reads of a delay line sixteen at a time with AVX-512, for the
-// block passes that read a line straight (CDelayLine::writeForDirectReads).
+// block passes that read a line straight (CDelayLine::writeForDirectReads),
+// and the vector steps they share with other table reads.
 // Each lane takes CDelayLine::read()'s operations in its order: a file that
 // includes this header must be built without contraction (no fused
 // multiply-adds), and call these only where CDelayLine::widestReads() says so.
@@ -43,6 +44,19 @@ __attribute__((target("arch=x86-64-v4"), always_inline)) inline __m512i newestOf
   return _mm512_mask_sub_epi32(newest, _mm512_cmpgt_epi32_mask(newest, r.upperEnd), newest, r.length);
 }
 
+// The whole parts (int32(x)) of sixteen values in two halves of eight, and
+// the fractions beyond them rounded to float (float(x - whole)).
+__attribute__((target("arch=x86-64-v4"), always_inline)) inline void wholeAndFraction(__m512d low, __m512d high,
+                                                                                     __m512i& whole,
+                                                                                     __m512& fraction) {
+  const __m256i wholeLow = _mm512_cvttpd_epi32(low);
+  const __m256i wholeHigh = _mm512_cvttpd_epi32(high);
+  const __m256 fractionLow = _mm512_cvtpd_ps(_mm512_sub_pd(low, _mm512_cvtepi32_pd(wholeLow)));
+  const __m256 fractionHigh = _mm512_cvtpd_ps(_mm512_sub_pd(high, _mm512_cvtepi32_pd(wholeHigh)));
+  whole = _mm512_inserti64x4(_mm512_castsi256_si512(wholeLow), wholeHigh, 1);
+  fraction = _mm512_insertf32x8(_mm512_castps256_ps512(fractionLow), fractionHigh, 1);
+}
+
 // Sixteen smoothed reads at the delays `ms` (ms) from the newest samples
 // `newest`; lanes outside `lanes` are neither read nor used. The sixteen
 // reads' samples lie within 32 floats unless the delay sweeps fast: then two
@@ -60,12 +74,9 @@ __attribute__((target("arch=x86-64-v4"), always_inline)) inline __m512 sixteenRe
   // max and min give their second operand for a not-a-number: 0, as the scalar test does.
   dLow = _mm512_min_pd(_mm512_max_pd(dLow, _mm512_setzero_pd()), r.longest);
   dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, _mm512_setzero_pd()), r.longest);
-  const __m256i nLow = _mm512_cvttpd_epi32(dLow);
-  const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
-  const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
-  const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
-  const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
-  const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
+  __m512i n;
+  __m512 f;
+  wholeAndFraction(dLow, dHigh, n, f);
   const __m512i at = _mm512_sub_epi32(newest, n);
   // p[0], p[-1] and p[-2] of each lane. The window of 32 floats starts 7
   // below the first lane's p[-2], where the line allows: a slow sweep keeps

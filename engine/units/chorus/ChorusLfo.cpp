@@ -16,6 +16,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/DelayLineWidest.h"
 #include "engine/dsp/MathConstants.h"
 
 namespace {
@@ -81,14 +82,34 @@ __attribute__((target("avx2"))) int shapesWide(const float* exponent, const floa
   return i;
 }
 
-// shapesWide sixteen values at a time. A slow sweep's sixteen indices lie
-// within 32 entries of the table: two loads and a permute of the two vectors
-// fetch both neighbours of each; else (a fast sweep, or not a number among
-// the values) a gather. Returns the values done (all of them).
+// table[n] and table[n + 1] of sixteen indices n (lanes outside `lanes`
+// neither read nor used): from the 32 entries at `from` when every lane's
+// pair lies there (two loads and a permute of the two vectors), else by a
+// gather.
 // Unoptimised builds expand the gather intrinsic as a macro that passes its
 // mask as a signed value, which -Wsign-conversion reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-conversion"
+__attribute__((target("arch=x86-64-v4"), always_inline)) inline void sixteenNeighbours(const float* table, __m512i n,
+                                                                                      int from, __mmask16 lanes,
+                                                                                      __m512& below, __m512& above) {
+  const __m512i oneUp = _mm512_set1_epi32(1);
+  const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
+  if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
+    const __m512 low = _mm512_loadu_ps(table + from);
+    const __m512 high = _mm512_loadu_ps(table + from + 16);
+    below = _mm512_permutex2var_ps(low, k, high);
+    above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
+  } else {
+    below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, table, 4);
+    above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), table, 4);
+  }
+}
+#pragma GCC diagnostic pop
+
+// shapesWide sixteen values at a time. A slow sweep's sixteen indices lie
+// within 32 entries of the table, where sixteenNeighbours fetches both
+// neighbours of each at once. Returns the values done (all of them).
 __attribute__((target("arch=x86-64-v4"))) int shapesWidest(const float* exponent, const float* values, float depth,
                                                           float* out, int count) {
   const __m512 scaledDepth = _mm512_set1_ps(depth);
@@ -96,7 +117,6 @@ __attribute__((target("arch=x86-64-v4"))) int shapesWidest(const float* exponent
   const __m512 top = _mm512_set1_ps(float(CChorusLfo::kExponentTop));
   const __m512 unit = _mm512_set1_ps(1.0f);
   const __m512i topIndex = _mm512_set1_epi32(CChorusLfo::kExponentTop);
-  const __m512i oneUp = _mm512_set1_epi32(1);
   constexpr int kLastWindow = CChorusLfo::kTableSize - 32;  // the window's 32 entries stay in the table
   for (int i = 0; i < count; i += 16) {
     const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
@@ -108,23 +128,13 @@ __attribute__((target("arch=x86-64-v4"))) int shapesWidest(const float* exponent
     const __m512 f = _mm512_sub_ps(q, _mm512_cvtepi32_ps(n));
     // The window starts 15 entries below the first lane's index, where the table allows.
     const int from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)) - 15, 0, kLastWindow);
-    const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
     __m512 below, above;
-    if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
-      const __m512 low = _mm512_loadu_ps(exponent + from);
-      const __m512 high = _mm512_loadu_ps(exponent + from + 16);
-      below = _mm512_permutex2var_ps(low, k, high);
-      above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
-    } else {
-      below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, exponent, 4);
-      above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), exponent, 4);
-    }
+    sixteenNeighbours(exponent, n, from, lanes, below, above);
     _mm512_mask_storeu_ps(out + i, lanes,
                           _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(unit, f), below), _mm512_mul_ps(f, above)));
   }
   return count;
 }
-#pragma GCC diagnostic pop
 
 // One step of four phases, one lane each, as next() takes it: a step that
 // reaches the period or is not a number is set right lane by lane, in scalar
@@ -213,18 +223,14 @@ double evenStep(double phase, double step, int count) {
 
 // The values of an oscillator whose phases run from `phase` by the exact
 // step `even` (see evenStep), sixteen at a time: the same phases, and the
-// same table reads, as one step at a time. The table entries of a slow
-// sweep's sixteen phases lie within 32: two loads and a permute fetch both
-// neighbours of each; else a gather. Returns the last value (count > 0).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
+// same table reads, as one step at a time. Returns the last value (count >
+// 0).
 __attribute__((target("arch=x86-64-v4"))) float readEvenSweepWidest(const float* table, double phase, double even,
                                                                   float* values, int count) {
   const __m512d start = _mm512_set1_pd(phase);
   const __m512d step = _mm512_set1_pd(even);
   const __m512d lowSteps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);
   const __m512d highSteps = _mm512_setr_pd(9, 10, 11, 12, 13, 14, 15, 16);
-  const __m512i oneUp = _mm512_set1_epi32(1);
   constexpr int kLastWindow = CChorusLfo::kTableSize + 1 - 32;  // the window's 32 entries stay in the table
   __m512 last = _mm512_setzero_ps();
   int lastLane = 0;
@@ -233,25 +239,13 @@ __attribute__((target("arch=x86-64-v4"))) float readEvenSweepWidest(const float*
     const __m512d done = _mm512_set1_pd(double(i));
     const __m512d pLow = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, lowSteps), step));
     const __m512d pHigh = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, highSteps), step));
-    const __m256i nLow = _mm512_cvttpd_epi32(pLow);
-    const __m256i nHigh = _mm512_cvttpd_epi32(pHigh);
-    const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(pLow, _mm512_cvtepi32_pd(nLow)));
-    const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(pHigh, _mm512_cvtepi32_pd(nHigh)));
-    const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
-    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
+    __m512i n;
+    __m512 f;
+    lumo::engine::widest::wholeAndFraction(pLow, pHigh, n, f);
     // The phases grow: the window starts at the first lane's entry.
     const int from = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)), kLastWindow);
-    const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
     __m512 below, above;
-    if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
-      const __m512 low = _mm512_loadu_ps(table + from);
-      const __m512 high = _mm512_loadu_ps(table + from + 16);
-      below = _mm512_permutex2var_ps(low, k, high);
-      above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
-    } else {
-      below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, table, 4);
-      above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), table, 4);
-    }
+    sixteenNeighbours(table, n, from, lanes, below, above);
     last = _mm512_add_ps(below, _mm512_mul_ps(f, _mm512_sub_ps(above, below)));
     _mm512_mask_storeu_ps(values + i, lanes, last);
     lastLane = count - 1 - i;
@@ -259,7 +253,6 @@ __attribute__((target("arch=x86-64-v4"))) float readEvenSweepWidest(const float*
   // The last value from its register: a load of it just after the masked store would wait for the store.
   return _mm512_cvtss_f32(_mm512_maskz_permutexvar_ps(__mmask16(1), _mm512_set1_epi32(lastLane), last));
 }
-#pragma GCC diagnostic pop
 
 const bool kWideTableReads = [] {
   __builtin_cpu_init();
