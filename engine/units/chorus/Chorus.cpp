@@ -149,9 +149,10 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
     // A sample reads at the tap factors and spread offsets of the one before.
     float shape[3][kPassLength];
     for (int t = 0; t < taps; ++t) lfo_[t].shapesOf(sine[t], depth, shape[t], count);
-    const ChorusSteadyPass pass{inLeft,  inRight,  outLeft,  outRight,   sum,   taps, {shape[0], shape[1], shape[2]},
-                                {tap[0], tap[1], tap[2]}, baseDelay, sine[3], u, {offsetLeft, offsetRight},
-                                wetNow,  dryNow,   count};
+    const ChorusSteadyPass pass{inLeft, inRight, outLeft, outRight, sum,
+                                taps, {shape[0], shape[1], shape[2]}, {tap[0], tap[1], tap[2]}, baseDelay,
+                                sine[3], u, {offsetLeft, offsetRight},
+                                wetNow, dryNow, count};
     rendered = renderSteadyPassWidest(line_, pass);
     for (int t = 0; t < taps && !rendered; ++t) {
       delayLeft[t][0] = tap[t] * baseDelay + offsetLeft;
