@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/DelayLineWidest.h"
 
 namespace {
 constexpr double kLongestLine = 1.0e7;  // samples
@@ -111,15 +112,7 @@ void CDelayLine::freeBuffer() {
 
 namespace {
 
-// The smoothed reads of a block whose writes are done: read i sees the
-// sample written by write i as its newest one.
-struct SmoothedReads {
-  const float* buffer;
-  int32_t firstNewest;  // where the block's first write went
-  int32_t length;
-  double samplesPerMs;
-  double longest;
-};
+using SmoothedReads = CDelayLine::DirectReads;
 
 // Read i of one tap, with the arithmetic of CDelayLine::read().
 inline float tapRead(const SmoothedReads& r, float delayMs, int i) {
@@ -218,71 +211,21 @@ __attribute__((target("avx2"))) void addTapReadsWide(const SmoothedReads& r, con
   _mm256_maskstore_ps(sum + last, notDone, first ? v : _mm256_add_ps(_mm256_loadu_ps(sum + last), v));
 }
 
-// addTapReadsNarrow sixteen reads at a time, each lane with the scalar
-// operations in the scalar order (no fused multiply-adds: this file is built
-// without contraction). The sixteen reads' samples lie within 32 floats
-// unless the delay sweeps fast: then two loads and a permute of the two
-// vectors fetch them, else a gather.
-// Unoptimised builds expand the gather intrinsic as a macro that passes its
-// all-ones mask as a signed value, which -Wsign-conversion reports.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-__attribute__((target("arch=x86-64-v4"))) void addTapReadsWidest(const SmoothedReads& r, const float* delaysMs,
-                                                                 float* sum, int count, bool first) {
-  const __m512d perMs = _mm512_set1_pd(r.samplesPerMs);
-  const __m512d zero = _mm512_setzero_pd();
-  const __m512d longest = _mm512_set1_pd(r.longest);
-  const __m512i length = _mm512_set1_epi32(r.length);
-  const __m512i upperEnd = _mm512_set1_epi32(2 * r.length - 1);
-  const __m512i lanesUp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i unitStep = _mm512_set1_epi32(1);
-  const __m512 half = _mm512_set1_ps(0.5f);
-  const __m512 unit = _mm512_set1_ps(1.0f);
+// The summed reads of a group's taps, sixteen samples at a time: the taps'
+// reads of the same samples side by side, summed in registers in tap order.
+__attribute__((target("arch=x86-64-v4"))) void sumTapReadsWidest(const SmoothedReads& r, const float* const* delaysMs,
+                                                                 int taps, float* sum, int count) {
+  using namespace lumo::engine::widest;
+  const LineReads line = lineReads(r);
   for (int i = 0; i < count; i += 16) {
-    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
-    const __m512 ms = _mm512_maskz_loadu_ps(lanes, delaysMs + i);
-    __m512d dLow = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(ms)), perMs);
-    __m512d dHigh = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(ms, 1)), perMs);
-    // max and min give their second operand for a not-a-number: 0, as the scalar test does.
-    dLow = _mm512_min_pd(_mm512_max_pd(dLow, zero), longest);
-    dHigh = _mm512_min_pd(_mm512_max_pd(dHigh, zero), longest);
-    const __m256i nLow = _mm512_cvttpd_epi32(dLow);
-    const __m256i nHigh = _mm512_cvttpd_epi32(dHigh);
-    const __m256 fLow = _mm512_cvtpd_ps(_mm512_sub_pd(dLow, _mm512_cvtepi32_pd(nLow)));
-    const __m256 fHigh = _mm512_cvtpd_ps(_mm512_sub_pd(dHigh, _mm512_cvtepi32_pd(nHigh)));
-    const __m512i n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
-    const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(fLow), fHigh, 1);
-    __m512i at = _mm512_add_epi32(_mm512_set1_epi32(r.firstNewest + i), lanesUp);
-    at = _mm512_mask_sub_epi32(at, _mm512_cmpgt_epi32_mask(at, upperEnd), at, length);  // into the upper half
-    at = _mm512_sub_epi32(at, n);
-    // Lanes past the block read where the first one does (and are not stored).
-    at = _mm512_mask_blend_epi32(lanes, _mm512_set1_epi32(_mm_cvtsi128_si32(_mm512_castsi512_si128(at))), at);
-    // p[0], p[-1] and p[-2] of each lane.
-    __m512 v0, v1, v2;
-    const int32_t from = _mm512_reduce_min_epi32(at) - 2;
-    const int32_t to = _mm512_reduce_max_epi32(at);
-    if (to - from < 32 && from + 32 <= 2 * r.length) {
-      const __m512 below = _mm512_loadu_ps(r.buffer + from);
-      const __m512 above = _mm512_loadu_ps(r.buffer + from + 16);
-      const __m512i k0 = _mm512_sub_epi32(at, _mm512_set1_epi32(from));
-      const __m512i k1 = _mm512_sub_epi32(k0, unitStep);
-      v0 = _mm512_permutex2var_ps(below, k0, above);
-      v1 = _mm512_permutex2var_ps(below, k1, above);
-      v2 = _mm512_permutex2var_ps(below, _mm512_sub_epi32(k1, unitStep), above);
-    } else {
-      v0 = _mm512_i32gather_ps(at, r.buffer, 4);
-      v1 = _mm512_i32gather_ps(_mm512_sub_epi32(at, unitStep), r.buffer, 4);
-      v2 = _mm512_i32gather_ps(_mm512_sub_epi32(at, _mm512_add_epi32(unitStep, unitStep)), r.buffer, 4);
-    }
-    const __m512 g = _mm512_sub_ps(unit, f);
-    const __m512 a = _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(f, f), f), half), v1);
-    const __m512 b = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, g), g), v0);
-    const __m512 c = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(half, f), f), v2);
-    const __m512 v = _mm512_sub_ps(_mm512_sub_ps(a, b), c);
-    _mm512_mask_storeu_ps(sum + i, lanes, first ? v : _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, sum + i), v));
+    const __mmask16 lanes = lanesFrom(i, count);
+    const __m512i newest = newestOf(line, i);
+    __m512 v = sixteenReads(line, _mm512_maskz_loadu_ps(lanes, delaysMs[0] + i), newest, lanes);
+    for (int t = 1; t < taps; ++t)
+      v = _mm512_add_ps(v, sixteenReads(line, _mm512_maskz_loadu_ps(lanes, delaysMs[t] + i), newest, lanes));
+    _mm512_mask_storeu_ps(sum + i, lanes, v);
   }
 }
-#pragma GCC diagnostic pop
 
 // Taken while the library's statics start, so the processor's features are looked up first.
 const bool kWideReads = [] {
@@ -296,13 +239,59 @@ const bool kWidestReads = [] {
 }();
 std::atomic<bool> widestReadsAllowed{true};
 
-void addSmoothedReads(const SmoothedReads& r, const float* delaysMs, float* sum, int count, bool first) {
-  if (kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed))
-    addTapReadsWidest(r, delaysMs, sum, count, first);
-  else if (kWideReads)
-    addTapReadsWide(r, delaysMs, sum, count, first);
-  else
-    addTapReadsNarrow(r, delaysMs, sum, count, first);
+// The largest of arrays x count delays, +0 when none is larger. Running
+// maxima, eight side by side in two vectors (_mm_max_ps(d, m) is d > m ? d :
+// m) and one for what is left past whole eights: the largest delay is the
+// same in any order (not-a-number and -0 never replace one, each starting at
+// +0).
+float longestDelay(const float* const* delaysMs, int arrays, int count) {
+  __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
+  float longestMs = 0.0f;
+  for (int t = 0; t < arrays; ++t) {
+    const float* d = delaysMs[t];
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+      longestLow = _mm_max_ps(_mm_loadu_ps(d + i), longestLow);
+      longestHigh = _mm_max_ps(_mm_loadu_ps(d + i + 4), longestHigh);
+    }
+    for (; i < count; ++i) longestMs = d[i] > longestMs ? d[i] : longestMs;
+  }
+  alignas(16) float longest[8];
+  _mm_store_ps(longest, longestLow);
+  _mm_store_ps(longest + 4, longestHigh);
+  for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
+  return longestMs;
+}
+
+// longestDelay sixteen at a time, what is left past whole sixteens masked
+// (as +0).
+__attribute__((target("arch=x86-64-v4"))) float longestDelayWidest(const float* const* delaysMs, int arrays,
+                                                                   int count) {
+  __m512 longest = _mm512_setzero_ps();
+  for (int t = 0; t < arrays; ++t)
+    for (int i = 0; i < count; i += 16) {
+      const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+      longest = _mm512_max_ps(_mm512_maskz_loadu_ps(lanes, delaysMs[t] + i), longest);
+    }
+  alignas(64) float lanes[16];
+  _mm512_store_ps(lanes, longest);
+  float longestMs = 0.0f;
+  for (float ms : lanes) longestMs = ms > longestMs ? ms : longestMs;
+  return longestMs;
+}
+
+// The sum of a group's `taps` reads at delaysMs[0..taps), in tap order.
+void sumSmoothedReads(const SmoothedReads& r, const float* const* delaysMs, int taps, float* sum, int count) {
+  if (CDelayLine::widestReads()) {
+    sumTapReadsWidest(r, delaysMs, taps, sum, count);
+    return;
+  }
+  for (int t = 0; t < taps; ++t) {
+    if (kWideReads)
+      addTapReadsWide(r, delaysMs[t], sum, count, t == 0);
+    else
+      addTapReadsNarrow(r, delaysMs[t], sum, count, t == 0);
+  }
 }
 
 }  // namespace
@@ -330,32 +319,11 @@ float CDelayLine::read(float delayMs) const {
 
 void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums,
                                       int groups, int count) {
-  // The furthest sample any read of the block reaches. Running maxima, eight
-  // side by side in two vectors (_mm_max_ps(d, m) is d > m ? d : m) and one
-  // for what is left past whole eights: the largest delay is the same in any
-  // order (not-a-number and -0 never replace one, each starting at +0).
-  __m128 longestLow = _mm_setzero_ps(), longestHigh = _mm_setzero_ps();
-  float longestMs = 0.0f;
-  for (int t = 0; t < taps * groups; ++t) {
-    const float* d = delaysMs[t];
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-      longestLow = _mm_max_ps(_mm_loadu_ps(d + i), longestLow);
-      longestHigh = _mm_max_ps(_mm_loadu_ps(d + i + 4), longestHigh);
-    }
-    for (; i < count; ++i) longestMs = d[i] > longestMs ? d[i] : longestMs;
-  }
-  alignas(16) float longest[8];
-  _mm_store_ps(longest, longestLow);
-  _mm_store_ps(longest + 4, longestHigh);
-  for (float ms : longest) longestMs = ms > longestMs ? ms : longestMs;
-  float unused = 0.0f;
-  const int32_t furthest = wholeSamples(longestMs, unused) + 2;
-  // Every read finds samples written since the last clear, and none of them
-  // is overwritten by a later write of the block.
-  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && taps > 0 && count > 0 &&
-                      furthest < written_ + 1 && furthest <= length_ - count;
-  if (!direct) {
+  // The furthest sample any read of the block reaches.
+  const float longestMs = widestReads() ? longestDelayWidest(delaysMs, taps * groups, count)
+                              : longestDelay(delaysMs, taps * groups, count);
+  DirectReads reads{};
+  if (taps <= 0 || !writeForDirectReads(in, count, longestMs, reads)) {
     for (int i = 0; i < count; ++i) {
       write(in[i]);
       for (int g = 0; g < groups; ++g) {
@@ -367,11 +335,24 @@ void CDelayLine::writeAndReadSmoothed(const float* in, const float* const* delay
     }
     return;
   }
-  const SmoothedReads reads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
-  writeBlock(in, count);
   for (int g = 0; g < groups; ++g)
-    for (int t = 0; t < taps; ++t) addSmoothedReads(reads, delaysMs[g * taps + t], sums[g], count, t == 0);
+    sumSmoothedReads(reads, delaysMs + g * taps, taps, sums[g], count);
 }
+
+bool CDelayLine::writeForDirectReads(const float* in, int count, float longestMs, DirectReads& reads) {
+  float unused = 0.0f;
+  const int32_t furthest = wholeSamples(longestMs, unused) + 2;
+  // Every read finds samples written since the last clear, and none of them
+  // is overwritten by a later write of the block.
+  const bool direct = buffer_ != nullptr && mode_ == kReadSmoothed && count > 0 && furthest < written_ + 1 &&
+                      furthest <= length_ - count;
+  if (!direct) return false;
+  reads = DirectReads{buffer_, next_, length_, samplesPerMs_, double(longestReadableDelay())};
+  writeBlock(in, count);
+  return true;
+}
+
+bool CDelayLine::widestReads() { return kWidestReads && widestReadsAllowed.load(std::memory_order_relaxed); }
 
 void CDelayLine::writeBlock(const float* in, int count) {
   if (buffer_ == nullptr) return;

@@ -100,6 +100,24 @@ class CDelayLine {
   // into sums[g][i] (reads added in tap order).
   void writeAndReadSmoothed(const float* in, const float* const* delaysMs, int taps, float* const* sums, int groups,
                             int count);
+  // The block's smoothed reads straight from the line, as a block pass
+  // takes them (the sixteen-wide ones in DelayLineWidest.h): read i of the
+  // block sees the sample written by write i as its newest one.
+  struct DirectReads {
+    const float* buffer;
+    int32_t firstNewest;  // where the block's first write went
+    int32_t length;
+    double samplesPerMs;
+    double longest;  // samples
+  };
+  // When every smoothed read of the next `count` writes, at delays of at
+  // most `longestMs`, finds its samples written and not yet overwritten:
+  // writes in[0..count) and sets `reads`. Else false, and nothing written
+  // (the reads take the per-sample path).
+  bool writeForDirectReads(const float* in, int count, float longestMs, DirectReads& reads);
+  // Whether block passes may read sixteen at a time (DelayLineWidest.h).
+  static bool widestReads();
+
   // The whole-sample reads at one fixed delay that read() would give before
   // each of the next `count` writes, when all of them lie before the block (a
   // delay of at least count - 1 samples), else null. They are read where they

@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "EffectsTestSupport.h"
 #include "tests/support/NonFiniteValues.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -184,41 +186,47 @@ TEST(ChorusLfo, BlocksOfSeveralOscillatorsGiveNextsValuesBitForBit) {
   for (int k = 0; k <= CChorusLfo::kTableSize; ++k)
     ownTable[std::size_t(k)] = float(std::sin(0.5 + 6.283185307179586 * double(k % CChorusLfo::kTableSize) /
                                              CChorusLfo::kTableSize));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int count = int(c.rates.size());
-    CChorusLfo blocks[CChorusLfo::kMostAtOnce], single[CChorusLfo::kMostAtOnce];
-    for (int k = 0; k < count; ++k) {
-      // Odd oscillators read a table of their own.
-      const float* table = k % 2 == 1 ? ownTable.data() : nullptr;
-      for (CChorusLfo* lfo : {&blocks[k], &single[k]}) {
-        ASSERT_EQ(lfo->init(table, c.sampleRate, 1), 0);
-        lfo->setRate(c.rates[std::size_t(k)]);
-      }
-    }
-    CChorusLfo* lfos[CChorusLfo::kMostAtOnce] = {&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
-    std::vector<float> values[CChorusLfo::kMostAtOnce];
-    int done = 0;
-    for (int block = 0; done < 20000; ++block) {
-      const int n = c.blockLengths[std::size_t(block) % c.blockLengths.size()];
-      float* out[CChorusLfo::kMostAtOnce];
+  // An oscillator whose phases stay in one binade takes sixteen at a time
+  // where the processor has AVX-512; false keeps every one to the steps.
+  for (bool widest : {true, false}) {
+    lumo::engine::PlainPaths::allowWidestChorusReads(widest);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (widest ? ", widest" : ""));
+      const int count = int(c.rates.size());
+      CChorusLfo blocks[CChorusLfo::kMostAtOnce], single[CChorusLfo::kMostAtOnce];
       for (int k = 0; k < count; ++k) {
-        values[k].assign(std::size_t(n), kNaN);
-        out[k] = values[k].data();
-      }
-      CChorusLfo::nextBlocks(lfos, out, count, n);
-      for (int k = 0; k < count; ++k) {
-        for (int i = 0; i < n; ++i) {
-          const float expected = single[k].next();
-          ASSERT_EQ(std::memcmp(&expected, &values[k][std::size_t(i)], sizeof(float)), 0)
-              << "oscillator " << k << " sample " << done + i;
+        // Odd oscillators read a table of their own.
+        const float* table = k % 2 == 1 ? ownTable.data() : nullptr;
+        for (CChorusLfo* lfo : {&blocks[k], &single[k]}) {
+          ASSERT_EQ(lfo->init(table, c.sampleRate, 1), 0);
+          lfo->setRate(c.rates[std::size_t(k)]);
         }
-        ASSERT_EQ(blocks[k].phase(), single[k].phase()) << "oscillator " << k;
-        ASSERT_EQ(blocks[k].shape(0.7f), single[k].shape(0.7f)) << "oscillator " << k;
       }
-      done += n;
+      CChorusLfo* lfos[CChorusLfo::kMostAtOnce] = {&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
+      std::vector<float> values[CChorusLfo::kMostAtOnce];
+      int done = 0;
+      for (int block = 0; done < 20000; ++block) {
+        const int n = c.blockLengths[std::size_t(block) % c.blockLengths.size()];
+        float* out[CChorusLfo::kMostAtOnce];
+        for (int k = 0; k < count; ++k) {
+          values[k].assign(std::size_t(n), kNaN);
+          out[k] = values[k].data();
+        }
+        CChorusLfo::nextBlocks(lfos, out, count, n);
+        for (int k = 0; k < count; ++k) {
+          for (int i = 0; i < n; ++i) {
+            const float expected = single[k].next();
+            ASSERT_EQ(std::memcmp(&expected, &values[k][std::size_t(i)], sizeof(float)), 0)
+                << "oscillator " << k << " sample " << done + i;
+          }
+          ASSERT_EQ(blocks[k].phase(), single[k].phase()) << "oscillator " << k;
+          ASSERT_EQ(blocks[k].shape(0.7f), single[k].shape(0.7f)) << "oscillator " << k;
+        }
+        done += n;
+      }
     }
   }
+  lumo::engine::PlainPaths::allowWidestChorusReads(true);
 }
 
 // Delay factors of a block of sine values: shapeOf's, bit for bit, for slow
@@ -239,22 +247,28 @@ TEST(ChorusLfo, BlockShapesGiveShapeOfBitForBit) {
                               kNaN, kNaN, kNaN, 1e30f, -1e30f, 0.5f};
   const Case cases[] = {
       {"a slow sweep over its turning points", 0.3f, sweep(4001, 0.1, 2.0 * 3.14159265 * 0.4 / 44100.0 * 50.0)},
-      {"a slower one at full depth", 1.0f, sweep(203, 1.5, 1e-4)},
+      {"a slower one at full depth, near the top of the table", 1.0f, sweep(203, 1.5, 1e-4)},
+      {"and near its bottom", 1.0f, sweep(203, -1.5, -1e-4)},
       {"a fast one", 0.7f, sweep(97, 0.0, 0.9)},
       {"the ends, beyond them and not a number", 1.0f, edges},
       {"a depth out of range", 7.0f, sweep(50, 0.3, 0.01)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CChorusLfo lfo;
-    ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
-    std::vector<float> out(c.values.size(), kNaN);
-    lfo.shapesOf(c.values.data(), c.depth, out.data(), int(c.values.size()));
-    for (std::size_t i = 0; i < c.values.size(); ++i) {
-      const float expected = lfo.shapeOf(c.values[i], c.depth);
-      ASSERT_EQ(std::memcmp(&expected, &out[i], sizeof(float)), 0) << "value " << i << " (" << c.values[i] << ")";
+  // Sixteen at a time where the processor has AVX-512, else (and with false) four.
+  for (bool widest : {true, false}) {
+    lumo::engine::PlainPaths::allowWidestChorusReads(widest);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (widest ? ", widest" : ""));
+      CChorusLfo lfo;
+      ASSERT_EQ(lfo.init(nullptr, 44100.0f, 1), 0);
+      std::vector<float> out(c.values.size(), kNaN);
+      lfo.shapesOf(c.values.data(), c.depth, out.data(), int(c.values.size()));
+      for (std::size_t i = 0; i < c.values.size(); ++i) {
+        const float expected = lfo.shapeOf(c.values[i], c.depth);
+        ASSERT_EQ(std::memcmp(&expected, &out[i], sizeof(float)), 0) << "value " << i << " (" << c.values[i] << ")";
+      }
     }
   }
+  lumo::engine::PlainPaths::allowWidestChorusReads(true);
 }
 
 TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {

@@ -49,6 +49,7 @@ struct lumo::engine::PlainPaths {
 
   static void allowBlockPasses(CChorus& chorus, bool allowed) { chorus.allowBlockPasses(allowed); }
   static void allowWidestDelayReads(bool allowed) { CDelayLine::allowWidestReads(allowed); }
+  static void allowWidestChorusReads(bool allowed) { CChorusLfo::allowWidestReads(allowed); }
   static void allowBlockPasses(CStereoDelay& delay, bool allowed) { delay.allowBlockPasses(allowed); }
 
   static void setFewestGroups(CSoftClipper& clipper, bool on) { clipper.setFewestGroups(on); }

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <cmath>
 
+#include "engine/units/chorus/ChorusSteadyPass.h"
+
 namespace {
 
 constexpr float kHalfSqrt2 = 0.707106f;  // the second tap's rate ratio; the third runs at half of it
@@ -135,6 +137,7 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   // its target changes): when all four hold, the pass runs in loops of its
   // own per quantity, the same values in the same order.
   const auto holds = [c](float value, float target) { return value - (value - target) * c == value; };
+  bool rendered = false;  // by the sixteen-wide sweep
   if (holds(wetNow, wetTarget_) && holds(dryNow, dryTarget_) && holds(depth, depthTarget_) &&
       holds(baseDelay, baseDelayTarget_)) {
     for (int i = 0; i < count; ++i) {
@@ -144,18 +147,23 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
       dry[i] = dryNow;
     }
     // A sample reads at the tap factors and spread offsets of the one before.
-    for (int t = 0; t < taps; ++t) {
-      float shape[kPassLength];
-      lfo_[t].shapesOf(sine[t], depth, shape, count);
+    float shape[3][kPassLength];
+    for (int t = 0; t < taps; ++t) lfo_[t].shapesOf(sine[t], depth, shape[t], count);
+    const ChorusSteadyPass pass{inLeft, inRight, outLeft, outRight, sum,
+                                taps, {shape[0], shape[1], shape[2]}, {tap[0], tap[1], tap[2]}, baseDelay,
+                                sine[3], u, {offsetLeft, offsetRight},
+                                wetNow, dryNow, count};
+    rendered = renderSteadyPassWidest(line_, pass);
+    for (int t = 0; t < taps && !rendered; ++t) {
       delayLeft[t][0] = tap[t] * baseDelay + offsetLeft;
       delayRight[t][0] = tap[t] * baseDelay + offsetRight;
       for (int i = 1; i < count; ++i) {
         const float s = sine[3][i - 1];
-        delayLeft[t][i] = shape[i - 1] * baseDelay + (s + 1.0f) * u;
-        delayRight[t][i] = shape[i - 1] * baseDelay + (u - u * s);
+        delayLeft[t][i] = shape[t][i - 1] * baseDelay + (s + 1.0f) * u;
+        delayRight[t][i] = shape[t][i - 1] * baseDelay + (u - u * s);
       }
-      tap[t] = shape[count - 1];
     }
+    for (int t = 0; t < taps; ++t) tap[t] = shape[t][count - 1];
     const float s = sine[3][count - 1];
     offsetLeft = (s + 1.0f) * u;
     offsetRight = u - u * s;
@@ -187,6 +195,7 @@ void CChorus::renderPasses(const float* inLeft, const float* inRight, float* out
   offsetLeft_ = offsetLeft;
   offsetRight_ = offsetRight;
   std::copy(tap, tap + 3, tap_);
+  if (rendered) return;
 
   float left[kPassLength], right[kPassLength];
   const float* delays[6];  // each side's taps in turn

@@ -1,13 +1,22 @@
+// GCC 12 takes the pass-through values the AVX-512 intrinsics leave
+// undefined on purpose for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/units/chorus/ChorusLfo.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
 #include "engine/dsp/Allocation.h"
+#include "engine/dsp/DelayLineWidest.h"
 #include "engine/dsp/MathConstants.h"
 
 namespace {
@@ -71,6 +80,60 @@ __attribute__((target("avx2"))) int shapesWide(const float* exponent, const floa
     _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(unit, f), below), _mm_mul_ps(f, above)));
   }
   return i;
+}
+
+// table[n] and table[n + 1] of sixteen indices n (lanes outside `lanes`
+// neither read nor used): from the 32 entries at `from` when every lane's
+// pair lies there (two loads and a permute of the two vectors), else by a
+// gather.
+// Unoptimised builds expand the gather intrinsic as a macro that passes its
+// mask as a signed value, which -Wsign-conversion reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+__attribute__((target("arch=x86-64-v4"), always_inline)) inline void sixteenNeighbours(const float* table, __m512i n,
+                                                                                      int from, __mmask16 lanes,
+                                                                                      __m512& below, __m512& above) {
+  const __m512i oneUp = _mm512_set1_epi32(1);
+  const __m512i k = _mm512_sub_epi32(n, _mm512_set1_epi32(from));
+  if (_mm512_mask_cmpgt_epu32_mask(lanes, k, _mm512_set1_epi32(30)) == 0) {
+    const __m512 low = _mm512_loadu_ps(table + from);
+    const __m512 high = _mm512_loadu_ps(table + from + 16);
+    below = _mm512_permutex2var_ps(low, k, high);
+    above = _mm512_permutex2var_ps(low, _mm512_add_epi32(k, oneUp), high);
+  } else {
+    below = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, n, table, 4);
+    above = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, _mm512_add_epi32(n, oneUp), table, 4);
+  }
+}
+#pragma GCC diagnostic pop
+
+// shapesWide sixteen values at a time. A slow sweep's sixteen indices lie
+// within 32 entries of the table, where sixteenNeighbours fetches both
+// neighbours of each at once. Returns the values done (all of them).
+__attribute__((target("arch=x86-64-v4"))) int shapesWidest(const float* exponent, const float* values, float depth,
+                                                          float* out, int count) {
+  const __m512 scaledDepth = _mm512_set1_ps(depth);
+  const __m512 half = _mm512_set1_ps(float(CChorusLfo::kExponentHalf));
+  const __m512 top = _mm512_set1_ps(float(CChorusLfo::kExponentTop));
+  const __m512 unit = _mm512_set1_ps(1.0f);
+  const __m512i topIndex = _mm512_set1_epi32(CChorusLfo::kExponentTop);
+  constexpr int kLastWindow = CChorusLfo::kTableSize - 32;  // the window's 32 entries stay in the table
+  for (int i = 0; i < count; i += 16) {
+    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+    __m512 q = _mm512_add_ps(_mm512_mul_ps(_mm512_mul_ps(scaledDepth, _mm512_maskz_loadu_ps(lanes, values + i)), half),
+                             half);
+    // q > 0 ? min(q, top) : 0, a number or not.
+    q = _mm512_maskz_min_ps(_mm512_cmp_ps_mask(q, _mm512_setzero_ps(), _CMP_GT_OQ), q, top);
+    const __m512i n = _mm512_min_epi32(_mm512_cvttps_epi32(q), topIndex);
+    const __m512 f = _mm512_sub_ps(q, _mm512_cvtepi32_ps(n));
+    // The window starts 15 entries below the first lane's index, where the table allows.
+    const int from = std::clamp(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)) - 15, 0, kLastWindow);
+    __m512 below, above;
+    sixteenNeighbours(exponent, n, from, lanes, below, above);
+    _mm512_mask_storeu_ps(out + i, lanes,
+                          _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(unit, f), below), _mm512_mul_ps(f, above)));
+  }
+  return count;
 }
 
 // One step of four phases, one lane each, as next() takes it: a step that
@@ -139,12 +202,72 @@ __attribute__((target("avx2"))) void stepAndReadWide(const float* const* tables,
   _mm256_storeu_pd(phases, phase);
 }
 
+// The step every phase of a run of `count` steps from `phase` takes, when
+// each of them lands in the binade of `phase` (and so below the period): a
+// sum rounds to the binade's spacing u, so each step adds the same multiple
+// of u (unless the step lies halfway between two multiples: then each
+// rounds to the even one) and phase + k x step is exact. Else -1.
+double evenStep(double phase, double step, int count) {
+  if (!(phase >= 1.0 && step >= 0.0)) return -1.0;
+  // The power of two at or below the phase: its sign and exponent bits.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &phase, sizeof bits);
+  bits &= 0xFFF0000000000000u;
+  double binadeStart = 0.0;
+  std::memcpy(&binadeStart, &bits, sizeof bits);
+  const double halfSpacing = binadeStart * 0x1p-53;
+  const double even = (phase + step) - phase;
+  if (!(phase + double(count) * even < 2.0 * binadeStart) || std::fabs(step - even) == halfSpacing) return -1.0;
+  return even;
+}
+
+// The values of an oscillator whose phases run from `phase` by the exact
+// step `even` (see evenStep), sixteen at a time: the same phases, and the
+// same table reads, as one step at a time. Returns the last value (count >
+// 0).
+__attribute__((target("arch=x86-64-v4"))) float readEvenSweepWidest(const float* table, double phase, double even,
+                                                                  float* values, int count) {
+  const __m512d start = _mm512_set1_pd(phase);
+  const __m512d step = _mm512_set1_pd(even);
+  const __m512d lowSteps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);
+  const __m512d highSteps = _mm512_setr_pd(9, 10, 11, 12, 13, 14, 15, 16);
+  constexpr int kLastWindow = CChorusLfo::kTableSize + 1 - 32;  // the window's 32 entries stay in the table
+  __m512 last = _mm512_setzero_ps();
+  int lastLane = 0;
+  for (int i = 0; i < count; i += 16) {
+    const __mmask16 lanes = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+    const __m512d done = _mm512_set1_pd(double(i));
+    const __m512d pLow = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, lowSteps), step));
+    const __m512d pHigh = _mm512_add_pd(start, _mm512_mul_pd(_mm512_add_pd(done, highSteps), step));
+    __m512i n;
+    __m512 f;
+    lumo::engine::widest::wholeAndFraction(pLow, pHigh, n, f);
+    // The phases grow: the window starts at the first lane's entry.
+    const int from = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(n)), kLastWindow);
+    __m512 below, above;
+    sixteenNeighbours(table, n, from, lanes, below, above);
+    last = _mm512_add_ps(below, _mm512_mul_ps(f, _mm512_sub_ps(above, below)));
+    _mm512_mask_storeu_ps(values + i, lanes, last);
+    lastLane = count - 1 - i;
+  }
+  // The last value from its register: a load of it just after the masked store would wait for the store.
+  return _mm512_cvtss_f32(_mm512_maskz_permutexvar_ps(__mmask16(1), _mm512_set1_epi32(lastLane), last));
+}
+
 const bool kWideTableReads = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+const bool kWidestTableReads = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+         __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+}();
+std::atomic<bool> widestTableReadsAllowed{true};
 
 }  // namespace
+
+void CChorusLfo::allowWidestReads(bool allowed) { widestTableReadsAllowed.store(allowed, std::memory_order_relaxed); }
 
 int CChorusLfo::init(const float* sineTable, float sampleRate, int32_t samplesPerCall) {
   exponent_ = exponentTable();
@@ -191,6 +314,32 @@ void CChorusLfo::nextBlock(float* values, int count) {
 }
 
 void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
+  lfoCount = std::min(lfoCount, kMostAtOnce);
+  if (!(kWidestTableReads && widestTableReadsAllowed.load(std::memory_order_relaxed)) || count <= 0) {
+    nextBlocksStepped(lfos, values, lfoCount, count);
+    return;
+  }
+  // An oscillator whose phases stay in one binade through the block takes
+  // them all at once; the others step one at a time, side by side.
+  CChorusLfo* stepped[kMostAtOnce];
+  float* steppedValues[kMostAtOnce];
+  int steppedCount = 0;
+  for (int k = 0; k < lfoCount; ++k) {
+    CChorusLfo& lfo = *lfos[k];
+    const double even = evenStep(lfo.phase_, double(kTableSize) * lfo.timeStep_ * double(lfo.rate_), count);
+    if (even < 0.0) {
+      stepped[steppedCount] = lfos[k];
+      steppedValues[steppedCount++] = values[k];
+      continue;
+    }
+    lfo.last_ = readEvenSweepWidest(lfo.sine_, lfo.phase_, even, values[k], count);
+    lfo.phase_ += double(count) * even;
+  }
+  nextBlocksStepped(stepped, steppedValues, steppedCount, count);
+}
+
+void CChorusLfo::nextBlocksStepped(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count) {
+  if (lfoCount <= 0) return;
   const double period = double(kTableSize);
   double step[kMostAtOnce] = {}, phase[kMostAtOnce] = {};
   const int m = std::min(lfoCount, kMostAtOnce);
@@ -231,7 +380,10 @@ void CChorusLfo::nextBlocks(CChorusLfo* const* lfos, float* const* values, int l
 }
 
 void CChorusLfo::shapesOf(const float* values, float depth, float* out, int count) const {
-  const int done = kWideTableReads ? shapesWide(exponent_, values, depth, out, count) : 0;
+  const int done = kWidestTableReads && widestTableReadsAllowed.load(std::memory_order_relaxed)
+                       ? shapesWidest(exponent_, values, depth, out, count)
+                   : kWideTableReads ? shapesWide(exponent_, values, depth, out, count)
+                                     : 0;
   for (int i = done; i < count; ++i) out[i] = shapeOf(values[i], depth);
 }
 

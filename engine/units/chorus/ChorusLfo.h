@@ -9,6 +9,10 @@
 
 #include "engine/dsp/Allocation.h"
 
+namespace lumo::engine {
+struct PlainPaths;
+}  // namespace lumo::engine
+
 class CChorusLfo {
  public:
   static constexpr int kTableSize = 8192;       // sine entries per period
@@ -49,7 +53,16 @@ class CChorusLfo {
   void freeTables();
 
  private:
+  // The plain paths the shortcuts are checked against (tests, benchmarks).
+  friend struct lumo::engine::PlainPaths;
+  // Blocks of values and shapes take sixteen at a time where the processor
+  // has AVX-512; false keeps them to four at a time (for the tests that
+  // compare the two).
+  static void allowWidestReads(bool allowed);
+
   static constexpr int kPhaseRun = 64;  // phases nextBlock keeps at once
+  // nextBlocks one step at a time (the oscillators side by side).
+  static void nextBlocksStepped(CChorusLfo* const* lfos, float* const* values, int lfoCount, int count);
   const float* sine_ = nullptr;
   lumo::engine::EngineArray<float> ownSine_;
   const float* exponent_ = nullptr;  // shared by every oscillator, built once
