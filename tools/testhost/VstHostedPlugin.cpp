@@ -30,6 +30,27 @@ std::unordered_map<const AEffect*, VstHostedPlugin*>& registry() {
 }
 thread_local VstHostedPlugin* constructing = nullptr;
 
+// A plug-in asks from its audio thread (the time, every block), where a host
+// takes no lock: each thread keeps the last answer it looked up, good while
+// the registry has not changed since.
+std::atomic<std::uint64_t> registryChanges{0};
+struct LastLookUp {
+  const AEffect* effect = nullptr;
+  VstHostedPlugin* host = nullptr;
+  std::uint64_t changes = 0;
+};
+thread_local LastLookUp lastLookUp;
+
+VstHostedPlugin* registeredHost(const AEffect* effect) {
+  const std::uint64_t changes = registryChanges.load(std::memory_order_acquire);
+  if (lastLookUp.effect == effect && lastLookUp.changes == changes) return lastLookUp.host;
+  std::lock_guard<std::mutex> guard(registryLock());
+  const auto found = registry().find(effect);
+  VstHostedPlugin* host = found != registry().end() ? found->second : nullptr;
+  lastLookUp = {effect, host, registryChanges.load(std::memory_order_relaxed)};
+  return host;
+}
+
 const char* const kHostCanDo[] = {
     "sendVstEvents",  "sendVstMidiEvent", "sendVstTimeInfo",  "receiveVstEvents", "receiveVstMidiEvent",
     "sizeWindow",     "supplyIdle",       "startStopProcess", "sendVstMidiEventFlagIsRealtime",
@@ -88,6 +109,7 @@ bool VstHostedPlugin::load(const std::string& path) {
   {
     std::lock_guard<std::mutex> guard(registryLock());
     registry()[effect_] = this;
+    registryChanges.fetch_add(1, std::memory_order_release);
   }
   return true;
 }
@@ -115,8 +137,11 @@ void VstHostedPlugin::close() {
     }
     // effClose deletes the plug-in object; it may still call us meanwhile.
     effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
-    std::lock_guard<std::mutex> guard(registryLock());
-    registry().erase(effect_);
+    {
+      std::lock_guard<std::mutex> guard(registryLock());
+      registry().erase(effect_);
+      registryChanges.fetch_add(1, std::memory_order_release);
+    }
     effect_ = nullptr;
   }
   opened_ = false;
@@ -261,22 +286,15 @@ void VstHostedPlugin::prepareOutput(std::int64_t frames, AudioChannels& output) 
 
 VstIntPtr VstHostedPlugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                         float opt) {
-  VstHostedPlugin* host = nullptr;
-  if (effect != nullptr) {
-    std::lock_guard<std::mutex> guard(registryLock());
-    const auto found = registry().find(effect);
-    if (found != registry().end()) host = found->second;
-  }
+  VstHostedPlugin* host = effect != nullptr ? registeredHost(effect) : nullptr;
   if (host == nullptr) host = constructing;
   if (host == nullptr) return opcode == audioMasterVersion ? kVstVersion : 0;
   return host->answer(opcode, index, value, ptr, opt);
 }
 
 VstIntPtr VstHostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  {
-    std::lock_guard<std::mutex> guard(recordLock_);
-    if (opcode >= 0 && opcode < static_cast<VstInt32>(callCounts_.size())) ++callCounts_[static_cast<std::size_t>(opcode)];
-  }
+  if (opcode >= 0 && opcode < static_cast<VstInt32>(callCounts_.size()))
+    callCounts_[static_cast<std::size_t>(opcode)].fetch_add(1, std::memory_order_relaxed);
   switch (opcode) {
     case audioMasterAutomate: {
       std::lock_guard<std::mutex> guard(recordLock_);
@@ -337,16 +355,16 @@ std::vector<HostCall> VstHostedPlugin::otherCalls() const {
 }
 
 int VstHostedPlugin::callCount(VstInt32 opcode) const {
-  std::lock_guard<std::mutex> guard(recordLock_);
-  return opcode >= 0 && opcode < static_cast<VstInt32>(callCounts_.size()) ? callCounts_[static_cast<std::size_t>(opcode)]
-                                                                           : 0;
+  return opcode >= 0 && opcode < static_cast<VstInt32>(callCounts_.size())
+             ? callCounts_[static_cast<std::size_t>(opcode)].load(std::memory_order_relaxed)
+             : 0;
 }
 
 void VstHostedPlugin::clearRecords() {
   std::lock_guard<std::mutex> guard(recordLock_);
   automation_.clear();
   otherCalls_.clear();
-  callCounts_.fill(0);
+  for (auto& count : callCounts_) count.store(0, std::memory_order_relaxed);
 }
 
 // ---- Editor ----

@@ -160,7 +160,7 @@ private:
   mutable std::mutex recordLock_;
   std::vector<AutomationCall> automation_;
   std::vector<HostCall> otherCalls_;
-  std::array<int, 64> callCounts_{};
+  std::array<std::atomic<int>, 64> callCounts_{};  // counted without the lock: the audio thread asks too
   std::atomic<bool> wantsMidi_{false};
   std::atomic<bool> inProcess_{false};
 };
