@@ -39,6 +39,7 @@ int CStereoDelay::allocateLines() {
     }
     side.line.setReadMode(mode);
   }
+  updateLengthNeeded();
   return 0;
 }
 
@@ -54,11 +55,11 @@ bool CStereoDelay::moveLines(float* memory, std::size_t floats) {
   return sides_[0].line.moveTo(memory, half) && sides_[1].line.moveTo(memory + half, half);
 }
 
-int32_t CStereoDelay::lineLengthNeeded() const {
+void CStereoDelay::updateLengthNeeded() {
   int32_t samples = 0;
   for (const Side& side : sides_)
     samples = std::max({samples, side.line.lengthToRead(side.time), side.line.lengthToRead(side.timeTarget)});
-  return samples;
+  lengthNeeded_ = samples;
 }
 
 void CStereoDelay::detachLines() {
@@ -70,6 +71,7 @@ void CStereoDelay::setSampleRate(float sampleRate) {
   sampleRate_ = sampleRate;
   smoothing_ = 1.0f - std::exp(-1.0f / (kSmoothingMs * 0.001f * sampleRate));
   for (Side& side : sides_) side.line.setSampleRate(sampleRate);
+  updateLengthNeeded();
 }
 
 float CStereoDelay::timeOf(const DelayMessage& m) {
@@ -88,6 +90,7 @@ int CStereoDelay::setParam(const DelayMessage& m, int id) {
     Side& side = sides_[id == kMsgLeft ? 0 : 1];
     side.feedbackTarget = held(m.feedback, 0.0f, kMaxFeedback);
     side.timeTarget = timeOf(m);
+    updateLengthNeeded();
   } else if (id == kMsgWet) {
     wetTarget_ = held(m.wet, 0.0f, 1.0f);
   }
@@ -131,6 +134,7 @@ void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float
     fade_ = 1.0f;
     l.time = l.timeTarget;
     r.time = r.timeTarget;
+    updateLengthNeeded();
   }
 }
 
@@ -218,10 +222,12 @@ void CStereoDelay::start() {
     side.feedback = side.feedbackTarget;
     side.time = side.timeTarget;
   }
+  updateLengthNeeded();
   fade_ = 1.0f;
   wet_ = 0.0f;
 }
 
 void CStereoDelay::freeBuffers() {
   for (Side& side : sides_) side.line.freeBuffer();
+  updateLengthNeeded();
 }
