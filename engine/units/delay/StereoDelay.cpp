@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/units/delay/DelayMixPass.h"
+
 namespace {
 
 constexpr float kSilence = 1e-37f;
@@ -179,22 +181,6 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
   }
 }
 
-namespace {
-
-// One side of a pass: what goes back into the line and the output. The
-// reads lie in the line, apart from the input and the output (which may be
-// one and the same).
-void mixPass(const float* in, const float* __restrict read, float feedback, float wet, float* __restrict back,
-             float* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    const float x = in[i];
-    back[i] = flushed(x + read[i] * feedback);
-    out[i] = read[i] * wet + (1.0f - wet) * x;
-  }
-}
-
-}  // namespace
-
 bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                       int count) {
   Side& l = sides_[0];
@@ -206,8 +192,8 @@ bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight,
   const float* yr = r.line.readWholeAhead(r.time, scratchRight, count);
   if (yl == nullptr || yr == nullptr) return false;
   float wl[kPassLength], wr[kPassLength];
-  mixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
-  mixPass(inRight, yr, r.feedback, wet_, wr, outRight, count);
+  lumo::engine::delayMixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
+  lumo::engine::delayMixPass(inRight, yr, r.feedback, wet_, wr, outRight, count);
   l.line.writeBlock(wl, count);
   r.line.writeBlock(wr, count);
   return true;
