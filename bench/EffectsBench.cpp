@@ -58,23 +58,25 @@ void BM_Chorus(benchmark::State& state) {
 BENCHMARK(BM_Chorus)->Arg(0)->Arg(1)->Arg(2);
 
 // Argument 0: steady settings; 1: the left time changes every 20 ms, so the
-// crossfade (two reads per side) runs most of the time.
+// crossfade (two reads per side) runs most of the time; 2: the reference
+// patch's settings (300 and 400 ms, feedback 0.35, wet 0.3), steady.
 void BM_StereoDelay(benchmark::State& state) {
   CStereoDelay delay;
   if (delay.init(44100, kBlock) != 0 || delay.allocateLines() != 0) {
     state.SkipWithError("init failed");
     return;
   }
+  const bool reference = state.range(0) == 2;
   DelayMessage m;
-  m.time = 375.0f;
-  m.feedback = 0.5f;
+  m.time = reference ? 300.0f : 375.0f;
+  m.feedback = reference ? 0.35f : 0.5f;
   delay.setParam(m, CStereoDelay::kMsgLeft);
-  m.time = 500.0f;
+  m.time = reference ? 400.0f : 500.0f;
   delay.setParam(m, CStereoDelay::kMsgRight);
-  m.wet = 0.4f;
+  m.wet = reference ? 0.3f : 0.4f;
   delay.setParam(m, CStereoDelay::kMsgWet);
   delay.start();
-  const bool moving = state.range(0) != 0;
+  const bool moving = state.range(0) == 1;
   StereoSignal in;
   std::vector<float> outL(kBlock), outR(kBlock);
   std::size_t block = 0;
@@ -89,7 +91,7 @@ void BM_StereoDelay(benchmark::State& state) {
   }
   report(state);
 }
-BENCHMARK(BM_StereoDelay)->Arg(0)->Arg(1);
+BENCHMARK(BM_StereoDelay)->Arg(0)->Arg(1)->Arg(2);
 
 // Argument: the cursor's rotation off (0) or on (1); the bands are retuned every block either way.
 void BM_FormantFilter(benchmark::State& state) {

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EffectsTestSupport.h"
 #include "engine/units/chorus/Chorus.h"
+#include "engine/units/delay/DelayMixPass.h"
 #include "engine/units/delay/StereoDelay.h"
 #include "tests/support/PlainPaths.h"
 
@@ -227,6 +231,50 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
     const std::vector<float> passes = renderDelay(c, true);
     EXPECT_EQ(firstDifference(plain, passes), -1);
   }
+}
+
+// The wide mix pass of a side against the plain one, over every length of a
+// pass (whole and partial vectors), apart and in place, on values that meet
+// the flush to silence from both sides, below the smallest normal, infinite
+// and not a number.
+TEST(EffectBlockPasses, StereoDelayWideMixPassGivesThePlainSamplesBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float edges[] = {0.0f, -0.0f, 1e-37f, -1e-37f, 0.99e-37f, 1.01e-37f, 2e-37f, 1e-40f, -1e-45f,
+                         0.5f, -0.75f, 1e30f, -1e38f, inf, -inf, nan};
+  constexpr int kLongest = 64;
+  std::vector<float> in(kLongest), read(kLongest);
+  const std::vector<float> noise = lumo::test::whiteNoise(2 * kLongest, 5);
+  for (int i = 0; i < kLongest; ++i) {
+    in[std::size_t(i)] = i % 3 == 0 ? edges[std::size_t(i) % std::size(edges)] : noise[std::size_t(i)];
+    read[std::size_t(i)] = i % 2 == 0 ? edges[std::size_t(i * 7) % std::size(edges)] : noise[std::size_t(i + kLongest)];
+  }
+  struct Settings {
+    float feedback, wet;
+  };
+  const Settings settings[] = {{0.35f, 0.3f}, {0.99f, 1.0f}, {0.0f, 0.0f}, {1e-30f, 0.5f}};
+  const auto bits = [](const std::vector<float>& v) {
+    std::vector<uint32_t> b(v.size());
+    std::memcpy(b.data(), v.data(), v.size() * sizeof(float));
+    return b;
+  };
+  for (const Settings& s : settings)
+    for (int count = 0; count <= kLongest; ++count)
+      for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "feedback " << s.feedback << ", wet " << s.wet << ", " << count
+                                          << " samples" << (inPlace ? ", in place" : ""));
+        // Past `count` nothing may be written: both start from the same marks.
+        std::vector<float> plainBack(kLongest + 1, 7.0f), wideBack(plainBack), plainOut(plainBack), wideOut(plainBack);
+        std::vector<float> plainIn(in), wideIn(in);
+        float* plainTo = inPlace ? plainIn.data() : plainOut.data();
+        float* wideTo = inPlace ? wideIn.data() : wideOut.data();
+        lumo::engine::delayMixPassPlain(plainIn.data(), read.data(), s.feedback, s.wet, plainBack.data(), plainTo,
+                                        count);
+        lumo::engine::delayMixPass(wideIn.data(), read.data(), s.feedback, s.wet, wideBack.data(), wideTo, count);
+        EXPECT_EQ(bits(plainBack), bits(wideBack));
+        EXPECT_EQ(bits(plainOut), bits(wideOut));
+        EXPECT_EQ(bits(plainIn), bits(wideIn));
+      }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The stereo delay: where an impulse comes back for free and synchronised
 // times, how echoes fall with the feedback, how settings are held to their
-// ranges, the glitch-free time change, and the dry path at wet 0.
+// ranges, the glitch-free time change, the dry path at wet 0, and the line
+// length the settings need.
 
 #include "engine/units/delay/StereoDelay.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -208,6 +210,58 @@ TEST(StereoDelay, TimeChangeFadesBetweenReadPositionsWithoutAJump) {
   still.wet(1.0f);
   still.run(second, second, a, b);
   EXPECT_EQ(still.delay.currentTime(0), 10.0f);
+}
+
+// The samples a line needs are kept between changes, not worked out every
+// block: after every kind of change they must be what the current and target
+// times read at the current rate (a line sized alike tells).
+TEST(StereoDelay, LineLengthNeededFollowsEveryTimeAndRateChange) {
+  DelayRig rig;
+  float rate = 44100.0f;
+  const auto expected = [&] {
+    CDelayLine probe;
+    probe.size(rate, CStereoDelay::kLongestMs);
+    probe.setReadMode(CDelayLine::kReadWhole);
+    int32_t samples = 0;
+    for (int side : {0, 1})
+      samples = std::max({samples, probe.lengthToRead(rig.delay.currentTime(side)),
+                          probe.lengthToRead(rig.delay.timeTarget(side))});
+    return samples;
+  };
+  const auto renderMs = [&](int ms) {
+    std::vector<float> silence(std::size_t(ms) * 44, 0.0f), l, r;
+    rig.run(silence, silence, l, r);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Step steps[] = {
+      {"sized", [] {}},
+      {"times set, not yet started", [&] { rig.side(CStereoDelay::kMsgLeft, 300.0f, 0.35f);
+                                           rig.side(CStereoDelay::kMsgRight, 400.0f, 0.35f); }},
+      {"started", [&] { rig.delay.start(); }},
+      {"a longer time while the old one is still read", [&] { rig.side(CStereoDelay::kMsgLeft, 4000.0f, 0.35f); }},
+      {"a few blocks into its crossfade", [&] { renderMs(2); }},
+      {"its crossfade done", [&] { renderMs(100); }},
+      {"a short time, crossfade done", [&] { rig.bothSides(10.0f, 0.2f); renderMs(100); }},
+      {"synchronised to a slow tempo", [&] { rig.side(CStereoDelay::kMsgRight, 0.0f, 0.2f, 1, 40.0f, 2.0f); }},
+      {"a higher rate", [&] { rate = 96000.0f; rig.delay.setSampleRate(rate); }},
+      {"a rate beyond 96 kHz reaches further", [&] { rate = 192000.0f; rig.delay.setSampleRate(rate); }},
+      {"a rate that is not one changes nothing", [&] { rig.delay.setSampleRate(0.0f); }},
+      {"lines of their own at this rate", [&] { ASSERT_EQ(rig.delay.allocateLines(), 0); }},
+      {"lines freed", [&] { rig.delay.freeBuffers(); }},
+      {"sized again", [&] { rate = 48000.0f; ASSERT_EQ(rig.delay.init(48000, kBlock), 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply();
+    EXPECT_EQ(rig.delay.lineLengthNeeded(), expected());
+  }
+  CStereoDelay fresh;
+  CDelayLine unsized;
+  EXPECT_EQ(fresh.lineLengthNeeded(), std::max(unsized.lengthToRead(fresh.currentTime(0)),
+                                               unsized.lengthToRead(fresh.currentTime(1))));
 }
 
 TEST(StereoDelay, WetZeroPassesTheInputWhileTheLoopRuns) {

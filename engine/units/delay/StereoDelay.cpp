@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/units/delay/DelayMixPass.h"
+
 namespace {
 
 constexpr float kSilence = 1e-37f;
@@ -39,6 +41,7 @@ int CStereoDelay::allocateLines() {
     }
     side.line.setReadMode(mode);
   }
+  updateLengthNeeded();
   return 0;
 }
 
@@ -54,11 +57,11 @@ bool CStereoDelay::moveLines(float* memory, std::size_t floats) {
   return sides_[0].line.moveTo(memory, half) && sides_[1].line.moveTo(memory + half, half);
 }
 
-int32_t CStereoDelay::lineLengthNeeded() const {
+void CStereoDelay::updateLengthNeeded() {
   int32_t samples = 0;
   for (const Side& side : sides_)
     samples = std::max({samples, side.line.lengthToRead(side.time), side.line.lengthToRead(side.timeTarget)});
-  return samples;
+  lengthNeeded_ = samples;
 }
 
 void CStereoDelay::detachLines() {
@@ -70,6 +73,7 @@ void CStereoDelay::setSampleRate(float sampleRate) {
   sampleRate_ = sampleRate;
   smoothing_ = 1.0f - std::exp(-1.0f / (kSmoothingMs * 0.001f * sampleRate));
   for (Side& side : sides_) side.line.setSampleRate(sampleRate);
+  updateLengthNeeded();
 }
 
 float CStereoDelay::timeOf(const DelayMessage& m) {
@@ -88,6 +92,7 @@ int CStereoDelay::setParam(const DelayMessage& m, int id) {
     Side& side = sides_[id == kMsgLeft ? 0 : 1];
     side.feedbackTarget = held(m.feedback, 0.0f, kMaxFeedback);
     side.timeTarget = timeOf(m);
+    updateLengthNeeded();
   } else if (id == kMsgWet) {
     wetTarget_ = held(m.wet, 0.0f, 1.0f);
   }
@@ -131,6 +136,7 @@ void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float
     fade_ = 1.0f;
     l.time = l.timeTarget;
     r.time = r.timeTarget;
+    updateLengthNeeded();
   }
 }
 
@@ -175,22 +181,6 @@ void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float
   }
 }
 
-namespace {
-
-// One side of a pass: what goes back into the line and the output. The
-// reads lie in the line, apart from the input and the output (which may be
-// one and the same).
-void mixPass(const float* in, const float* __restrict read, float feedback, float wet, float* __restrict back,
-             float* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    const float x = in[i];
-    back[i] = flushed(x + read[i] * feedback);
-    out[i] = read[i] * wet + (1.0f - wet) * x;
-  }
-}
-
-}  // namespace
-
 bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                       int count) {
   Side& l = sides_[0];
@@ -202,8 +192,8 @@ bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight,
   const float* yr = r.line.readWholeAhead(r.time, scratchRight, count);
   if (yl == nullptr || yr == nullptr) return false;
   float wl[kPassLength], wr[kPassLength];
-  mixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
-  mixPass(inRight, yr, r.feedback, wet_, wr, outRight, count);
+  lumo::engine::delayMixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
+  lumo::engine::delayMixPass(inRight, yr, r.feedback, wet_, wr, outRight, count);
   l.line.writeBlock(wl, count);
   r.line.writeBlock(wr, count);
   return true;
@@ -218,10 +208,12 @@ void CStereoDelay::start() {
     side.feedback = side.feedbackTarget;
     side.time = side.timeTarget;
   }
+  updateLengthNeeded();
   fade_ = 1.0f;
   wet_ = 0.0f;
 }
 
 void CStereoDelay::freeBuffers() {
   for (Side& side : sides_) side.line.freeBuffer();
+  updateLengthNeeded();
 }

@@ -28,6 +28,7 @@ class CStereoDelay {
   static constexpr float kMaxFeedback = 0.99f;
   static constexpr float kSmoothingMs = 3.0f;
 
+  CStereoDelay() { updateLengthNeeded(); }
   // Sizes both lines, without memory. Returns 0.
   [[nodiscard]] int init(int32_t sampleRate, int32_t blockLength);
   // Memory of their own for both lines, for the longest time at the
@@ -48,7 +49,8 @@ class CStereoDelay {
   // times set and still heard (a crossfade reads both); samples of the
   // longest time at the current rate.
   int32_t lineLength() const { return sides_[0].line.length(); }
-  int32_t lineLengthNeeded() const;
+  // The second is kept with the times and the rate (the engine asks every block).
+  int32_t lineLengthNeeded() const { return lengthNeeded_; }
   int32_t longestLineLength() const { return sides_[0].line.reach(); }
   void setSampleRate(float sampleRate);
   // kMsgLeft / kMsgRight: that side's feedback (0..0.99) and time (0..5000 ms,
@@ -90,6 +92,8 @@ class CStereoDelay {
     float time = 1000.0f, timeTarget = 1000.0f;  // ms
   };
   static float timeOf(const DelayMessage& m);
+  // Called wherever a time or the rate changes.
+  void updateLengthNeeded();
   bool moving() const;
   void renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   void renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
@@ -103,5 +107,6 @@ class CStereoDelay {
   float smoothing_ = 0.0f;  // per sample, 3 ms
   float wet_ = 1.0f, wetTarget_ = 1.0f;
   float fade_ = 1.0f;  // crossfade from the current to the target time; 1 when none runs
+  int32_t lengthNeeded_ = 0;  // lineLengthNeeded()
   Side sides_[2];
 };
