@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -293,6 +294,47 @@ TEST(Chorus, MixEndsLeaveOnlyTheDryOrTheWetSignal) {
     rig.run(noise, noise, outL, outR);
     for (std::size_t i = 0; i < 881; ++i) ASSERT_NEAR(outL[i], 0.0f, 1e-5f) << i;
   }
+}
+
+// The engine asks every block for the line the chorus needs: the stored
+// length must follow the gliding base delay, the swinging offsets, the
+// spread and the rate, block by block.
+TEST(Chorus, LineLengthNeededFollowsTheDelaysAndTheRate) {
+  ChorusRig rig;
+  const auto renderBlocks = [&](int blocks) {
+    std::vector<float> in(kChorusBlock, 0.0f), l, r;
+    for (int b = 0; b < blocks; ++b) {
+      rig.run(in, in, l, r);
+      ASSERT_EQ(rig.chorus.lineLengthNeeded(), lumo::engine::PlainPaths::lineLengthNeeded(rig.chorus)) << "block " << b;
+    }
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Step steps[] = {
+      {"sized", [] {}},
+      {"the longest base delay, gliding up", [&] { rig.set(2, 1.0f, 0.5f, 0.5f, 0.25f, 200.0f); renderBlocks(30); }},
+      {"settled there", [&] { rig.settle(); }},
+      {"a short base delay, gliding down", [&] { rig.set(2, 1.0f, 0.5f, 0.5f, 0.25f, 30.0f); renderBlocks(400); }},
+      {"the widest spread, swinging fast", [&] { rig.set(2, 1.0f, 0.5f, 5.0f, 1.0f, 30.0f); renderBlocks(200); }},
+      {"the spread lowered, offsets still beyond it", [&] { rig.set(2, 1.0f, 0.5f, 5.0f, 0.0f, 30.0f); }},
+      {"and then swung back", [&] { renderBlocks(5); }},
+      {"a higher rate", [&] { rig.chorus.setSampleRate(96000.0f); }},
+      {"a rate beyond 96 kHz reaches further", [&] { rig.set(2, 1.0f, 0.5f, 0.5f, 1.0f, 200.0f); rig.settle();
+                                                     rig.chorus.setSampleRate(192000.0f); }},
+      {"a rate that is not one changes nothing", [&] { rig.chorus.setSampleRate(0.0f); }},
+      {"lines of its own at this rate", [&] { ASSERT_EQ(rig.chorus.allocateLines(), 0); }},
+      {"lines freed", [&] { rig.chorus.freeBuffers(); }},
+      {"sized again", [&] { ASSERT_EQ(rig.chorus.init(ChorusMessage{}), 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply();
+    EXPECT_EQ(rig.chorus.lineLengthNeeded(), lumo::engine::PlainPaths::lineLengthNeeded(rig.chorus));
+  }
+  const CChorus fresh;
+  EXPECT_EQ(fresh.lineLengthNeeded(), lumo::engine::PlainPaths::lineLengthNeeded(fresh));
 }
 
 TEST(Chorus, ClearingForgetsTheLinesAndStartingGlidesFromDry) {

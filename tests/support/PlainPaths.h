@@ -2,6 +2,9 @@
 // Switches the engine's shortcuts off, so a test (or a benchmark) can check
 // them against the plain paths they stand in for. The product never does.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/core/CLumo.h"
 #include "engine/dsp/PlainPaths.h"
 #include "engine/dsp/SoftClipper.h"
@@ -48,6 +51,13 @@ struct lumo::engine::PlainPaths {
   static void allowGroupCoefficients(CLadderFilter& filter, bool on) { filter.allowGroupCoefficients(on); }
 
   static void allowBlockPasses(CChorus& chorus, bool allowed) { chorus.allowBlockPasses(allowed); }
+  // What the chorus's line must hold, worked out afresh from its delays now.
+  static int32_t lineLengthNeeded(const CChorus& c) {
+    const float baseMs = std::max(c.baseDelay_, c.baseDelayTarget_);
+    const float offsetMs = std::max({c.offsetLeft_, c.offsetRight_, 2.0f * c.spreadDepth_ * CChorus::kSpreadMsPerDepth});
+    const float ms = std::max(baseMs * CChorus::kLargestTapFactor + offsetMs, CChorus::kShortestLineMs);
+    return c.line_.lengthToRead(ms) + CChorus::kPassLength;
+  }
   static void allowWidestDelayReads(bool allowed) { CDelayLine::allowWidestReads(allowed); }
   static void allowWidestChorusReads(bool allowed) { CChorusLfo::allowWidestReads(allowed); }
   static void allowBlockPasses(CStereoDelay& delay, bool allowed) { delay.allowBlockPasses(allowed); }

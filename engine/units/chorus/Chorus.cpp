@@ -9,7 +9,6 @@
 namespace {
 
 constexpr float kHalfSqrt2 = 0.707106f;  // the second tap's rate ratio; the third runs at half of it
-constexpr float kSpreadMsPerDepth = 50.0f;
 constexpr float kSilence = 1e-37f;
 
 float smoothingCoefficient(float ms, float sampleRate) {
@@ -51,6 +50,7 @@ int CChorus::allocateLines() {
     return 1;
   }
   line_.setReadMode(CDelayLine::kReadSmoothed);
+  updateLengthNeeded(true);
   return 0;
 }
 
@@ -58,13 +58,20 @@ bool CChorus::attachLines(float* memory, std::size_t floats) { return line_.atta
 
 bool CChorus::moveLines(float* memory, std::size_t floats) { return line_.moveTo(memory, floats); }
 
-int32_t CChorus::lineLengthNeeded() const {
+float CChorus::lineMsNeeded() const {
   // The base delay glides from where it is to its target; an offset swings
   // between 0 and twice the spread (and may still lie beyond it after the
   // spread was lowered).
   const float baseMs = std::max(baseDelay_, baseDelayTarget_);
   const float offsetMs = std::max({offsetLeft_, offsetRight_, 2.0f * spreadDepth_ * kSpreadMsPerDepth});
-  return line_.lengthToRead(std::max(baseMs * kLargestTapFactor + offsetMs, kShortestLineMs)) + kPassLength;
+  return std::max(baseMs * kLargestTapFactor + offsetMs, kShortestLineMs);
+}
+
+void CChorus::updateLengthNeeded(bool lineChanged) {
+  const float ms = lineMsNeeded();
+  if (ms == lengthNeededMs_ && !lineChanged) return;
+  lengthNeededMs_ = ms;
+  lengthNeeded_ = line_.lengthToRead(ms) + kPassLength;
 }
 
 void CChorus::detachLines() { line_.detach(); }
@@ -75,6 +82,7 @@ void CChorus::setSampleRate(float sampleRate) {
   smoothing_ = smoothingCoefficient(kSmoothingMs, sampleRate);
   line_.setSampleRate(sampleRate);
   for (CChorusLfo& lfo : lfo_) lfo.setSampleRate(sampleRate);
+  updateLengthNeeded(true);
 }
 
 int CChorus::setParam(const ChorusMessage& m, int id) {
@@ -89,23 +97,25 @@ int CChorus::setParam(const ChorusMessage& m, int id) {
   lfo_[2].setRate(m.rate * kHalfSqrt2 * 0.5f);
   spreadDepth_ = held(m.spreadDepth, 0.0f, 1.0f) * 0.25f;
   lfo_[3].setRate(m.spreadRate);
+  updateLengthNeeded(false);
   return 0;
 }
 
 void CChorus::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) {
   if (!blockPasses_) {
     renderSampleBySample(inLeft, inRight, outLeft, outRight, count);
-    return;
+  } else {
+    for (int at = 0; at < count; at += kPassLength) {
+      const int n = std::min(kPassLength, count - at);
+      if (type_ == kChorusOneTap)
+        renderPasses<1>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+      else if (type_ == kChorusTwoTaps)
+        renderPasses<2>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+      else
+        renderPasses<3>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
+    }
   }
-  for (int at = 0; at < count; at += kPassLength) {
-    const int n = std::min(kPassLength, count - at);
-    if (type_ == kChorusOneTap)
-      renderPasses<1>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
-    else if (type_ == kChorusTwoTaps)
-      renderPasses<2>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
-    else
-      renderPasses<3>(inLeft + at, inRight + at, outLeft + at, outRight + at, n);
-  }
+  updateLengthNeeded(false);  // the base delay glided, the offsets swung
 }
 
 template <int kTaps>
@@ -277,4 +287,5 @@ void CChorus::start() {
 void CChorus::freeBuffers() {
   line_.freeBuffer();
   for (CChorusLfo& lfo : lfo_) lfo.freeTables();
+  updateLengthNeeded(true);
 }

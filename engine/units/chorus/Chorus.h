@@ -29,6 +29,7 @@ class CChorus {
   static constexpr float kMaxBaseDelayMs = 200.0f;  // taps reach at most 4 x base + the spread
   static constexpr float kSmoothingMs = 4.0f;
 
+  CChorus() { updateLengthNeeded(true); }
   // Sizes the line, without memory, and builds the oscillators' tables:
   // 0, or 1 when a table cannot be allocated (what was allocated is freed).
   [[nodiscard]] int init(const ChorusMessage& setup);
@@ -49,9 +50,10 @@ class CChorus {
   // Samples the line holds (0 without memory); samples it needs so that
   // every tap the base delay and the spread allow finds its samples, at any
   // depth, with the block passes reading straight from it; samples of the
-  // line's whole reach at the current rate.
+  // line's whole reach at the current rate. The second is kept with the
+  // delays and the rate (the engine asks every block).
   int32_t lineLength() const { return line_.length(); }
-  int32_t lineLengthNeeded() const;
+  int32_t lineLengthNeeded() const { return lengthNeeded_; }
   int32_t longestLineLength() const { return line_.reach(); }
   void setSampleRate(float sampleRate);
   // kMsgSettings: type, rate, depth, spread, base delay and mix, each held to
@@ -85,11 +87,18 @@ class CChorus {
   void allowBlockPasses(bool allowed) { blockPasses_ = allowed; }
 
   static constexpr int kPassLength = 64;  // samples per pass of a block
+  static constexpr float kSpreadMsPerDepth = 50.0f;
   static constexpr float kLargestTapFactor = 4.01f;  // a tap's factor is at most 4 (depth 1), rounding aside
   // The line holds at least this much: the usual settings (a base delay of
   // 20 ms, taps swinging up to four times that) fit without growing, also
   // when switched on from the settings after init.
   static constexpr float kShortestLineMs = 100.0f;
+  // Milliseconds the line must reach for lineLengthNeeded().
+  float lineMsNeeded() const;
+  // Called wherever the base delay, the spread, the offsets or the line's
+  // rate or reach change; the line is asked only when the milliseconds moved
+  // or `lineChanged`.
+  void updateLengthNeeded(bool lineChanged);
   void renderSampleBySample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   template <int kTaps>
   void renderPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
@@ -105,6 +114,8 @@ class CChorus {
   float tap_[3] = {};
   float spreadDepth_ = 0.1f;
   float offsetLeft_ = 0.0f, offsetRight_ = 0.0f;  // ms
+  float lengthNeededMs_ = 0.0f;  // lineMsNeeded() when lengthNeeded_ was taken
+  int32_t lengthNeeded_ = 0;     // lineLengthNeeded()
   // Both sides would hold the same samples (the mono sum): they read one line.
   CDelayLine line_;
   CChorusLfo lfo_[4];  // taps 1-3, then the spread
