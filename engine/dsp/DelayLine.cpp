@@ -373,10 +373,9 @@ void CDelayLine::writeBlock(const float* in, int count) {
   }
 }
 
-const float* CDelayLine::readWholeAhead(float delayMs, float* scratch, int count) const {
+const float* CDelayLine::readWholeAhead(int32_t samplesBack, float* scratch, int count) const {
   if (buffer_ == nullptr || mode_ != kReadWhole || count <= 0) return nullptr;
-  float unused = 0.0f;
-  const int32_t n = wholeSamples(delayMs, unused);
+  const int32_t n = samplesBack;
   if (n < count - 1) return nullptr;
   // Read i takes the sample n before the newest one then, next_ - 1 + i, or
   // silence while that is not written since the last clear (n >= written_ +

@@ -125,7 +125,9 @@ class CDelayLine {
   // silence, copied into `scratch` (count floats). Like read(), a read of a
   // sample not written since the last clear, or beyond what the line holds,
   // gives silence.
-  const float* readWholeAhead(float delayMs, float* scratch, int count) const;
+  // `samplesBack` is wholeSamplesBack() of the delay, kept by the caller
+  // while the delay and the line's rate and reach stay.
+  const float* readWholeAhead(int32_t samplesBack, float* scratch, int count) const;
   // write() of in[0..count), in runs copied into both halves.
   void writeBlock(const float* in, int count);
 
@@ -144,6 +146,11 @@ class CDelayLine {
   int32_t longestReadableDelay() const { return mode_ == kReadWhole ? reach_ - 1 : reach_ - 3; }
   // Samples a line must hold so that a read at `delayMs` finds every sample it reads.
   int32_t lengthToRead(float delayMs) const;
+  // Whole samples back a read at `delayMs` goes, within the reach.
+  int32_t wholeSamplesBack(float delayMs) const {
+    float unused = 0.0f;
+    return wholeSamples(delayMs, unused);
+  }
 
  private:
   // The plain paths the shortcuts are checked against (tests, benchmarks).

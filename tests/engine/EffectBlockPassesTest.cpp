@@ -202,6 +202,14 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
            ASSERT_TRUE(d.attachLines(memory.data(), memory.size()));
          }
        }},
+      {"the rate changed while running", 44100.0f, 100.0f, 150.0f, {44}, false,
+       [](CStereoDelay& d, int block) {
+         if (block == 300) d.setSampleRate(96000.0f);
+         if (block == 900) d.setSampleRate(32000.0f);
+         if (block == 1200) {
+           ASSERT_EQ(d.allocateLines(), 0);
+         }
+       }},
       {"cleared at steady times: silence until refilled", 44100.0f, 100.0f, 150.0f, {44}, false,
        [](CStereoDelay& d, int block) {
          if (block % 400 == 399) d.clear();

@@ -41,7 +41,7 @@ int CStereoDelay::allocateLines() {
     }
     side.line.setReadMode(mode);
   }
-  updateLengthNeeded();
+  followTimes();
   return 0;
 }
 
@@ -57,10 +57,12 @@ bool CStereoDelay::moveLines(float* memory, std::size_t floats) {
   return sides_[0].line.moveTo(memory, half) && sides_[1].line.moveTo(memory + half, half);
 }
 
-void CStereoDelay::updateLengthNeeded() {
+void CStereoDelay::followTimes() {
   int32_t samples = 0;
-  for (const Side& side : sides_)
+  for (Side& side : sides_) {
     samples = std::max({samples, side.line.lengthToRead(side.time), side.line.lengthToRead(side.timeTarget)});
+    side.timeSamples = side.line.wholeSamplesBack(side.time);
+  }
   lengthNeeded_ = samples;
 }
 
@@ -73,7 +75,7 @@ void CStereoDelay::setSampleRate(float sampleRate) {
   sampleRate_ = sampleRate;
   smoothing_ = 1.0f - std::exp(-1.0f / (kSmoothingMs * 0.001f * sampleRate));
   for (Side& side : sides_) side.line.setSampleRate(sampleRate);
-  updateLengthNeeded();
+  followTimes();
 }
 
 float CStereoDelay::timeOf(const DelayMessage& m) {
@@ -92,7 +94,7 @@ int CStereoDelay::setParam(const DelayMessage& m, int id) {
     Side& side = sides_[id == kMsgLeft ? 0 : 1];
     side.feedbackTarget = held(m.feedback, 0.0f, kMaxFeedback);
     side.timeTarget = timeOf(m);
-    updateLengthNeeded();
+    followTimes();
   } else if (id == kMsgWet) {
     wetTarget_ = held(m.wet, 0.0f, 1.0f);
   }
@@ -136,7 +138,7 @@ void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float
     fade_ = 1.0f;
     l.time = l.timeTarget;
     r.time = r.timeTarget;
-    updateLengthNeeded();
+    followTimes();
   }
 }
 
@@ -188,8 +190,8 @@ bool CStereoDelay::renderSteadyPasses(const float* inLeft, const float* inRight,
   float scratchLeft[kPassLength], scratchRight[kPassLength];
   // Read where they lie in the lines (no output lies there): every read is
   // used before the writes below.
-  const float* yl = l.line.readWholeAhead(l.time, scratchLeft, count);
-  const float* yr = r.line.readWholeAhead(r.time, scratchRight, count);
+  const float* yl = l.line.readWholeAhead(l.timeSamples, scratchLeft, count);
+  const float* yr = r.line.readWholeAhead(r.timeSamples, scratchRight, count);
   if (yl == nullptr || yr == nullptr) return false;
   float wl[kPassLength], wr[kPassLength];
   lumo::engine::delayMixPass(inLeft, yl, l.feedback, wet_, wl, outLeft, count);
@@ -208,12 +210,12 @@ void CStereoDelay::start() {
     side.feedback = side.feedbackTarget;
     side.time = side.timeTarget;
   }
-  updateLengthNeeded();
+  followTimes();
   fade_ = 1.0f;
   wet_ = 0.0f;
 }
 
 void CStereoDelay::freeBuffers() {
   for (Side& side : sides_) side.line.freeBuffer();
-  updateLengthNeeded();
+  followTimes();
 }

@@ -28,7 +28,7 @@ class CStereoDelay {
   static constexpr float kMaxFeedback = 0.99f;
   static constexpr float kSmoothingMs = 3.0f;
 
-  CStereoDelay() { updateLengthNeeded(); }
+  CStereoDelay() { followTimes(); }
   // Sizes both lines, without memory. Returns 0.
   [[nodiscard]] int init(int32_t sampleRate, int32_t blockLength);
   // Memory of their own for both lines, for the longest time at the
@@ -90,10 +90,12 @@ class CStereoDelay {
     CDelayLine line;
     float feedback = 0.0f, feedbackTarget = 0.0f;
     float time = 1000.0f, timeTarget = 1000.0f;  // ms
+    int32_t timeSamples = 0;  // time in whole samples back (the block passes read there)
   };
   static float timeOf(const DelayMessage& m);
-  // Called wherever a time or the rate changes.
-  void updateLengthNeeded();
+  // lineLengthNeeded() and each side's time in samples; called wherever a
+  // time or the rate or reach of the lines changes.
+  void followTimes();
   bool moving() const;
   void renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   void renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
