@@ -277,6 +277,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Off: every block goes through the output FIFO (the reference the blocks
   // rendered straight into the host's buffers are checked against).
   void allowDirectOutput(bool allowed) { directOutput_ = allowed; }
+  // Off: the performance controls take a smoothing step every block, also at
+  // rest (the reference the steps passed over at rest are checked against).
+  void allowPerformanceRest(bool allowed) { performanceRest_ = allowed; }
   // Off: a clear zeroes the whole input FIFO (the reference the clear of
   // only its entries written since is checked against).
   void allowShortInputClears(bool allowed) { shortInputClears_ = allowed; }
@@ -417,6 +420,11 @@ class CLumo : public IAutomationRecorderEvent {
   float wheelTarget_ = 0.0f, wheel_ = 0.0f;
   float pitchWheelTarget_ = 0.0f, pitchWheel_ = 0.0f;
   float expressionTarget_ = 0.0f, expression_ = 0.0f;
+  // The last smoothing step changed neither the wheel, the pedal nor the
+  // pitch wheel: the next would not either, until a target or a coefficient
+  // changes (each clears it).
+  bool performanceAtRest_ = false;
+  bool performanceRest_ = true;  // allowPerformanceRest
   float wheelCoefficient_ = 0.0f, pressureCoefficient_ = 0.0f;
   float pitchSmallCoefficient_ = 0.0f, pitchLargeCoefficient_ = 0.0f;
   float glideTime_ = 0.0f, glideCoefficient_ = 1.0f, glideRateBase_ = 1.0f;

@@ -209,11 +209,19 @@ void CLumo::takeNoteEvents() {
 }
 
 void CLumo::smoothPerformanceControls() {
-  wheel_ = smoothToward(wheel_, wheelTarget_, wheelCoefficient_);
-  expression_ = smoothToward(expression_, expressionTarget_, wheelCoefficient_);
+  if (performanceAtRest_ && performanceRest_) return;
+  const float wheel = smoothToward(wheel_, wheelTarget_, wheelCoefficient_);
+  const float expression = smoothToward(expression_, expressionTarget_, wheelCoefficient_);
   const float distance = std::fabs(pitchWheelTarget_ - pitchWheel_);
-  pitchWheel_ = smoothToward(pitchWheel_, pitchWheelTarget_,
-                             distance <= 0.5f ? pitchSmallCoefficient_ : pitchLargeCoefficient_);
+  const float pitchWheel = smoothToward(pitchWheel_, pitchWheelTarget_,
+                                        distance <= 0.5f ? pitchSmallCoefficient_ : pitchLargeCoefficient_);
+  // A step is a function of the value, its target and its coefficient: one
+  // that changed nothing (at the target, at 0, or stalled an ulp or so short
+  // of the target) changes nothing again. Not a number never compares equal.
+  performanceAtRest_ = wheel == wheel_ && expression == expression_ && pitchWheel == pitchWheel_;
+  wheel_ = wheel;
+  expression_ = expression;
+  pitchWheel_ = pitchWheel;
   globalSignals_[GS_MOD_WHEEL].samples[0] = wheel_;
   globalSignals_[GS_EXPRESSION].samples[0] = expression_;
   globalSignals_[GS_PITCH_WHEEL].samples[0] = pitchWheel_;

@@ -147,6 +147,7 @@ void CLumo::resetPerformanceState() {
   wheelTarget_ = wheel_ = 0.0f;
   pitchWheelTarget_ = pitchWheel_ = 0.0f;
   expressionTarget_ = expression_ = 0.0f;
+  performanceAtRest_ = false;
   glideCoefficient_ = 1.0f;
   glideRateBase_ = 1.0f;
   glideTime_ = 0.0f;
@@ -179,6 +180,7 @@ void CLumo::computeCoefficients() {
   pitchLargeCoefficient_ = smoothingCoefficient(0.02f, sampleRateKHz_);
   wheelCoefficient_ = smoothingCoefficient(3.0f, sampleRateKHz_);
   pressureCoefficient_ = smoothingCoefficient(3.0f, sampleRateKHz_);
+  performanceAtRest_ = false;  // a control stalled short of its target may move on
   blockTimeMs_ = float(blockLength_) / sampleRateKHz_;
   arpeggiator_.setBlockTimeMs(blockTimeMs_);
   // The chord window spans 200 ms at every rate.

@@ -94,14 +94,21 @@ struct EngineMessageHandlers {
   }
   static void modWheel(CLumo& e, EngineMessage& m, int32_t) {
     e.wheelTarget_ = m.modWheel;
+    e.performanceAtRest_ = false;
     if (!e.ready_) return;
     for (int v = 0; v < kMaxVoices; ++v) {
       e.updateVoiceModulationWiring(v);
       e.applyModWheelCurve(v, e.wheelTarget_);
     }
   }
-  static void pitchWheel(CLumo& e, EngineMessage& m, int32_t) { e.pitchWheelTarget_ = m.pitchWheel; }
-  static void expressionPedal(CLumo& e, EngineMessage& m, int32_t) { e.expressionTarget_ = m.modWheel; }
+  static void pitchWheel(CLumo& e, EngineMessage& m, int32_t) {
+    e.pitchWheelTarget_ = m.pitchWheel;
+    e.performanceAtRest_ = false;
+  }
+  static void expressionPedal(CLumo& e, EngineMessage& m, int32_t) {
+    e.expressionTarget_ = m.modWheel;
+    e.performanceAtRest_ = false;
+  }
   static void sustainPedal(CLumo& e, EngineMessage& m, int32_t type) {
     // The pedal holds glide or release when set to; otherwise it sustains.
     if (e.pedalToGlide_) e.glideSwitch_ = m.code;

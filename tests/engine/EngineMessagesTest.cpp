@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "EngineFixture.h"
+#include "tests/support/PlainPaths.h"
 
 namespace {
 
@@ -257,6 +261,71 @@ TEST_F(EngineMessages, PostingFromSeveralThreadsWhileRenderingLosesNothing) {
   stop = true;
   renderer.join();
   EXPECT_EQ(engine->inspectVoice(0).note, 69);
+}
+
+// The wheel, the pedal and the pitch wheel pass over their smoothing steps
+// while a step would change nothing: they must give the values of an engine
+// that steps every block, through settings that rest, stall short of their
+// targets, move again, and coefficients that change with the rate.
+TEST_F(EngineMessages, PerformanceControlsAtRestGiveTheValuesOfEveryBlockSteps) {
+  CLumo plain;
+  EngineMessage setup;
+  setup.voiceCount = 2;
+  ASSERT_EQ(plain.init(setup), 0);
+  lumo::engine::PlainPaths::allowPerformanceRest(plain, false);
+  const auto both = [&](EngineMessage m, int32_t type) {
+    send(m, type);
+    plain.handleMessage(m, type);
+  };
+  const auto control = [&](int32_t type, float value) {
+    EngineMessage m;
+    m.modWheel = value;
+    m.pitchWheel = value;
+    both(m, type);
+  };
+  const auto rate = [&](float fs) {
+    EngineMessage m;
+    m.sampleRate = fs;
+    both(m, MSG_SAMPLE_RATE);
+  };
+  rate(44100.0f);
+  struct Step {
+    int block;
+    std::function<void()> apply;
+  };
+  const Step steps[] = {
+      {10, [&] { control(MSG_MOD_WHEEL, 0.6f); }},
+      {20, [&] { control(MSG_PITCH_WHEEL, -0.9f); }},
+      {400, [&] { control(MSG_EXPRESSION_PEDAL, 0.37f); }},
+      {4000, [&] { rate(22050.0f); }},  // stalled short of their targets, they move on
+      {7000, [&] { control(MSG_PITCH_WHEEL, 0.2f); }},
+      {9000, [&] { control(MSG_MOD_WHEEL, 0.0f); }},
+      {11000, [&] { control(MSG_EXPRESSION_PEDAL, -0.5f); }},
+      {13000, [&] { rate(96000.0f); }},
+      {14000, [&] { control(MSG_EXPRESSION_PEDAL, -0.5f); }},  // the same setting again
+      {15000, [&] { control(MSG_MOD_WHEEL, 1e-38f); }},
+      {16000, [&] { control(MSG_PITCH_WHEEL, -0.0f); }},
+  };
+  const int signals[] = {CLumo::SIGNAL_MOD_WHEEL, CLumo::SIGNAL_EXPRESSION, CLumo::SIGNAL_PITCH_WHEEL};
+  std::vector<float> left(44), right(44);
+  int rested = 0;
+  for (int block = 0; block < 18000; ++block) {
+    for (const Step& step : steps)
+      if (step.block == block) step.apply();
+    float before[3];
+    for (int n = 0; n < 3; ++n) before[n] = plain.engineSignal(signals[n], 0)->samples[0];
+    engine->renderFrames(left.data(), right.data(), 44);
+    plain.renderFrames(left.data(), right.data(), 44);
+    bool still = true;
+    for (int n = 0; n < 3; ++n) {
+      const float fast = engine->engineSignal(signals[n], 0)->samples[0];
+      const float reference = plain.engineSignal(signals[n], 0)->samples[0];
+      ASSERT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0) << "signal " << signals[n] << ", block " << block;
+      still = still && std::memcmp(&before[n], &reference, sizeof reference) == 0;
+    }
+    rested += still ? 1 : 0;
+  }
+  EXPECT_GT(rested, 6000) << "the controls come to rest (" << rested << " blocks)";
 }
 
 }  // namespace

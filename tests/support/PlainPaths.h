@@ -20,6 +20,7 @@ struct lumo::engine::PlainPaths {
   // The engine: gates read every block, every block through the output FIFO.
   static void allowGateWatch(CLumo& engine, bool allowed) { engine.allowGateWatch(allowed); }
   static void allowDirectOutput(CLumo& engine, bool allowed) { engine.allowDirectOutput(allowed); }
+  static void allowPerformanceRest(CLumo& engine, bool allowed) { engine.allowPerformanceRest(allowed); }
   static void allowShortInputClears(CLumo& engine, bool allowed) { engine.allowShortInputClears(allowed); }
   static const float* inputFifo(const CLumo& engine) { return engine.inputFifo_.get(); }
 
