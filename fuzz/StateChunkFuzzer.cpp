@@ -26,10 +26,12 @@ constexpr int kFrames = 128;  // three engine blocks and a part of one
 constexpr int kBlocks = 8;    // about 23 ms, long enough for a runaway to show
 // A level runaway reaches peaks of thousands and more. Legal sounds with
 // every level, the volume, the resonances and the matrix at their loudest
-// reach peaks of 5 to 6 here (three notes; the fuzzer found such sounds at
-// a bound of 4, none owing to one setting alone), so the bound is 16:
-// 24 dB above full scale, well above them and far below any runaway.
-constexpr float kPeakBound = 16.0f;
+// reach peaks of 5 to 6 here, and one the fuzzer found later (every source,
+// emphasis and level at an extreme; seed "every_source_and_resonance_at_its_
+// loudest") about 19, settling at 22 over ten seconds without growing further.
+// So the bound is 64: 36 dB above full scale, well above them and far below
+// any runaway.
+constexpr float kPeakBound = 64.0f;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
