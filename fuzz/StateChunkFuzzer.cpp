@@ -2,9 +2,11 @@
 // setChunk leave a record of finite values inside their parameters' ranges,
 // a state that, saved and restored again, is the same state, and a sound
 // that renders to finite samples below a level bound (a level runaway is a
-// fault even when every value is in range). One instance serves every run (as one
-// plug-in slot serves a host); it has its own empty data folder and no
-// editor window, and no MIDI program change ever wakes its preset worker.
+// fault even when every value is in range). Every input gets a plug-in of its
+// own, so that its sound does not depend on the inputs before it (a sound's
+// level glides last into the next one) and a finding replays alone. They share
+// one empty data folder, have no editor window, and no MIDI program change
+// ever wakes their preset worker.
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "QuietDialogs.h"
 #include "RecordChecks.h"
+#include "engine/units/delay/StereoDelay.h"
 #include "plugin/LumoBrakV.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/TestDataFolder.h"
@@ -24,14 +27,41 @@ namespace {
 
 constexpr int kFrames = 128;  // three engine blocks and a part of one
 constexpr int kBlocks = 8;    // about 23 ms, long enough for a runaway to show
-// A level runaway reaches peaks of thousands and more. Legal sounds with
-// every level, the volume, the resonances and the matrix at their loudest
-// reach peaks of 5 to 6 here, and one the fuzzer found later (every source,
-// emphasis and level at an extreme; seed "every_source_and_resonance_at_its_
-// loudest") about 19, settling at 22 over ten seconds without growing further.
-// So the bound is 64: 36 dB above full scale, well above them and far below
-// any runaway.
-constexpr float kPeakBound = 64.0f;
+
+// A level bound per kind of sound: a level runaway is a fault even when every
+// value is in range, but what a legal sound may reach depends on what it uses.
+//
+// The voices and the chorus with no modulation route: twenty minutes of
+// fuzzing found none peaking above 31. So their bound is 64, 36 dB above full
+// scale; a runaway reaches thousands.
+constexpr float kVoicesPeakBound = 64.0f;
+// Modulation routes (matrix rows, motion-recorder tracks) reach inputs that
+// scale a level exponentially: a mixer channel's amplitude modulation by up to
+// 10^(2 x 1.1) (+44 dB) and the output amplifier's by up to 4.92 times its
+// unmodulated gain. VCO3 raising the three oscillators' levels through the
+// matrix peaks near 62 in 23 ms (seed "vco3_raising_three_oscillators_by_
+// amplitude_modulation"); every source and emphasis at an extreme near 19
+// (seed "every_source_and_resonance_at_its_loudest").
+constexpr float kRoutesGain = 158.5f * 4.92f;
+// The delay's feedback loop comes last and is a comb: a steady tone on one of
+// its teeth comes back raised by up to 1 / (1 - feedback), 100 at the highest
+// feedback, fastest at the shortest time (0.2 ms, teeth every 5 kHz and at
+// 0 Hz). The last sound above through such a delay peaks near 107 in its
+// 23 ms and 216 over ten seconds (seed "loudest_sound_through_the_shortest_
+// delay_at_full_feedback").
+constexpr float kDelayLoopGain = 1.0f / (1.0f - CStereoDelay::kMaxFeedback);
+
+// The bound for the record just restored. Switches are on from one half up;
+// the motion tracks are silent while the recorder is off.
+float peakBoundOf(LumoBrakV& plugin) {
+  const lumo::plugin::ParameterTable& table = plugin.parameterTable();
+  const lumo::plugin::ProgramRecord& record = *plugin.currentRecord();
+  const auto on = [&](int index) { return table.getValue(index, record) >= 0.5f; };
+  float bound = kVoicesPeakBound;
+  if (on(lumo::plugin::TRAPPE_MODUL) || on(lumo::plugin::ON_MOTION_RECORDER)) bound *= kRoutesGain;
+  if (on(lumo::plugin::ON_DELAI)) bound *= kDelayLoopGain;
+  return bound;
+}
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
@@ -46,28 +76,27 @@ class Instrument {
     plugin_->setSampleRate(44100.0f);
     plugin_->setBlockSize(kFrames);
     plugin_->resume();
-    render();  // the engine takes what construction handed over
+    render(kVoicesPeakBound);  // the engine takes what construction handed over
   }
 
   LumoBrakV& plugin() { return *plugin_; }
 
   // One host block with the external input silent; false when a sample is
-  // not a finite number or reaches the peak bound.
-  bool render() {
+  // not a finite number or reaches `peakBound`.
+  bool render(float peakBound) {
     float* inputs[2] = {silence_[0], silence_[1]};
     float* outputs[2] = {out_[0], out_[1]};
     plugin_->processReplacing(inputs, outputs, kFrames);
     for (const auto& channel : out_)
       for (float sample : channel)
-        if (!(std::fabs(sample) < kPeakBound)) {
-          std::fprintf(stderr, "state chunk fuzzer: output sample %g (bound %g)\n", double(sample), double(kPeakBound));
+        if (!(std::fabs(sample) < peakBound)) {
+          std::fprintf(stderr, "state chunk fuzzer: output sample %g (bound %g)\n", double(sample), double(peakBound));
           return false;
         }
     return true;
   }
 
  private:
-  lumo::testing::TestDataFolder data_;  // outlives the plug-in
   std::unique_ptr<LumoBrakV> plugin_;
   float silence_[2][kFrames] = {};
   float out_[2][kFrames] = {};
@@ -85,7 +114,8 @@ std::vector<uint8_t> restore(LumoBrakV& plugin, std::vector<uint8_t> chunk) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Instrument instrument;
+  static lumo::testing::TestDataFolder dataFolder;  // one for the run, outliving every plug-in
+  Instrument instrument;
   LumoBrakV& plugin = instrument.plugin();
 
   const std::vector<uint8_t> saved = restore(plugin, std::vector<uint8_t>(data, data + size));
@@ -98,9 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   notes.add(40, 0x90, 67, 20);
   notes.add(100, 0x80, 60, 0);
   plugin.processEvents(notes.get());
+  const float peakBound = peakBoundOf(plugin);
   for (int block = 0; block < kBlocks; ++block)
-    if (!instrument.render()) std::abort();
-  // The next input starts from silence, whatever this one left ringing.
-  plugin.engine().clearState();
+    if (!instrument.render(peakBound)) std::abort();
   return 0;
 }
