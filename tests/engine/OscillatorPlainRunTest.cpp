@@ -2,8 +2,9 @@
 // same samples, bit for bit, as when every sample takes the full path, and so
 // must a period update that keeps the thresholds of the same whole ticks, a
 // step read from the table's rows by tick phase, a block that passes over
-// idle voices, a voice whose memory is cleared only when first needed and
-// one that keeps its waveform flags while its gains rest.
+// idle voices, a voice whose memory is cleared only when first needed, one
+// that keeps its waveform flags while its gains rest and a saw ring zeroed
+// behind the reader only when the generator comes near.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,8 @@ std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
   lumo::engine::PlainPaths::allowLazyClears(banks->master.bank, shortcuts);
   lumo::engine::PlainPaths::allowSettledWaves(banks->bank.bank, shortcuts);
   lumo::engine::PlainPaths::allowSettledWaves(banks->master.bank, shortcuts);
+  lumo::engine::PlainPaths::allowDeferredSawClears(banks->bank.bank, shortcuts);
+  lumo::engine::PlainPaths::allowDeferredSawClears(banks->master.bank, shortcuts);
   banks->modulation.samples = banks->modulationSamples.data() + 9;
   banks->modulation.historyLength = 9;
   banks->modulation.blockLength = 44;
@@ -161,6 +164,21 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
          if (block == 220) {
            for (auto& [v, s] : b.master.voices) s.state = VOICE_ACTIVE;
          }
+       }},
+      {"triangle with the saw mixed in, the saw on and off beside it",
+       [](SyncedBanks& b) {
+         for (int v = 0; v < kVoices; ++v) b.bank.waves(v, 1, 0, 1, 1);
+       },
+       [](SyncedBanks& b, int block) {
+         const int saw = (block / 29) % 2 == 0 ? 1 : 0;
+         for (int v = 0; v < kVoices; ++v) b.bank.waves(v, saw, 0, 1, v % 2);
+         for (auto& [v, s] : b.bank.voices) s.frequency = 90.0f + 1.5f * static_cast<float>(block % 80) + 40.0f * v;
+       }},
+      {"one oscillator for all voices now and then", [](SyncedBanks& b) { waves(b, 1, 0, 0); },
+       [](SyncedBanks& b, int block) {
+         OscillatorMessage single;
+         single.singleOscillator = (block / 41) % 3 == 1 ? 1 : 0;
+         b.bank.bank.setParam(single, kMsgSingleOscillator);
        }},
       {"outputs let go and taken again, with the master's notes ending", [](SyncedBanks& b) {
          waves(b, 1, 1, 0);

@@ -31,6 +31,7 @@ struct lumo::engine::PlainPaths {
   static void allowLazyClears(COscillatorBank& bank, bool allowed) { bank.allowLazyClears(allowed); }
   static void allowTriangleCheckSkips(COscillatorBank& bank, bool allowed) { bank.allowTriangleCheckSkips(allowed); }
   static void allowSettledWaves(COscillatorBank& bank, bool allowed) { bank.allowSettledWaves(allowed); }
+  static void allowDeferredSawClears(COscillatorBank& bank, bool allowed) { bank.allowDeferredSawClears(allowed); }
 
   static void allowSettledSkips(CSourceMixer& mixer, bool allowed) { mixer.allowSettledSkips(allowed); }
   static void allowSumsOnTheWay(CSourceMixer& mixer, bool allowed) { mixer.allowSumsOnTheWay(allowed); }

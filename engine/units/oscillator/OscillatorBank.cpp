@@ -170,6 +170,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     resetVoice(v);
   }
   readPosition_ = 0;
+  blockCount_ = 0;
   computeCoefficients();
   bendRange_ = 12.0f;
   driftAmount_ = 1.0f;
@@ -184,6 +185,12 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   users_ = 0;
   clearWhenIdle_ = false;
   return 0;
+}
+
+void COscillatorBank::allowDeferredSawClears(bool allowed) {
+  deferredSawClearsAllowed_ = allowed;
+  if (allowed || !voices_) return;
+  for (int i = 0; i < maxVoices_; ++i) zeroPendingSaw(voiceAt(i), voiceAt(i).sawZeroCount);
 }
 
 void COscillatorBank::allowLazyClears(bool allowed) {
@@ -260,6 +267,8 @@ void COscillatorBank::setSampleRate(float sampleRate) {
   samplesPerMs_ = sampleRate / 1000.0f;
   chooseStepTable();
   computeCoefficients();
+  // The pending saw entries are found by their distance from the reader.
+  for (int i = 0; voices_ && i < maxVoices_; ++i) zeroPendingSaw(voiceAt(i), voiceAt(i).sawZeroCount);
   readPosition_ = 0;
 }
 
@@ -542,6 +551,7 @@ void COscillatorBank::clearVoiceRings(Voice& v) {
   std::fill_n(v.tickHistory, kHistorySize, 0);
   std::fill_n(v.highTickHistory, kHistorySize, 0);
   std::fill_n(v.ticks, kRingSize, kNoTick);
+  v.sawZeroCount = 0;
   untouchedVoices_ &= ~bitOf(v);
 }
 
@@ -606,6 +616,7 @@ void COscillatorBank::render() {
       renderVoice(__builtin_ctz(todo));
   }
   readPosition_ = (readPosition_ + kBlockLength) & kRingMask;
+  ++blockCount_;
 }
 
 void COscillatorBank::renderVoice(int index) {
@@ -633,6 +644,10 @@ void COscillatorBank::renderVoice(int index) {
     return;
   }
   clearIfUntouched(v);
+  // The saw entries still to be zeroed lie where the last block left them;
+  // after blocks without a render they may lie anywhere: zeroed now.
+  if (v.renderedBlock + 1 != blockCount_) zeroPendingSaw(v, v.sawZeroCount);
+  v.renderedBlock = blockCount_;
   // A voice whose generator fell behind the read position starts over.
   const int ahead = (v.writePosition - readPosition_) & kRingMask;
   if (!v.restartRequested && ahead > latency_) v.restartRequested = true;
@@ -641,6 +656,7 @@ void COscillatorBank::renderVoice(int index) {
     v.writePosition = readPosition_;
   }
   updateEnabledFlags(v);
+  zeroSawBefore(v, latency_);  // the samples this block generates (a step ahead zeroes its own)
   generateVoice(v);
   writeVoiceOutput(v);
 }

@@ -85,6 +85,12 @@ class COscillatorBank {
   // pages of a voice never played are never touched.
   void allowLazyClears(bool allowed);
 
+  // Off: the saw ring's block read two blocks before is zeroed at once,
+  // after the read; on, it is zeroed later, in the block whose generator
+  // (or a step ahead of it) first reaches it, so that the generator finds
+  // those lines in the cache, just written, instead of fetching them again.
+  void allowDeferredSawClears(bool allowed);
+
   // Off: a voice's waveform flags are worked out again every block, also
   // when its gains are at their targets and nothing changed them since.
   void allowSettledWaves(bool allowed) { settledWavesAllowed_ = allowed; }
@@ -112,6 +118,9 @@ class COscillatorBank {
     if ((untouchedVoices_ & bitOf(v)) != 0) clearVoiceRings(v);
   }
   void clearRingsAhead(Voice& v);
+  void clearSawBehind(Voice& v, int first);
+  void zeroSawBefore(Voice& v, int reach);
+  void zeroPendingSaw(Voice& v, int count);
   void resetVoice(Voice& v);
   void renderVoice(int index);
   void updateEnabledFlags(Voice& v);
@@ -180,6 +189,8 @@ class COscillatorBank {
   bool idleSkipsAllowed_ = true;
   bool lazyClearsAllowed_ = true;
   bool settledWavesAllowed_ = true;
+  bool deferredSawClearsAllowed_ = true;
+  uint32_t blockCount_ = 0;  // blocks the bank has rendered (read position moves)
   uint32_t activeVoices_ = 0;   // state VOICE_ACTIVE
   uint32_t startedVoices_ = 0;  // started
   // Voices whose rings and histories still hold the zeros of their

@@ -459,7 +459,10 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
     }
   } else {
     if (!lowFrequency_) periodJitter(v, fire.jump, fire.levelStep);
-    if (v.needSaw) addStep(v.saw, fire.jump, fire.stepCentre, v.tick, c);
+    if (v.needSaw) {
+      zeroSawBefore(v, ((c - readPosition_) & kRingMask) + step_->rowLength + 1);  // the step's reach ahead
+      addStep(v.saw, fire.jump, fire.stepCentre, v.tick, c);
+    }
     if (v.needPulse) addStep(v.pulse, fire.levelStep, fire.stepCentre, v.tick, c);
     if (v.needTriangle) addStep(v.centred, fire.centredStep, fire.stepCentre, v.tick, c);
   }

@@ -93,6 +93,7 @@ void COscillatorBank::writeVoiceOutput(Voice& v) {
   } else if (v.sawWasOn) {
     v.sawWasOn = false;
     std::fill_n(v.saw, kRingSize, 0.0f);
+    v.sawZeroCount = 0;
   }
   if (written) ditherCountdown_ = 3;
 
@@ -146,8 +147,53 @@ void COscillatorBank::writeWave(Voice& v, int waveform, const float* ring, float
     }
     v.gain[waveform] = gain;
   }
-  if (zeroSawBehind) {
-    clearRingBlock(v.saw, p - latency_);
+  if (zeroSawBehind) clearSawBehind(v, p - latency_);
+}
+
+// The saw ring's block from first on is zero from now on: zeroed at once, or
+// added to the entries zeroed when the generator comes near (it reaches them
+// two blocks on, and finds them in the cache then).
+void COscillatorBank::clearSawBehind(Voice& v, int first) {
+  if (!deferredSawClearsAllowed_) {
+    clearRingBlock(v.saw, first);
+    return;
+  }
+  first &= kRingMask;
+  if (v.sawZeroCount > 0) {
+    const int end = (v.sawZeroFrom + v.sawZeroCount) & kRingMask;
+    if (v.sawZeroCount >= kBlockLength && ((end - kBlockLength) & kRingMask) == first) return;  // this block's, again
+    if (end != first) zeroPendingSaw(v, v.sawZeroCount);  // not next to them: the entries stay one stretch
+  }
+  if (v.sawZeroCount == 0) v.sawZeroFrom = first;
+  v.sawZeroCount += kBlockLength;
+}
+
+// Zeroes the pending saw entries that lie less than reach samples ahead of
+// the reader (all of them if they reach round past it).
+void COscillatorBank::zeroSawBefore(Voice& v, int reach) {
+  if (v.sawZeroCount == 0) return;
+  const int distance = (v.sawZeroFrom - readPosition_) & kRingMask;
+  if (distance + v.sawZeroCount > kRingSize) {
+    zeroPendingSaw(v, v.sawZeroCount);
+  } else if (distance < reach) {
+    zeroPendingSaw(v, std::min(v.sawZeroCount, reach - distance));
+  }
+}
+
+// Zeroes the first count pending saw entries. Written as vector stores: a
+// fill of a length known at run time is a library call.
+void COscillatorBank::zeroPendingSaw(Voice& v, int count) {
+  v.sawZeroCount -= count;
+  int at = v.sawZeroFrom;
+  v.sawZeroFrom = (at + count) & kRingMask;
+  while (count > 0) {
+    const int span = std::min(count, kRingSize - at);
+    float* const out = v.saw + at;
+    int i = 0;
+    for (; i + 4 <= span; i += 4) _mm_storeu_ps(out + i, _mm_setzero_ps());
+    for (; i < span; ++i) _mm_store_ss(out + i, _mm_setzero_ps());
+    count -= span;
+    at = (at + span) & kRingMask;
   }
 }
 

@@ -34,6 +34,12 @@ struct OscillatorVoice {
   int32_t* highTickHistory = nullptr;
   int writePosition = 0;
   int historyPosition = 0;
+  // Saw ring entries cleared behind the reader but not zeroed yet (zero in
+  // effect): sawZeroCount entries from sawZeroFrom, zeroed when the
+  // generator is about to reach them.
+  int sawZeroFrom = 0;
+  int sawZeroCount = 0;
+  uint32_t renderedBlock = 0;  // the bank's block count when the voice last rendered
 
   // Pitch.
   float baseFrequency = 1.0f;  // fb, from kMsgVoice (drift scales it per generated block)
