@@ -47,6 +47,25 @@ void clearRingBlock(float* ring, int first) {
   }
 }
 
+// Zeroes count floats as vector stores (a fill of a length known only at run
+// time is a library call); the last vector may overlap the one before.
+void zeroFloats(float* out, int count) {
+  if (count < 4) {
+    for (int i = 0; i < count; ++i) _mm_store_ss(out + i, _mm_setzero_ps());
+    return;
+  }
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    _mm_storeu_ps(out + i, _mm_setzero_ps());
+    _mm_storeu_ps(out + i + 4, _mm_setzero_ps());
+  }
+  if (i + 4 <= count) {
+    _mm_storeu_ps(out + i, _mm_setzero_ps());
+    i += 4;
+  }
+  if (i < count) _mm_storeu_ps(out + count - 4, _mm_setzero_ps());
+}
+
 // Copies the block of the ticks ring from first on, as vector moves (a copy
 // of a length known only at run time is a library call).
 void copyRingBlock(const int32_t* ring, int first, int32_t* out) {
@@ -180,21 +199,14 @@ void COscillatorBank::zeroSawBefore(Voice& v, int reach) {
   }
 }
 
-// Zeroes the first count pending saw entries. Written as vector stores: a
-// fill of a length known at run time is a library call.
+// Zeroes the first count pending saw entries.
 void COscillatorBank::zeroPendingSaw(Voice& v, int count) {
   v.sawZeroCount -= count;
-  int at = v.sawZeroFrom;
+  const int at = v.sawZeroFrom;
   v.sawZeroFrom = (at + count) & kRingMask;
-  while (count > 0) {
-    const int span = std::min(count, kRingSize - at);
-    float* const out = v.saw + at;
-    int i = 0;
-    for (; i + 4 <= span; i += 4) _mm_storeu_ps(out + i, _mm_setzero_ps());
-    for (; i < span; ++i) _mm_store_ss(out + i, _mm_setzero_ps());
-    count -= span;
-    at = (at + span) & kRingMask;
-  }
+  const int span = std::min(count, kRingSize - at);
+  zeroFloats(v.saw + at, span);
+  zeroFloats(v.saw, count - span);  // the rest, from the ring's start
 }
 
 void COscillatorBank::writeDither(Voice& v) {
