@@ -5,8 +5,8 @@
 // check aborts, which the fuzzer reports.
 
 #include <cmath>
-#include <cstdlib>
 
+#include "FuzzCheck.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
 #include "plugin/model/ValueRanges.h"
@@ -17,11 +17,12 @@ inline void requireSoundValues(const lumo::plugin::ParameterTable& table, const 
   for (const lumo::plugin::ParameterDescriptor& d : table) {
     if (d.curveData) continue;
     const float value = table.getValue(d.index, record);
-    if (!std::isfinite(value) || lumo::plugin::holdToRange(d.index, value) != value) std::abort();
+    if (!std::isfinite(value) || lumo::plugin::holdToRange(d.index, value) != value)
+      failCheck("parameter %d holds %g, outside its range", int(d.index), double(value));
   }
   for (const lumo::plugin::MotionCurve& curve : record.curves)
     for (float point : curve.points)
-      if (!std::isfinite(point)) std::abort();
+      if (!std::isfinite(point)) failCheck("a motion curve holds %g", double(point));
 }
 
 }  // namespace lumo::fuzz

@@ -72,7 +72,7 @@ class Instrument {
   Instrument() {
     lumo::fuzz::QuietDialogs::install();
     plugin_ = std::make_unique<LumoBrakV>(&hostCallback);
-    if (plugin_->constructionFailed()) std::abort();
+    if (plugin_->constructionFailed()) lumo::fuzz::failCheck("the plug-in's construction failed");
     plugin_->setSampleRate(44100.0f);
     plugin_->setBlockSize(kFrames);
     plugin_->resume();
@@ -106,7 +106,8 @@ std::vector<uint8_t> restore(LumoBrakV& plugin, std::vector<uint8_t> chunk) {
   plugin.setChunk(chunk.data(), VstInt32(chunk.size()), false);
   void* saved = nullptr;
   const VstInt32 size = plugin.getChunk(&saved, false);
-  if (saved == nullptr || size != VstInt32(sizeof(lumo::plugin::ProgramRecord))) std::abort();
+  if (saved == nullptr || size != VstInt32(sizeof(lumo::plugin::ProgramRecord)))
+    lumo::fuzz::failCheck("getChunk gave %d bytes", int(size));
   const auto* bytes = static_cast<const uint8_t*>(saved);
   return std::vector<uint8_t>(bytes, bytes + size);
 }
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<uint8_t> saved = restore(plugin, std::vector<uint8_t>(data, data + size));
   lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
-  if (restore(plugin, saved) != saved) std::abort();  // saved and restored, the state is the same
+  if (restore(plugin, saved) != saved) lumo::fuzz::failCheck("the saved state, restored and saved again, changed");
 
   lumo::testing::MidiEventList notes;
   notes.add(0, 0x90, 48, 100);
@@ -130,6 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plugin.processEvents(notes.get());
   const float peakBound = peakBoundOf(plugin);
   for (int block = 0; block < kBlocks; ++block)
-    if (!instrument.render(peakBound)) std::abort();
+    if (!instrument.render(peakBound)) lumo::fuzz::failCheck("block %d went past the level bound", block);
   return 0;
 }
