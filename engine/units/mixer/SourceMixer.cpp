@@ -66,10 +66,11 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     channel.softClip = 0;
     channel.users = 0;
     channel.needsClear = false;
-    channel.settled = 0;
+    channel.settled = channel.quiet = 0;
     for (int v = 0; v < kMaxVoices; ++v) {
       Lane& lane = channel.lanes[v];
       lane = Lane{};
+      std::fill_n(channel.am[v], kAmSlots, AmSlot{});
       lane.buffer = storage_.get() + (static_cast<size_t>(c) * kMaxVoices + static_cast<size_t>(v)) * laneLength;
       lane.output.controlFlag = 1;
       lane.output.samples = lane.buffer + historyLength_;
@@ -126,6 +127,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       if (channels_[0].lanes[v].state == message.voiceState) break;
       for (Channel& channel : channels_) {
         channel.settled &= ~(uint32_t{1} << v);
+        channel.quiet &= ~(uint32_t{1} << v);
         Lane& lane = channel.lanes[v];
         if (message.voiceState == VOICE_IDLE && lane.state == VOICE_ACTIVE && lane.buffer != nullptr) {
           clearLane(lane);
@@ -147,6 +149,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       if (std::memcmp(&channel.lanes[v].targetLevel, &target, sizeof target) == 0) break;
       channel.lanes[v].targetLevel = target;
       channel.settled &= ~(uint32_t{1} << v);
+      channel.quiet &= ~(uint32_t{1} << v);
       break;
     }
     case kMsgContinues:
@@ -154,6 +157,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
         Channel& channel = channels_[std::min(message.channel, kChannels - 1)];
         channel.continues = message.continues;
         for (Lane& lane : channel.lanes) lane.silent = false;  // it may now begin a group
+        channel.quiet = 0;
         refreshGroups();
       }
       break;
@@ -173,17 +177,22 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
 }
 
 void CSourceMixer::connectInput(int channel, SignalPort* port, int voice) {
-  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = port;
+  Channel& ch = channels_[clampChannel(channel)];
+  ch.lanes[clampVoice(voice)].input = port;
+  ch.quiet &= ~(uint32_t{1} << clampVoice(voice));
 }
 
 void CSourceMixer::disconnectInput(int channel, int voice) {
-  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = nullptr;
+  Channel& ch = channels_[clampChannel(channel)];
+  ch.lanes[clampVoice(voice)].input = nullptr;
+  ch.quiet &= ~(uint32_t{1} << clampVoice(voice));
 }
 
 int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int sourceId) {
   if (port == nullptr) return 1;
-  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
-  for (AmSlot& slot : lane.am) {
+  Channel& ch = channels_[clampChannel(channel)];
+  Lane& lane = ch.lanes[clampVoice(voice)];
+  for (AmSlot& slot : ch.am[clampVoice(voice)]) {
     if (slot.port == nullptr) {
       slot.port = port;
       slot.sourceId = sourceId;
@@ -195,8 +204,9 @@ int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int s
 }
 
 void CSourceMixer::disconnectAmInput(int channel, int voice, int sourceId) {
-  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
-  for (AmSlot& slot : lane.am) {
+  Channel& ch = channels_[clampChannel(channel)];
+  Lane& lane = ch.lanes[clampVoice(voice)];
+  for (AmSlot& slot : ch.am[clampVoice(voice)]) {
     if (slot.port != nullptr && slot.sourceId == sourceId) {
       slot = AmSlot{};
       --lane.amWired;
@@ -266,11 +276,11 @@ void CSourceMixer::refreshGroups() {
   }
 }
 
-float CSourceMixer::amplitudeFactor(const Lane& lane) const {
-  if (lane.amWired == 0) return 1.0f;
+float CSourceMixer::amplitudeFactor(const Channel& channel, int voice) {
+  if (channel.lanes[voice].amWired == 0) return 1.0f;
   bool wired = false;
   float sum = 0.0f;
-  for (const AmSlot& slot : lane.am) {
+  for (const AmSlot& slot : channel.am[voice]) {
     if (slot.port != nullptr && slot.port->samples != nullptr) {
       wired = true;
       sum += slot.port->samples[0];
@@ -292,7 +302,7 @@ void CSourceMixer::shiftHistory(Lane& lane) const {
 
 void CSourceMixer::clearChannel(int c) {
   Channel& channel = channels_[c];
-  channel.settled = 0;
+  channel.settled = channel.quiet = 0;
   for (int v = 0; v < kMaxVoices; ++v) {
     Lane& lane = channel.lanes[v];
     clearLane(lane);
@@ -393,7 +403,13 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
     if (lane.input == nullptr || lane.input->samples == nullptr || lane.targetLevel == 0.0f) {
       // Only a group's first lane takes the sums of the channels after it;
       // any other silent lane is written by nothing but this branch.
-      if (!startsGroup && lane.silent && settledSkips_) continue;
+      if (!startsGroup && lane.silent && settledSkips_) {
+        // Input and level change only by message: until then nothing here
+        // changes, and the lane is passed over without a visit.
+        if (lane.state == VOICE_ACTIVE && (lane.input == nullptr || lane.targetLevel == 0.0f))
+          channel.quiet |= uint32_t{1} << v;
+        continue;
+      }
       shiftHistory(lane);
       std::fill(out, out + blockLength_, 0.0f);
       if (startsGroup) {
@@ -416,10 +432,10 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
       // Nothing changes the lane's samples after its gain: they are added
       // into the group's sum as they are made.
       if (groupPort_[v]->controlFlag == 1) groupPort_[v]->controlFlag = inputControl;
-      applyGain(lane, amplitudeFactor(lane), false, groupSamples_[v]);
+      applyGain(lane, lane.amWired == 0 ? 1.0f : amplitudeFactor(channel, v), false, groupSamples_[v]);
       continue;
     }
-    overload |= applyGain(lane, amplitudeFactor(lane), external);
+    overload |= applyGain(lane, lane.amWired == 0 ? 1.0f : amplitudeFactor(channel, v), external);
     if (clipped) channel.clipper.process(out, blockLength_, v);
     if (startsGroup) {
       groupPort_[v] = &lane.output;
@@ -439,8 +455,8 @@ void CSourceMixer::render() {
   const bool skips = settledSkips_ && !freeRunning_;
   for (int c = 0; c < kChannels; ++c) {
     if ((groupsInUse_ >> c & 1) != 0) {
-      // Lanes in voice order; settled idle lanes are skipped.
-      const uint32_t lanes = voices & ~(skips ? channels_[c].settled : 0);
+      // Lanes in voice order; settled idle lanes and quiet active ones are skipped.
+      const uint32_t lanes = voices & ~(skips ? channels_[c].settled | channels_[c].quiet : 0);
       if (lanes != 0) renderChannel(c, lanes);
     } else if (channels_[c].needsClear) {
       channels_[c].needsClear = false;
