@@ -419,6 +419,7 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       {"negative zero sustain", 1.0f, 5.0f, -0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
       {"hold flag", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f},
       {"pedal", 1.0f, 5.0f, 0.4f, 1.0f, 1, 30, -1, 10, 50, 0.0f},
+      {"pedal down and up at a held sustain", 1.0f, 5.0f, 0.4f, 1.0f, 1, -1, -1, 40, 70, 0.0f},
       {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},
       {"moving sustain", 1.0f, 8.0f, 0.3f, 1.0f, 1, 90, -1, -1, -1, 0.5f},
   };

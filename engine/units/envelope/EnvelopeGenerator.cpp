@@ -220,6 +220,7 @@ void CEnvelopeGenerator::freeBuffers() {
 void CEnvelopeGenerator::clearAllOutputs() {
   for (Voice& voice : voices_) {
     fillBuffer(voice, 0.0f);
+    voice.parkedBlocks = 0;
     voice.stage = kStageIdle;
     voice.e = 0.0;
     voice.written = false;
@@ -267,6 +268,7 @@ void CEnvelopeGenerator::render() {
     Voice& voice = voices_[v];
     Contour& c = group[count];
     if (!beginContour(voice, c)) {
+      voice.parkedBlocks = 0;
       if (voice.stage == kStageIdle && !voice.written)
         resting_ |= bit;
       else
@@ -277,6 +279,9 @@ void CEnvelopeGenerator::render() {
     // A contour parked at its sustain stands still after its first step:
     // alone, the steady fill takes it after two steps instead of a block.
     const bool parked = steadyFillAllowed_ && c.phase == Phase::Decay && c.e == c.sustainGoal;
+    if (!parked) voice.parkedBlocks = 0;
+    if (parked && !needsParkedRun(c)) continue;
+    shiftHistory(voice);
     if (c.coeff == 0.0 || !voiceLanesAllowed_ || parked) {
       runAlone(c);
       continue;
@@ -411,7 +416,6 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
   }
   voice.written = true;
 
-  shiftHistory(voice);
   double e = voice.e;
   if (phase != Phase::Attack && std::fabs(e) < 1e-38) e = 0.0;
 
@@ -441,6 +445,23 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
       c.coeff = voice.releaseCoeff;
       break;
   }
+  return true;
+}
+
+bool CEnvelopeGenerator::needsParkedRun(const Contour& c) const {
+  // Parked, the first step ends the decay at the sustain and the block is
+  // that one sample throughout: the sustain, its sample and the stage are
+  // all the block leaves behind.
+  Voice& voice = *c.voice;
+  const float sample = static_cast<float>(c.sustainGoal);
+  const bool same = voice.parkedBlocks > 0 && std::memcmp(&sample, &voice.parkedSample, sizeof sample) == 0;
+  if (same && voice.parkedBlocks >= 2) {
+    voice.e = c.sustainGoal;
+    voice.stage = c.holdAtSustain ? kStageRelease : kStageSustain;
+    return false;
+  }
+  voice.parkedBlocks = same ? 2 : 1;
+  voice.parkedSample = sample;
   return true;
 }
 
