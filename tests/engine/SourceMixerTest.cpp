@@ -425,10 +425,20 @@ TEST(MixerShortcuts, SettledSkipsAndSumsOnTheWayGiveThePlainSamplesAndLevelsBitF
     for (CSourceMixer& mixer : mixers) mixer.setParam(m, id);
   };
   const float levels[] = {0.0f, 0.5f, 1.0f, 2.0f};
-  for (int block = 0; block < 600; ++block) {
+  // Busy blocks first, then calm stretches in which levels settle and whole
+  // groups of a voice render in one pass.
+  for (int block = 0; block < 1500; ++block) {
     for (Input& input : inputs)
       for (int i = 0; i < kN; ++i) input.port.samples[i] = noise(rng);
-    for (int change = int(rng() % 4); change > 0; --change) {
+    const bool calm = block >= 600 && block % 40 != 0;
+    if (block == 600) {
+      MixerMessage m;
+      m.voiceCount = kVoices;
+      both(CSourceMixer::kMsgVoiceCount, m);
+      both(CSourceMixer::kMsgFreeRunningOff, m);
+      for (m.channel = 0; m.channel < 7; ++m.channel) both(CSourceMixer::kMsgSoftClip, m);
+    }
+    for (int change = calm ? 0 : int(rng() % 4); change > 0; --change) {
       MixerMessage m;
       m.voice = int(rng() % kVoices);
       m.channel = int(rng() % 7);

@@ -449,14 +449,122 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
   if (overload) overload_.store(true, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The lanes of one voice's group: out[0] = in[0] g[0] plus, in channel order,
+// each out[k] = in[k] g[k] of the lanes after it, the same sums as adding each
+// lane into the group's block as it is made.
+template <int kCount>
+void gainAndSum(const float* const* in, float* const* out, const float* g, int count, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (kCount > 0) {
+    // The lanes' pointers and gains stay in registers.
+    const float* x[std::size_t{kCount}];
+    float* y[std::size_t{kCount}];
+    __m128 gain[std::size_t{kCount}];
+    for (int k = 0; k < kCount; ++k) {
+      x[k] = in[k];
+      y[k] = out[k];
+      gain[k] = _mm_set1_ps(g[k]);
+    }
+    for (; i + 4 <= n; i += 4) {
+      __m128 sum = _mm_mul_ps(_mm_loadu_ps(x[0] + i), gain[0]);
+      for (int k = 1; k < kCount; ++k) {
+        const __m128 gained = _mm_mul_ps(_mm_loadu_ps(x[k] + i), gain[k]);
+        _mm_storeu_ps(y[k] + i, gained);
+        sum = _mm_add_ps(sum, gained);
+      }
+      _mm_storeu_ps(y[0] + i, sum);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    float sum = in[0][i] * g[0];
+    for (int k = 1; k < count; ++k) {
+      out[k][i] = in[k][i] * g[k];
+      sum += out[k][i];
+    }
+    out[0][i] = sum;
+  }
+}
+
+}  // namespace
+
+bool CSourceMixer::gainsOnly(const Channel& channel, int c, const Lane& lane) const {
+  const SignalPort* input = lane.input;
+  if (input == nullptr || input->samples == nullptr || input->controlFlag != 0 || lane.targetLevel == 0.0f ||
+      channel.softClip != 0 || c == kExternalInputChannel || lane.amWired != 0)
+    return false;
+  // Another lane's block as input would be read while this pass writes it.
+  const float* first = storage_.get();
+  const float* end = first + static_cast<size_t>(historyLength_ + blockLength_) * kChannels * kMaxVoices;
+  if (input->samples >= first && input->samples < end) return false;
+  return std::fabs(lane.level - std::max(lane.targetLevel, 0.0f)) <= kLevelSnap;
+}
+
+void CSourceMixer::renderPlainGroups(uint32_t voices, uint32_t (&done)[kChannels]) {
+  for (int c = 0; c < kChannels; ++c) {
+    if ((groupStarts_ >> c & 1) == 0 || (groupsInUse_ >> c & 1) == 0) continue;
+    int last = c;
+    while (last + 1 < kChannels && (groupStarts_ >> (last + 1) & 1) == 0) ++last;
+    const uint32_t active = voices & ~channels_[c].settled;
+    for (uint32_t todo = active; todo != 0; todo &= todo - 1) {
+      const int v = __builtin_ctz(todo);
+      if (channels_[c].lanes[v].state != VOICE_ACTIVE) continue;
+      const float* in[kChannels];
+      float* out[kChannels];
+      float g[kChannels];
+      Lane* lanes[kChannels];
+      int count = 0;
+      bool plain = true;
+      for (int k = c; k <= last; ++k) {
+        Channel& channel = channels_[k];
+        Lane& lane = channel.lanes[v];
+        if (k > c && (channel.quiet >> v & 1) != 0) continue;  // silent, passed over as ever
+        plain = gainsOnly(channel, k, lane);
+        if (!plain) break;
+        lanes[count] = &lane;
+        in[count] = lane.input->samples;
+        out[count] = lane.output.samples;
+        g[count] = std::max(lane.targetLevel, 0.0f);
+        ++count;
+      }
+      if (!plain) continue;
+      for (int k = 0; k < count; ++k) {
+        Lane& lane = *lanes[k];
+        lane.idleChecked = false;
+        lane.silent = false;
+        shiftHistory(lane);
+        lane.output.controlFlag = 0;
+        lane.level = g[k];
+      }
+      switch (count) {
+        case 1: gainAndSum<1>(in, out, g, count, blockLength_); break;
+        case 2: gainAndSum<2>(in, out, g, count, blockLength_); break;
+        case 3: gainAndSum<3>(in, out, g, count, blockLength_); break;
+        case 4: gainAndSum<4>(in, out, g, count, blockLength_); break;
+        default: gainAndSum<0>(in, out, g, count, blockLength_); break;
+      }
+      groupPort_[v] = &lanes[0]->output;
+      groupSamples_[v] = out[0];
+      for (int k = c; k <= last; ++k) done[k] |= uint32_t{1} << v;
+    }
+    c = last;
+  }
+}
+
 void CSourceMixer::render() {
   if (!storage_) return;
   const uint32_t voices = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
   const bool skips = settledSkips_ && !freeRunning_;
+  uint32_t done[kChannels] = {};
+  if (skips && sumsOnTheWay_) renderPlainGroups(voices, done);
   for (int c = 0; c < kChannels; ++c) {
     if ((groupsInUse_ >> c & 1) != 0) {
-      // Lanes in voice order; settled idle lanes and quiet active ones are skipped.
-      const uint32_t lanes = voices & ~(skips ? channels_[c].settled | channels_[c].quiet : 0);
+      // Lanes in voice order; settled idle lanes, quiet active ones and
+      // those of the groups done voice by voice are skipped.
+      const uint32_t lanes = voices & ~(skips ? channels_[c].settled | channels_[c].quiet | done[c] : 0);
       if (lanes != 0) renderChannel(c, lanes);
     } else if (channels_[c].needsClear) {
       channels_[c].needsClear = false;

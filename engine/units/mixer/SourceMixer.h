@@ -164,6 +164,14 @@ class CSourceMixer {
   bool applyGain(Lane& lane, float factor, bool externalInput, float* sum = nullptr) const;
   // The given lanes (bit v: voice v) of a channel in use.
   void renderChannel(int channel, uint32_t lanes);
+  // A lane whose block is its input times its level, settled at its target:
+  // per-sample input of another unit, no clipping, no modulation, not the
+  // external input.
+  bool gainsOnly(const Channel& channel, int c, const Lane& lane) const;
+  // The groups whose every lane of a voice gains only (or is quiet) render
+  // voice by voice in one pass over the group; returns, per channel, the
+  // lanes done so.
+  void renderPlainGroups(uint32_t voices, uint32_t (&done)[kChannels]);
   // groupStarts_ and groupsInUse_ from the channels' users and continuation flags.
   void refreshGroups();
 
