@@ -251,9 +251,9 @@ void CEnvelopeGenerator::render() {
   // gate unwritten since the last read (nothing to do), found without a
   // walk over the voices.
   uint32_t visits = bound >= lumo::engine::kMaxVoices ? ~uint32_t{0} : (uint32_t{1} << bound) - 1;
+  uint32_t written = 0;
   if (gateWrites_ != nullptr) {
     // Blocks without a gate write are the rule: one comparison tells.
-    uint32_t written = 0;
     if (std::memcmp(gateWritesRead_, gateWrites_, sizeof gateWritesRead_) != 0)
       for (int v = 0; v < lumo::engine::kMaxVoices; ++v)
         written |= uint32_t{gateWritesRead_[v] != gateWrites_[v]} << v;
@@ -264,8 +264,11 @@ void CEnvelopeGenerator::render() {
   for (; visits != 0; visits &= visits - 1) {
     const int v = __builtin_ctz(visits);
     const uint32_t bit = uint32_t{1} << v;
-    if (gateWrites_ != nullptr) gateWritesRead_[v] = gateWrites_[v];
     Voice& voice = voices_[v];
+    if (gateWrites_ != nullptr) {
+      gateWritesRead_[v] = gateWrites_[v];
+      if ((written & bit) == 0 && staysParked(voice)) continue;
+    }
     Contour& c = group[count];
     if (!beginContour(voice, c)) {
       voice.parkedBlocks = 0;
@@ -445,6 +448,18 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
       c.coeff = voice.releaseCoeff;
       break;
   }
+  return true;
+}
+
+bool CEnvelopeGenerator::staysParked(Voice& voice) const {
+  if (!steadyFillAllowed_ || voice.parkedBlocks < 2 || voice.inputs[0].wired != 0) return false;
+  // The stages a parked block leaves, read as parked at the sustain again.
+  const bool hold = voice.hold || sustainPedal_ != 0;
+  if (voice.stage != kStageSustain && !(voice.stage == kStageRelease && hold)) return false;
+  // The sustain in use without inputs, as computeCoefficientsInUse finds it.
+  const float sustain = std::isnan(voice.sustainSetting) ? 0.0f : std::clamp(voice.sustainSetting, kMinSustain, kMaxSustain);
+  if (std::memcmp(&sustain, &voice.parkedSample, sizeof sustain) != 0) return false;
+  voice.stage = hold ? kStageRelease : kStageSustain;
   return true;
 }
 

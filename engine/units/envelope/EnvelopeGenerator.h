@@ -178,6 +178,11 @@ class CEnvelopeGenerator {
   // A contour parked at its sustain: false when its buffer holds the block
   // already (the voice takes the value and stage the block would leave).
   bool needsParkedRun(const Contour& c) const;
+  // A voice parked at its sustain for two blocks or more, its gate unwritten
+  // since it was last read and its sustain without inputs: the block would
+  // find it parked at the same sustain again. True after the voice takes the
+  // stage the block would leave.
+  bool staysParked(Voice& voice) const;
   void runSideBySide(Contour* lanes, int count) const;
   // The vector kernels' view of a group: each lane's value, aim, step and
   // end of segment (see loadLane).
