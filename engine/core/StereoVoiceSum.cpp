@@ -1,7 +1,9 @@
 #include "engine/core/StereoVoiceSum.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace lumo::engine {
@@ -35,12 +37,61 @@ struct WideVoice {
   __m128 gainLeft, gainRight;
 };
 
+// Voices kVoices a pass, eight samples at a time, through the operations of
+// WideVoice::add in AVX registers.
+template <int kVoices>
+__attribute__((target("avx2"))) void addVoicesEight(const SummedVoice* voices, float* left, float* right,
+                                                    int length) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const float* outputs[std::size_t{kVoices}];
+  const float* positions[std::size_t{kVoices}];
+  __m256 gainLeft[std::size_t{kVoices}], gainRight[std::size_t{kVoices}];
+  for (int k = 0; k < kVoices; ++k) {
+    outputs[k] = voices[k].output;
+    positions[k] = voices[k].positions;
+    gainLeft[k] = _mm256_set1_ps(voices[k].gainLeft);
+    gainRight[k] = _mm256_set1_ps(voices[k].gainRight);
+  }
+  for (int i = 0; i < length; i += 8) {
+    __m256 l = _mm256_loadu_ps(left + i), r = _mm256_loadu_ps(right + i);
+    for (int k = 0; k < kVoices; ++k) {
+      const __m256 out = _mm256_loadu_ps(outputs[k] + i);
+      const __m256 p = positions[k] != nullptr ? _mm256_loadu_ps(positions[k] + i) : _mm256_set1_ps(0.5f);
+      l = _mm256_add_ps(l, _mm256_mul_ps(_mm256_mul_ps(out, gainLeft[k]), _mm256_sub_ps(one, p)));
+      r = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(out, gainRight[k]), p));
+    }
+    _mm256_storeu_ps(left + i, l);
+    _mm256_storeu_ps(right + i, r);
+  }
+}
+
+// The whole eights of the block; returns the samples done.
+int addVoicesWide(const SummedVoice* voices, int count, float* left, float* right, int length) {
+  const int done = length / 8 * 8;
+  for (int k = 0; k < count; k += 4) {
+    switch (std::min(count - k, 4)) {
+      case 4: addVoicesEight<4>(voices + k, left, right, done); break;
+      case 3: addVoicesEight<3>(voices + k, left, right, done); break;
+      case 2: addVoicesEight<2>(voices + k, left, right, done); break;
+      default: addVoicesEight<1>(voices + k, left, right, done); break;
+    }
+  }
+  return done;
+}
+
+const bool kWideSum = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
 }  // namespace
 #endif
 
-void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float* right, int length) {
+void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float* right, int length,
+                       [[maybe_unused]] bool allowWide) {
   int done = 0;
 #if defined(__SSE2__)
+  const int wideDone = kWideSum && allowWide ? addVoicesWide(voices, count, left, right, length) : 0;
   // Two voices a pass, four samples at a time: the sums are read and written
   // once for both.
   done = length / 4 * 4;
@@ -48,7 +99,7 @@ void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float*
     const WideVoice first(voices[k]);
     if (k + 1 < count) {
       const WideVoice second(voices[k + 1]);
-      for (int i = 0; i < done; i += 4) {
+      for (int i = wideDone; i < done; i += 4) {
         __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
         first.add(i, l, r);
         second.add(i, l, r);
@@ -56,7 +107,7 @@ void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float*
         _mm_storeu_ps(right + i, r);
       }
     } else {
-      for (int i = 0; i < done; i += 4) {
+      for (int i = wideDone; i < done; i += 4) {
         __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
         first.add(i, l, r);
         _mm_storeu_ps(left + i, l);

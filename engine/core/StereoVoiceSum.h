@@ -15,6 +15,9 @@ struct SummedVoice {
 // left[i] += out[i] * gainLeft * (1 - p[i]) and right[i] += out[i] * gainRight * p[i]
 // for every voice in the order given; each sample sees the same additions in
 // the same order as a loop over the voices would give it.
-void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float* right, int length);
+// allowWide false leaves out the AVX2 pass over eight samples where the
+// processor has it (tests check both against a plain loop).
+void addVoicesToStereo(const SummedVoice* voices, int count, float* left, float* right, int length,
+                       bool allowWide = true);
 
 }  // namespace lumo::engine

@@ -150,7 +150,8 @@ TEST(EngineUnits, AVoiceStateHeldAlreadyIsPassedOverAsIfSent) {
 }
 
 // The mixer's joint sends each voice's modulation-mix balance to that voice,
-// also in blocks that send it no state.
+// also in blocks that send it no state, and the same balance again once a
+// level message or a new set-up has changed the levels in between.
 TEST(EngineUnits, TheMixBalanceReachesItsVoiceWhateverTheStates) {
   UnitSetup setup;
   setup.geometry = UnitDimensions{kBlockLength, 12, kMaxVoices};
@@ -168,6 +169,15 @@ TEST(EngineUnits, TheMixBalanceReachesItsVoiceWhateverTheStates) {
       EXPECT_EQ(mixer.unit.targetLevel(v, CSourceMixer::kModulationMixChannel), 1.0f - step * float(v)) << v;
     }
   }
+  settings.mixBalance = 0.25f;
+  mixer.updateVoice(3, settings);
+  mixer.setLevel(3, CSourceMixer::kModulationMixChannel + 1, 0.7f);
+  mixer.updateVoice(3, settings);
+  EXPECT_EQ(mixer.unit.targetLevel(3, CSourceMixer::kModulationMixChannel + 1), 0.25f);
+  ASSERT_EQ(mixer.prepare(setup), 0);
+  mixer.updateVoice(3, settings);
+  EXPECT_EQ(mixer.unit.targetLevel(3, CSourceMixer::kModulationMixChannel + 1), 0.25f);
+  EXPECT_EQ(mixer.unit.targetLevel(3, CSourceMixer::kModulationMixChannel), 0.75f);
 }
 
 // Calls of the fake units below, in order.

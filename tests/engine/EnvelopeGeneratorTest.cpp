@@ -419,6 +419,7 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       {"negative zero sustain", 1.0f, 5.0f, -0.0f, 1.0f, 1, 40, -1, -1, -1, 0.0f},
       {"hold flag", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f},
       {"pedal", 1.0f, 5.0f, 0.4f, 1.0f, 1, 30, -1, 10, 50, 0.0f},
+      {"pedal down and up at a held sustain", 1.0f, 5.0f, 0.4f, 1.0f, 1, -1, -1, 40, 70, 0.0f},
       {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},
       {"moving sustain", 1.0f, 8.0f, 0.3f, 1.0f, 1, 90, -1, -1, -1, 0.5f},
   };
@@ -431,6 +432,8 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
     SignalPort gatePorts[2][kVoices], sustainPorts[2];
     float sustainInputs[2][kN + kH] = {};
     SignalPort* outputs[2][kVoices] = {};
+    // The steady one reads a gate only after a write, as in the engine.
+    uint32_t gateWrites[lumo::engine::kMaxVoices] = {};
     for (int n = 0; n < 2; ++n) {
       EnvelopeMessage setup;
       setup.envelopeNumber = 2;
@@ -439,6 +442,7 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       lumo::engine::PlainPaths::allowSteadyFill(envs[n], n == 0);
       lumo::engine::PlainPaths::allowVoiceLanes(envs[n], n == 0);
       lumo::engine::PlainPaths::allowWideLanes(envs[n], wide);
+      if (n == 0) envs[n].watchGateWrites(gateWrites);
       envs[n].setReleaseMode(c.releaseMode);
       sustainPorts[n].samples = sustainInputs[n] + kH;
       for (int v = 0; v < kVoices; ++v) {
@@ -463,8 +467,11 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
     for (int block = 0; block < 160; ++block) {
       for (int n = 0; n < 2; ++n) {
         for (int v = 0; v < kVoices; ++v) {
-          if (block == c.gateOffAt + v) gates[n][v].gate = 0;
-          if (block == c.retriggerAt + v) gates[n][v].gate = 1;
+          const bool off = c.gateOffAt >= 0 && block == c.gateOffAt + v;
+          const bool on = c.retriggerAt >= 0 && block == c.retriggerAt + v;
+          if (off) gates[n][v].gate = 0;
+          if (on) gates[n][v].gate = 1;
+          if (n == 0 && (off || on)) ++gateWrites[v];
         }
         envs[n].setSustainPedal(block >= c.pedalFrom && block < c.pedalTo ? 1 : 0);
         sustainInputs[n][kH] = (block / 7) % 2 == 1 ? c.sustainWiggle : 0.0f;

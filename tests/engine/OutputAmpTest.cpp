@@ -334,6 +334,7 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
     SCOPED_TRACE(testing::Message() << c.name << (wide ? "" : ", SSE2"));
     Amp alone, sideBySide;
     lumo::engine::PlainPaths::allowVoiceLanes(alone.amp, false);
+    lumo::engine::PlainPaths::allowSteadyEnvelopes(alone.amp, false);
     lumo::engine::PlainPaths::allowWideKernel(sideBySide.amp, wide);
     for (Amp* a : {&alone, &sideBySide}) {
       a->setSoftClip(c.softClip);
@@ -359,8 +360,11 @@ TEST(OutputAmp, VoicesSideBySideGiveTheSamplesOfVoicesAloneBitForBit) {
           float x = (noise(random) * (1.0f + v) + 0.3f) * c.scale;
           if ((b == 50 || b == 300) && i == v) x = v % 2 == 0 ? kNaN : kInf;  // bad input counts as silence
           alone.audio[v].samples()[i] = sideBySide.audio[v].samples()[i] = x;
-          const int k = (b * kBlock + i) * (v + 3) % 61;
-          const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.2f * v + 0.001f * i;
+          // Every third block each envelope holds one value (the odd ones too), as a
+          // held sustain does; one voice in four of those blocks moves at its last sample.
+          const bool steady = b % 3 == 0 && !(b % 12 == 0 && v == 1 && i == kBlock - 1);
+          const int k = steady ? (b / 3 + v) % 13 : (b * kBlock + i) * (v + 3) % 61;
+          const float e = k < static_cast<int>(std::size(odd)) ? odd[k] : 0.2f * v + (steady ? 0.05f : 0.001f * i);
           alone.envelope[v].samples()[i] = sideBySide.envelope[v].samples()[i] = e;
         }
       }

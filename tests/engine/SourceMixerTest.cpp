@@ -389,13 +389,13 @@ TEST_F(MixerFixture, ExtremeInputsAndLevelsStayFinite) {
   }
 }
 
-// Idle lanes that are settled are skipped, and a continuing lane is added
-// into its group's sum as its samples are made; every lane's samples (history
-// and block) and level must stay those of walking every lane every block and
-// summing after the gain,
-// through notes starting and ending, level changes of idle voices, free
-// running, voice counts, soft clip, groups changing and a channel losing its
-// last reader.
+// Idle lanes that are settled and silent active ones are skipped, and a
+// continuing lane is added into its group's sum as its samples are made; every
+// lane's samples (history and block) and level must stay those of walking
+// every lane every block and summing after the gain, through notes starting
+// and ending, level changes of idle voices, inputs unplugged and plugged in
+// again, free running, voice counts, soft clip, groups changing and a channel
+// losing its last reader.
 TEST(MixerShortcuts, SettledSkipsAndSumsOnTheWayGiveThePlainSamplesAndLevelsBitForBit) {
   constexpr int kVoices = 8;
   CSourceMixer mixers[2];
@@ -425,14 +425,24 @@ TEST(MixerShortcuts, SettledSkipsAndSumsOnTheWayGiveThePlainSamplesAndLevelsBitF
     for (CSourceMixer& mixer : mixers) mixer.setParam(m, id);
   };
   const float levels[] = {0.0f, 0.5f, 1.0f, 2.0f};
-  for (int block = 0; block < 600; ++block) {
+  // Busy blocks first, then calm stretches in which levels settle and whole
+  // groups of a voice render in one pass.
+  for (int block = 0; block < 1500; ++block) {
     for (Input& input : inputs)
       for (int i = 0; i < kN; ++i) input.port.samples[i] = noise(rng);
-    for (int change = int(rng() % 4); change > 0; --change) {
+    const bool calm = block >= 600 && block % 40 != 0;
+    if (block == 600) {
+      MixerMessage m;
+      m.voiceCount = kVoices;
+      both(CSourceMixer::kMsgVoiceCount, m);
+      both(CSourceMixer::kMsgFreeRunningOff, m);
+      for (m.channel = 0; m.channel < 7; ++m.channel) both(CSourceMixer::kMsgSoftClip, m);
+    }
+    for (int change = calm ? 0 : int(rng() % 4); change > 0; --change) {
       MixerMessage m;
       m.voice = int(rng() % kVoices);
       m.channel = int(rng() % 7);
-      switch (rng() % 16) {
+      switch (rng() % 17) {
         case 0: case 1: case 2: case 3: case 4:
           m.voiceState = rng() % 2 ? VOICE_ACTIVE : VOICE_IDLE;
           both(CSourceMixer::kMsgVoiceState, m);
@@ -457,6 +467,17 @@ TEST(MixerShortcuts, SettledSkipsAndSumsOnTheWayGiveThePlainSamplesAndLevelsBitF
           m.continues = rng() % 4 == 0 ? 0 : 1;
           both(CSourceMixer::kMsgContinues, m);
           break;
+        case 15: {  // an input of two voices' VCO2 and VCO3 lanes is unplugged, or plugged in again
+          const bool unplug = rng() % 2 == 0;
+          const int channel = 1 + int(rng() % 2), voice = int(rng() % 2);
+          for (CSourceMixer& mixer : mixers) {
+            if (unplug)
+              mixer.disconnectInput(channel, voice);
+            else
+              mixer.connectInput(channel, &inputs[channel].port, voice);
+          }
+          break;
+        }
         default:  // the modulation mix loses its readers and gets them back
           for (CSourceMixer& mixer : mixers) {
             for (int v = 0; v < kVoices; ++v) mixer.releaseOutputPort(CSourceMixer::kModulationMixChannel);

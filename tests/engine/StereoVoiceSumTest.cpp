@@ -26,9 +26,10 @@ void plainSum(const std::vector<SummedVoice>& voices, float* left, float* right,
 }  // namespace
 
 TEST(StereoVoiceSum, GivesThePlainLoopsSamplesBitForBit) {
-  // Lengths around the four-sample steps; voice counts from none to all.
-  const int lengths[] = {44, 43, 3, 1, 0};
-  const int counts[] = {0, 1, 5, 32};
+  // Lengths around the four- and eight-sample steps; voice counts from none
+  // to all, around the passes of two and four voices.
+  const int lengths[] = {44, 43, 41, 16, 7, 3, 1, 0};
+  const int counts[] = {0, 1, 2, 3, 5, 6, 7, 32};
   std::mt19937 random(5);
   std::uniform_real_distribution<float> sample(-2.0f, 2.0f);
   std::uniform_real_distribution<float> position(-0.1f, 1.1f);
@@ -56,9 +57,13 @@ TEST(StereoVoiceSum, GivesThePlainLoopsSamplesBitForBit) {
       }
       std::vector<float> plainLeft = left, plainRight = right;
       plainSum(voices, plainLeft.data(), plainRight.data(), length);
-      lumo::engine::addVoicesToStereo(voices.data(), count, left.data(), right.data(), length);
-      EXPECT_EQ(std::memcmp(left.data(), plainLeft.data(), sizeof(float) * (length + 1)), 0);
-      EXPECT_EQ(std::memcmp(right.data(), plainRight.data(), sizeof(float) * (length + 1)), 0);
+      for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "eight samples a step where the processor can" : "four samples a step");
+        std::vector<float> sumLeft = left, sumRight = right;
+        lumo::engine::addVoicesToStereo(voices.data(), count, sumLeft.data(), sumRight.data(), length, wide);
+        EXPECT_EQ(std::memcmp(sumLeft.data(), plainLeft.data(), sizeof(float) * (length + 1)), 0);
+        EXPECT_EQ(std::memcmp(sumRight.data(), plainRight.data(), sizeof(float) * (length + 1)), 0);
+      }
     }
   }
 }

@@ -41,6 +41,7 @@ struct lumo::engine::PlainPaths {
   static void allowWideLanes(CEnvelopeGenerator& envelope, bool allowed) { envelope.allowWideLanes(allowed); }
 
   static void allowSettledShortcut(COutputAmp& amp, bool allowed) { amp.allowSettledShortcut(allowed); }
+  static void allowSteadyEnvelopes(COutputAmp& amp, bool allowed) { amp.allowSteadyEnvelopes(allowed); }
   static void allowVoiceLanes(COutputAmp& amp, bool allowed) { amp.allowVoiceLanes(allowed); }
   static void allowWideKernel(COutputAmp& amp, bool allowed) { amp.allowWideKernel(allowed); }
 

@@ -539,6 +539,57 @@ __attribute__((target("avx2"))) void dcAndEnvelopeGain4Wide(const float* const* 
   _mm256_storeu_pd(d, dc);
 }
 
+// The same pass for four voices whose envelopes hold one value through the
+// block: the gain of each voice is the one the pass above makes at every
+// sample, made once (envelope held to 0..1, times the factor, rounded to
+// float, never below 0).
+__attribute__((target("avx2"))) void dcAndSteadyGain4Wide(const float* const* inputs, const float* envelopes,
+                                                           const double* factors, float* const* outs, int length,
+                                                           double a, double* d, double g) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 envelope =
+      _mm_min_ps(_mm_max_ps(_mm_loadu_ps(envelopes), zero), _mm_set1_ps(1.0f));
+  const __m256d curve =
+      _mm256_cvtps_pd(_mm_max_ps(zero, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(factors), _mm256_cvtps_pd(envelope)))));
+  const __m256d keep = _mm256_set1_pd(1.0 - a);
+  const __m256d pole = _mm256_set1_pd(a);
+  const __m256d gain = _mm256_set1_pd(g);
+  const __m256d lowest = _mm256_set1_pd(-double(FLT_MAX));
+  const __m256d highest = _mm256_set1_pd(double(FLT_MAX));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  __m256d dc = _mm256_loadu_pd(d);
+  for (int i = 0; i < length; i += 4) {
+    __m128 x[4];
+    for (int l = 0; l < 4; ++l) x[l] = _mm_loadu_ps(inputs[l] + i);
+    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+    __m128 y[4];
+    for (int j = 0; j < 4; ++j) {
+      const __m128 in = _mm_and_ps(x[j], _mm_cmple_ps(_mm_and_ps(x[j], magnitude), largest));
+      const __m256d wide = _mm256_cvtps_pd(in);
+      dc = _mm256_add_pd(_mm256_mul_pd(wide, keep), _mm256_mul_pd(dc, pole));
+      __m256d out = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(wide, dc), curve), gain);
+      out = _mm256_min_pd(_mm256_max_pd(out, lowest), highest);
+      y[j] = _mm256_cvtpd_ps(out);
+    }
+    storeTurned(y, outs, i);
+  }
+  _mm256_storeu_pd(d, dc);
+}
+
+// Every sample of the block has the first sample's bits.
+bool holdsOneValue(const float* x, int length) {
+  const __m128i first = _mm_castps_si128(_mm_set1_ps(x[0]));
+  __m128i same = _mm_set1_epi32(-1);
+  int i = 0;
+  for (; i + 4 <= length; i += 4)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)), first));
+  if (_mm_movemask_epi8(same) != 0xffff) return false;
+  for (; i < length; ++i)
+    if (std::memcmp(x + i, x, sizeof *x) != 0) return false;
+  return true;
+}
+
 const bool kWideDcAndGain = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -569,7 +620,13 @@ void COutputAmp::blockDc(const Lane* lanes, double g) {
       factors[l] = lanes[l].factor;
       outs[l] = lanes[l].out;
     }
-    if (wideKernel_ && kWideDcAndGain)
+    const auto steady = [&] {
+      return std::all_of(envelopes, envelopes + 4, [&](const float* e) { return holdsOneValue(e, blockLength_); });
+    };
+    if (wideKernel_ && kWideDcAndGain && steadyEnvelopes_ && steady()) {
+      const float firsts[4] = {envelopes[0][0], envelopes[1][0], envelopes[2][0], envelopes[3][0]};
+      dcAndSteadyGain4Wide(inputs, firsts, factors, outs, blockLength_, a, d, g);
+    } else if (wideKernel_ && kWideDcAndGain)
       dcAndEnvelopeGain4Wide(inputs, envelopes, factors, outs, blockLength_, a, d, g);
     else
       dcAndEnvelopeGain4(inputs, envelopes, factors, outs, blockLength_, a, d, g);

@@ -103,6 +103,9 @@ class COutputAmp {
   void allowVoiceLanes(bool allowed) { voiceLanes_ = allowed; }
   // Off: the SSE2 pass of four voices even where AVX2 is there.
   void allowWideKernel(bool allowed) { wideKernel_ = allowed; }
+  // Off: four voices whose envelopes hold one value through the block still
+  // make their gains sample by sample (the reference of the gains made once).
+  void allowSteadyEnvelopes(bool allowed) { steadyEnvelopes_ = allowed; }
 
   struct VoiceInputs {
     SignalPort* audio = nullptr;
@@ -164,6 +167,7 @@ class COutputAmp {
   bool settledShortcut_ = true;
   bool voiceLanes_ = true;
   bool wideKernel_ = true;
+  bool steadyEnvelopes_ = true;
   int wiredInputs_ = 0;
   int outputUsers_ = 0;
   int lowPassUsers_[lumo::engine::kMaxVoices] = {};  // the low-passed copy is computed only while read

@@ -220,6 +220,7 @@ void CEnvelopeGenerator::freeBuffers() {
 void CEnvelopeGenerator::clearAllOutputs() {
   for (Voice& voice : voices_) {
     fillBuffer(voice, 0.0f);
+    voice.parkedBlocks = 0;
     voice.stage = kStageIdle;
     voice.e = 0.0;
     voice.written = false;
@@ -250,9 +251,9 @@ void CEnvelopeGenerator::render() {
   // gate unwritten since the last read (nothing to do), found without a
   // walk over the voices.
   uint32_t visits = bound >= lumo::engine::kMaxVoices ? ~uint32_t{0} : (uint32_t{1} << bound) - 1;
+  uint32_t written = 0;
   if (gateWrites_ != nullptr) {
     // Blocks without a gate write are the rule: one comparison tells.
-    uint32_t written = 0;
     if (std::memcmp(gateWritesRead_, gateWrites_, sizeof gateWritesRead_) != 0)
       for (int v = 0; v < lumo::engine::kMaxVoices; ++v)
         written |= uint32_t{gateWritesRead_[v] != gateWrites_[v]} << v;
@@ -263,10 +264,14 @@ void CEnvelopeGenerator::render() {
   for (; visits != 0; visits &= visits - 1) {
     const int v = __builtin_ctz(visits);
     const uint32_t bit = uint32_t{1} << v;
-    if (gateWrites_ != nullptr) gateWritesRead_[v] = gateWrites_[v];
     Voice& voice = voices_[v];
+    if (gateWrites_ != nullptr) {
+      gateWritesRead_[v] = gateWrites_[v];
+      if ((written & bit) == 0 && staysParked(voice)) continue;
+    }
     Contour& c = group[count];
     if (!beginContour(voice, c)) {
+      voice.parkedBlocks = 0;
       if (voice.stage == kStageIdle && !voice.written)
         resting_ |= bit;
       else
@@ -277,6 +282,9 @@ void CEnvelopeGenerator::render() {
     // A contour parked at its sustain stands still after its first step:
     // alone, the steady fill takes it after two steps instead of a block.
     const bool parked = steadyFillAllowed_ && c.phase == Phase::Decay && c.e == c.sustainGoal;
+    if (!parked) voice.parkedBlocks = 0;
+    if (parked && !needsParkedRun(c)) continue;
+    shiftHistory(voice);
     if (c.coeff == 0.0 || !voiceLanesAllowed_ || parked) {
       runAlone(c);
       continue;
@@ -411,7 +419,6 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
   }
   voice.written = true;
 
-  shiftHistory(voice);
   double e = voice.e;
   if (phase != Phase::Attack && std::fabs(e) < 1e-38) e = 0.0;
 
@@ -441,6 +448,35 @@ bool CEnvelopeGenerator::beginContour(Voice& voice, Contour& c) {
       c.coeff = voice.releaseCoeff;
       break;
   }
+  return true;
+}
+
+bool CEnvelopeGenerator::staysParked(Voice& voice) const {
+  if (!steadyFillAllowed_ || voice.parkedBlocks < 2 || voice.inputs[0].wired != 0) return false;
+  // The stages a parked block leaves, read as parked at the sustain again.
+  const bool hold = voice.hold || sustainPedal_ != 0;
+  if (voice.stage != kStageSustain && !(voice.stage == kStageRelease && hold)) return false;
+  // The sustain in use without inputs, as computeCoefficientsInUse finds it.
+  const float sustain = std::isnan(voice.sustainSetting) ? 0.0f : std::clamp(voice.sustainSetting, kMinSustain, kMaxSustain);
+  if (std::memcmp(&sustain, &voice.parkedSample, sizeof sustain) != 0) return false;
+  voice.stage = hold ? kStageRelease : kStageSustain;
+  return true;
+}
+
+bool CEnvelopeGenerator::needsParkedRun(const Contour& c) const {
+  // Parked, the first step ends the decay at the sustain and the block is
+  // that one sample throughout: the sustain, its sample and the stage are
+  // all the block leaves behind.
+  Voice& voice = *c.voice;
+  const float sample = static_cast<float>(c.sustainGoal);
+  const bool same = voice.parkedBlocks > 0 && std::memcmp(&sample, &voice.parkedSample, sizeof sample) == 0;
+  if (same && voice.parkedBlocks >= 2) {
+    voice.e = c.sustainGoal;
+    voice.stage = c.holdAtSustain ? kStageRelease : kStageSustain;
+    return false;
+  }
+  voice.parkedBlocks = same ? 2 : 1;
+  voice.parkedSample = sample;
   return true;
 }
 

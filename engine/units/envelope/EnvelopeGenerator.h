@@ -139,6 +139,11 @@ class CEnvelopeGenerator {
     double attackCoeff0 = 0.0, decayCoeff0 = 0.0, releaseCoeff0 = 0.0;
     double attackCoeff = 0.0, decayCoeff = 0.0, releaseCoeff = 0.0;
     float sustain = 0.0f;  // S in use this block
+    // Blocks in a row parked at the same sustain (0, 1, 2 or more) and its
+    // sample: from the second on, history and block hold that sample only,
+    // and another such block would write the same values again.
+    int parkedBlocks = 0;
+    float parkedSample = 0.0f;
     SignalPort* gate = nullptr;
     InputGroup inputs[kInputGroups];
     float* buffer = nullptr;  // history + block
@@ -170,6 +175,14 @@ class CEnvelopeGenerator {
   static bool segmentEnds(const Contour& c);
   static void endSegment(Contour& c);
   void runAlone(Contour& c) const;
+  // A contour parked at its sustain: false when its buffer holds the block
+  // already (the voice takes the value and stage the block would leave).
+  bool needsParkedRun(const Contour& c) const;
+  // A voice parked at its sustain for two blocks or more, its gate unwritten
+  // since it was last read and its sustain without inputs: the block would
+  // find it parked at the same sustain again. True after the voice takes the
+  // stage the block would leave.
+  bool staysParked(Voice& voice) const;
   void runSideBySide(Contour* lanes, int count) const;
   // The vector kernels' view of a group: each lane's value, aim, step and
   // end of segment (see loadLane).

@@ -1,10 +1,13 @@
 #include "engine/units/mixer/MixerUnit.h"
 
+#include <cstring>
+
 #include "engine/dsp/ModulationIds.h"
 
 namespace lumo::engine {
 
 int MixerUnit::prepare(const UnitSetup& setup) {
+  balanceKnown_ = 0;
   message = setup.record<MixerMessage>();
   unit.lendClipperHistories();  // given only while a channel clips
   if (unit.init(message, CSourceMixer::kMsgVoiceCount, static_cast<int>(setup.sampleRate)) != 0) return 1;
@@ -29,6 +32,10 @@ void MixerUnit::setFreeRunning(bool freeRunning) {
 
 void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
   sendChangedVoiceState(voice, settings.state);
+  uint32_t balance = 0;
+  std::memcpy(&balance, &settings.mixBalance, sizeof balance);
+  const bool known = voice >= 0 && voice < kMaxVoices && (balanceKnown_ >> voice & 1) != 0;
+  if (known && sentBalance_[voice] == balance) return;
   // The modulation mix balances VCO3 (its first channel) against noise.
   message.voice = voice;
   message.channel = CSourceMixer::kModulationMixChannel;
@@ -37,9 +44,14 @@ void MixerUnit::updateVoice(int voice, const VoiceSettings& settings) {
   message.channel = CSourceMixer::kModulationMixChannel + 1;
   message.level = settings.mixBalance;
   unit.setParam(message, CSourceMixer::kMsgLevel);
+  if (voice >= 0 && voice < kMaxVoices) {
+    sentBalance_[voice] = balance;
+    balanceKnown_ |= uint32_t{1} << voice;
+  }
 }
 
 void MixerUnit::setLevel(int voice, int channel, float level) {
+  balanceKnown_ = 0;  // the level may be one of a modulation mix
   message.voice = voice;
   message.channel = channel;
   message.level = level;

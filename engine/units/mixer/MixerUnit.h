@@ -21,6 +21,13 @@ class MixerUnit final
   // A channel's level for a voice (the mixer clamps voice and channel).
   void setLevel(int voice, int channel, float level);
   void setSoftClip(int channel, int32_t on);
+
+ private:
+  // The balance last sent for each voice's modulation mix (its bits), while
+  // the mixer is known to hold the levels it set (bit v of balanceKnown_):
+  // sent again, it would change nothing.
+  uint32_t sentBalance_[kMaxVoices] = {};
+  uint32_t balanceKnown_ = 0;
 };
 
 }  // namespace lumo::engine

@@ -66,10 +66,11 @@ int CSourceMixer::init(const MixerMessage& setup, int id, int sampleRate) {
     channel.softClip = 0;
     channel.users = 0;
     channel.needsClear = false;
-    channel.settled = 0;
+    channel.settled = channel.quiet = 0;
     for (int v = 0; v < kMaxVoices; ++v) {
       Lane& lane = channel.lanes[v];
       lane = Lane{};
+      std::fill_n(channel.am[v], kAmSlots, AmSlot{});
       lane.buffer = storage_.get() + (static_cast<size_t>(c) * kMaxVoices + static_cast<size_t>(v)) * laneLength;
       lane.output.controlFlag = 1;
       lane.output.samples = lane.buffer + historyLength_;
@@ -126,6 +127,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       if (channels_[0].lanes[v].state == message.voiceState) break;
       for (Channel& channel : channels_) {
         channel.settled &= ~(uint32_t{1} << v);
+        channel.quiet &= ~(uint32_t{1} << v);
         Lane& lane = channel.lanes[v];
         if (message.voiceState == VOICE_IDLE && lane.state == VOICE_ACTIVE && lane.buffer != nullptr) {
           clearLane(lane);
@@ -147,6 +149,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       if (std::memcmp(&channel.lanes[v].targetLevel, &target, sizeof target) == 0) break;
       channel.lanes[v].targetLevel = target;
       channel.settled &= ~(uint32_t{1} << v);
+      channel.quiet &= ~(uint32_t{1} << v);
       break;
     }
     case kMsgContinues:
@@ -154,6 +157,7 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
         Channel& channel = channels_[std::min(message.channel, kChannels - 1)];
         channel.continues = message.continues;
         for (Lane& lane : channel.lanes) lane.silent = false;  // it may now begin a group
+        channel.quiet = 0;
         refreshGroups();
       }
       break;
@@ -173,17 +177,22 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
 }
 
 void CSourceMixer::connectInput(int channel, SignalPort* port, int voice) {
-  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = port;
+  Channel& ch = channels_[clampChannel(channel)];
+  ch.lanes[clampVoice(voice)].input = port;
+  ch.quiet &= ~(uint32_t{1} << clampVoice(voice));
 }
 
 void CSourceMixer::disconnectInput(int channel, int voice) {
-  channels_[clampChannel(channel)].lanes[clampVoice(voice)].input = nullptr;
+  Channel& ch = channels_[clampChannel(channel)];
+  ch.lanes[clampVoice(voice)].input = nullptr;
+  ch.quiet &= ~(uint32_t{1} << clampVoice(voice));
 }
 
 int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int sourceId) {
   if (port == nullptr) return 1;
-  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
-  for (AmSlot& slot : lane.am) {
+  Channel& ch = channels_[clampChannel(channel)];
+  Lane& lane = ch.lanes[clampVoice(voice)];
+  for (AmSlot& slot : ch.am[clampVoice(voice)]) {
     if (slot.port == nullptr) {
       slot.port = port;
       slot.sourceId = sourceId;
@@ -195,8 +204,9 @@ int CSourceMixer::connectAmInput(int channel, SignalPort* port, int voice, int s
 }
 
 void CSourceMixer::disconnectAmInput(int channel, int voice, int sourceId) {
-  Lane& lane = channels_[clampChannel(channel)].lanes[clampVoice(voice)];
-  for (AmSlot& slot : lane.am) {
+  Channel& ch = channels_[clampChannel(channel)];
+  Lane& lane = ch.lanes[clampVoice(voice)];
+  for (AmSlot& slot : ch.am[clampVoice(voice)]) {
     if (slot.port != nullptr && slot.sourceId == sourceId) {
       slot = AmSlot{};
       --lane.amWired;
@@ -266,11 +276,11 @@ void CSourceMixer::refreshGroups() {
   }
 }
 
-float CSourceMixer::amplitudeFactor(const Lane& lane) const {
-  if (lane.amWired == 0) return 1.0f;
+float CSourceMixer::amplitudeFactor(const Channel& channel, int voice) {
+  if (channel.lanes[voice].amWired == 0) return 1.0f;
   bool wired = false;
   float sum = 0.0f;
-  for (const AmSlot& slot : lane.am) {
+  for (const AmSlot& slot : channel.am[voice]) {
     if (slot.port != nullptr && slot.port->samples != nullptr) {
       wired = true;
       sum += slot.port->samples[0];
@@ -292,7 +302,7 @@ void CSourceMixer::shiftHistory(Lane& lane) const {
 
 void CSourceMixer::clearChannel(int c) {
   Channel& channel = channels_[c];
-  channel.settled = 0;
+  channel.settled = channel.quiet = 0;
   for (int v = 0; v < kMaxVoices; ++v) {
     Lane& lane = channel.lanes[v];
     clearLane(lane);
@@ -393,7 +403,13 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
     if (lane.input == nullptr || lane.input->samples == nullptr || lane.targetLevel == 0.0f) {
       // Only a group's first lane takes the sums of the channels after it;
       // any other silent lane is written by nothing but this branch.
-      if (!startsGroup && lane.silent && settledSkips_) continue;
+      if (!startsGroup && lane.silent && settledSkips_) {
+        // Input and level change only by message: until then nothing here
+        // changes, and the lane is passed over without a visit.
+        if (lane.state == VOICE_ACTIVE && (lane.input == nullptr || lane.targetLevel == 0.0f))
+          channel.quiet |= uint32_t{1} << v;
+        continue;
+      }
       shiftHistory(lane);
       std::fill(out, out + blockLength_, 0.0f);
       if (startsGroup) {
@@ -416,10 +432,10 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
       // Nothing changes the lane's samples after its gain: they are added
       // into the group's sum as they are made.
       if (groupPort_[v]->controlFlag == 1) groupPort_[v]->controlFlag = inputControl;
-      applyGain(lane, amplitudeFactor(lane), false, groupSamples_[v]);
+      applyGain(lane, lane.amWired == 0 ? 1.0f : amplitudeFactor(channel, v), false, groupSamples_[v]);
       continue;
     }
-    overload |= applyGain(lane, amplitudeFactor(lane), external);
+    overload |= applyGain(lane, lane.amWired == 0 ? 1.0f : amplitudeFactor(channel, v), external);
     if (clipped) channel.clipper.process(out, blockLength_, v);
     if (startsGroup) {
       groupPort_[v] = &lane.output;
@@ -433,14 +449,122 @@ void CSourceMixer::renderChannel(int c, uint32_t lanes) {
   if (overload) overload_.store(true, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The lanes of one voice's group: out[0] = in[0] g[0] plus, in channel order,
+// each out[k] = in[k] g[k] of the lanes after it, the same sums as adding each
+// lane into the group's block as it is made.
+template <int kCount>
+void gainAndSum(const float* const* in, float* const* out, const float* g, int count, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (kCount > 0) {
+    // The lanes' pointers and gains stay in registers.
+    const float* x[std::size_t{kCount}];
+    float* y[std::size_t{kCount}];
+    __m128 gain[std::size_t{kCount}];
+    for (int k = 0; k < kCount; ++k) {
+      x[k] = in[k];
+      y[k] = out[k];
+      gain[k] = _mm_set1_ps(g[k]);
+    }
+    for (; i + 4 <= n; i += 4) {
+      __m128 sum = _mm_mul_ps(_mm_loadu_ps(x[0] + i), gain[0]);
+      for (int k = 1; k < kCount; ++k) {
+        const __m128 gained = _mm_mul_ps(_mm_loadu_ps(x[k] + i), gain[k]);
+        _mm_storeu_ps(y[k] + i, gained);
+        sum = _mm_add_ps(sum, gained);
+      }
+      _mm_storeu_ps(y[0] + i, sum);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    float sum = in[0][i] * g[0];
+    for (int k = 1; k < count; ++k) {
+      out[k][i] = in[k][i] * g[k];
+      sum += out[k][i];
+    }
+    out[0][i] = sum;
+  }
+}
+
+}  // namespace
+
+bool CSourceMixer::gainsOnly(const Channel& channel, int c, const Lane& lane) const {
+  const SignalPort* input = lane.input;
+  if (input == nullptr || input->samples == nullptr || input->controlFlag != 0 || lane.targetLevel == 0.0f ||
+      channel.softClip != 0 || c == kExternalInputChannel || lane.amWired != 0)
+    return false;
+  // Another lane's block as input would be read while this pass writes it.
+  const float* first = storage_.get();
+  const float* end = first + static_cast<size_t>(historyLength_ + blockLength_) * kChannels * kMaxVoices;
+  if (input->samples >= first && input->samples < end) return false;
+  return std::fabs(lane.level - std::max(lane.targetLevel, 0.0f)) <= kLevelSnap;
+}
+
+void CSourceMixer::renderPlainGroups(uint32_t voices, uint32_t (&done)[kChannels]) {
+  for (int c = 0; c < kChannels; ++c) {
+    if ((groupStarts_ >> c & 1) == 0 || (groupsInUse_ >> c & 1) == 0) continue;
+    int last = c;
+    while (last + 1 < kChannels && (groupStarts_ >> (last + 1) & 1) == 0) ++last;
+    const uint32_t active = voices & ~channels_[c].settled;
+    for (uint32_t todo = active; todo != 0; todo &= todo - 1) {
+      const int v = __builtin_ctz(todo);
+      if (channels_[c].lanes[v].state != VOICE_ACTIVE) continue;
+      const float* in[kChannels];
+      float* out[kChannels];
+      float g[kChannels];
+      Lane* lanes[kChannels];
+      int count = 0;
+      bool plain = true;
+      for (int k = c; k <= last; ++k) {
+        Channel& channel = channels_[k];
+        Lane& lane = channel.lanes[v];
+        if (k > c && (channel.quiet >> v & 1) != 0) continue;  // silent, passed over as ever
+        plain = gainsOnly(channel, k, lane);
+        if (!plain) break;
+        lanes[count] = &lane;
+        in[count] = lane.input->samples;
+        out[count] = lane.output.samples;
+        g[count] = std::max(lane.targetLevel, 0.0f);
+        ++count;
+      }
+      if (!plain) continue;
+      for (int k = 0; k < count; ++k) {
+        Lane& lane = *lanes[k];
+        lane.idleChecked = false;
+        lane.silent = false;
+        shiftHistory(lane);
+        lane.output.controlFlag = 0;
+        lane.level = g[k];
+      }
+      switch (count) {
+        case 1: gainAndSum<1>(in, out, g, count, blockLength_); break;
+        case 2: gainAndSum<2>(in, out, g, count, blockLength_); break;
+        case 3: gainAndSum<3>(in, out, g, count, blockLength_); break;
+        case 4: gainAndSum<4>(in, out, g, count, blockLength_); break;
+        default: gainAndSum<0>(in, out, g, count, blockLength_); break;
+      }
+      groupPort_[v] = &lanes[0]->output;
+      groupSamples_[v] = out[0];
+      for (int k = c; k <= last; ++k) done[k] |= uint32_t{1} << v;
+    }
+    c = last;
+  }
+}
+
 void CSourceMixer::render() {
   if (!storage_) return;
   const uint32_t voices = voiceCount_ >= 32 ? ~uint32_t{0} : (uint32_t{1} << voiceCount_) - 1;
   const bool skips = settledSkips_ && !freeRunning_;
+  uint32_t done[kChannels] = {};
+  if (skips && sumsOnTheWay_) renderPlainGroups(voices, done);
   for (int c = 0; c < kChannels; ++c) {
     if ((groupsInUse_ >> c & 1) != 0) {
-      // Lanes in voice order; settled idle lanes are skipped.
-      const uint32_t lanes = voices & ~(skips ? channels_[c].settled : 0);
+      // Lanes in voice order; settled idle lanes, quiet active ones and
+      // those of the groups done voice by voice are skipped.
+      const uint32_t lanes = voices & ~(skips ? channels_[c].settled | channels_[c].quiet | done[c] : 0);
       if (lanes != 0) renderChannel(c, lanes);
     } else if (channels_[c].needsClear) {
       channels_[c].needsClear = false;

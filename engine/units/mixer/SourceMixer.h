@@ -115,15 +115,16 @@ class CSourceMixer {
     SignalPort* port = nullptr;
     int32_t sourceId = -1;
   };
-  // One channel of one voice.
+  // One channel of one voice: what every block reads, in as few cache lines
+  // as may be (its modulation slots, read only while wired, lie apart in
+  // Channel::am).
   struct Lane {
     SignalPort* input = nullptr;
-    AmSlot am[kAmSlots];
-    int amWired = 0;  // slots with a port
+    float* buffer = nullptr;  // history + block
     int32_t state = VOICE_IDLE;
     float targetLevel = 0.0f;
     float level = 0.0f;
-    float* buffer = nullptr;  // history + block
+    int amWired = 0;  // slots of Channel::am with a port
     // Idle and already checked: nothing writes an idle lane, so its buffer
     // is not read again (at 32 voices those reads miss the cache).
     bool idleChecked = false;
@@ -140,15 +141,20 @@ class CSourceMixer {
     // Bit v: voice v's lane is idle, checked and at its target level, so the
     // idle walk would change nothing.
     uint32_t settled = 0;
+    // Bit v: voice v's lane is active, continues a group and is silent with
+    // no input or a zero level: a visit would change nothing until a message
+    // touches the lane.
+    uint32_t quiet = 0;
     CSoftClipper clipper;
     Lane lanes[lumo::engine::kMaxVoices];
+    AmSlot am[lumo::engine::kMaxVoices][kAmSlots];  // each lane's amplitude-modulation slots
   };
 
   static int clampChannel(int channel);
   static int clampVoice(int voice);
   int groupStart(int channel) const;
   bool groupInUse(int channel) const;
-  float amplitudeFactor(const Lane& lane) const;
+  static float amplitudeFactor(const Channel& channel, int voice);
   void clearChannel(int channel);
   void clearLane(Lane& lane) const;
   void shiftHistory(Lane& lane) const;
@@ -158,6 +164,14 @@ class CSourceMixer {
   bool applyGain(Lane& lane, float factor, bool externalInput, float* sum = nullptr) const;
   // The given lanes (bit v: voice v) of a channel in use.
   void renderChannel(int channel, uint32_t lanes);
+  // A lane whose block is its input times its level, settled at its target:
+  // per-sample input of another unit, no clipping, no modulation, not the
+  // external input.
+  bool gainsOnly(const Channel& channel, int c, const Lane& lane) const;
+  // The groups whose every lane of a voice gains only (or is quiet) render
+  // voice by voice in one pass over the group; returns, per channel, the
+  // lanes done so.
+  void renderPlainGroups(uint32_t voices, uint32_t (&done)[kChannels]);
   // groupStarts_ and groupsInUse_ from the channels' users and continuation flags.
   void refreshGroups();
 

@@ -43,6 +43,7 @@ int CModulationRows::init(const RowMessage& setup, int mode, int sampleRate) {
       cell.output.blockLength = blockLength_;
     }
   }
+  std::fill_n(voiceStates_, kMaxVoices, int32_t{VOICE_IDLE});
   return 0;
 }
 
@@ -57,6 +58,7 @@ int CModulationRows::setParam(const RowMessage& m, int id) {
       break;
     case kMsgVoiceState:
       for (Row& r : rows_) r.cells[voice].state = m.voiceState;
+      voiceStates_[voice] = m.voiceState;
       break;
     case kMsgVoiceCount:
       voiceCount_ = std::clamp(m.voiceCount, 1, kMaxVoices);

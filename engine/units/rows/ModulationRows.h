@@ -50,13 +50,7 @@ class CModulationRows {
   int setParam(const RowMessage& message, int id);
   // The state a voice-state message for `voice` finds: sent again, that
   // state changes nothing. -1 when such a message would change more.
-  int32_t heldVoiceState(int voice) const {
-    const int v = std::clamp(voice, 0, lumo::engine::kMaxVoices - 1);
-    const int32_t state = rows_[0].cells[v].state;
-    for (const Row& row : rows_)
-      if (row.cells[v].state != state) return -1;
-    return state;
-  }
+  int32_t heldVoiceState(int voice) const { return voiceStates_[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)]; }
 
 
   // The row's source for one voice; 0 when set, 1 for a bad row or voice.
@@ -105,4 +99,7 @@ class CModulationRows {
   float amountCoefficient_ = 1.0f;
   lumo::engine::EngineArray<float> storage_;  // every output buffer, side by side
   Row rows_[kRows];
+  // Every row's cell of a voice takes the voice's state together: the state
+  // kept once more here, where asking for it touches no cell.
+  int32_t voiceStates_[lumo::engine::kMaxVoices] = {};
 };
