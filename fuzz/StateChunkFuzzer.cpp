@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -132,5 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const float peakBound = peakBoundOf(plugin);
   for (int block = 0; block < kBlocks; ++block)
     if (!instrument.render(peakBound)) lumo::fuzz::failCheck("block %d went past the level bound", block);
+
+  // A host also restores a state into an instance that is playing: over the
+  // notes still sounding, the same checks hold, and the samples stay finite
+  // (their level may carry the glides of the sound before).
+  const std::vector<uint8_t> over = restore(plugin, std::vector<uint8_t>(data, data + size));
+  lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
+  if (restore(plugin, over) != over) lumo::fuzz::failCheck("restored over a playing sound, the saved state changed");
+  for (int block = 0; block < 2; ++block)
+    if (!instrument.render(std::numeric_limits<float>::infinity()))
+      lumo::fuzz::failCheck("restored over a playing sound, block %d is not finite", block);
   return 0;
 }

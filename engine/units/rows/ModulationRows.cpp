@@ -153,4 +153,5 @@ void CModulationRows::render() {
 void CModulationRows::freeBuffers() {
   storage_.reset();
   for (Row& row : rows_) row = Row{};
+  std::fill_n(voiceStates_, kMaxVoices, int32_t{VOICE_IDLE});  // as the cells, reset above
 }
