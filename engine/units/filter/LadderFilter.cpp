@@ -26,8 +26,6 @@ namespace ladder = lumo::engine::ladder;
 
 constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
 static_assert(kMaxVoices <= 32, "the voice masks hold 32 bits");
-static_assert(sizeof(ladder::LaneSample) % sizeof(double) == 0, "the samples are a whole number of doubles");
-constexpr int kSampleStride = sizeof(ladder::LaneSample) / sizeof(double);  // doubles from a lane's sample to its next
 constexpr float kMinTargetCutoff = 10.0f;   // Hz
 constexpr float kMaxTargetCutoff = 1.0e8f;  // keeps an infinite cutoff from turning the smoothing into NaN
 constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would make the stages unstable
@@ -137,6 +135,49 @@ ModulationPass modulationPass(const ModulationTerms& terms, float previous, floa
               : modulationPassOf<kContour, kMix>(terms, previous, m, n);
 }
 
+// What makes a voice's ladder inputs: its audio (null: silence), the noise
+// floor's values and the modulation (semitones) that leaks in, with their
+// levels.
+struct InputTerms {
+  const float* input;
+  const double* noise;
+  const float* modulation;
+  float noiseLevel;
+  float leak;
+};
+
+// x0[i] = the input (0 where it is not finite) plus, with emphasis, the noise
+// floor and the leak: x + ((2 noise - 1) level + m leak), in that order.
+template <bool kEmphasised>
+__attribute__((always_inline)) inline void inputRowOf(const InputTerms& terms, double* __restrict out, int n) {
+  const float* __restrict input = terms.input;
+  const double* __restrict noise = terms.noise;
+  const float* __restrict m = terms.modulation;
+  const double level = terms.noiseLevel, leak = terms.leak;
+  for (int i = 0; i < n; ++i) {
+    double x = input != nullptr ? input[i] : 0.0;
+    x = std::isfinite(x) ? x : 0.0;
+    if (kEmphasised) x += (2.0 * noise[i] - 1.0) * level + static_cast<double>(m[i]) * leak;
+    out[i] = x;
+  }
+}
+
+// Four samples at a time where the processor has AVX2 (no fused
+// multiply-adds: the same values).
+template <bool kEmphasised>
+__attribute__((target("avx2"))) void inputRowWide(const InputTerms& terms, double* out, int n) {
+  inputRowOf<kEmphasised>(terms, out, n);
+}
+
+template <bool kEmphasised>
+void inputRow(const InputTerms& terms, double* out, int n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide)
+    inputRowWide<kEmphasised>(terms, out, n);
+  else
+    inputRowOf<kEmphasised>(terms, out, n);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -155,10 +196,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(length));
   laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * static_cast<size_t>(blockLength_));
   laneStage_ = lumo::engine::allocateArray<ladder::LaneStage>(static_cast<size_t>(blockLength_));
+  laneInputs_ = lumo::engine::allocateArray<double>(static_cast<size_t>(ladder::kLanes) * static_cast<size_t>(blockLength_));
   noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(blockLength_));
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
   if (ownTable) ownSemitoneTable_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
-  if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
+  if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !laneInputs_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
     freeBuffers();
     return 1;
   }
@@ -220,6 +262,7 @@ void CLadderFilter::freeBuffers() {
   outputs_.reset();
   laneSamples_.reset();
   laneStage_.reset();
+  laneInputs_.reset();
   noiseAhead_.reset();
   noiseAheadBegin_ = noiseAheadEnd_ = 0;
   ownSemitoneTable_.reset();
@@ -457,8 +500,9 @@ void CLadderFilter::render() {
     }
     ladder::LaneConstants constants;
     for (int lane = 0; lane < lanes; ++lane)
-      stageVoice(rendered[first + lane], laneStage_.get(), samples, lane, constants);
-    const int written = ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, samples);
+      stageVoice(rendered[first + lane], laneStage_.get(), laneInputs_.get() + lane * blockLength_, lane, constants);
+    const int written =
+        ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, laneInputs_.get(), samples);
     // The lanes past the voices up to those written hold zeros; the others are as they were.
     const uint32_t writtenLanes = (1u << written) - 1;
     zeroedLanes_[group] = (zeroedLanes_[group] & ~writtenLanes) | (writtenLanes & (~0u << lanes));
@@ -656,9 +700,9 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 
 // The set-up of a voice of a group computed side by side: the same steps as
 // prepareVoice, its tuned values gathered into the voice's lane of the stage
-// (fillLaneSamples does the arithmetic), its inputs written into its lane of
-// the samples.
-void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::LaneSample* samples, int lane,
+// and its inputs written into its row (fillLaneSamples does the arithmetic
+// and moves the inputs into the lanes).
+void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, double* inputs, int lane,
                                ladder::LaneConstants& constants) {
   const int n = blockLength_;
   const VoiceSetUp setUp = beginVoice(voice);
@@ -688,18 +732,14 @@ void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::Lane
                 TunedRun{lanes.gain + start * kStride, lanes.scale + start * kStride, lanes.w + start * kStride,
                          kStride});
   }
-  writeInputs(setUp.input, setUp.imperfections, samples[0].input + lane, kSampleStride);
+  writeInputs(setUp.input, setUp.imperfections, inputs);
 }
 
-void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out, int stride) {
+void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out) {
   const int n = blockLength_;
   const float* m = modulation_.get();
-  const auto finiteInput = [input](int i) {
-    const double x = input != nullptr ? input[i] : 0.0;
-    return std::isfinite(x) ? x : 0.0;
-  };
   if (im.emphasis == 0.0f) {
-    for (int i = 0; i < n; ++i) out[i * stride] = finiteInput(i);
+    inputRow<false>(InputTerms{input, nullptr, m, 0.0f, 0.0f}, out, n);
     return;
   }
   // The shared noise generator advances sample by sample, voice by voice.
@@ -715,10 +755,8 @@ void CLadderFilter::writeInputs(const float* input, const Imperfections& im, dou
       takeNoise(drawn, length, 1);
       noise = drawn;
     }
-    for (int j = 0; j < length; ++j) {
-      const int i = start + j;
-      out[i * stride] = finiteInput(i) + ((2.0 * noise[j] - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak);
-    }
+    const InputTerms terms{input != nullptr ? input + start : nullptr, noise, m + start, im.noiseLevel, im.leak};
+    inputRow<true>(terms, out + start, length);
   }
 }
 
