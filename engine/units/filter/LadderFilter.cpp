@@ -8,6 +8,7 @@
 #include <new>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "engine/dsp/SemitoneTable.h"
@@ -176,6 +177,56 @@ void inputRow(const InputTerms& terms, double* out, int n) {
     inputRowWide<kEmphasised>(terms, out, n);
   else
     inputRowOf<kEmphasised>(terms, out, n);
+}
+
+// Eight lanes' ladder outputs of one sample as floats, as storeGroup converts
+// them: clamped to the float range (the comparisons keep a NaN, as the clamp
+// does), tiny values flushed to 0.
+using EightDoubles = double __attribute__((vector_size(8 * sizeof(double))));
+using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
+using EightInts = int32_t __attribute__((vector_size(8 * sizeof(int32_t))));
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline __m256 outputsOfEight(const double* x) {
+  EightDoubles v;
+  std::memcpy(&v, x, sizeof v);
+  const EightDoubles lowest = EightDoubles{} - double(FLT_MAX), highest = EightDoubles{} + double(FLT_MAX);
+  v = lowest > v ? lowest : v;
+  v = highest < v ? highest : v;
+  const EightFloats y = __builtin_convertvector(v, EightFloats);
+  const EightFloats magnitude = (EightFloats)((EightInts)y & 0x7fffffff);  // a vector cast keeps the bits
+  const EightFloats flushed = magnitude < 1e-37f ? EightFloats{} : y;
+  __m256 out;
+  std::memcpy(&out, &flushed, sizeof out);
+  return out;
+}
+
+// The outputs of a full group in tiles of eight samples of its eight lanes,
+// turned so that each voice gets its eight samples in one store; returns the
+// samples done.
+__attribute__((target("avx512f,avx512vl"))) int writeOutputTilesOfEight(const ladder::LaneSample* samples, int n,
+                                                                        float* const* outs) {
+  int done = 0;
+  for (; done + 8 <= n; done += 8) {
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k) r[k] = outputsOfEight(samples[done + k].input);
+    // Pairs of samples interleaved, then quads of lanes, then the halves.
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    _mm256_storeu_ps(outs[0] + done, _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_storeu_ps(outs[1] + done, _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_storeu_ps(outs[2] + done, _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_storeu_ps(outs[3] + done, _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_storeu_ps(outs[4] + done, _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_storeu_ps(outs[5] + done, _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_storeu_ps(outs[6] + done, _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_storeu_ps(outs[7] + done, _mm256_permute2f128_ps(u3, u7, 0x31));
+  }
+  return done;
 }
 
 }  // namespace
@@ -837,7 +888,8 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
   for (int lane = 0; lane < count; ++lane) outs[lane] = outputBuffer(voices[lane]) + historyLength_;
   int done = 0;
   if (laneWiseOutput_) {
-    // Tiles of four samples of four lanes: converted four lanes at a time (they
+    // Tiles of four samples of four lanes (eight of eight for a full group
+    // where the processor has AVX-512): converted four lanes at a time (they
     // lie side by side), turned so that each voice gets its four samples in
     // one store. The same operations as toOutput, so the same values.
     const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
@@ -852,6 +904,8 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
       return _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(y, magnitude), tiny), y);
     };
     const auto convert = [&](const double* x) { return convertPairs(_mm_load_pd(x), _mm_load_pd(x + 2)); };
+    static const bool eightWide = ladder::ladderBuildAvailable(ladder::LadderBuild::Wide);
+    if (count == ladder::kLanes && eightWide) done = writeOutputTilesOfEight(samples, n, outs);
     if (count == 1) {
       // A voice alone: four of its samples at a time, nothing to turn.
       for (; done + 4 <= n; done += 4) {
