@@ -485,9 +485,9 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
   // others must give its values too (a build fusing a multiply and an add, or
   // reading a lane past the used ones, would not). Lanes with and without
   // emphasis, resting or running straight beside moving ones or all alike,
-  // every count of used lanes, blocks of 44 and 7 samples. The used lanes'
-  // inputs are the set-up's own and stay; the unused ones the vectors cover
-  // are zeroed.
+  // every count of used lanes, blocks of 44 and 7 samples. The used lanes
+  // take their inputs from their rows; the unused ones the vectors cover are
+  // zeroed.
   constexpr int kBlock = 44;
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -510,6 +510,10 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
         for (int lane = 0; lane < ladder::kLanes; ++lane)
           constants.emphasis[lane] = lane % 3 == 1 ? 0.0f : 4.0f * unit(rng);
         std::vector<ladder::LaneStage> stage(kBlock);
+        // Rows of count inputs, one per used lane; the samples start with
+        // other values, so that a lane left unwritten shows.
+        std::vector<double> inputs(static_cast<size_t>(lanes * count));
+        for (double& x : inputs) x = 2.0 * unit(rng) - 1.0;
         std::vector<ladder::LaneSample> samples(kBlock);
         for (int i = 0; i < kBlock; ++i)
           for (int lane = 0; lane < ladder::kLanes; ++lane) {
@@ -517,16 +521,15 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
             st.gain[lane] = 0.5f + unit(rng);
             st.scale[lane] = 0.8f + 0.4f * unit(rng);
             st.w[lane] = 100.0f + 120000.0f * unit(rng);
-            samples[static_cast<size_t>(i)].input[lane] = 2.0 * unit(rng) - 1.0;
+            samples[static_cast<size_t>(i)].input[lane] = 5.0;
           }
         std::vector<ladder::LaneStage> narrowStage = stage;
-        const std::vector<ladder::LaneSample> inputs = samples;
         std::vector<ladder::LaneSample> narrow = samples;
         const double eightFs = 8.0 * 44100.0;
-        const int written = ladder::fillLaneSamples(stage.data(), constants, lanes, count, eightFs, samples.data(),
-                                                    GetParam());
+        const int written = ladder::fillLaneSamples(stage.data(), constants, lanes, count, eightFs, inputs.data(),
+                                                    samples.data(), GetParam());
         const int narrowWritten = ladder::fillLaneSamples(narrowStage.data(), constants, lanes, count, eightFs,
-                                                          narrow.data(), ladder::LadderBuild::Narrow);
+                                                          inputs.data(), narrow.data(), ladder::LadderBuild::Narrow);
         ASSERT_EQ(written, narrowWritten);
         for (int i = 0; i < count; ++i)
           for (int lane = 0; lane < written; ++lane) {
@@ -539,7 +542,7 @@ TEST_P(LadderKernel, EveryBuildComputesTheCoefficientsOfTheNarrowOneBitForBit) {
               EXPECT_EQ(a.gain[lane], 0.0) << "an unused lane is zeroed";
               EXPECT_EQ(a.input[lane], 0.0) << "an unused lane runs on zeros";
             } else {
-              EXPECT_EQ(a.input[lane], inputs[static_cast<size_t>(i)].input[lane]) << "the set-up's input stays";
+              EXPECT_EQ(a.input[lane], inputs[static_cast<size_t>(lane * count + i)]) << "the input of the lane's row";
             }
           }
       }

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace lumo::engine::ladder {
@@ -53,8 +54,44 @@ __attribute__((always_inline)) inline void store(double* p, V v) {
 
 // The same arithmetic as the set-up of a voice alone (LadderFilter.cpp),
 // lane by lane: every product and sum in its order, rounded on its own.
-// The coefficients of the first kWidth lanes are written, those from `lanes`
-// on with zeros.
+// The inputs and coefficients of the first kWidth lanes are written, those
+// from `lanes` on with zeros.
+// The inputs from the rows into the first kWidth lanes of the samples (zeros
+// from `lanes` on), in tiles of up to four lanes by as many samples, each
+// turned in registers: every lane's input of a sample lands in one store.
+template <int kWidth>
+__attribute__((always_inline)) inline void moveInputs(const double* inputs, int lanes, int count,
+                                                      LaneSample* samples) {
+  constexpr int kTile = kWidth < 4 ? kWidth : 4;
+  using Tile = typename Vectors<kTile>::Doubles;
+  const auto row = [&](int lane, int i) __attribute__((always_inline)) {
+    return lane < lanes ? load<Tile>(inputs + static_cast<ptrdiff_t>(lane) * count + i) : Tile{};
+  };
+  int i = 0;
+  for (; i + kTile <= count; i += kTile) {
+    for (int first = 0; first < kWidth; first += kTile) {
+      if constexpr (kTile == 4) {
+        const Tile r0 = row(first, i), r1 = row(first + 1, i), r2 = row(first + 2, i), r3 = row(first + 3, i);
+        const Tile even01 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+        const Tile odd01 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+        const Tile even23 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+        const Tile odd23 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+        store(samples[i].input + first, __builtin_shufflevector(even01, even23, 0, 1, 4, 5));
+        store(samples[i + 1].input + first, __builtin_shufflevector(odd01, odd23, 0, 1, 4, 5));
+        store(samples[i + 2].input + first, __builtin_shufflevector(even01, even23, 2, 3, 6, 7));
+        store(samples[i + 3].input + first, __builtin_shufflevector(odd01, odd23, 2, 3, 6, 7));
+      } else {
+        const Tile r0 = row(first, i), r1 = row(first + 1, i);
+        store(samples[i].input + first, __builtin_shufflevector(r0, r1, 0, 2));
+        store(samples[i + 1].input + first, __builtin_shufflevector(r0, r1, 1, 3));
+      }
+    }
+  }
+  for (; i < count; ++i)
+    for (int lane = 0; lane < kWidth; ++lane)
+      samples[i].input[lane] = lane < lanes ? inputs[static_cast<ptrdiff_t>(lane) * count + i] : 0.0;
+}
+
 // What the stage holds for all used lanes: every sample, sample 0 only (the
 // values rest), or the ends of straight lines.
 enum class StageHolds { Samples, Rests, Lines };
@@ -62,7 +99,7 @@ enum class StageHolds { Samples, Rests, Lines };
 template <int kWidth>
 __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, const LaneConstants& constants,
                                                      int lanes, int count, double eightFsValue, StageHolds held,
-                                                     LaneSample* samples) {
+                                                     const double* inputs, LaneSample* samples) {
   using Doubles = typename Vectors<kWidth>::Doubles;
   using Floats = typename Vectors<kWidth>::Floats;
   using Wide = typename Vectors<kWidth>::Wide;
@@ -92,7 +129,9 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
   const auto coefficientsAt = [&](const LaneStage& st) __attribute__((always_inline)) {
     return coefficientsOf(load<Floats>(st.gain), load<Floats>(st.scale), load<Floats>(st.w));
   };
-  const auto write = [&](LaneSample& s, const Coefficients& c) __attribute__((always_inline)) {
+  moveInputs<kWidth>(inputs, lanes, count, samples);
+  const auto write = [&](int i, const Coefficients& c) __attribute__((always_inline)) {
+    LaneSample& s = samples[i];
     store(s.gain, c.gain);
     store(s.feedback, c.feedback);
     store(s.b, c.b);
@@ -101,7 +140,7 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
   if (held == StageHolds::Rests) {
     // Every sample has the coefficients of the first.
     const Coefficients c = coefficientsAt(stage[0]);
-    for (int i = 0; i < count; ++i) write(samples[i], c);
+    for (int i = 0; i < count; ++i) write(i, c);
   } else if (held == StageHolds::Lines) {
     // The tuned values between the ends drawn as the set-up of a voice alone
     // draws them: v0 + (v1 - v0) t.
@@ -110,30 +149,30 @@ __attribute__((always_inline)) inline void fillLanes(const LaneStage* stage, con
     const Floats gain0 = load<Floats>(from.gain), scale0 = load<Floats>(from.scale), w0 = load<Floats>(from.w);
     const Floats gainRise = load<Floats>(to.gain) - gain0, scaleRise = load<Floats>(to.scale) - scale0,
                  wRise = load<Floats>(to.w) - w0;
-    write(samples[0], coefficientsAt(from));
+    write(0, coefficientsAt(from));
     for (int i = 1; i < count - 1; ++i) {
       const float t = constants.lineFractions[i];
-      write(samples[i], coefficientsOf(gain0 + gainRise * t, scale0 + scaleRise * t, w0 + wRise * t));
+      write(i, coefficientsOf(gain0 + gainRise * t, scale0 + scaleRise * t, w0 + wRise * t));
     }
-    write(samples[count - 1], coefficientsAt(to));
+    write(count - 1, coefficientsAt(to));
   } else {
-    for (int i = 0; i < count; ++i) write(samples[i], coefficientsAt(stage[i]));
+    for (int i = 0; i < count; ++i) write(i, coefficientsAt(stage[i]));
   }
 }
 
 // Vectors as narrow as the used lanes allow: the ladder reads no more.
 __attribute__((always_inline)) inline int fillUsedLanes(const LaneStage* stage, const LaneConstants& constants,
                                                         int lanes, int count, double eightFs, StageHolds held,
-                                                        LaneSample* samples) {
+                                                        const double* inputs, LaneSample* samples) {
   if (lanes <= 2) {
-    fillLanes<2>(stage, constants, lanes, count, eightFs, held, samples);
+    fillLanes<2>(stage, constants, lanes, count, eightFs, held, inputs, samples);
     return 2;
   }
   if (lanes <= 4) {
-    fillLanes<4>(stage, constants, lanes, count, eightFs, held, samples);
+    fillLanes<4>(stage, constants, lanes, count, eightFs, held, inputs, samples);
     return 4;
   }
-  fillLanes<8>(stage, constants, lanes, count, eightFs, held, samples);
+  fillLanes<8>(stage, constants, lanes, count, eightFs, held, inputs, samples);
   return 8;
 }
 
@@ -142,25 +181,25 @@ __attribute__((always_inline)) inline int fillUsedLanes(const LaneStage* stage, 
 // give the same values.
 __attribute__((target("arch=x86-64-v4"))) int fillWide(const LaneStage* stage, const LaneConstants& constants,
                                                        int lanes, int count, double eightFs, StageHolds held,
-                                                       LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
+                                                       const double* inputs, LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, inputs, samples);
 }
 
 __attribute__((target("arch=x86-64-v3"))) int fillMedium(const LaneStage* stage, const LaneConstants& constants,
                                                          int lanes, int count, double eightFs, StageHolds held,
-                                                         LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
+                                                         const double* inputs, LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, inputs, samples);
 }
 
 int fillNarrow(const LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-               StageHolds held, LaneSample* samples) {
-  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, samples);
+               StageHolds held, const double* inputs, LaneSample* samples) {
+  return fillUsedLanes(stage, constants, lanes, count, eightFs, held, inputs, samples);
 }
 
 }  // namespace
 
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-                    LaneSample* samples, LadderBuild build) {
+                    const double* inputs, LaneSample* samples, LadderBuild build) {
   const unsigned usedLanes = (1u << lanes) - 1;
   const unsigned resting = constants.resting & usedLanes;
   const unsigned lines = constants.lines & usedLanes & ~resting;
@@ -190,16 +229,12 @@ int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes,
       }
     }
   }
-  // The unused lanes that the coefficients' vectors cover run on zero inputs.
-  const int width = lanes <= 2 ? 2 : lanes <= 4 ? 4 : kLanes;
-  if (lanes < width)
-    for (int i = 0; i < count; ++i) std::fill(samples[i].input + lanes, samples[i].input + width, 0.0);
   const bool best = build == LadderBuild::Best;
   if ((best || build == LadderBuild::Wide) && ladderBuildAvailable(LadderBuild::Wide))
-    return fillWide(stage, constants, lanes, count, eightFs, held, samples);
+    return fillWide(stage, constants, lanes, count, eightFs, held, inputs, samples);
   if ((best || build == LadderBuild::Medium) && ladderBuildAvailable(LadderBuild::Medium))
-    return fillMedium(stage, constants, lanes, count, eightFs, held, samples);
-  return fillNarrow(stage, constants, lanes, count, eightFs, held, samples);
+    return fillMedium(stage, constants, lanes, count, eightFs, held, inputs, samples);
+  return fillNarrow(stage, constants, lanes, count, eightFs, held, inputs, samples);
 }
 
 }  // namespace lumo::engine::ladder

@@ -32,13 +32,15 @@ struct LaneConstants {
 
 // Writes the coefficients of `count` samples of the group from its stage: for
 // each of the first `lanes` lanes G; K = scale E / G; b = 1 - 8 fs / W and
-// g = W / (W + 8 fs) of the one-pole stages, sharing one division. The set-up
-// writes the used lanes' inputs itself; the lanes from `lanes` on up to the
-// next of 2, 4 or 8 get zeros (inputs included), those past it are left as
-// they were; returns that number of lanes written. The stage's resting and
+// g = W / (W + 8 fs) of the one-pole stages, sharing one division; and the
+// inputs, which the set-up wrote voice by voice in rows: lane k's input of
+// sample i at inputs[k * count + i] (one pass over the samples, each written
+// whole, instead of one per voice). The lanes from `lanes` on up to the next
+// of 2, 4 or 8 get zeros (inputs included), those past it are left as they
+// were; returns that number of lanes written. The stage's resting and
 // straight lanes may be filled in on the way. Every build gives the same
 // values; one the processor lacks falls back to the narrow one.
 int fillLaneSamples(LaneStage* stage, const LaneConstants& constants, int lanes, int count, double eightFs,
-                    LaneSample* samples, LadderBuild build = LadderBuild::Best);
+                    const double* inputs, LaneSample* samples, LadderBuild build = LadderBuild::Best);
 
 }  // namespace lumo::engine::ladder

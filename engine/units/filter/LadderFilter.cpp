@@ -8,6 +8,7 @@
 #include <new>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "engine/dsp/SemitoneTable.h"
@@ -26,8 +27,6 @@ namespace ladder = lumo::engine::ladder;
 
 constexpr int kGroups = (kMaxVoices + ladder::kLanes - 1) / ladder::kLanes;
 static_assert(kMaxVoices <= 32, "the voice masks hold 32 bits");
-static_assert(sizeof(ladder::LaneSample) % sizeof(double) == 0, "the samples are a whole number of doubles");
-constexpr int kSampleStride = sizeof(ladder::LaneSample) / sizeof(double);  // doubles from a lane's sample to its next
 constexpr float kMinTargetCutoff = 10.0f;   // Hz
 constexpr float kMaxTargetCutoff = 1.0e8f;  // keeps an infinite cutoff from turning the smoothing into NaN
 constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would make the stages unstable
@@ -137,6 +136,99 @@ ModulationPass modulationPass(const ModulationTerms& terms, float previous, floa
               : modulationPassOf<kContour, kMix>(terms, previous, m, n);
 }
 
+// What makes a voice's ladder inputs: its audio (null: silence), the noise
+// floor's values and the modulation (semitones) that leaks in, with their
+// levels.
+struct InputTerms {
+  const float* input;
+  const double* noise;
+  const float* modulation;
+  float noiseLevel;
+  float leak;
+};
+
+// x0[i] = the input (0 where it is not finite) plus, with emphasis, the noise
+// floor and the leak: x + ((2 noise - 1) level + m leak), in that order.
+template <bool kEmphasised>
+__attribute__((always_inline)) inline void inputRowOf(const InputTerms& terms, double* __restrict out, int n) {
+  const float* __restrict input = terms.input;
+  const double* __restrict noise = terms.noise;
+  const float* __restrict m = terms.modulation;
+  const double level = terms.noiseLevel, leak = terms.leak;
+  for (int i = 0; i < n; ++i) {
+    double x = input != nullptr ? input[i] : 0.0;
+    x = std::isfinite(x) ? x : 0.0;
+    if (kEmphasised) x += (2.0 * noise[i] - 1.0) * level + static_cast<double>(m[i]) * leak;
+    out[i] = x;
+  }
+}
+
+// Four samples at a time where the processor has AVX2 (no fused
+// multiply-adds: the same values).
+template <bool kEmphasised>
+__attribute__((target("avx2"))) void inputRowWide(const InputTerms& terms, double* out, int n) {
+  inputRowOf<kEmphasised>(terms, out, n);
+}
+
+template <bool kEmphasised>
+void inputRow(const InputTerms& terms, double* out, int n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide)
+    inputRowWide<kEmphasised>(terms, out, n);
+  else
+    inputRowOf<kEmphasised>(terms, out, n);
+}
+
+// Eight lanes' ladder outputs of one sample as floats, as storeGroup converts
+// them: clamped to the float range (the comparisons keep a NaN, as the clamp
+// does), tiny values flushed to 0.
+using EightDoubles = double __attribute__((vector_size(8 * sizeof(double))));
+using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
+using EightInts = int32_t __attribute__((vector_size(8 * sizeof(int32_t))));
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline __m256 outputsOfEight(const double* x) {
+  EightDoubles v;
+  std::memcpy(&v, x, sizeof v);
+  const EightDoubles lowest = EightDoubles{} - double(FLT_MAX), highest = EightDoubles{} + double(FLT_MAX);
+  v = lowest > v ? lowest : v;
+  v = highest < v ? highest : v;
+  const EightFloats y = __builtin_convertvector(v, EightFloats);
+  const EightFloats magnitude = (EightFloats)((EightInts)y & 0x7fffffff);  // a vector cast keeps the bits
+  const EightFloats flushed = magnitude < 1e-37f ? EightFloats{} : y;
+  __m256 out;
+  std::memcpy(&out, &flushed, sizeof out);
+  return out;
+}
+
+// The outputs of a full group in tiles of eight samples of its eight lanes,
+// turned so that each voice gets its eight samples in one store; returns the
+// samples done.
+__attribute__((target("avx512f,avx512vl"))) int writeOutputTilesOfEight(const ladder::LaneSample* samples, int n,
+                                                                        float* const* outs) {
+  int done = 0;
+  for (; done + 8 <= n; done += 8) {
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k) r[k] = outputsOfEight(samples[done + k].input);
+    // Pairs of samples interleaved, then quads of lanes, then the halves.
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    _mm256_storeu_ps(outs[0] + done, _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_storeu_ps(outs[1] + done, _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_storeu_ps(outs[2] + done, _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_storeu_ps(outs[3] + done, _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_storeu_ps(outs[4] + done, _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_storeu_ps(outs[5] + done, _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_storeu_ps(outs[6] + done, _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_storeu_ps(outs[7] + done, _mm256_permute2f128_ps(u3, u7, 0x31));
+  }
+  return done;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -155,10 +247,11 @@ int CLadderFilter::init(const FilterMessage& setup, int sampleRate) {
   outputs_ = lumo::engine::allocateArray<float>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(length));
   laneSamples_ = lumo::engine::allocateArray<ladder::LaneSample>(static_cast<size_t>(kGroups) * static_cast<size_t>(blockLength_));
   laneStage_ = lumo::engine::allocateArray<ladder::LaneStage>(static_cast<size_t>(blockLength_));
+  laneInputs_ = lumo::engine::allocateArray<double>(static_cast<size_t>(ladder::kLanes) * static_cast<size_t>(blockLength_));
   noiseAhead_ = lumo::engine::allocateArray<double>(static_cast<size_t>(kMaxVoices) * static_cast<size_t>(blockLength_));
   const bool ownTable = setup.semitoneTable == nullptr || setup.semitoneCount != kSemitoneTableSize;
   if (ownTable) ownSemitoneTable_ = lumo::engine::allocateArray<float>(kSemitoneTableSize);
-  if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
+  if (!modulation_ || !outputs_ || !laneSamples_ || !laneStage_ || !laneInputs_ || !noiseAhead_ || (ownTable && !ownSemitoneTable_)) {
     freeBuffers();
     return 1;
   }
@@ -220,6 +313,7 @@ void CLadderFilter::freeBuffers() {
   outputs_.reset();
   laneSamples_.reset();
   laneStage_.reset();
+  laneInputs_.reset();
   noiseAhead_.reset();
   noiseAheadBegin_ = noiseAheadEnd_ = 0;
   ownSemitoneTable_.reset();
@@ -457,8 +551,9 @@ void CLadderFilter::render() {
     }
     ladder::LaneConstants constants;
     for (int lane = 0; lane < lanes; ++lane)
-      stageVoice(rendered[first + lane], laneStage_.get(), samples, lane, constants);
-    const int written = ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, samples);
+      stageVoice(rendered[first + lane], laneStage_.get(), laneInputs_.get() + lane * blockLength_, lane, constants);
+    const int written =
+        ladder::fillLaneSamples(laneStage_.get(), constants, lanes, blockLength_, eightFs, laneInputs_.get(), samples);
     // The lanes past the voices up to those written hold zeros; the others are as they were.
     const uint32_t writtenLanes = (1u << written) - 1;
     zeroedLanes_[group] = (zeroedLanes_[group] & ~writtenLanes) | (writtenLanes & (~0u << lanes));
@@ -656,9 +751,9 @@ void CLadderFilter::prepareVoice(int voice, ladder::LaneSample* samples, int lan
 
 // The set-up of a voice of a group computed side by side: the same steps as
 // prepareVoice, its tuned values gathered into the voice's lane of the stage
-// (fillLaneSamples does the arithmetic), its inputs written into its lane of
-// the samples.
-void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::LaneSample* samples, int lane,
+// and its inputs written into its row (fillLaneSamples does the arithmetic
+// and moves the inputs into the lanes).
+void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, double* inputs, int lane,
                                ladder::LaneConstants& constants) {
   const int n = blockLength_;
   const VoiceSetUp setUp = beginVoice(voice);
@@ -688,18 +783,14 @@ void CLadderFilter::stageVoice(int voice, ladder::LaneStage* stage, ladder::Lane
                 TunedRun{lanes.gain + start * kStride, lanes.scale + start * kStride, lanes.w + start * kStride,
                          kStride});
   }
-  writeInputs(setUp.input, setUp.imperfections, samples[0].input + lane, kSampleStride);
+  writeInputs(setUp.input, setUp.imperfections, inputs);
 }
 
-void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out, int stride) {
+void CLadderFilter::writeInputs(const float* input, const Imperfections& im, double* out) {
   const int n = blockLength_;
   const float* m = modulation_.get();
-  const auto finiteInput = [input](int i) {
-    const double x = input != nullptr ? input[i] : 0.0;
-    return std::isfinite(x) ? x : 0.0;
-  };
   if (im.emphasis == 0.0f) {
-    for (int i = 0; i < n; ++i) out[i * stride] = finiteInput(i);
+    inputRow<false>(InputTerms{input, nullptr, m, 0.0f, 0.0f}, out, n);
     return;
   }
   // The shared noise generator advances sample by sample, voice by voice.
@@ -715,10 +806,8 @@ void CLadderFilter::writeInputs(const float* input, const Imperfections& im, dou
       takeNoise(drawn, length, 1);
       noise = drawn;
     }
-    for (int j = 0; j < length; ++j) {
-      const int i = start + j;
-      out[i * stride] = finiteInput(i) + ((2.0 * noise[j] - 1.0) * im.noiseLevel + static_cast<double>(m[i]) * im.leak);
-    }
+    const InputTerms terms{input != nullptr ? input + start : nullptr, noise, m + start, im.noiseLevel, im.leak};
+    inputRow<true>(terms, out + start, length);
   }
 }
 
@@ -799,7 +888,8 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
   for (int lane = 0; lane < count; ++lane) outs[lane] = outputBuffer(voices[lane]) + historyLength_;
   int done = 0;
   if (laneWiseOutput_) {
-    // Tiles of four samples of four lanes: converted four lanes at a time (they
+    // Tiles of four samples of four lanes (eight of eight for a full group
+    // where the processor has AVX-512): converted four lanes at a time (they
     // lie side by side), turned so that each voice gets its four samples in
     // one store. The same operations as toOutput, so the same values.
     const __m128d lowest = _mm_set1_pd(-double(FLT_MAX));
@@ -814,6 +904,8 @@ void CLadderFilter::storeGroup(const int* voices, int count, const ladder::LaneS
       return _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(y, magnitude), tiny), y);
     };
     const auto convert = [&](const double* x) { return convertPairs(_mm_load_pd(x), _mm_load_pd(x + 2)); };
+    static const bool eightWide = ladder::ladderBuildAvailable(ladder::LadderBuild::Wide);
+    if (count == ladder::kLanes && eightWide) done = writeOutputTilesOfEight(samples, n, outs);
     if (count == 1) {
       // A voice alone: four of its samples at a time, nothing to turn.
       for (; done + 4 <= n; done += 4) {

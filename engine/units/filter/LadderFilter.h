@@ -194,12 +194,12 @@ class CLadderFilter {
   void tuneChunk(const float* m, int length, float base, const lumo::engine::ladder::EmphasisRows& rows,
                  const TunedRun& run) const;
   void prepareVoice(int voice, lumo::engine::ladder::LaneSample* samples, int lane);
-  void stageVoice(int voice, lumo::engine::ladder::LaneStage* stage, lumo::engine::ladder::LaneSample* samples,
-                  int lane, lumo::engine::ladder::LaneConstants& constants);
-  // x0 of every sample of the block into out[0], out[stride], ...: the input
-  // (0 where it is not finite) plus, with emphasis, the noise floor and the
-  // leak of the modulation in modulation_.
-  void writeInputs(const float* input, const Imperfections& imperfections, double* out, int stride);
+  void stageVoice(int voice, lumo::engine::ladder::LaneStage* stage, double* inputs, int lane,
+                  lumo::engine::ladder::LaneConstants& constants);
+  // x0 of every sample of the block into out[0..N): the input (0 where it is
+  // not finite) plus, with emphasis, the noise floor and the leak of the
+  // modulation in modulation_.
+  void writeInputs(const float* input, const Imperfections& imperfections, double* out);
   // The next n values of the noise floor into out[0], out[stride], ...: those
   // drawn ahead first, then from the sequence.
   void takeNoise(double* out, int n, int stride);
@@ -253,6 +253,7 @@ class CLadderFilter {
   const float* semitoneTable_ = nullptr;
   lumo::engine::EngineArray<lumo::engine::ladder::LaneSample> laneSamples_;  // N per group of voices
   lumo::engine::EngineArray<lumo::engine::ladder::LaneStage> laneStage_;      // N, one group at a time
+  lumo::engine::EngineArray<double> laneInputs_;  // kLanes rows of N inputs, one group at a time
 
   // Per voice.
   double stageInput_[4][lumo::engine::kMaxVoices] = {};   // u1..u4
