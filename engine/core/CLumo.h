@@ -283,6 +283,10 @@ class CLumo : public IAutomationRecorderEvent {
   // Off: a clear zeroes the whole input FIFO (the reference the clear of
   // only its entries written since is checked against).
   void allowShortInputClears(bool allowed) { shortInputClears_ = allowed; }
+  // Off: each voice's settings go to every unit, and its wheel-depth inputs
+  // act, before the next voice updates (the reference of the units taking
+  // all the block's voices in one call).
+  void allowVoiceBatches(bool allowed) { voiceBatches_ = allowed; }
 
   // The message tables reach the engine's state directly; the motion tracks'
   // unit renders them through the engine (their settings live here).
@@ -312,7 +316,8 @@ class CLumo : public IAutomationRecorderEvent {
   void takeNoteEvents();
   void readExternalInput();
   void smoothPerformanceControls();
-  void updateVoice(int v);
+  bool updateVoice(int v);
+  void applyWheelDepthInputs(int v);
   float glideVoice(EngineVoice& voice, int v);
   void sumVoices(float* left, float* right);
   void addTestTone(float* left, float* right);
@@ -378,7 +383,7 @@ class CLumo : public IAutomationRecorderEvent {
   void setUnitsSampleRate(float fs);
   void setUnitsVoiceCount(int count);
   void setUnitsFreeRunning(bool freeRunning);
-  void sendVoiceToUnits(int v);
+  void sendVoicesToUnits(uint32_t updated);
   void renderStage(lumo::engine::UnitStage stage);
   void renderMasterBus(float* left, float* right, int summedVoices);
   void clearUnits();
@@ -529,6 +534,7 @@ class CLumo : public IAutomationRecorderEvent {
   uint32_t gateWrites_[lumo::engine::kMaxVoices] = {};
   uint32_t gatesEndedAt_[lumo::engine::kMaxVoices] = {};  // the counter at the last lowering of the edges
   bool gateWatch_ = true;
+  bool voiceBatches_ = true;
   uint32_t activeVoices_ = 0;  // one bit per voice whose state is active, set and cleared with the state
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   uint32_t motionTrackChanges_ = 0;

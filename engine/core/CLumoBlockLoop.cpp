@@ -178,10 +178,22 @@ void CLumo::renderBlock(float* left, float* right) {
   // Voices whose amplifier envelope is known to rest are passed over without a visit.
   uint32_t visits = bound >= kMaxVoices ? ~uint32_t{0} : (uint32_t{1} << bound) - 1;
   if (!freeRunning_) visits &= activeVoices_ | ~units_.envelopes.generators[1].restingVoices();
+  // Each unit then takes the settings of all the voices updated, and the
+  // wheel-depth inputs act on the settings sent.
+  uint32_t updated = 0;
   for (; visits != 0; visits &= visits - 1) {
     const int v = __builtin_ctz(visits);
-    if (freeRunning_ || (activeVoices_ >> v & 1) != 0 || !amplifierEnvelopeFinished(v)) updateVoice(v);
+    if (!freeRunning_ && (activeVoices_ >> v & 1) == 0 && amplifierEnvelopeFinished(v)) continue;
+    const bool sent = updateVoice(v);
+    if (sent && !voiceBatches_) {
+      sendVoicesToUnits(uint32_t{1} << v);
+      applyWheelDepthInputs(v);
+    } else if (sent) {
+      updated |= uint32_t{1} << v;
+    }
   }
+  sendVoicesToUnits(updated);
+  for (; updated != 0; updated &= updated - 1) applyWheelDepthInputs(__builtin_ctz(updated));
 
   // The voice chain, in block order.
   renderStage(UnitStage::Voices);
@@ -227,7 +239,9 @@ void CLumo::smoothPerformanceControls() {
   globalSignals_[GS_PITCH_WHEEL].samples[0] = pitchWheel_;
 }
 
-void CLumo::updateVoice(int v) {
+// The voice's state and settings for the block; false when an idle voice
+// stays idle (nothing to send).
+bool CLumo::updateVoice(int v) {
   EngineVoice& voice = voices_[v];
   SignalPort* ports = voiceSignals_[v];
   // A voice whose amplifier envelope has finished falls idle.
@@ -242,7 +256,7 @@ void CLumo::updateVoice(int v) {
       std::fill(ports[VS_VELOCITY].samples - historyLength_, ports[VS_VELOCITY].samples + blockLength_, 0.0f);
       std::fill(ports[VS_PRESSURE].samples - historyLength_, ports[VS_PRESSURE].samples + blockLength_, 0.0f);
     } else if (!freeRunning_) {
-      return;
+      return false;
     }
   } else {
     voice.state = VOICE_ACTIVE;
@@ -275,12 +289,12 @@ void CLumo::updateVoice(int v) {
   ports[VS_KEYBOARD].samples[0] = (voice.glideNote - 41.0f) * 0.22222222f * 0.083333336f;
   ports[VS_RANDOM_1].samples[0] = voice.random[0];
   ports[VS_RANDOM_2].samples[0] = voice.random[1];
+  return true;
+}
 
-  // The voice's settings to every unit.
-  sendVoiceToUnits(v);
-
-  // Wheel-depth modulation.
-  const EngineInputList& wheelInputs = voice.inputs[INPUT_WHEEL_DEPTH];
+// Wheel-depth modulation, after the voice's settings went to the units.
+void CLumo::applyWheelDepthInputs(int v) {
+  const EngineInputList& wheelInputs = voices_[v].inputs[INPUT_WHEEL_DEPTH];
   if (wheelInputs.count > 0) {
     const float sum = wheelInputs.sum();
     if (sum != 0.0f) applyModWheelCurve(v, sum + wheelTarget_);

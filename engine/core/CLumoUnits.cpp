@@ -77,11 +77,18 @@ void CLumo::setUnitsFreeRunning(bool freeRunning) {
   for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->setFreeRunning(freeRunning);
 }
 
-void CLumo::sendVoiceToUnits(int v) {
+void CLumo::sendVoicesToUnits(uint32_t updated) {
   // Only the voice stage's units take voice settings (EngineUnit::updateVoice):
-  // the others would be called for nothing, every voice, every block.
+  // the others would be called for nothing, every voice, every block. Each
+  // unit takes all the block's voices in one call.
+  if (updated == 0) return;
+  const VoiceSettings* settings[kMaxVoices] = {};
+  for (uint32_t todo = updated; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
+    settings[v] = &voices_[v];
+  }
   const UnitStagePlan& plan = stagePlans_[static_cast<int>(UnitStage::Voices)];
-  for (int k = 0; k < plan.count; ++k) plan.steps[k].unit->updateVoice(v, voices_[v]);
+  for (int k = 0; k < plan.count; ++k) plan.steps[k].unit->updateVoices(updated, settings);
 }
 
 void CLumo::renderStage(UnitStage stage) {

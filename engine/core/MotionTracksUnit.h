@@ -24,6 +24,9 @@ class MotionTracksUnit final : public EngineUnit {
   void setSampleRate(float sampleRate) override;
   void idleVoice(int voice, const VoiceSettings&) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   // Records while armed, plays back while some route reads the track.
   void render(const UnitBlock&) override;
   SignalPort* source(int source, int voice, bool take) override;

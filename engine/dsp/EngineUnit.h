@@ -55,6 +55,16 @@ struct UnitBlock {
   int summedVoices = 0;         // master bus: voices in the stereo sum
 };
 
+// updateVoice of `unit` for each voice of `voices`; called on a final unit,
+// the calls go straight to its own.
+template <class Unit>
+void updateEachVoice(Unit& unit, uint32_t voices, const VoiceSettings* const* settings) {
+  for (; voices != 0; voices &= voices - 1) {
+    const int v = __builtin_ctz(voices);
+    unit.updateVoice(v, *settings[v]);
+  }
+}
+
 class EngineUnit {
  public:
   virtual ~EngineUnit() = default;
@@ -72,6 +82,13 @@ class EngineUnit {
   // Every voice the block updates, with its settings for the block. Called
   // for the units of the voice stage only: the engine passes over the others.
   virtual void updateVoice(int voice, const VoiceSettings& settings) {}
+  // The block's updates in one call: each voice of `voices` (bit v: voice v)
+  // in voice order, with its settings *settings[v]. A final unit passes them
+  // to its own updateVoice with updateEachVoice, without a call through the
+  // table per voice.
+  virtual void updateVoices(uint32_t voices, const VoiceSettings* const* settings) {
+    updateEachVoice(*this, voices, settings);
+  }
 
   // The unit's stage of the block (all but the master bus).
   virtual void render(const UnitBlock& block) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -224,6 +225,62 @@ TEST_F(EngineRender, EnvelopesPassingOverRestingVoicesGiveTheSamplesOfReadingEve
   float peak = 0.0f;
   for (float x : watched) peak = std::max(peak, std::fabs(x));
   EXPECT_GT(peak, 0.01f);
+}
+
+TEST_F(EngineRender, UnitsTakingAllTheBlocksVoicesInOneCallGiveTheSamplesOfVoiceByVoiceUpdatesBitForBit) {
+  // Voices start, steal, fall idle (their amplifier, read back as a wheel
+  // depth, is zeroed by its state message) and start again; each voice reads
+  // its own amplifier, envelope and velocity back through the engine's inputs.
+  struct Played {
+    std::vector<float> out;
+    std::vector<float> wheelDepths, cutoffs, balances;
+  };
+  auto play = [&](bool batches) {
+    SetUp();
+    openVoiceChain(0);
+    sawOnEveryVoice();
+    setVoiceCount(6);
+    lumo::engine::PlainPaths::allowVoiceBatches(*engine, batches);
+    EngineMessage wheel;
+    wheel.modWheel = 0.3f;
+    send(wheel, MSG_MOD_WHEEL);
+    for (int v = 0; v < 8; ++v) {
+      EXPECT_EQ(engine->connectModulation(SRC_AMP_OUT, DST_WHEEL_DEPTH, v), 0);
+      EXPECT_EQ(engine->connectModulation(SRC_AMP_ENVELOPE, DST_MIX_BALANCE, v), 0);
+      EXPECT_EQ(engine->connectModulation(SRC_VELOCITY, DST_GLIDE_TIME, v), 0);
+    }
+    Played played;
+    for (int block = 0; block < 700; ++block) {
+      if (block % 37 == 0) noteOn(48 + block % 19, 40 + block % 80);
+      if (block % 53 == 20) noteOff(48 + (block - 20) % 19);
+      if (block == 300) setVoiceCount(3);
+      if (block == 400) noteOff(-1);
+      if (block == 500) setVoiceCount(8);
+      const std::vector<float> left = renderBlocks(1);
+      played.out.insert(played.out.end(), left.begin(), left.end());
+      for (int v = 0; v < 8; ++v) {
+        const VoiceSnapshot voice = engine->inspectVoice(v);
+        played.wheelDepths.push_back(voice.wheelDepth);
+        played.cutoffs.push_back(voice.filterCutoff);
+        played.balances.push_back(voice.mixBalance);
+      }
+    }
+    return played;
+  };
+  const Played voiceByVoice = play(false);
+  const Played batched = play(true);
+  const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+  };
+  EXPECT_TRUE(same(voiceByVoice.out, batched.out));
+  EXPECT_TRUE(same(voiceByVoice.wheelDepths, batched.wheelDepths));
+  EXPECT_TRUE(same(voiceByVoice.cutoffs, batched.cutoffs));
+  EXPECT_TRUE(same(voiceByVoice.balances, batched.balances));
+  float peak = 0.0f;
+  for (float x : batched.out) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+  // The wheel-depth inputs moved the depth while voices sounded.
+  EXPECT_GT(std::set<float>(batched.wheelDepths.begin(), batched.wheelDepths.end()).size(), 10u);
 }
 
 TEST_F(EngineRender, VoicePositionsFollowTheVoiceCount) {

@@ -407,7 +407,43 @@ struct SteadyCase {
   int retriggerAt;    // block of a new gate, -1 never
   int pedalFrom, pedalTo;  // blocks with the sustain pedal down
   float sustainWiggle;     // sustain input, changed every 7 blocks
+  // A message at block changeAt (all voices), when most of them sit parked
+  // at their sustain: what it changes must move them off it.
+  enum class Change { None, Sustain, HoldOn, HoldOff, ReleaseSwitch, SustainInput, Reset } change = Change::None;
+  int changeAt = -1;
 };
+
+// The case's message to every voice of a generator.
+void change(Env& env, const SteadyCase& c, SignalPort& sustainPort) {
+  using Change = SteadyCase::Change;
+  if (c.change == Change::ReleaseSwitch) {
+    env.setReleaseMode(1 - c.releaseMode);
+    return;
+  }
+  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+    EnvelopeMessage m;
+    m.voice = v;
+    switch (c.change) {
+      case Change::Sustain:
+      case Change::HoldOn:
+      case Change::HoldOff:
+        m.attack = c.attack * (1.0f + 0.4f * v);
+        m.decay = c.decay * (1.0f + 0.3f * v);
+        m.sustain = c.change == Change::Sustain ? c.sustain * 0.5f : c.sustain;
+        m.release = c.change == Change::HoldOn ? -1.0f : 1.0f;
+        env.setParam(m, Env::kMsgSettings);
+        break;
+      case Change::SustainInput:
+        ASSERT_EQ(env.connectInput(Env::kInputSustain, &sustainPort, v, 14), 0);
+        break;
+      case Change::Reset:
+        env.setParam(m, Env::kMsgVoiceReset);
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
   // More voices than one group steps side by side, so that full, partial and lone groups all occur.
@@ -422,6 +458,13 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
       {"pedal down and up at a held sustain", 1.0f, 5.0f, 0.4f, 1.0f, 1, -1, -1, 40, 70, 0.0f},
       {"retrigger in release", 3.0f, 10.0f, 0.6f, 1.0f, 0, 30, 45, -1, -1, 0.0f},
       {"moving sustain", 1.0f, 8.0f, 0.3f, 1.0f, 1, 90, -1, -1, -1, 0.5f},
+      // Messages to voices parked for many blocks.
+      {"new sustain setting", 1.0f, 5.0f, 0.4f, 1.0f, 1, 110, -1, -1, -1, 0.0f, SteadyCase::Change::Sustain, 60},
+      {"hold set, then the gate falls", 1.0f, 5.0f, 0.4f, 1.0f, 1, 80, -1, -1, -1, 0.0f, SteadyCase::Change::HoldOn, 60},
+      {"hold cleared after the gate fell", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f, SteadyCase::Change::HoldOff, 70},
+      {"release switch turned under hold", 1.0f, 5.0f, 0.4f, -1.0f, 1, 30, -1, -1, -1, 0.0f, SteadyCase::Change::ReleaseSwitch, 70},
+      {"sustain input wired", 1.0f, 5.0f, 0.4f, 1.0f, 1, 110, -1, -1, -1, 0.0f, SteadyCase::Change::SustainInput, 60},
+      {"voice reset", 1.0f, 5.0f, 0.4f, 1.0f, 1, 80, 95, -1, -1, 0.0f, SteadyCase::Change::Reset, 60},
   };
   for (int k = 0; k < 2 * static_cast<int>(std::size(cases)); ++k) {
     const SteadyCase& c = cases[k / 2];
@@ -474,7 +517,9 @@ TEST(EnvelopeSteadyFill, SameSamplesAsSteppingEveryVoiceAloneBitForBit) {
           if (n == 0 && (off || on)) ++gateWrites[v];
         }
         envs[n].setSustainPedal(block >= c.pedalFrom && block < c.pedalTo ? 1 : 0);
-        sustainInputs[n][kH] = (block / 7) % 2 == 1 ? c.sustainWiggle : 0.0f;
+        const bool inputWired = c.change == SteadyCase::Change::SustainInput && block >= c.changeAt;
+        sustainInputs[n][kH] = inputWired ? 0.25f : (block / 7) % 2 == 1 ? c.sustainWiggle : 0.0f;
+        if (block == c.changeAt) change(envs[n], c, sustainPorts[n]);
         envs[n].render();
         for (GateRecord& gate : gates[n]) gate.trigger = 0;
       }

@@ -11,6 +11,9 @@ namespace lumo::engine {
 class AmplifierUnit final : public RecordUnit<COutputAmp, AmpMessage, COutputAmp::kMsgVoiceState, COutputAmp::kMsgSetup> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

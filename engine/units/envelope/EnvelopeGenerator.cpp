@@ -64,6 +64,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
   outputUsers_ = 0;
   watchGateWrites(gateWrites_);  // every gate is read at the first block
   resting_ = 0;
+  parkedAgain_ = 0;
 
   const int bufferLength = historyLength_ + blockLength_;
   storage_ = lumo::engine::allocateArray<float>(static_cast<size_t>(bufferLength) * lumo::engine::kMaxVoices);
@@ -101,6 +102,7 @@ void CEnvelopeGenerator::setSampleRate(float fs) {
   fsPerMs_ = fs * 0.001f;
   invFs_ = 1.0f / fs;
   for (Voice& voice : voices_) computeBaseCoefficients(voice);
+  parkedAgain_ = 0;
 }
 
 void CEnvelopeGenerator::computeBaseCoefficients(Voice& voice) const {
@@ -115,6 +117,7 @@ void CEnvelopeGenerator::computeBaseCoefficients(Voice& voice) const {
 }
 
 int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {
+  parkedAgain_ = 0;
   switch (id) {
     case kMsgVoiceCount:
       voiceCount_ = std::clamp(message.voiceCount, 1, lumo::engine::kMaxVoices);
@@ -145,6 +148,7 @@ int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {
 void CEnvelopeGenerator::setReleaseMode(int mode) {
   if (mode != releaseMode_) {
     for (Voice& voice : voices_) voice.hold = false;
+    parkedAgain_ = 0;
   }
   releaseMode_ = mode;
 }
@@ -165,6 +169,7 @@ void CEnvelopeGenerator::disconnectGate(int kind, int voice) {
 
 void CEnvelopeGenerator::watchGateWrites(const uint32_t* counters) {
   gateWrites_ = counters;
+  parkedAgain_ = 0;
   if (counters != nullptr)
     for (int v = 0; v < lumo::engine::kMaxVoices; ++v) gateWritesRead_[v] = counters[v] - 1;
 }
@@ -172,6 +177,7 @@ void CEnvelopeGenerator::watchGateWrites(const uint32_t* counters) {
 int CEnvelopeGenerator::connectInput(int kind, SignalPort* port, int voice, int sourceId) {
   const int group = groupOfKind(kind);
   if (group < 0 || port == nullptr || !validVoice(voice)) return 1;
+  parkedAgain_ &= ~(uint32_t{1} << voice);
   InputGroup& inputs = voices_[voice].inputs[group];
   for (InputSlot& slot : inputs.slots) {
     if (slot.port == nullptr) {
@@ -187,6 +193,7 @@ int CEnvelopeGenerator::connectInput(int kind, SignalPort* port, int voice, int 
 void CEnvelopeGenerator::disconnectInput(int kind, int voice, int sourceId) {
   const int group = groupOfKind(kind);
   if (group < 0 || !validVoice(voice)) return;
+  parkedAgain_ &= ~(uint32_t{1} << voice);
   InputGroup& inputs = voices_[voice].inputs[group];
   for (InputSlot& slot : inputs.slots) {
     if (slot.port != nullptr && slot.sourceId == sourceId) {
@@ -218,6 +225,7 @@ void CEnvelopeGenerator::freeBuffers() {
 }
 
 void CEnvelopeGenerator::clearAllOutputs() {
+  parkedAgain_ = 0;
   for (Voice& voice : voices_) {
     fillBuffer(voice, 0.0f);
     voice.parkedBlocks = 0;
@@ -258,6 +266,7 @@ void CEnvelopeGenerator::render() {
       for (int v = 0; v < lumo::engine::kMaxVoices; ++v)
         written |= uint32_t{gateWritesRead_[v] != gateWrites_[v]} << v;
     visits &= ~resting_ | written;
+    visits &= ~parkedAgain_ | written;
   }
   Contour group[kLanes];
   int count = 0;
@@ -267,7 +276,11 @@ void CEnvelopeGenerator::render() {
     Voice& voice = voices_[v];
     if (gateWrites_ != nullptr) {
       gateWritesRead_[v] = gateWrites_[v];
-      if ((written & bit) == 0 && staysParked(voice)) continue;
+      if ((written & bit) == 0 && staysParked(voice)) {
+        parkedAgain_ |= bit;
+        continue;
+      }
+      parkedAgain_ &= ~bit;
     }
     Contour& c = group[count];
     if (!beginContour(voice, c)) {

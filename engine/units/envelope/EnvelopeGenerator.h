@@ -65,7 +65,10 @@ class CEnvelopeGenerator {
   void setSampleRate(float fs);
   int setParam(const EnvelopeMessage& message, int id);
   void setReleaseMode(int mode);
-  void setSustainPedal(int value) { sustainPedal_ = value; }
+  void setSustainPedal(int value) {
+    if (value != sustainPedal_) parkedAgain_ = 0;
+    sustainPedal_ = value;
+  }
 
   // Inline: the engine asks for every voice every block.
   int getStage(int voice) const { return !inUse_ || !validVoice(voice) ? kStageIdle : voices_[voice].stage; }
@@ -107,7 +110,10 @@ class CEnvelopeGenerator {
   friend struct lumo::engine::PlainPaths;
   // Off: a steady contour (held sustain, finished release) is still stepped
   // sample by sample (the reference the shortcut is checked against).
-  void allowSteadyFill(bool allowed) { steadyFillAllowed_ = allowed; }
+  void allowSteadyFill(bool allowed) {
+    steadyFillAllowed_ = allowed;
+    parkedAgain_ = 0;
+  }
   // Off: every voice's contour is stepped alone (the reference the voices
   // stepped side by side are checked against).
   void allowVoiceLanes(bool allowed) { voiceLanesAllowed_ = allowed; }
@@ -224,6 +230,11 @@ class CEnvelopeGenerator {
   // each: the render loop checks their gate counters without touching the
   // voices. Only a visit sets a bit; a cleared bit merely costs a visit.
   uint32_t resting_ = 0;
+  // Voices found parked again (staysParked) when last visited, one bit each:
+  // until a message or a gate write touches the voice, the next block would
+  // find the same and leave the same stage, so the voice is not visited. Any
+  // message that may change what staysParked reads clears the voice's bit.
+  uint32_t parkedAgain_ = 0;
   bool steadyFillAllowed_ = true;
   bool voiceLanesAllowed_ = true;
   bool wideLanes_ = true;

@@ -10,6 +10,9 @@ namespace lumo::engine {
 class LfoUnit final : public RecordUnit<CLfo, LfoMessage, CLfo::kMsgVoiceState, CLfo::kMsgVoiceCount> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   // Unused, the LFO's own render zeroes its output once.
   void silenceOutputs() override { unit.render(); }
   SignalPort* source(int source, int voice, bool take) override;

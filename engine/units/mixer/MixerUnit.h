@@ -15,6 +15,9 @@ class MixerUnit final
   int prepare(const UnitSetup& setup) override;
   void setFreeRunning(bool freeRunning) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

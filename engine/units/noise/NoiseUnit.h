@@ -11,6 +11,9 @@ namespace lumo::engine {
 class NoiseUnit final : public RecordUnit<CNoiseGenerator, NoiseMessage, CNoiseGenerator::kMsgVoiceState> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   SignalPort* source(int source, int voice, bool take) override;
 
   // White (CNoiseGenerator::kColourWhite) or pink; kept across a new set-up.

@@ -12,6 +12,9 @@ class RowsUnit final
     : public RecordUnit<CModulationRows, RowMessage, CModulationRows::kMsgVoiceState, CModulationRows::kMsgVoiceCount> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
+    updateEachVoice(*this, voices, settings);
+  }
   // Unused, the rows' own render zeroes each row's outputs once.
   void silenceOutputs() override { unit.render(); }
   SignalPort* source(int source, int voice, bool take) override;
