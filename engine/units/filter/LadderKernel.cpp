@@ -221,21 +221,22 @@ struct SampleStep {
 
 // The side sequence on its way through the kernel: a few steps after each
 // sample, a chain of its own that fills the waits of the lanes' feedback.
+// The chain only steps; whether a value left 0..1 is counted over all of them
+// at the end, many values a vector, out of the lanes' way.
 struct SideRun {
   double x, gain;
   double* out;
-  int count, written, outside;
+  int count, written;
 
   explicit SideRun(const SideSequence* side)
       : x(side ? side->x : 0.0), gain(side ? side->gain : 0.0), out(side ? side->out : nullptr),
-        count(side ? side->count : 0), written(0), outside(0) {}
+        count(side ? side->count : 0), written(0) {}
 
   __attribute__((always_inline)) inline void steps(int k) {
     const int end = written + k < count ? written + k : count;
     for (; written < end; ++written) {
       x = gain * x * (1.0 - x);
       out[written] = x;
-      outside += !(x > 0.0) | (x >= 1.0);
     }
   }
   // Steps per sub-step for a loop of `samples` samples, `loops` loops (this one
@@ -245,10 +246,12 @@ struct SideRun {
     const int perLoop = (left + loops - 1) / loops;
     return (perLoop + 4 * samples - 1) / (4 * samples);
   }
-  void finish(SideSequence* side) {
+  __attribute__((always_inline)) inline void finish(SideSequence* side) {
     steps(count - written);
     if (side == nullptr) return;
     side->x = x;
+    int outside = 0;
+    for (int i = 0; i < count; ++i) outside += !(out[i] > 0.0) | (out[i] >= 1.0);
     side->outside = outside;
   }
 };
