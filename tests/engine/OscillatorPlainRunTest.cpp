@@ -4,7 +4,8 @@
 // step read from the table's rows by tick phase, a block that passes over
 // idle voices, a voice whose memory is cleared only when first needed, one
 // that keeps its waveform flags while its gains rest and a saw ring zeroed
-// behind the reader only when the generator comes near.
+// behind the reader only when the generator comes near. The straight
+// stretches are checked both in their portable loop and in AVX-512 vectors.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "OscillatorTestSupport.h"
+#include "engine/units/oscillator/OscillatorStretch.h"
 #include "tests/support/PlainPaths.h"
 
 namespace lumo::test {
@@ -39,9 +42,18 @@ struct Scenario {
   std::function<void(SyncedBanks&, int block)> beforeBlock;
 };
 
+// Every sample on the full path; the shortcuts with the straight stretches
+// in the portable loop; the shortcuts with them in AVX-512 vectors (the
+// portable loop again where the processor lacks it).
+enum class Paths { Full, PortableStretches, WideStretches };
+
 // Renders one scenario and returns every sample of the tested voices.
-std::vector<float> renderScenario(const Scenario& scenario, bool shortcuts) {
+std::vector<float> renderScenario(const Scenario& scenario, Paths paths) {
+  const bool shortcuts = paths != Paths::Full;
+  const bool wide = paths == Paths::WideStretches;
   auto banks = std::make_unique<SyncedBanks>();
+  lumo::engine::PlainPaths::allowWideStretches(banks->bank.bank, wide);
+  lumo::engine::PlainPaths::allowWideStretches(banks->master.bank, wide);
   lumo::engine::PlainPaths::allowPlainRuns(banks->bank.bank, shortcuts);
   lumo::engine::PlainPaths::allowPlainRuns(banks->master.bank, shortcuts);  // its tick phases drive the hard sync
   lumo::engine::PlainPaths::allowPeriodReuse(banks->bank.bank, shortcuts);
@@ -192,17 +204,83 @@ TEST(OscillatorPlainRuns, SameSamplesAsTheFullPathBitForBit) {
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
-    const std::vector<float> reference = renderScenario(scenario, false);
-    const std::vector<float> fast = renderScenario(scenario, true);
-    ASSERT_EQ(reference.size(), fast.size());
-    float peak = 0.0f;
-    for (size_t i = 0; i < reference.size(); ++i) {
-      // Compared as stored, so that even the sign of a zero counts.
-      ASSERT_EQ(std::memcmp(&reference[i], &fast[i], sizeof(float)), 0) << "sample " << i;
-      peak = std::max(peak, std::fabs(fast[i]));
+    const std::vector<float> reference = renderScenario(scenario, Paths::Full);
+    for (Paths paths : {Paths::PortableStretches, Paths::WideStretches}) {
+      SCOPED_TRACE(paths == Paths::WideStretches ? "wide stretches" : "portable stretches");
+      const std::vector<float> fast = renderScenario(scenario, paths);
+      ASSERT_EQ(reference.size(), fast.size());
+      float peak = 0.0f;
+      for (size_t i = 0; i < reference.size(); ++i) {
+        // Compared as stored, so that even the sign of a zero counts.
+        ASSERT_EQ(std::memcmp(&reference[i], &fast[i], sizeof(float)), 0) << "sample " << i;
+        peak = std::max(peak, std::fabs(fast[i]));
+      }
+      EXPECT_GT(peak, 0.1f);  // the voices played
     }
-    EXPECT_GT(peak, 0.1f);  // the voices played
   }
+}
+
+// The AVX-512 stretch against single samples with the same arithmetic, above
+// the threshold and (an edge's wait) at or below it. The threshold is set to
+// the exact value of a sample of the ramp now and then, so a product fused
+// into its difference (or a sample too many or too few in the last, partial
+// vector) moves the stop; a NaN ramp stops where single samples stop; the
+// rings' neighbours must stay untouched.
+template <bool kSaw, bool kPulse, bool kBelow>
+void checkStraightStretches() {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kGuard = 8;
+  for (int round = 0; round < 4000; ++round) {
+    const double increment = std::pow(10.0, -5.0 + 4.5 * unit(random));
+    const double anchor = round % 97 == 5 ? std::nan("") : 0.5 - unit(random);
+    const double steps = static_cast<double>(random() % 2000);
+    const int32_t tick = static_cast<int32_t>(random() % 100000) - 50000;
+    const int32_t os = 1 << (random() % 8);
+    const float level = static_cast<float>(unit(random));
+    const int span = static_cast<int>(random() % 41);
+    // The sample whose ramp is the threshold (the first one, for a wait, now and then).
+    const int stop = kBelow && round % 3 == 0 ? 0 : static_cast<int>(random() % 48);
+    double theta = anchor - (steps + (1 + stop)) * increment;
+    if (round % 5 == 0) theta = kBelow ? 1e9 : -1e9;  // the whole span on the kept side
+    if (round % 5 == 1) theta = std::nextafter(theta, kBelow ? -1.0 : 1.0);  // a hair past that sample
+    std::vector<float> saw[2], pulse[2];
+    std::vector<int32_t> ticks[2];
+    for (int way = 0; way < 2; ++way) {
+      std::mt19937 fill(round);
+      for (int i = 0; i < span + 2 * kGuard; ++i) {
+        saw[way].push_back(static_cast<float>(fill() % 1000) * 0.001f);
+        pulse[way].push_back(static_cast<float>(fill() % 1000) * 0.001f);
+        ticks[way].push_back(static_cast<int32_t>(fill() % 1000));
+      }
+    }
+    const int written = straightStretchWide<kSaw, kPulse, kBelow>(saw[0].data() + kGuard, pulse[0].data() + kGuard,
+                                                                  ticks[0].data() + kGuard, span, anchor, steps,
+                                                                  increment, theta, level, tick, os);
+    int n = 0;
+    for (; n < span; ++n) {
+      const double ramp = anchor - (steps + (n + 1)) * increment;
+      if ((ramp <= theta) != kBelow) break;
+      if (kSaw) saw[1][kGuard + n] += static_cast<float>(ramp);
+      if (kPulse) pulse[1][kGuard + n] += level;
+      ticks[1][kGuard + n] = tick + (n + 1) * os;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", span " << span);
+    ASSERT_EQ(written, n);
+    ASSERT_EQ(std::memcmp(saw[0].data(), saw[1].data(), saw[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(std::memcmp(pulse[0].data(), pulse[1].data(), pulse[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(ticks[0], ticks[1]);
+  }
+}
+
+TEST(OscillatorPlainRuns, WideStretchStopsAndRoundsAsSingleSamples) {
+  if (!wideStretchesAvailable()) GTEST_SKIP() << "no AVX-512 here";
+  checkStraightStretches<true, false, false>();
+  checkStraightStretches<false, true, false>();
+  checkStraightStretches<true, true, false>();
+  checkStraightStretches<false, false, false>();
+  checkStraightStretches<true, false, true>();
+  checkStraightStretches<true, true, true>();
 }
 
 // Every sample-rate class (the tables above 44.1 kHz end inside their last

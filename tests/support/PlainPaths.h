@@ -26,6 +26,7 @@ struct lumo::engine::PlainPaths {
   static const float* inputFifo(const CLumo& engine) { return engine.inputFifo_.get(); }
 
   static void allowPlainRuns(COscillatorBank& bank, bool allowed) { bank.allowPlainRuns(allowed); }
+  static void allowWideStretches(COscillatorBank& bank, bool allowed) { bank.allowWideStretches(allowed); }
   static void allowPeriodReuse(COscillatorBank& bank, bool allowed) { bank.allowPeriodReuse(allowed); }
   static void allowStepRows(COscillatorBank& bank, bool allowed) { bank.allowStepRows(allowed); }
   static void allowIdleSkips(COscillatorBank& bank, bool allowed) { bank.allowIdleSkips(allowed); }

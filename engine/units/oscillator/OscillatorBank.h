@@ -14,6 +14,7 @@
 #include "engine/units/oscillator/OscillatorMessage.h"
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/units/oscillator/OscillatorRandom.h"
+#include "engine/units/oscillator/OscillatorStretch.h"
 #include "engine/units/oscillator/OscillatorVoice.h"
 #include "engine/dsp/SignalPort.h"
 #include "engine/dsp/PlainPaths.h"
@@ -69,6 +70,10 @@ class COscillatorBank {
   // Off: every sample takes the full per-sample path (the reference the
   // stretches between edges are checked against).
   void allowPlainRuns(bool allowed) { plainRunsAllowed_ = allowed; }
+  // Off: the straight stretches of a plain run go through the portable
+  // loop instead of the AVX-512 one (the same samples). Off by itself where
+  // the processor lacks AVX-512.
+  void allowWideStretches(bool allowed) { wideStretches_ = allowed && lumo::engine::osc::wideStretchesAvailable(); }
   // Off: the thresholds are computed again at every period update, also
   // when the period's whole ticks and the width did not change.
   void allowPeriodReuse(bool allowed) { periodReuseAllowed_ = allowed; }
@@ -184,6 +189,7 @@ class COscillatorBank {
   float pwmSum_ = 0.0f;
   bool pitchBlockConstant_ = true;
   bool plainRunsAllowed_ = true;
+  bool wideStretches_ = lumo::engine::osc::wideStretchesAvailable();
   bool periodReuseAllowed_ = true;
   bool stepRowsAllowed_ = true;
   bool idleSkipsAllowed_ = true;

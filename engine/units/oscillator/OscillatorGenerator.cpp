@@ -11,6 +11,7 @@
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/oscillator/BandLimitedStepDesign.h"
 #include "engine/units/oscillator/OscillatorBank.h"
+#include "engine/units/oscillator/OscillatorStretch.h"
 
 using lumo::engine::kBlockLength;
 using lumo::engine::semitoneRatio;
@@ -78,6 +79,27 @@ void addScaledRow(float* ring, int first, const float* row, int count, double he
     row += span;
     count -= span;
   }
+}
+
+// A straight stretch without AVX-512, eight samples a step while the eighth
+// sample's ramp stays above theta (the ramp only falls, so then all of them
+// do); the rest is left to the single steps. Returns the samples written, a
+// multiple of eight.
+template <bool kSaw, bool kPulse>
+int straightEights(float* saw, float* pulse, int32_t* ticks, int span, double anchor, double steps, double increment,
+                   double theta, float level, int32_t tick, int32_t os) {
+  int i = 0;
+  for (; i + 8 <= span; i += 8) {
+    double values[8];
+    for (int j = 0; j < 8; ++j) values[j] = anchor - (steps + (i + j + 1)) * increment;
+    if (values[7] <= theta) break;
+    for (int j = 0; j < 8; ++j) {
+      if constexpr (kSaw) saw[i + j] += static_cast<float>(values[j]);
+      if constexpr (kPulse) pulse[i + j] += level;
+      ticks[i + j] = tick + (i + j + 1) * os;
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -222,20 +244,22 @@ void COscillatorBank::plainRun(Voice& v, int& k, int& c, int& prev, int& h) {
   h = (h + n) & kHistoryMask;
 }
 
-// The ramp is the one serial chain; every other write of a sample needs only
-// its value, so it is done in the same pass and runs in the chain's shadow.
-// Up to the threshold the rings are walked in straight stretches, two
-// samples a step (the same subtractions in the same order; the step that
-// would cross leaves its first sample to the single steps). Past the
-// threshold the edge is pending and counts its wait; the sample whose count
-// exceeds the delay fires, in the full path.
+// Each sample's ramp comes from the anchor on its own (the same arithmetic as
+// the full path), so the samples of a stretch do not wait for each other.
+// Up to the threshold the rings are walked in straight stretches, eight
+// samples a vector (the last one up to the crossing, by mask), or without
+// AVX-512 eight a step (the step that would cross leaves its samples to the
+// single steps). Past the threshold the edge is pending and counts its wait;
+// the sample whose count exceeds the delay fires, in the full path.
 template <bool kSaw, bool kPulse>
 int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) const {
-  const double increment = v.increment;
   const int32_t os = step_->oversampling;
   const int32_t delay = step_->delay;
   const float level = v.level;
+  const double anchor = v.rampAnchor;
+  const double increment = v.increment;
   double ramp = v.ramp;
+  double steps = v.rampSteps;
   int32_t tick = v.tick;
   int n = 0;
   if (v.pending == PendingEvent::None) {
@@ -245,31 +269,24 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
       float* const saw = v.saw + at;
       float* const pulse = v.pulse + at;
       int32_t* const ticks = v.ticks + at;
-      int i = 0;
-      for (; i + 2 <= span; i += 2) {
-        const double first = ramp - increment;
-        const double second = first - increment;
-        if (second <= theta) break;
-        ramp = second;
-        if constexpr (kSaw) {
-          saw[i] += static_cast<float>(first);
-          saw[i + 1] += static_cast<float>(second);
-        }
-        if constexpr (kPulse) {
-          pulse[i] += level;
-          pulse[i + 1] += level;
-        }
-        ticks[i] = tick + os;
-        ticks[i + 1] = tick + 2 * os;
-        tick += 2 * os;
+      int i = wideStretches_
+                  ? straightStretchWide<kSaw, kPulse>(saw, pulse, ticks, span, anchor, steps, increment, theta, level,
+                                                      tick, os)
+                  : straightEights<kSaw, kPulse>(saw, pulse, ticks, span, anchor, steps, increment, theta, level,
+                                                 tick, os);
+      if (i > 0) {
+        steps += i;
+        tick += i * os;
+        ramp = anchor - steps * increment;
       }
       for (; i < span; ++i) {
-        const double next = ramp - increment;
+        const double next = anchor - (steps + 1.0) * increment;
         if (next <= theta) {
           crossed = true;
           break;
         }
         ramp = next;
+        steps += 1.0;
         tick += os;
         if constexpr (kSaw) saw[i] += static_cast<float>(ramp);
         if constexpr (kPulse) pulse[i] += level;
@@ -280,10 +297,27 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
     }
   }
   int32_t counter = v.eventCounter;
+  // Past theta the ramp stays at or below it, so the wait goes in vectors too
+  // (the single steps below then only see a NaN, or nothing).
+  while (wideStretches_ && n < room && counter < delay) {
+    const int span = std::min({room - n, delay - counter, kRingSize - at});
+    const int i = straightStretchWide<kSaw, kPulse, true>(v.saw + at, v.pulse + at, v.ticks + at, span, anchor, steps,
+                                                          increment, theta, level, tick, os);
+    if (i == 0) break;
+    steps += i;
+    tick += i * os;
+    ramp = anchor - steps * increment;
+    n += i;
+    counter += i;
+    at = (at + i) & kRingMask;
+    v.pending = PendingEvent::Natural;
+    if (i < span) break;
+  }
   while (n < room && counter < delay) {
-    const double next = ramp - increment;
+    const double next = anchor - (steps + 1.0) * increment;
     if (!(next <= theta)) break;
     ramp = next;
+    steps += 1.0;
     tick += os;
     if constexpr (kSaw) v.saw[at] += static_cast<float>(ramp);
     if constexpr (kPulse) v.pulse[at] += level;
@@ -295,6 +329,7 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
   }
   v.eventCounter = counter;
   v.ramp = ramp;
+  v.rampSteps = steps;
   v.tick = tick;
   return n;
 }
@@ -326,7 +361,8 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
   const int32_t os = step_->oversampling;
   const int32_t delay = step_->delay;
   v.tick += os;
-  v.ramp -= v.increment;
+  v.rampSteps += 1.0;
+  v.ramp = rampAfter(v, v.rampSteps);
   const double theta = v.high ? v.thetaHigh : v.thetaLow;
 
   Fire fire;
@@ -466,7 +502,7 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
     if (v.needPulse) addStep(v.pulse, fire.levelStep, fire.stepCentre, v.tick, c);
     if (v.needTriangle) addStep(v.centred, fire.centredStep, fire.stepCentre, v.tick, c);
   }
-  v.ramp += fire.jump;
+  setRamp(v, v.ramp + fire.jump);
   v.pending = PendingEvent::None;
   v.level += static_cast<float>(fire.levelStep);
   v.centredLevel += static_cast<float>(fire.centredStep);
@@ -499,7 +535,7 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
     if (pulse != nullptr) pulse[at] -= level;
     if (centred != nullptr) centred[at] -= centredLevel;
   }
-  v.ramp = ramp;
+  setRamp(v, ramp);
   v.tick = tick;
   c = at;
   prev = before;
@@ -534,7 +570,7 @@ void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, in
       // triangle sums the pulse, so an edge a fraction of a sample off would
       // stay in its sum.) A phase just drawn by a restart is no such
       // distance: scaled, it left the ramp's range and ran away.
-      v.ramp = 0.5 + (v.ramp - 0.5) * (v.increment / increment);
+      setRamp(v, 0.5 + (v.ramp - 0.5) * (v.increment / increment));
     }
   }
 }
@@ -701,7 +737,9 @@ void COscillatorBank::computePeriod(Voice& v) {
   v.thresholdOversampling = os;
   v.periodTicks = periodTicks;
   v.inversePeriod = 1.0 / v.periodTicks;
-  v.increment = os * v.inversePeriod;
+  const double increment = os * v.inversePeriod;
+  if (increment != v.increment) setRamp(v, v.ramp);  // the steps so far were at the old increment
+  v.increment = increment;
   v.thetaLow = v.increment * 0.5 - 0.5;
   const double width = std::clamp(static_cast<double>(v.width), 0.0, 1.0);
   v.highTicks = static_cast<int32_t>(v.periodTicks * width + 0.5);
@@ -728,7 +766,7 @@ void COscillatorBank::updatePeriod(Voice& v) {
   startedVoices_ |= bitOf(v);
   v.triangleCountdown = 4 * step_->delay;
   const double z = restart_.step();
-  v.ramp = 0.5 - z;
+  setRamp(v, 0.5 - z);
   if (v.thetaHigh <= v.ramp) {
     v.high = true;
     v.level = vco3Levels_ ? 0.0f : 0.5f;

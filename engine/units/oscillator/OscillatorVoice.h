@@ -131,6 +131,29 @@ struct OscillatorVoice {
   SignalPort syncPort;
   int32_t audioUsers = 0;
   int32_t syncUsers = 0;
+
+  // The ramp counted from its anchor: r = rampAnchor - rampSteps x increment.
+  // The anchor is the value after the last jump, rewind, restart or change of
+  // the increment. Each sample's value stands on its own instead of being
+  // summed from the one before: a stretch of samples has no serial chain, and
+  // no rounding error piles up over a long period.
+  double rampAnchor = 0.0;
+  // Whole numbers, counted in double (exact far past any period): no
+  // conversion per sample.
+  double rampSteps = 0.0;
 };
+
+// The ramp set to a value, which becomes its anchor.
+inline void setRamp(OscillatorVoice& v, double value) {
+  v.ramp = value;
+  v.rampAnchor = value;
+  v.rampSteps = 0.0;
+}
+
+// The ramp `steps` samples past its anchor. Rounding is monotonic, so the
+// values fall (or stay) as the steps grow, as the summed ramp did.
+inline double rampAfter(const OscillatorVoice& v, double steps) {
+  return v.rampAnchor - steps * v.increment;
+}
 
 }  // namespace lumo::engine::osc
