@@ -2,6 +2,12 @@
 // ramp's product and difference round apart, as on the per-sample path. In a
 // file of its own, so the generator stays in its unity batch.
 
+// GCC 12 takes the pass-through values the AVX-512 intrinsics leave
+// undefined on purpose for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/units/oscillator/OscillatorStretch.h"
 
 #include <immintrin.h>
