@@ -484,7 +484,8 @@ bool COscillatorBank::phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h
 
 // Inlined where the edge is found: the record of the edge then stays in
 // registers instead of being stored field by field and read back wider.
-[[gnu::always_inline]] inline void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, int& prev, int& h) {
+[[gnu::always_inline]] inline void COscillatorBank::applyEvent(Voice& v, const Fire& event, int& k, int& c, int& prev,
+                                                                int& h) {
   Fire fire = event;
   v.marker = c;
   v.tick = fire.sync ? fire.syncTicks
