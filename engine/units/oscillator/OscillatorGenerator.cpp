@@ -258,6 +258,8 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
   const float level = v.level;
   const double anchor = v.rampAnchor;
   const double increment = v.increment;
+  // The ramp `at` steps past its anchor, as rampAfter gives it.
+  const auto rampAt = [anchor, increment](double at) { return anchor - at * increment; };
   double ramp = v.ramp;
   double steps = v.rampSteps;
   int32_t tick = v.tick;
@@ -277,10 +279,10 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
       if (i > 0) {
         steps += i;
         tick += i * os;
-        ramp = anchor - steps * increment;
+        ramp = rampAt(steps);
       }
       for (; i < span; ++i) {
-        const double next = anchor - (steps + 1.0) * increment;
+        const double next = rampAt(steps + 1.0);
         if (next <= theta) {
           crossed = true;
           break;
@@ -306,7 +308,7 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
     if (i == 0) break;
     steps += i;
     tick += i * os;
-    ramp = anchor - steps * increment;
+    ramp = rampAt(steps);
     n += i;
     counter += i;
     at = (at + i) & kRingMask;
@@ -314,7 +316,7 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
     if (i < span) break;
   }
   while (n < room && counter < delay) {
-    const double next = anchor - (steps + 1.0) * increment;
+    const double next = rampAt(steps + 1.0);
     if (!(next <= theta)) break;
     ramp = next;
     steps += 1.0;
