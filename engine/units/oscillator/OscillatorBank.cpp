@@ -619,7 +619,11 @@ void COscillatorBank::render() {
   ++blockCount_;
 }
 
-void COscillatorBank::renderVoice(int index) {
+// A voice's block runs through a dozen small steps (control, plain runs,
+// edges, output) whose calls, spills and reloads cost more than most of their
+// work: flattened, the whole block is one function (the AVX-512 stretches,
+// built for another instruction set, stay calls). Same operations, same values.
+[[gnu::flatten]] void COscillatorBank::renderVoice(int index) {
   Voice& v = voiceAt(index);
   bool renders = (v.state == VOICE_ACTIVE && (v.audioUsers > 0 || v.syncUsers > 0)) || freeRunning_;
   if (singleOscillator_) {
