@@ -115,14 +115,16 @@ class COscillatorBank {
 
   void chooseStepTable();
   void computeCoefficients();
-  void clearVoice(Voice& v);
+  // The clears below run when a voice starts, stops or restarts: marked cold,
+  // their code lies apart from the voice's flattened block.
+  [[gnu::cold]] void clearVoice(Voice& v);
   void clearVoiceState(Voice& v);
   void readySyncPort(Voice& v);
-  void clearVoiceRings(Voice& v);
+  [[gnu::cold]] void clearVoiceRings(Voice& v);
   void clearIfUntouched(Voice& v) {
     if ((untouchedVoices_ & bitOf(v)) != 0) clearVoiceRings(v);
   }
-  void clearRingsAhead(Voice& v);
+  [[gnu::cold]] void clearRingsAhead(Voice& v);
   void clearSawBehind(Voice& v, int first);
   void zeroSawBefore(Voice& v, int reach);
   void zeroPendingSaw(Voice& v, int count);
@@ -144,7 +146,9 @@ class COscillatorBank {
   }
   bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
   void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
-  void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
+  // Not inlined: an edge adds up to six steps, and six copies of the step's
+  // loops in the flattened block cost more in instruction cache than the calls.
+  [[gnu::noinline]] void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
   void triangleStep(Voice& v, int c, int h, int& q, float sawMix);
   bool controlUpdate(Voice& v, int k);
   void updatePeriod(Voice& v);
@@ -155,7 +159,7 @@ class COscillatorBank {
   void writeVoiceOutput(Voice& v);
   void writeWave(Voice& v, int waveform, const float* ring, float sign, bool add, float flushBelow,
                  bool zeroSawBehind);
-  void writeDither(Voice& v);
+  [[gnu::cold]] void writeDither(Voice& v);
   float pitchAt(int k) const { return pitch_[static_cast<std::size_t>(historyLength_ + k)]; }
   Voice& voiceAt(int index) { return voices_[static_cast<std::size_t>(index)]; }
   const Voice& voiceAt(int index) const { return voices_[static_cast<std::size_t>(index)]; }
