@@ -384,10 +384,14 @@ void runLadderGroups(LaneState* states, LaneSample* const* samples, int groups, 
             : ladderBuildAvailable(LadderBuild::Medium) ? LadderBuild::Medium
                                                         : LadderBuild::Narrow;
   if (build != LadderBuild::Narrow && !ladderBuildAvailable(build)) build = LadderBuild::Narrow;
-  // The folded order gains where the lanes' feedback waits (the wide build,
-  // a lone voice anywhere); the medium build's pairs run out of arithmetic
-  // units first, and the narrow one has no multiply-adds to fold into.
-  if (order == FeedbackOrder::Best) order = build == LadderBuild::Wide ? FeedbackOrder::Folded : FeedbackOrder::Staged;
+  // The folded order shortens the feedback's path by one multiply-add for
+  // three more operations: it gains only where the lanes wait on their
+  // feedback, a voice or two alone (by about 3 %). Ladders in pairs keep the
+  // arithmetic units busy instead, and more so on a core that shares them, so
+  // 8 voices and more render 1-3 % faster staged. The narrow build has no
+  // multiply-adds to fold into. One order for every voice count: a voice's
+  // samples do not depend on how many others play.
+  if (order == FeedbackOrder::Best) order = FeedbackOrder::Staged;
   const bool folded = order == FeedbackOrder::Folded;
   if (build == LadderBuild::Wide)
     (folded ? runWide<true> : runWide<false>)(states, samples, groups, count, lastLanes, side);

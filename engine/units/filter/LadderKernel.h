@@ -35,8 +35,9 @@ bool ladderBuildAvailable(LadderBuild build);
 
 // The order of the feedback's arithmetic: Folded takes the last stage's
 // output straight from the arctangent's terms, Staged from the first stage's
-// input after the feedback (one multiply-add later). The same filter; the
-// rounding differs. Best picks the faster for the build.
+// input after the feedback (one multiply-add later; three operations fewer a
+// sub-step). The same filter; the rounding differs. Best is Staged in every
+// build (see runLadderGroups).
 enum class FeedbackOrder { Best, Folded, Staged };
 
 // A serial sequence the kernel runs beside its lanes, in the time their
