@@ -146,8 +146,9 @@ class COscillatorBank {
   }
   bool phaseAndEvents(Voice& v, int& k, int& c, int& prev, int& h);
   void applyEvent(Voice& v, const Fire& fire, int& k, int& c, int& prev, int& h);
-  // Not inlined: an edge adds up to six steps, and six copies of the step's
-  // loops in the flattened block cost more in instruction cache than the calls.
+  // Not inlined: an edge adds its steps from five places, and five copies of
+  // the step's loops in the flattened block cost more in instruction cache
+  // than the calls.
   [[gnu::noinline]] void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
   void triangleStep(Voice& v, int c, int h, int& q, float sawMix);
   bool controlUpdate(Voice& v, int k);
@@ -159,7 +160,7 @@ class COscillatorBank {
   void writeVoiceOutput(Voice& v);
   void writeWave(Voice& v, int waveform, const float* ring, float sign, bool add, float flushBelow,
                  bool zeroSawBehind);
-  [[gnu::cold]] void writeDither(Voice& v);
+  [[gnu::cold]] void writeDither(Voice& v);  // only the few blocks after a bank fell silent
   float pitchAt(int k) const { return pitch_[static_cast<std::size_t>(historyLength_ + k)]; }
   Voice& voiceAt(int index) { return voices_[static_cast<std::size_t>(index)]; }
   const Voice& voiceAt(int index) const { return voices_[static_cast<std::size_t>(index)]; }
