@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,6 +140,48 @@ TEST(OscillatorBankPorts, OutputPortsCountUsersAndClearOnRelease) {
   for (int i = -9; i < 44; ++i) EXPECT_EQ(audio->samples[i], 0.0f);
   rig.bank.render();  // first render without users: every voice will restart
   EXPECT_TRUE(rig.bank.voiceState(0).restartRequested);
+}
+
+// Until its sync port is first taken a voice keeps its ticks where nobody
+// reads them, as does every other voice whose port is never taken. Taken
+// mid-note, the port reads no events while the blocks generated before come
+// out, then the voice's own tick phase, sample by sample, up to its period.
+TEST(OscillatorBankPorts, ASyncPortTakenMidNoteCarriesItsOwnVoicesTicks) {
+  BankRig rig;
+  rig.waves(0, 1, 1, 0);
+  rig.play(0, {233.0f, 0.3f});
+  rig.waves(1, 1, 0, 0);
+  rig.play(1, {310.0f, 0.5f});  // a shorter period; its port is never taken
+  for (int block = 0; block < 10; ++block) rig.renderBlock();
+  const SignalPort* sync = rig.bank.getOutputPort(kSyncPort, 0);
+  ASSERT_NE(sync, nullptr);
+  const int32_t os = rig.bank.stepTable().oversampling;
+  const int32_t period = rig.bank.voiceState(0).periodTicks;
+  ASSERT_LT(rig.bank.voiceState(1).periodTicks, period - 4 * os);
+  int32_t highest = 0;
+  int wraps = 0;
+  for (int block = 0; block < 20; ++block) {
+    rig.renderBlock();
+    for (int i = 0; i < 44; ++i) {
+      const int32_t tick = sync->events[i];
+      if (block < 2 && tick == kNoTick) continue;  // generated before the port was taken
+      ASSERT_NE(tick, kNoTick) << block << " " << i;
+      ASSERT_GT(tick, -16 * os);  // just after an edge the phase counts from it
+      ASSERT_LT(tick, period + os);
+      highest = std::max(highest, tick);
+      const int32_t before = sync->events[i - 1];
+      if (block >= 3 || (block == 2 && i > 0)) {
+        // A sample on: OS ticks on, give or take the rounding where an edge
+        // placed the phase again; or a new period.
+        if (tick < before - period / 2)
+          ++wraps;
+        else
+          ASSERT_NEAR(tick - before, os, os / 2) << block << " " << i;
+      }
+    }
+  }
+  EXPECT_GE(highest, period - 2 * os) << "the ticks run up to the voice's own period";
+  EXPECT_GE(wraps, 3);  // 20 blocks of 233 Hz hold about 4.6 periods
 }
 
 TEST(OscillatorBankPorts, InputsFillSixSlotsAndRefuseTheRest) {

@@ -26,6 +26,7 @@ constexpr int kFloatHistories = 2;  // period and width
 constexpr int kIntRings = 1;        // E
 constexpr int kIntHistories = 2;    // tick and high tick
 constexpr int kSineSize = 8192;
+constexpr size_t kIntsPerVoice = kIntRings * kRingSize + kIntHistories * kHistorySize;
 
 // Smoothing per sample toward a target with time constant ms.
 float smoothingCoefficient(float ms, float samplesPerMs) {
@@ -38,6 +39,17 @@ bool isFlagSet(int32_t flag) { return flag != 0; }
 }  // namespace
 
 COscillatorBank::COscillatorBank() = default;
+
+// The int store holds each voice's rings and histories, every voice's sync
+// port, then the ticks ring of the voices whose port was never taken.
+int32_t* COscillatorBank::ownTicks(const Voice& v) const {
+  return intStore_.get() + kIntsPerVoice * static_cast<size_t>(&v - voices_.get());
+}
+
+int32_t* COscillatorBank::untakenTicks() const {
+  const size_t voices = static_cast<size_t>(maxVoices_);
+  return intStore_.get() + (kIntsPerVoice + static_cast<size_t>(historyLength_ + kBlockLength)) * voices;
+}
 
 COscillatorBank::~COscillatorBank() { freeBuffers(); }
 
@@ -112,11 +124,13 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   // voice's port side by side: a voice never played leaves its stretch
   // untouched, and the ports of the voices played share a few pages.
   const size_t floatsPerVoice = kFloatRings * kRingSize + kFloatHistories * kHistorySize;
-  const size_t intsPerVoice = kIntRings * kRingSize + kIntHistories * kHistorySize;
+  const size_t intsPerVoice = kIntsPerVoice;
   const size_t voices = static_cast<size_t>(maxVoices_);
   const size_t ports = static_cast<size_t>(portLength) * voices;
   floatStore_ = lumo::engine::allocateArray<float>(floatsPerVoice * voices + ports);
-  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * voices + ports);
+  // After the ports, the ticks ring every voice writes while its sync port
+  // has never been taken: nobody reads it.
+  intStore_ = lumo::engine::allocateArray<int32_t>(intsPerVoice * voices + ports + kRingSize);
   // The scratch pair after the own rings (a lending bank has the scratch pair only).
   const size_t scratch = static_cast<size_t>(kTriangleRings) * kRingSize;
   triangleStore_ = lumo::engine::allocateArray<float>((triangleRingsLent_ ? 0 : triangleRingFloats()) + scratch);
@@ -131,7 +145,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
     v.pulse = f + kRingSize;
     v.periodHistory = f + kFloatRings * kRingSize;
     v.widthHistory = v.periodHistory + kHistorySize;
-    v.ticks = n;
+    v.ticks = untakenTicks();
     v.tickHistory = n + kRingSize;
     v.highTickHistory = v.tickHistory + kHistorySize;
 
@@ -539,6 +553,11 @@ void COscillatorBank::readySyncPort(Voice& v) {
   const int portLength = historyLength_ + kBlockLength;
   std::fill_n(v.syncPort.events - historyLength_, portLength, kNoTick);
   untakenSyncPorts_ &= ~bitOf(v);
+  // From now on the voice writes its own ticks ring. What it generated ahead
+  // of the reader meanwhile went to the untaken ring: up to two blocks read
+  // as no events (a voice taken mid-note may miss one sync there).
+  v.ticks = ownTicks(v);
+  std::fill_n(v.ticks, kRingSize, kNoTick);
 }
 
 void COscillatorBank::clearVoiceRings(Voice& v) {

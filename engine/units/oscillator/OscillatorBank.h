@@ -141,6 +141,8 @@ class COscillatorBank {
   // The bit of a voice, and the bits of the voices with their state active
   // and of the started ones kept up to date.
   uint32_t bitOf(const Voice& v) const { return uint32_t{1} << (&v - voices_.get()); }
+  int32_t* ownTicks(const Voice& v) const;
+  int32_t* untakenTicks() const;
   void keepStateBit(const Voice& v) {
     activeVoices_ = v.state == VOICE_ACTIVE ? activeVoices_ | bitOf(v) : activeVoices_ & ~bitOf(v);
   }
@@ -209,6 +211,8 @@ class COscillatorBank {
   // first renders.
   uint32_t untouchedVoices_ = 0;
   // Sync ports never taken since init: they hold zeros, and nobody reads them.
+  // Nor their voices' ticks: until its port is first taken, a voice writes its
+  // ticks into one ring all such voices share, which stays in the cache.
   uint32_t untakenSyncPorts_ = 0;
   bool triangleRingsLent_ = false;
   bool trianglesWanted_ = false;
