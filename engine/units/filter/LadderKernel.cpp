@@ -81,20 +81,21 @@ __attribute__((always_inline)) inline Lanes rounded(Lanes v) {
 // ladder can finish it with its own multiply-adds: K atan(y) = offset +
 // Kt (low + z^4 high), with z = t^2 and the odd polynomial's terms. On
 // -1..1, t = y and the offset 0; beyond, t = -1/y and the offset K pi/2 with
-// the sign of y. A branch leaves out the division and the folding while
-// every lane lies within -1..1 (the same values, bit for bit: the offset is
-// +0 there): the division sits on the feedback's path.
+// the sign of y. The offset comes off the sub-step's input at once: `in` is
+// that input less the offset. A branch leaves out the division, the folding
+// and the subtraction while every lane lies within -1..1 (the same values,
+// bit for bit: x - (+0) is x): the division sits on the feedback's path.
 template <typename Lanes>
 struct ScaledArctangent {
-  Lanes offset, t, z4, kt, low, ktz4, high;
+  Lanes in, t, z4, kt, low, ktz4, high;
 };
 
 template <typename Lanes>
 __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangentOf(Lanes t, Lanes feedback,
-                                                                                Lanes offset) {
+                                                                                Lanes in) {
   const AtanTerms<Lanes> terms = atanPolynomialTerms(t);
   const Lanes kt = feedback * t;
-  return {offset, t, terms.z4, kt, terms.low, kt * terms.z4, terms.high};
+  return {in, t, terms.z4, kt, terms.low, kt * terms.z4, terms.high};
 }
 
 // Whether any lane of a compare's result is set: the halves folded together
@@ -114,18 +115,20 @@ __attribute__((always_inline)) inline bool anyLane(Mask m) {
 
 template <typename Lanes>
 __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(Lanes y, Lanes feedback,
-                                                                              Lanes feedbackHalfPi) {
-  Lanes t = y, offset = {};
+                                                                              Lanes input) {
+  Lanes t = y, in = input;
   const Lanes magnitude = y < 0.0 ? -y : y;
   const auto large = magnitude > 1.0;
   // One vector compare tests every lane (no number is not large: it takes
   // the polynomial on either path).
   if (__builtin_expect(anyLane(large), 0)) {
     t = large ? -1.0 / y : y;
+    // K pi/2 made here: the rare lanes beyond -1..1 alone need it.
+    const Lanes feedbackHalfPi = feedback * kHalfPi;
     const Lanes signedOffset = y < 0.0 ? -feedbackHalfPi : feedbackHalfPi;
-    offset = large ? signedOffset : Lanes{};
+    in = input - (large ? signedOffset : Lanes{});
   }
-  return scaledArctangentOf(t, feedback, offset);
+  return scaledArctangentOf(t, feedback, in);
 }
 
 // One sample for the lanes starting at `first`, one vector wide, in parts
@@ -147,7 +150,7 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(L
 // path, while s0 and the stages follow beside it. Staged: y4 = g^4 s0 + p.
 template <typename Lanes, bool Folded>
 struct SampleStep {
-  Lanes g, b, gb, g4, feedback, feedback4, feedbackHalfPi, dg, alpha, beta1, beta2, p, sum;
+  Lanes g, b, gb, g4, feedback, feedback4, dg, alpha, beta1, beta2, p, sum;
   Lanes sub[4];
 
   // The sample's coefficients, the sub-step inputs and the first p.
@@ -162,7 +165,6 @@ struct SampleStep {
     const Lanes g2 = g * g;
     const Lanes g3 = g2 * g;
     g4 = g2 * g2;
-    feedbackHalfPi = feedback * kHalfPi;
     feedback4 = g4 * feedback;
     // p' = alpha s0 + beta with alpha = 4 d g^4, beta = 3 d g^3 c1 +
     // 2 d g^2 c2 + d g c3 - g b p, d = 1 - g b.
@@ -191,11 +193,11 @@ struct SampleStep {
   }
 
   __attribute__((always_inline)) inline void subStep(Registers<Lanes>& r, int k) {
-    const ScaledArctangent<Lanes> a = scaledArctangent<Lanes>(r.y4, feedback, feedbackHalfPi);
+    const ScaledArctangent<Lanes> a = scaledArctangent<Lanes>(r.y4, feedback, sub[k]);
     const Lanes c1 = rounded(g * (r.u1 - b * r.y1));
     const Lanes c2 = rounded(g * (r.u2 - b * r.y2));
     const Lanes c3 = rounded(g * (r.u3 - b * r.y3));
-    const Lanes in = sub[k] - a.offset;
+    const Lanes in = a.in;
     const Lanes s0 = (in - a.kt * a.low) - a.ktz4 * a.high;
     if (Folded) {
       // g^4 in' + p rounded on its own, as p's other sums: a sum of two
