@@ -27,7 +27,8 @@ struct OscillatorVoice {
   float* pulse = nullptr;      // B: accumulated pulse level plus steps
   float* centred = nullptr;    // C: zero-mean pulse feeding the triangle
   float* triangle = nullptr;   // Dt: finished triangle
-  int32_t* ticks = nullptr;    // E: tick phase per sample (synchronisation events)
+  int32_t* ticks = nullptr;    // E: tick phase per sample (synchronisation events); until the
+                               // sync port is first taken, a ring all such voices share
   float* periodHistory = nullptr;
   float* widthHistory = nullptr;
   int32_t* tickHistory = nullptr;
