@@ -4,6 +4,7 @@
 
 #include "engine/units/filter/LadderKernel.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/units/filter/FastAtan.h"
@@ -98,13 +99,18 @@ __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangentOf
   return {in, t, terms.z4, kt, terms.low, kt * terms.z4, terms.high};
 }
 
-// Whether any lane of a compare's result is set: the halves folded together
+// Whether any lane of a compare's result is set. Eight lanes narrow to eight
+// bytes in one instruction and are tested as one integer (folding the halves
+// took four shuffles and extractions a sub-step); fewer fold their halves
 // down to two lanes.
 template <typename Mask>
 __attribute__((always_inline)) inline bool anyLane(Mask m) {
   if constexpr (sizeof m == 64) {
-    const auto half = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
-    return anyLane(half);
+    using Bytes = signed char __attribute__((vector_size(8)));
+    const Bytes narrowed = __builtin_convertvector(m, Bytes);
+    uint64_t bits;
+    std::memcpy(&bits, &narrowed, sizeof bits);
+    return bits != 0;
   } else if constexpr (sizeof m == 32) {
     const auto half = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
     return anyLane(half);
@@ -113,22 +119,24 @@ __attribute__((always_inline)) inline bool anyLane(Mask m) {
   }
 }
 
+// Whether some lane lies beyond -1..1 is asked of y^2, which the polynomial
+// takes of y anyway: y^2 > 1 exactly when |y| > 1 (the square of a number
+// above 1 rounds above 1, of one up to 1 no higher; an overflow is infinite,
+// a NaN compares false either way). No magnitude is formed.
 template <typename Lanes>
 __attribute__((always_inline)) inline ScaledArctangent<Lanes> scaledArctangent(Lanes y, Lanes feedback,
                                                                               Lanes input) {
-  Lanes t = y, in = input;
-  const Lanes magnitude = y < 0.0 ? -y : y;
-  const auto large = magnitude > 1.0;
-  // One vector compare tests every lane (no number is not large: it takes
-  // the polynomial on either path).
-  if (__builtin_expect(anyLane(large), 0)) {
-    t = large ? -1.0 / y : y;
+  const Lanes square = y * y;
+  if (__builtin_expect(anyLane(square > 1.0), 0)) {
+    const Lanes magnitude = y < 0.0 ? -y : y;
+    const auto large = magnitude > 1.0;
+    const Lanes t = large ? -1.0 / y : y;
     // K pi/2 made here: the rare lanes beyond -1..1 alone need it.
     const Lanes feedbackHalfPi = feedback * kHalfPi;
     const Lanes signedOffset = y < 0.0 ? -feedbackHalfPi : feedbackHalfPi;
-    in = input - (large ? signedOffset : Lanes{});
+    return scaledArctangentOf(t, feedback, input - (large ? signedOffset : Lanes{}));
   }
-  return scaledArctangentOf(t, feedback, in);
+  return scaledArctangentOf(y, feedback, input);
 }
 
 // One sample for the lanes starting at `first`, one vector wide, in parts
