@@ -630,9 +630,17 @@ void COscillatorBank::render() {
   } else {
     // A voice that is not active renders nothing; unless it was started, it
     // has nothing to stop either.
-    prefetchStepRows(activeVoices_ & inCount);
-    for (uint32_t todo = (activeVoices_ | startedVoices_) & inCount; todo != 0; todo &= todo - 1)
+    // The step rows of a voice are fetched two voices before it renders:
+    // fetched for all at once, the last voices' rows left the cache again.
+    uint32_t ahead = activeVoices_ & inCount;
+    for (int k = 0; k < 2 && ahead != 0; ++k, ahead &= ahead - 1) prefetchStepRows(ahead & -ahead);
+    for (uint32_t todo = (activeVoices_ | startedVoices_) & inCount; todo != 0; todo &= todo - 1) {
+      if (ahead != 0) {
+        prefetchStepRows(ahead & -ahead);
+        ahead &= ahead - 1;
+      }
       renderVoice(__builtin_ctz(todo));
+    }
   }
   readPosition_ = (readPosition_ + kBlockLength) & kRingMask;
   ++blockCount_;
