@@ -5,7 +5,8 @@
 // idle voices, a voice whose memory is cleared only when first needed, one
 // that keeps its waveform flags while its gains rest and a saw ring zeroed
 // behind the reader only when the generator comes near. The straight
-// stretches are checked both in their portable loop and in AVX-512 vectors.
+// stretches and the steps' rows are checked both in their portable loops and
+// in AVX-512 vectors.
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ struct Scenario {
 };
 
 // Every sample on the full path; the shortcuts with the straight stretches
-// in the portable loop; the shortcuts with them in AVX-512 vectors (the
-// portable loop again where the processor lacks it).
+// and the steps' rows in portable loops; the shortcuts with them in AVX-512
+// vectors (the portable loops again where the processor lacks it).
 enum class Paths { Full, PortableStretches, WideStretches };
 
 // Renders one scenario and returns every sample of the tested voices.

@@ -11,6 +11,7 @@
 #include "engine/dsp/SemitoneTable.h"
 #include "engine/units/oscillator/BandLimitedStepDesign.h"
 #include "engine/units/oscillator/OscillatorBank.h"
+#include "engine/units/oscillator/OscillatorStepRows.h"
 #include "engine/units/oscillator/OscillatorStretch.h"
 
 using lumo::engine::kBlockLength;
@@ -49,15 +50,20 @@ float sanitize(float x) {
 // Adds height * row[j] (less height, for the samples that will receive the
 // new naive value) to ring[first + j] for j < count, wrapping at the ring's
 // end. Every sample is summed in double and rounded once, as one at a time
-// would be; the stretches between wraps go four samples a vector.
+// would be; the stretches between wraps go four samples a vector, or with
+// AVX-512 (wide) eight.
 template <bool kLessHeight>
-void addScaledRow(float* ring, int first, const float* row, int count, double height) {
+void addScaledRow(float* ring, int first, const float* row, int count, double height, bool wide) {
   const __m128d h = _mm_set1_pd(height);
   while (count > 0) {
     first &= kRingMask;
     const int span = std::min(count, kRingSize - first);
     float* const out = ring + first;
     int j = 0;
+    if (wide) {
+      addScaledRowWide<kLessHeight>(out, row, span, height);
+      j = span;
+    }
     for (; j + 4 <= span; j += 4) {
       const __m128 r = _mm_loadu_ps(row + j);
       const __m128 o = _mm_loadu_ps(out + j);
@@ -599,7 +605,8 @@ void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, in
       const int32_t phase = point & phaseMask;
       const int last = phase == 0 ? 1 : 0;  // points above 0 only
       const int newest = point >> shift;  // lands on the sample before c
-      addScaledRow<false>(ring, c - 1 - newest + last, rows + phase * rowLength + last, newest - last + 1, height);
+      addScaledRow<false>(ring, c - 1 - newest + last, rows + phase * rowLength + last, newest - last + 1, height,
+                          wideStretches_);
     }
     const int64_t after = std::max<int64_t>(static_cast<int64_t>(tick) + stepCentre, 0);
     if (after < points) {
@@ -607,7 +614,7 @@ void COscillatorBank::addStep(float* ring, double height, int32_t stepCentre, in
       const int32_t phase = point & phaseMask;
       const int end = (points - phase + os - 1) >> shift;  // entries of this row inside the table
       const int first = point >> shift;  // lands on c
-      addScaledRow<true>(ring, c, rows + phase * rowLength + first, end - first, height);
+      addScaledRow<true>(ring, c, rows + phase * rowLength + first, end - first, height, wideStretches_);
     }
     return;
   }
