@@ -343,22 +343,27 @@ int COscillatorBank::plainSamples(Voice& v, double theta, int room, int at) cons
 }
 
 // The step of an edge reads one row of the table, which by the time it fires
-// has mostly left the caches: before a block, the rows of the edges due in it
-// are fetched while the voices before them render. The row is the tick phase
-// the edge fires at, and the tick phase moves by whole samples of OS ticks,
-// so the voice's present tick names it. (The rewinds re-derive the tick from
-// the ramp; a row one off now and then costs only the wait.)
+// has mostly left the caches: the rows of the edges due in the block are
+// fetched while the voices before them render. The row is the tick phase the
+// edge fires at, which the edge draws from the ramp there; the ramp falls by
+// OS / P a sample, so the present ramp gives the same phase. (The ticks
+// counted since the last edge do not: its jittered jump left them tens of
+// ticks off.) A saw without pulse steps only at its rising edges: that is
+// the edge to look for, whichever comes first.
 void COscillatorBank::prefetchStepRows(uint32_t voices) const {
   const int32_t phaseMask = step_->oversampling - 1;
   const int bytes = step_->rowLength * static_cast<int>(sizeof(float));
   for (; voices != 0; voices &= voices - 1) {
     const Voice& v = voiceAt(__builtin_ctz(voices));
-    const bool rising = !v.high;
+    const bool rising = !v.high || !v.needPulse;
     const bool steps = rising ? v.needSaw || v.needPulse : v.needPulse;
     const double theta = rising ? v.thetaLow : v.thetaHigh;
-    const bool due = v.pending != PendingEvent::None || v.ramp - theta < kBlockLength * v.increment;
+    const bool pendingHere = v.pending != PendingEvent::None && rising == !v.high;
+    const bool due = pendingHere || v.ramp - theta < kBlockLength * v.increment;
     if (!steps || !due) continue;
-    const int64_t point = static_cast<int64_t>(v.tick) + step_->centre - (rising ? v.periodTicks : v.highTicks);
+    const double ticks = std::trunc(v.periodTicks * (0.5 - v.ramp) + 0.5);
+    if (!(std::fabs(ticks) < kMaxTicks)) continue;
+    const int64_t point = static_cast<int64_t>(ticks) + step_->centre - (rising ? v.periodTicks : v.highTicks);
     const char* row = reinterpret_cast<const char*>(step_->byPhase + (point & phaseMask) * step_->rowLength);
     for (int at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
     __builtin_prefetch(row + bytes - 1);
