@@ -18,8 +18,8 @@
 #              AMSYNTH (/usr/lib/vst/amsynth_vst.so), CPU (the first core this
 #              script may run on; "none" leaves the scheduler free),
 #              EFFECTS (1: our chorus and stereo delay on, see the reference
-#              patch below; 0 leaves them off and reports no goal; amsynth
-#              keeps its default preset either way)
+#              patch in bench/reference-chunk.sh; 0 leaves them off and
+#              reports no goal; amsynth keeps its default preset either way)
 # Every render runs on the one core CPU names: the cores of a shared or virtual
 # machine can differ in speed by half, and a plug-in measured on a fast core
 # against its peer on a slow one says nothing.
@@ -53,47 +53,10 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home/.config" "$scratch/home/.local/share"
 export HOME="$scratch/home" LUMO_DATA_DIR="$scratch/lumo-data"
 
-# Our reference patch, written into the plug-in's state chunk (the program
-# record; byte offset = value): three sawtooth oscillators about 5 cents apart,
-# a resonant filter swept by its envelope, polyphonic with 32 voices, soft clip
-# off. Polyphony and waveforms are not host-automatable, hence the chunk.
-reference_patch=(
-  12=0.4 16=0.4 20=0.4      # oscillator 1-3 waveform: sawtooth
-  56=1 60=1 64=1            # oscillators 1-3 on
-  128=0.52 132=0.48         # fine tune of oscillators 2 and 3
-  104=1 112=9               # polyphonic, 32 voices
-  116=0                     # soft clip off
-  156=0.3 160=0.6 164=0.6   # cutoff, emphasis, envelope amount
-  168=0.05 172=0.6 176=0.2  # filter envelope: attack, decay, sustain
-  188=1                     # amplifier sustain
-)
-# EFFECTS=1 (the default) adds the master effects at settings a user would pick: a moderate
-# chorus (two taps per line at about 0.4 Hz, depth 0.3, so its taps swing
-# between about 13 and 30 ms, a third wet) and a stereo delay of 300 ms left
-# and 400 ms right, feedback 0.35 on each side (echoes falling by about 9 dB),
-# wet level 0.3.
-if [[ "$effects" == 1 ]]; then
-  reference_patch+=(
-    476=0.15 480=0.3 484=0.33 # chorus speed (0.4 Hz), depth, dry/wet
-    488=1 492=0.5             # chorus on, two taps per line
-    496=0.3 500=0.35          # delay left: 300 ms, feedback
-    504=0.4 508=0.35          # delay right: 400 ms, feedback
-    512=0.3 516=1 520=0       # delay wet level, on, free time (not synced)
-  )
-fi
-"$lumohost" --plugin "$ours" --seconds 0.01 --chunk-out "$scratch/default.chunk" >/dev/null
-perl -e '
-  my ($in, $out, @values) = @ARGV;
-  open(my $from, "<:raw", $in) or die "cannot read $in\n";
-  my $record = do { local $/; <$from> };
-  for (@values) {
-    my ($offset, $value) = split /=/;
-    die "offset $offset lies outside the chunk\n" if $offset + 4 > length $record;
-    substr($record, $offset, 4) = pack("f<", $value);
-  }
-  open(my $to, ">:raw", $out) or die "cannot write $out\n";
-  print $to $record;
-' "$scratch/default.chunk" "$scratch/reference.chunk" "${reference_patch[@]}"
+# Our reference patch (bench/reference-chunk.sh); EFFECTS=1 (the default)
+# adds the chorus and stereo delay at settings a user would pick.
+source "$source_dir/bench/reference-chunk.sh"
+write_reference_chunk "$lumohost" "$ours" "$effects" "$scratch/reference.chunk"
 
 # Renders once at the given host block size; prints the CPU seconds, warns
 # when the output is silent.
