@@ -11,11 +11,13 @@
 //   freeBuffers, connectModulation / disconnectModulation, handleMessage.
 // - Any other thread (GUI, preset loads, sound map) while the render thread
 //   may be inside the engine: postMessage, postConnectModulation and
-//   postDisconnectModulation. They are handed over lock-free and applied at
-//   the start of the next 44-sample block, in the order posted.
-//   serviceEffectLines (any such thread) allocates and frees the memory of
-//   the chorus's and the delay's lines, which exist only while switched on,
-//   and of the soft clippers' histories, which exist only while clipping.
+//   postDisconnectModulation (and their forms for every voice). They are
+//   handed over lock-free and applied at the start of the next 44-sample
+//   block, in the order posted; posting never allocates, maps memory or
+//   waits. serviceEffectLines and prepareEffectLines (the provider: a thread
+//   that may wait and allocate) allocate and free the memory of the chorus's
+//   and the delay's lines, which exist only while switched on, and of the
+//   soft clippers' histories, which exist only while clipping.
 //   A caller that knows the render thread is not inside the engine (before
 //   the host starts processing, or while the plug-in's process lock keeps the
 //   audio callback out of the engine) may call handleMessage and the
@@ -44,14 +46,17 @@
 #include "engine/core/RandomSources.h"
 #include "engine/dsp/LogisticSequence.h"
 #include "engine/dsp/SignalPort.h"
-#include "engine/dsp/SpscQueue.h"
+#include "engine/dsp/MpscQueue.h"
 #include "engine/dsp/PlainPaths.h"
 
 class CLumo : public IAutomationRecorderEvent {
  public:
   static constexpr int kInputFifoLength = 8192;
   static constexpr int kEditorQueueCapacity = 200;
-  static constexpr int kPostedCapacity = 8192;  // a whole program load fits several times
+  // Requests another thread may hand over between two blocks. A program is
+  // applied directly while no render runs, never through the queue; a
+  // message for every voice takes one request.
+  static constexpr int kPostedCapacity = 1024;
   static constexpr int kMotionTracks = lumo::engine::MotionTracksUnit::kTracks;
   // The pitch of oscillators without keyboard control.
   static constexpr float kFixedFrequency = lumo::engine::OscillatorsUnit::kFixedFrequency;
@@ -99,6 +104,11 @@ class CLumo : public IAutomationRecorderEvent {
   [[nodiscard]] bool postMessage(const EngineMessage& message, int32_t type);
   [[nodiscard]] bool postConnectModulation(int source, int destination, int voice);
   [[nodiscard]] bool postDisconnectModulation(int destination, int source, int voice);
+  // The same for voices 0 to voices - 1 in turn, as one request (a message's
+  // voice field is set for each).
+  [[nodiscard]] bool postMessageToVoices(const EngineMessage& message, int32_t type, int voices);
+  [[nodiscard]] bool postConnectModulationForVoices(int source, int destination, int voices);
+  [[nodiscard]] bool postDisconnectModulationForVoices(int destination, int source, int voices);
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
   // Applies every request posted so far, in order (render thread only, e.g.
@@ -111,13 +121,21 @@ class CLumo : public IAutomationRecorderEvent {
   // kLinedClippers; without them a clipper shapes each sample by the same
   // arctangent but unfiltered), the oscillators' triangle rings only while
   // some oscillator plays a triangle (kLinedTriangles; without them the
-  // triangles are silent, and restart when the rings come). postMessage
-  // gives an effect its memory ahead of the message that switches it on;
-  // switched on any other way (a direct handleMessage), the effect runs with
-  // silent lines until a non-render thread calls serviceEffectLines, which
-  // hands memory to every switched-on effect without it (taken at the next
-  // block) and frees the memory of switched-off effects.
+  // triangles are silent, and restart when the rings come). An effect
+  // switched on by a message runs with silent lines until a provider calls
+  // serviceEffectLines, which hands memory to every switched-on effect
+  // without it (taken at the next block) and frees the memory of
+  // switched-off effects. A whole program applied while no render runs has
+  // its memory made first (prepareEffectLines) and given with it.
   void serviceEffectLines();
+  // The provider side of a program about to be applied: blocks for the
+  // effects of `effects` (bits 1 << LinedEffect) that have none out, of the
+  // size each takes when switched on now; their number. Given to the engine
+  // by takePreparedEffectLines once the program is applied (a block the
+  // program does not switch on is given back and freed later).
+  int prepareEffectLines(uint32_t effects, lumo::engine::LineHandOver (&prepared)[lumo::engine::kLinedEffectCount]);
+  // Render thread, or while no render runs.
+  void takePreparedEffectLines(const lumo::engine::LineHandOver* prepared, int count);
   // Any thread: true while serviceEffectLines has work to do. The plug-in
   // asks after its audio callbacks and wakes a thread of its own.
   bool effectLinesNeedService() const { return lineMemory_.needsProvider(); }
@@ -305,6 +323,7 @@ class CLumo : public IAutomationRecorderEvent {
     int32_t type;  // message type, or the source of a connection change
     int32_t destination;
     int32_t voice;
+    int32_t voices;  // above 0: applied to voices 0 to voices - 1 in turn
     EngineMessage message;
     lumo::engine::LineHandOver lines{};  // LINES: an effect's line memory
   };
@@ -343,7 +362,7 @@ class CLumo : public IAutomationRecorderEvent {
   void setArpeggiator(EngineMessage& m);
   void stepArpeggiator();  // CLumoArpeggiator.cpp
 
-  // Line memory (CLumoEffectLines.cpp): providers under postMutex_, the rest on the render thread.
+  // Line memory (CLumoEffectLines.cpp): providers under providerMutex_, the rest on the render thread.
   void provideEffectLines(int switchedOn);
   void receiveEffectLines(const lumo::engine::LineHandOver& handOver);
   void settleEffectLines();
@@ -503,8 +522,10 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;
-  std::unique_ptr<SpscQueue<PostedRequest>> posted_;
-  std::mutex postMutex_;  // serialises producers only; the render thread never takes it
+  std::unique_ptr<MpscQueue<PostedRequest>> posted_;
+  // Serialises the providers of line memory (they allocate under it); no
+  // poster and never the render thread takes it.
+  std::mutex providerMutex_;
   lumo::engine::EffectLineMemory lineMemory_;
   bool linesAtFullLength_ = false;
   float* markers_ = nullptr;

@@ -1,6 +1,6 @@
 // The line memory of the chorus and the stereo delay, and the soft clippers'
 // histories, between the threads: providers (any thread but the render
-// thread, under the post lock) allocate and free it; the render thread lends
+// thread, one at a time) allocate and free it; the render thread lends
 // it to the effect while the effect is switched on (the clippers: while any
 // clips; the triangle rings: while some oscillator plays a triangle) and
 // drops it when it is switched off. EffectLineMemory.h tells who
@@ -69,7 +69,7 @@ bool takeLines(Unit& unit, const LineHandOver& handOver, bool resizeWanted) {
 }  // namespace
 
 void CLumo::serviceEffectLines() {
-  std::lock_guard<std::mutex> lock(postMutex_);
+  std::lock_guard<std::mutex> lock(providerMutex_);
   provideEffectLines(-1);
 }
 
@@ -90,8 +90,28 @@ void CLumo::provideEffectLines(int switchedOn) {
   }
 }
 
+int CLumo::prepareEffectLines(uint32_t effects, LineHandOver (&prepared)[kLinedEffectCount]) {
+  std::lock_guard<std::mutex> lock(providerMutex_);
+  lineMemory_.freeDropped();
+  int count = 0;
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers, kLinedTriangles}) {
+    if ((effects & (1u << effect)) == 0) continue;
+    const bool lined = effect == kLinedChorus || effect == kLinedDelay;
+    const std::size_t floats = lined ? lineMemory_.switchOnSize(effect) : fixedFloats(effect);
+    // An effect with a block out (held or on its way) keeps it.
+    if (lineMemory_.provide(effect, floats, false, prepared[count])) ++count;
+  }
+  return count;
+}
+
+void CLumo::takePreparedEffectLines(const LineHandOver* prepared, int count) {
+  for (int n = 0; n < count; ++n) receiveEffectLines(prepared[n]);
+  // An effect the program left off lets its block go at once.
+  settleEffectLines();
+}
+
 std::size_t CLumo::effectLineBytes() {
-  std::lock_guard<std::mutex> lock(postMutex_);
+  std::lock_guard<std::mutex> lock(providerMutex_);
   return lineMemory_.ownedBytes();
 }
 

@@ -24,8 +24,7 @@ float smoothingCoefficient(float timeMs, float sampleRateKHz) {
 CLumo::CLumo()
     : units_(*this),
       editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
-      // Filled by other threads only: its pages are mapped as far as bursts reach.
-      posted_(new SpscQueue<PostedRequest>(kPostedCapacity, SpscQueue<PostedRequest>::Pages::MappedOnFirstWrite)) {
+      posted_(new MpscQueue<PostedRequest>(kPostedCapacity)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
   units_.envelopes.watchGateWrites(gateWrites_);

@@ -23,40 +23,48 @@ constexpr double kMaxVoiceDetune = 1.1;
 }  // namespace
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
-  std::lock_guard<std::mutex> lock(postMutex_);
-  // An effect switched on (the delay: with a wet level above 0), soft clip
-  // switched on, or an oscillator's triangle, gets its memory ahead of the message.
-  int switchedOn = -1;
-  if (type == MSG_CHORUS && message.on != 0) switchedOn = kLinedChorus;
-  if (type == MSG_DELAY && message.on != 0 && message.amount > 0.0f) switchedOn = kLinedDelay;
-  if (type == MSG_SOFT_CLIP && message.on != 0) switchedOn = kLinedClippers;
-  if (type >= MSG_VCO1_WAVE && type <= MSG_VCO3_WAVE && message.waveFlags[2] != 0) switchedOn = kLinedTriangles;
-  provideEffectLines(switchedOn);
-  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, message});
+  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, 0, message});
 }
 
 bool CLumo::postConnectModulation(int source, int destination, int voice) {
-  std::lock_guard<std::mutex> lock(postMutex_);
-  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, voice, EngineMessage{}});
+  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, voice, 0, EngineMessage{}});
 }
 
 bool CLumo::postDisconnectModulation(int destination, int source, int voice) {
-  std::lock_guard<std::mutex> lock(postMutex_);
-  return posted_->push(PostedRequest{PostedRequest::DISCONNECT, source, destination, voice, EngineMessage{}});
+  return posted_->push(PostedRequest{PostedRequest::DISCONNECT, source, destination, voice, 0, EngineMessage{}});
+}
+
+bool CLumo::postMessageToVoices(const EngineMessage& message, int32_t type, int voices) {
+  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, std::max(voices, 1), message});
+}
+
+bool CLumo::postConnectModulationForVoices(int source, int destination, int voices) {
+  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, 0, std::max(voices, 1), EngineMessage{}});
+}
+
+bool CLumo::postDisconnectModulationForVoices(int destination, int source, int voices) {
+  return posted_->push(
+      PostedRequest{PostedRequest::DISCONNECT, source, destination, 0, std::max(voices, 1), EngineMessage{}});
 }
 
 void CLumo::drainPostedRequests() {
   PostedRequest request;
   while (posted_->pop(request)) {
+    // A request for several voices is the same request to each in turn.
+    const int first = request.voices > 0 ? 0 : request.voice;
+    const int end = request.voices > 0 ? std::min<int>(request.voices, kMaxVoices) : request.voice + 1;
     switch (request.kind) {
       case PostedRequest::MESSAGE:
-        handleMessage(request.message, request.type);
+        for (int voice = first; voice < end; ++voice) {
+          if (request.voices > 0) request.message.voice = voice;
+          handleMessage(request.message, request.type);
+        }
         break;
       case PostedRequest::CONNECT:
-        connectModulation(request.type, request.destination, request.voice);
+        for (int voice = first; voice < end; ++voice) connectModulation(request.type, request.destination, voice);
         break;
       case PostedRequest::DISCONNECT:
-        disconnectModulation(request.destination, request.type, request.voice);
+        for (int voice = first; voice < end; ++voice) disconnectModulation(request.destination, request.type, voice);
         break;
       case PostedRequest::LINES:
         receiveEffectLines(request.lines);

@@ -36,31 +36,32 @@ void EngineLink::sendToEngine(EngineMessage& message, int32_t type) {
 }
 
 void EngineLink::sendPerVoice(EngineMessage& message, int32_t type) {
-  for (int voice = 0; voice < kVoices; ++voice) {
-    message.voice = voice;
-    sendToEngine(message, type);
+  if (mayCallEngineDirectly(owner_)) {
+    for (int voice = 0; voice < kVoices; ++voice) {
+      message.voice = voice;
+      engine_.handleMessage(message, type);
+    }
+    return;
   }
+  if (handOverFailed()) return;
+  if (!engine_.postMessageToVoices(message, type, kVoices)) requestCatchUp();
 }
 
 void EngineLink::connectAllVoices(int source, int destination) {
   if (source < 0 || destination < 0) return;
-  const bool direct = mayCallEngineDirectly(owner_);
-  for (int voice = 0; voice < kVoices; ++voice) {
-    if (direct)
-      engine_.connectModulation(source, destination, voice);
-    else if (!handOverFailed() && !engine_.postConnectModulation(source, destination, voice))
-      requestCatchUp();
+  if (mayCallEngineDirectly(owner_)) {
+    for (int voice = 0; voice < kVoices; ++voice) engine_.connectModulation(source, destination, voice);
+  } else if (!handOverFailed() && !engine_.postConnectModulationForVoices(source, destination, kVoices)) {
+    requestCatchUp();
   }
 }
 
 void EngineLink::disconnectAllVoices(int destination, int source) {
   if (source < 0 || destination < 0) return;
-  const bool direct = mayCallEngineDirectly(owner_);
-  for (int voice = 0; voice < kVoices; ++voice) {
-    if (direct)
-      engine_.disconnectModulation(destination, source, voice);
-    else if (!handOverFailed() && !engine_.postDisconnectModulation(destination, source, voice))
-      requestCatchUp();
+  if (mayCallEngineDirectly(owner_)) {
+    for (int voice = 0; voice < kVoices; ++voice) engine_.disconnectModulation(destination, source, voice);
+  } else if (!handOverFailed() && !engine_.postDisconnectModulationForVoices(destination, source, kVoices)) {
+    requestCatchUp();
   }
 }
 

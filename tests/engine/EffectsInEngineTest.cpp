@@ -131,10 +131,10 @@ TEST_F(EffectsInEngine, DelayRepeatsAShortBurstAtItsTime) {
 }
 
 // The lines exist only while their effect is on (the clippers' histories
-// while soft clip is on): a posted switch brings them
-// ahead of its message, a switch applied directly (as from the audio thread)
-// leaves the effect waiting until a provider runs, and a switched-off
-// effect's memory is freed by the next provider.
+// while soft clip is on): a switch, posted or applied directly, leaves the
+// effect waiting until a provider runs (posting never allocates); lines
+// prepared for a program come with it; and a switched-off effect's memory
+// is freed by the next provider.
 TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   struct Case {
     int effect;
@@ -161,8 +161,13 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     m.amount = 0.5f;
     m.mix = 0.5f;
     ASSERT_TRUE(engine->postMessage(m, c.type));
+    EXPECT_EQ(engine->effectLineBytes(), 0u) << "posting allocates nothing";
+    render(1, left, right);
+    EXPECT_FALSE(engine->effectHasLines(c.effect));
+    EXPECT_TRUE(engine->effectLinesNeedService()) << "the switched-on effect waits for its lines";
+    engine->serviceEffectLines();
     const std::size_t provided = engine->effectLineBytes();
-    EXPECT_GT(provided, 0u) << "allocated by the posting thread";
+    EXPECT_GT(provided, 0u) << "allocated by the provider";
     render(1, left, right);
     EXPECT_TRUE(engine->effectHasLines(c.effect));
     EXPECT_EQ(provided, bytesHeld());
@@ -187,6 +192,37 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
     render(1, left, right);
     EXPECT_TRUE(engine->effectHasLines(c.effect));
     EXPECT_EQ(engine->effectLineBytes(), provided);
+
+    // Prepared ahead of a program applied while no render runs: held from
+    // its first block, with nothing left to provide.
+    m.on = 0;
+    send(m, c.type);
+    render(1, left, right);
+    engine->serviceEffectLines();
+    ASSERT_EQ(engine->effectLineBytes(), 0u);
+    lumo::engine::LineHandOver prepared[lumo::engine::kLinedEffectCount];
+    const int count = engine->prepareEffectLines(1u << c.effect, prepared);
+    ASSERT_EQ(count, 1);
+    m.on = 1;
+    send(m, c.type);
+    engine->takePreparedEffectLines(prepared, count);
+    EXPECT_TRUE(engine->effectHasLines(c.effect));
+    EXPECT_FALSE(engine->effectLinesNeedService());
+    render(1, left, right);
+    EXPECT_TRUE(engine->effectHasLines(c.effect));
+
+    // Prepared for a program that leaves the effect off: given back, freed
+    // by the next provider.
+    m.on = 0;
+    send(m, c.type);
+    render(1, left, right);
+    engine->serviceEffectLines();
+    ASSERT_EQ(engine->prepareEffectLines(1u << c.effect, prepared), 1);
+    engine->takePreparedEffectLines(prepared, 1);
+    EXPECT_FALSE(engine->effectHasLines(c.effect));
+    EXPECT_TRUE(engine->effectLinesNeedService());
+    engine->serviceEffectLines();
+    EXPECT_EQ(engine->effectLineBytes(), 0u);
   }
 
   // The delay on at wet level 0 (a new sound's default) is not heard: no lines.
@@ -200,6 +236,9 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   EXPECT_EQ(engine->effectLineBytes(), 0u);
   wet.amount = 0.3f;
   ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_TRUE(engine->effectLinesNeedService());
+  engine->serviceEffectLines();
   render(1, left, right);
   EXPECT_TRUE(engine->effectHasLines(kLinedDelay));
   wet.amount = 0.0f;
@@ -234,7 +273,11 @@ TEST_F(EffectsInEngine, AnEffectWaitingForItsLinesSoundsAsWithEmptyLines) {
       render(kWaiting, left, right);
       engine->serviceEffectLines();
     } else {
-      ASSERT_TRUE(engine->postMessage(m, MSG_DELAY));
+      lumo::engine::LineHandOver prepared[lumo::engine::kLinedEffectCount];
+      const int count = engine->prepareEffectLines(1u << kLinedDelay, prepared);
+      ASSERT_EQ(count, 1);
+      send(m, MSG_DELAY);
+      engine->takePreparedEffectLines(prepared, count);
     }
     render(400, left, right);
   };

@@ -220,7 +220,7 @@ TEST_F(OscillatorEngineTest, LowMonoRunsOneVco3ForAllVoicesWithItsOwnLevels) {
 namespace {
 
 // The triangle rings of the three banks exist only while some oscillator
-// plays a triangle: posted with the waveform that switches one on, dropped
+// plays a triangle: prepared with a program that switches one on, dropped
 // once the last has faded out and freed by the next provider. Switched on
 // directly (as in the audio callback) the triangle is silent until a
 // provider brings them; then it plays at the note's pitch.
@@ -233,13 +233,17 @@ TEST_F(OscillatorEngineTest, TriangleRingsComeWithATriangleAndGoWithTheLast) {
   EXPECT_FALSE(engine->effectHasLines(kLinedTriangles));
   EXPECT_EQ(engine->effectLineBytes(), 0u);
 
-  // Posted, as from the editor or a preset: the rings come ahead of the message.
+  // Prepared for a program (a preset, a chunk): the rings come with it.
+  lumo::engine::LineHandOver prepared[lumo::engine::kLinedEffectCount];
+  const int count = engine->prepareEffectLines(1u << kLinedTriangles, prepared);
+  ASSERT_EQ(count, 1);
   for (int v = 0; v < kMaxVoices; ++v) {
     EngineMessage m;
     m.voice = v;
     m.waveFlags[2] = 1;
-    ASSERT_TRUE(engine->postMessage(m, MSG_VCO2_WAVE));
+    send(m, MSG_VCO2_WAVE);
   }
+  engine->takePreparedEffectLines(prepared, count);
   renderBlocks(1);
   EXPECT_TRUE(engine->effectHasLines(kLinedTriangles));
   EXPECT_EQ(engine->effectLineBytes(), 3u * 2u * osc::kRingSize * kMaxVoices * sizeof(float));
