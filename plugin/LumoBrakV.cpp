@@ -126,11 +126,13 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   motion_.start();
   // The first sound's effects get their lines before the first block.
   engine().serviceEffectLines();
+  makeWaitingHostCalls();
 }
 
 LumoBrakV::~LumoBrakV() {
   // A preset load still running on the worker uses the record: finish it first.
   presetWorker_.stop();
+  lumo::presets::LibraryLock::forgetPutOffWork(this);
   auto& shared = lumo::plugin::processWideState();
   bool settingsHeldByLibrary = false;
   if (shared.theBankLibrary != nullptr) shared.theBankLibrary->removeListener(&session_);

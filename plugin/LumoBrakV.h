@@ -101,9 +101,23 @@ class LumoBrakV final : public AudioEffectX {
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   void resetProgram();
-  // Replaces the record by a chunk's values (the caller owns the record and
-  // keeps the audio out); answers the control map the chunk names.
-  int32_t restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId);
+  // The sound a chunk's bytes give: the defaults (and the default control
+  // map) under the bytes, every value made safe and held to its range.
+  static lumo::plugin::ProgramRecord recordFromChunk(const lumo::plugin::ParameterTable& table, const void* data,
+                                                     VstInt32 byteSize, int32_t defaultControlMapId);
+
+  // ---- Calls into the host (LumoBrakVHostCalls.cpp) ----
+  // A host's callback may take a lock of the host's that another of its
+  // threads holds while it waits for one of ours. So the plug-in calls the
+  // host only while the calling thread holds none of our locks: at once
+  // when it holds none, else as soon as it lets the last one go (at the
+  // latest when the host's call into the plug-in returns).
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+  bool updateDisplay() override;
+  // The host hears every host parameter of the sound just applied.
+  void hostHearsProgram();
+  // Makes the calls that waited, unless this thread holds a lock of ours.
+  void makeWaitingHostCalls();
 
   // ---- Audio and MIDI ----
   VstInt32 processEvents(VstEvents* events) override;
@@ -138,7 +152,15 @@ class LumoBrakV final : public AudioEffectX {
   void initEngineState();
 
   void renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate);
-  void takeHostTempo();
+  // The host's tempo, asked outside the audio section (a host's callback);
+  // negative when the host gives none.
+  double hostTempo();
+  // Re-sends every parameter of the record (the caller is rewriting it).
+  void applyProgram(VstInt32 program);
+  // Replaces the record by a chunk's sound (the caller is rewriting it).
+  void restoreChunk(const lumo::plugin::ProgramRecord& chunk);
+  bool holdsNoLockOfOurs() const;
+  static void makeWaitingHostCallsOf(void* plugin);
 
   // Members in the order the instrument relies on.
   int32_t numOutputPins_ = 2;
@@ -161,7 +183,15 @@ class LumoBrakV final : public AudioEffectX {
   lumo::plugin::EditorServices services_{
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },
-                                                  [this] { engine().serviceEffectLines(); }};
+                                                  [this] { engine().serviceEffectLines(); },
+                                                  [this] { session_.takeNamesFromRecord(); },
+                                                  [this] { makeWaitingHostCalls(); }};
+
+  // Calls into the host waiting for our locks to be free.
+  std::atomic<bool> programCallWaiting_{false};
+  std::atomic<bool> displayCallWaiting_{false};
+  std::atomic<uint64_t> automateCallsWaiting_{0};  // bit n: host parameter n
+  std::atomic<float> automateValues_[kNumHostParameters] = {};
 
   bool constructionFailed_ = false;
   bool countedInstance_ = false;

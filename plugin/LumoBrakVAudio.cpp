@@ -65,10 +65,10 @@ void LumoBrakV::process(float** inputs, float** outputs, VstInt32 sampleFrames) 
   renderHostBlock(inputs, outputs, sampleFrames, true);
 }
 
-void LumoBrakV::takeHostTempo() {
+double LumoBrakV::hostTempo() {
   const VstTimeInfo* info = getTimeInfo(kVstTempoValid);
-  if (info == nullptr || (info->flags & kVstTempoValid) == 0 || !std::isfinite(info->tempo)) return;
-  midi_.takeTempo(info->tempo > 0.0 ? info->tempo : kZeroHostTempo);
+  if (info == nullptr || (info->flags & kVstTempoValid) == 0 || !std::isfinite(info->tempo)) return -1.0;
+  return info->tempo > 0.0 ? info->tempo : kZeroHostTempo;
 }
 
 void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate) {
@@ -76,6 +76,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // Still set: the previous callback did not end normally (or was cut short).
   const bool cutShort = inProcess_ != 0;
   inProcess_ = 1;
+  // Asked before the audio section: the host's callback may wait for a
+  // thread of the host's that waits for the section to end.
+  const double tempo = hostTempo();
   // The render reads the program record: it runs only inside the audio
   // section, which a thread rewriting the record waits for and keeps out.
   ProcessLockImpl::AudioSection section(live_.processLock());
@@ -93,11 +96,12 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   }
   if (cutShort) engine().allNotesOff();
   if (engineLink_.takeAllNotesOffRequest()) engine().allNotesOff();
-  takeHostTempo();
-  // Record work (held-back MIDI, a catch-up, mapped controllers' glides,
-  // the motion tracks' curves, play positions and finished recordings)
-  // waits while another thread owns the record. Most callbacks have none:
-  // the record is tried once, when the first work comes up.
+  if (tempo > 0.0) midi_.takeTempo(tempo);
+  // Record work (values set while another thread owned the record,
+  // held-back MIDI, a catch-up, mapped controllers' glides, the motion
+  // tracks' curves, play positions and finished recordings) waits while
+  // another thread owns the record. Most callbacks have none: the record is
+  // tried once, when the first work comes up.
   std::optional<RecordLock> record;
   const auto ownRecord = [&] {
     if (!record) {
@@ -111,7 +115,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     }
     return bool(*record);
   };
-  if (engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() || motion_.meetingWaits())
+  if (live_.valuesWaiting() || engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() ||
+      motion_.meetingWaits())
     ownRecord();
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed

@@ -20,9 +20,3 @@ using lumo::plugin::RecordLock;
 
 void LumoBrakV::setParameter(VstInt32 index, float value) { live_.setParameter(index, value); }
 
-void LumoBrakV::setParameterAutomated(VstInt32 index, float value) {
-  if (index >= 0 && index < kHostParameterCount)
-    AudioEffectX::setParameterAutomated(index, value);
-  else
-    setParameter(index, value);
-}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
@@ -54,19 +55,32 @@ void holdValuesToRanges(const ParameterTable& table, ProgramRecord& record) {
 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
-  // Re-sending the position parameters may load a preset, which reads the
-  // library: its lock comes before the record's. The values reach the
-  // engine through the hand-over queue, or directly inside a rewrite.
-  const lumo::presets::LibraryLock libraryLock;
-  const RecordLock record = live_.lockRecord();
+  {
+    // Applied by the host: the sound's effects get their memory before the
+    // record changes owner. Inside a load or a chunk the caller made it.
+    std::optional<LiveProgram::PreparedLines> lines;
+    if (!live_.ownedByThisThread()) {
+      ProgramRecord current;
+      {
+        const RecordLock record = live_.lockRecord();
+        current = live_.record();
+      }
+      lines.emplace(live_, current);
+    }
+    const LiveProgram::RecordRewrite rewrite(live_, lines ? &*lines : nullptr);
+    applyProgram(program);
+  }
+  hostHearsProgram();
+}
+
+void LumoBrakV::applyProgram(VstInt32 program) {
   // The host may read the number at any time: it is written only when it changes.
   if (curProgram != program) curProgram = program;
   // A record without the extended LFO wave (older presets) takes it from the
   // older field now, so the sound played is the sound a saved state restores.
   live_.record().upgradeLfoWave();
   engine().clearMotionHistory();
-  for (VstInt32 index = 0; index < kHostParameterCount; ++index)
-    setParameterAutomated(index, getParameter(index));
+  for (VstInt32 index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
   live_.resendInternalParameters();
   // Every value reached the engine directly: nothing handed over is missing.
   if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
@@ -103,39 +117,54 @@ VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
 VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Nothing to read (no data, a size of 0 or less): keep the current sound.
   if (data == nullptr || byteSize <= 0 || !live_.hasRecord()) return 0;
-  // The preset worker loads under the library lock: holding it here, a load
-  // already under way lands before the chunk, and one not yet begun finds
-  // nothing pending. The host's chunk always wins.
-  const lumo::presets::LibraryLock libraryLock;
-  // The control maps' locks are never taken while the record is owned.
+  // The chunk is read and made safe, and the memory of the effects it
+  // switches on is made, before the sound changes owner; then the record is
+  // swapped while no render runs. Nothing here waits for the library or
+  // another process, and the host hears the new values once our locks are free.
+  // With the library free, it is held throughout, so that a load the worker
+  // has not yet begun finds the chunk in place; busy (a save may wait for
+  // another process), the chunk goes ahead and a load under way keeps out.
+  const lumo::presets::LibraryLock::Attempt library;
   const ControlMap* defaultMap = controlManager_.defaultConfiguration();
-  int32_t controlMapId = -1;
+  const ProgramRecord chunk =
+      recordFromChunk(live_.parameterTable(), data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
+  const LiveProgram::PreparedLines lines(live_, chunk);
   {
-    const lumo::plugin::LiveProgram::RecordRewrite rewrite(live_);
-    controlMapId = restoreChunk(data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
+    const LiveProgram::RecordRewrite rewrite(live_, &lines);
+    restoreChunk(chunk);
   }
-  controlManager_.selectConfigurationById(controlMapId);
+  session_.takeNamesFromChunk();
+  controlManager_.selectConfigurationById(chunk.controlMapId);
+  hostHearsProgram();
   return 0;
 }
 
-int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t defaultControlMapId) {
-  ProgramRecord& record = live_.record();
-  engineLink_.releaseAllVoices();
-  resetProgram();
+ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const void* data, VstInt32 byteSize,
+                                         int32_t defaultControlMapId) {
+  ProgramRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.setDefaults();
   if (defaultControlMapId >= 0) record.controlMapId = defaultControlMapId;
   // Never more than the host gave, never more than the record holds; a
   // shorter chunk leaves the rest at the defaults.
-  const std::size_t count = std::min<std::size_t>(std::size_t(byteSize), sizeof(ProgramRecord));
+  const std::size_t count = std::min<std::size_t>(std::size_t(std::max<VstInt32>(byteSize, 0)), sizeof(ProgramRecord));
   std::memcpy(&record, data, count);
-  replaceNonFiniteValues(live_.parameterTable(), record);
-  holdValuesToRanges(live_.parameterTable(), record);
+  replaceNonFiniteValues(table, record);
+  holdValuesToRanges(table, record);
   record.upgradeLfoWave();
+  return record;
+}
+
+void LumoBrakV::restoreChunk(const ProgramRecord& chunk) {
+  engineLink_.releaseAllVoices();
+  live_.setFreqEcoutValue(0);
+  live_.record() = chunk;
   // The restored state is the sound; a program change still waiting from
-  // MIDI (pending, or held back by the audio thread) must not replace it.
-  session_.takeNamesFromChunk();
+  // MIDI (pending, or held back by the audio thread), or a load under way,
+  // must not replace it.
+  session_.chunkReplacesSound();
   midi_.chunkSet();
-  setProgram(0);
-  return record.controlMapId;
+  applyProgram(0);
 }
 
 void LumoBrakV::resetProgram() {

@@ -11,6 +11,10 @@
 // Pointers the library hands out (banks, sub-banks, records) stay valid only
 // while the lock is held, since a synchronisation replaces every list. The
 // audio thread never takes it.
+//
+// Work that must not run under it (a call into a host, which may take locks
+// of its own that another of its threads holds while it waits for ours) is
+// put off to the moment this thread lets go of it: runWhenReleased.
 
 #include <mutex>
 
@@ -20,12 +24,36 @@ std::recursive_mutex& libraryMutex();
 
 class LibraryLock {
  public:
-  LibraryLock() : guard_(libraryMutex()) {}
+  LibraryLock();
+  ~LibraryLock();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
+  // True while this thread holds the lock.
+  static bool heldByThisThread();
+  // Calls work(context) at once when this thread does not hold the lock,
+  // else right after its outermost hold ends (once, however often it was
+  // asked for meanwhile). Returns false, doing nothing, when too many
+  // different calls already wait: the caller then makes its own later.
+  static bool runWhenReleased(void (*work)(void*), void* context);
+  // Drops this thread's put-off work for `context` (which is going away).
+  static void forgetPutOffWork(void* context);
+
+  // The lock when it is free now (or this thread holds it already); never waits.
+  class Attempt {
+   public:
+    Attempt();
+    ~Attempt();
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    explicit operator bool() const { return held_; }
+
+   private:
+    bool held_;
+  };
+
  private:
-  std::lock_guard<std::recursive_mutex> guard_;
+  static void released();
 };
 
 }  // namespace lumo::presets

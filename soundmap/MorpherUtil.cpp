@@ -94,14 +94,9 @@ bool CMorpherUtil::computeMorphWeights(float x, float y) {
 }
 
 void CMorpherUtil::applyBlend() {
-  if (support_ == nullptr) return;
-  ProcessLockImpl* lock = support_->getProcessLock();
-  if (lock == nullptr) {
-    support_->setCurrentProgram(blendRecord_);
-    return;
-  }
-  const ProcessLockImpl::Scope silence(*lock);
-  support_->setCurrentProgram(blendRecord_);
+  // The instrument keeps its audio silent for the length of the swap itself;
+  // a hold here would silence it while the swap waits for the library.
+  if (support_ != nullptr) support_->setCurrentProgram(blendRecord_);
 }
 
 void CMorpherUtil::sendLiveParameters() {

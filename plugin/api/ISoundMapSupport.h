@@ -36,7 +36,8 @@ class ISoundMapSupport {
   // ---- Programs ----
   virtual ProgramRecord getDefaultProgram() = 0;
   virtual ProgramRecord getCurrentProgram() = 0;
-  // Copies the record over the live program and applies it to the engine.
+  // Copies the record over the live program and applies it to the engine,
+  // keeping the audio silent for the swap itself (callers hold no lock).
   virtual void setCurrentProgram(const ProgramRecord& record) = 0;
   virtual void sanitizeProgram(ProgramRecord& record) = 0;
   // Appends weight x value for every parameter of the table, in index order.

@@ -49,11 +49,21 @@ class ProcessLockImpl {
   bool isProcessLocked() const { return holders_.load() > 0; }
   int32_t processLockDepth() const { return holders_.load(); }
 
+  // True while this thread holds a Scope of any process lock (it must not
+  // call into the host meanwhile).
+  static bool anyHeldByThisThread() { return scopesOfThisThread > 0; }
+
   // Scoped holder around a preset selection, a morph apply or a record copy.
   class Scope {
    public:
-    explicit Scope(ProcessLockImpl& lock) : lock_(lock) { lock_.acquire(); }
-    ~Scope() { lock_.release(); }
+    explicit Scope(ProcessLockImpl& lock) : lock_(lock) {
+      lock_.acquire();
+      ++scopesOfThisThread;
+    }
+    ~Scope() {
+      --scopesOfThisThread;
+      lock_.release();
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -97,6 +107,7 @@ class ProcessLockImpl {
   // The lock whose audio section the calling thread is inside, if any: a
   // holder on that very thread must not wait for its own render to end.
   static inline thread_local const ProcessLockImpl* audioSectionOfThisThread = nullptr;
+  static inline thread_local int scopesOfThisThread = 0;
 
   std::atomic<int32_t> holders_{0};
   std::atomic<int32_t> audioInside_{0};

@@ -155,6 +155,12 @@ float ParameterTable::getValue(int index, const ProgramRecord& record) const {
   return value;
 }
 
+bool ParameterTable::storesValue(int index) const {
+  const ParameterDescriptor* d = find(index);
+  static const ProgramRecord kAnyRecord{};
+  return d != nullptr && valueAddress(*d, kAnyRecord) != nullptr;
+}
+
 void ParameterTable::setValue(int index, float value, ProgramRecord& record) const {
   const ParameterDescriptor* d = find(index);
   if (d == nullptr) return;

@@ -54,6 +54,8 @@ class ParameterTable {
 
   // Value at the descriptor's location; 0 without descriptor or for a curve.
   float getValue(int index, const ProgramRecord& record) const;
+  // True when the index has a value in the record (getValue reads it).
+  bool storesValue(int index) const;
   // Stores the value held to its range (ValueRanges.h); nothing without
   // descriptor or for a curve.
   void setValue(int index, float value, ProgramRecord& record) const;

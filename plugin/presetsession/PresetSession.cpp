@@ -165,12 +165,29 @@ void PresetSession::splitProgramName() {
                                  currentPresetName_);
 }
 
+void PresetSession::chunkReplacesSound() {
+  programChangePending_ = 0;
+  chunksSet_.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void PresetSession::takeNamesFromChunk() {
+  // The names are the library's side: changed under its lock, which a
+  // host's setChunk never waits for (a save may hold it while it waits for
+  // another process). Busy, the worker takes them from the record's name.
+  const lumo::presets::LibraryLock::Attempt library;
+  if (!library) {
+    worker_.requestNamesFromRecord();
+    return;
+  }
+  takeNamesFromRecord();
+}
+
+void PresetSession::takeNamesFromRecord() {
+  const LibraryLock libraryLock;
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kChunkNameSize);
   std::memcpy(savedSubBankName_, currentSubBankName_, kChunkNameSize);
   std::memcpy(savedPresetName_, currentPresetName_, kChunkNameSize);
-  programChangePending_ = 0;
 }
 
 }  // namespace lumo::plugin

@@ -103,9 +103,15 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // The program name of the record from the current names, and back.
   void composeProgramName();
   void splitProgramName();
-  // A chunk the host set is the sound: its program name gives the names,
-  // and a program change still waiting from MIDI must not replace it.
+  // A chunk the host set is the sound (the caller is rewriting the record):
+  // a program change still waiting from MIDI, or a load under way, must not
+  // replace it.
+  void chunkReplacesSound();
+  // Then its program name gives the names: at once when the library is
+  // free, else by the worker.
   void takeNamesFromChunk();
+  // The worker's side: the names from the record's program name.
+  void takeNamesFromRecord();
 
   // ---- Selecting and loading ----
   void selectBankByName(const char* name);
@@ -197,6 +203,8 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   lumo::presets::PresetFileSettings* fileSettings_;
 
   std::atomic<int32_t> programChangePending_{0};
+  // Chunks set by the host so far (a load that sees one arrive keeps out).
+  std::atomic<uint64_t> chunksSet_{0};
   // Preset position in the library, changed under the library lock. The
   // audio thread reads the counts for MIDI program and bank selection, the
   // editor the indices without that lock.

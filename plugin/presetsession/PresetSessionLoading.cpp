@@ -91,8 +91,6 @@ void PresetSession::selectPresetInSubBank(int32_t preset) {
 int32_t PresetSession::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   if (!library() || !program_.hasRecord()) return 1;
-  // The audio renders silence while the record is rewritten.
-  ProcessLockImpl::Scope silence(program_.processLock());
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
@@ -128,7 +126,15 @@ void PresetSession::applyPresetPosition(int index, float value) {
   } else {
     return;
   }
-  if (programChangePending_.exchange(0) != 0) loadPresetText();
+  if (programChangePending_.exchange(0) == 0) return;
+  // The record is never held across a file's read: re-sent by a rewrite,
+  // the load waits for the worker.
+  if (program_.ownedByThisThread()) {
+    programChangePending_ = 1;
+    worker_.request(PRESET_POSITION);
+    return;
+  }
+  loadPresetText();
 }
 
 // ---- loading ----
@@ -208,12 +214,17 @@ void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loade
 
 int32_t PresetSession::loadPresetText() {
   const LibraryLock libraryLock;
+  // A chunk the host sets while this load reads wins: the load then keeps out.
+  const uint64_t chunksBefore = chunksSet_.load(std::memory_order_acquire);
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
   if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
+  // The file is read and the memory of the effects it switches on is made:
+  // the record changes owner only for its replacement.
+  const LiveProgram::PreparedLines lines(program_, loaded);
   {
-    // The file is read; the record changes owner only for its replacement.
-    const LiveProgram::RecordRewrite rewrite(program_);
+    const LiveProgram::RecordRewrite rewrite(program_, &lines);
+    if (chunksSet_.load(std::memory_order_acquire) != chunksBefore) return 1;
     adoptLoadedPreset(loaded, loadedFreqEcout);
     host_.setProgram(0);
   }
@@ -264,7 +275,13 @@ void PresetSession::loadFirstPresets() {
   readAndAdopt();
 
   {
-    const LiveProgram::RecordRewrite rewrite(program_);
+    ProgramRecord first;
+    {
+      const RecordLock record = program_.lockRecord();
+      first = program_.record();
+    }
+    const LiveProgram::PreparedLines lines(program_, first);
+    const LiveProgram::RecordRewrite rewrite(program_, &lines);
     host_.setProgram(0);
   }
   if (read) host_.updateDisplay();
@@ -273,8 +290,12 @@ void PresetSession::loadFirstPresets() {
 // ---- preset position ----
 
 void PresetSession::onPresetPositionParameter(int index, float value) {
-  if (onRealTimeThreadOf(owner_)) {
-    // Loading a preset reads files: never on the audio thread.
+  // Moving reads the library: never on a thread that must not wait (the
+  // audio thread), nor where the library's lock would come after the
+  // record's (a rewrite without it, like a host's chunk, re-sending the
+  // positions).
+  if (!mayWaitOnThisThread(owner_) ||
+      (program_.ownedByThisThread() && !lumo::presets::LibraryLock::heldByThisThread())) {
     worker_.request(index);
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "plugin/model/BandDecoders.h"
 #include "plugin/model/DisplayTexts.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ValueRanges.h"
@@ -14,25 +15,159 @@ namespace lumo::plugin {
 namespace {
 // Ids from kParameterIndexLimit up to this (exclusive) are the editor's notices.
 constexpr int kEditorNoticeLimit = 255;
+
+// One address per thread: what the record's owner is known by.
+const void* thisThreadMarker() {
+  static thread_local const char marker = 0;
+  return &marker;
+}
+
+bool isPosition(int index) { return index >= BANK_POSITION && index <= PRESET_POSITION; }
+bool isOn(float value) { return value >= 0.5f; }
+
+// The effects with memory of their own (LinedEffect) that a record switches
+// on. Erring either way costs little: a block prepared for nothing is
+// freed, and an effect without one gets it from the worker a moment later.
+uint32_t linedEffectsOf(const ProgramRecord& r) {
+  using namespace lumo::engine;
+  uint32_t effects = 0;
+  if (isOn(r.chorusOn)) effects |= 1u << kLinedChorus;
+  if (isOn(r.delayOn) && r.delayWet > 0.0f) effects |= 1u << kLinedDelay;
+  if (isOn(r.softClip)) effects |= 1u << kLinedClippers;
+  float width1 = r.osc1Width, width2 = r.osc2Width, width3 = r.osc3Width;
+  const bool triangle = bands::decodeWaveOsc12(r.osc1Wave, &width1, false, r.osc1Wave).waveFlags[2] != 0 ||
+                        bands::decodeWaveOsc12(r.osc2Wave, &width2, false, r.osc2Wave).waveFlags[2] != 0 ||
+                        bands::decodeWaveOsc3(r.osc3Wave, &width3, false, r.osc3Wave).waveFlags[2] != 0;
+  if (triangle) effects |= 1u << kLinedTriangles;
+  return effects;
+}
 }  // namespace
+
+// ---- RecordLock ----
+
+RecordLock::RecordLock(LiveProgram& program, Mode mode)
+    : program_(program), owned_(mode == Mode::Try ? program.recordMutex_.try_lock() : (program.recordMutex_.lock(), true)) {
+  if (owned_) program_.ownershipTaken();
+}
+
+RecordLock::~RecordLock() {
+  if (owned_) program_.ownershipEnding();
+}
+
+// ---- LiveProgram ----
 
 LiveProgram::LiveProgram(const void* owner, EngineLink& link, PresetPositionListener& positions,
                          PresetPositionWorker& worker)
-    : owner_(owner), link_(link), worker_(worker), dispatch_(link, positions) {}
+    : owner_(owner), link_(link), positions_(positions), worker_(worker), dispatch_(link, positions) {}
 
 void LiveProgram::createRecord() {
   record_ = std::make_unique<ProgramRecord>();
   std::memset(record_.get(), 0, sizeof(ProgramRecord));
 }
 
-RecordLock LiveProgram::lockRecord() const {
-  return RecordLock(recordMutex_, onRealTimeThreadOf(owner_) ? RecordLock::Mode::Try : RecordLock::Mode::Wait,
-                    &recordOwnerships_);
+RecordLock LiveProgram::lockRecord() {
+  return RecordLock(*this, mayWaitOnThisThread(owner_) ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
 }
 
-void LiveProgram::lockRecord(std::optional<RecordLock>& lock) const {
-  lock.emplace(recordMutex_, onRealTimeThreadOf(owner_) ? RecordLock::Mode::Try : RecordLock::Mode::Wait,
-               &recordOwnerships_);
+void LiveProgram::lockRecord(std::optional<RecordLock>& lock) {
+  lock.emplace(*this, mayWaitOnThisThread(owner_) ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
+}
+
+RecordLock LiveProgram::tryLockRecord() { return RecordLock(*this, RecordLock::Mode::Try); }
+
+bool LiveProgram::ownedByThisThread() const {
+  return ownerThread_.load(std::memory_order_relaxed) == thisThreadMarker();
+}
+
+void LiveProgram::ownershipTaken() {
+  recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (++ownerDepth_ > 1) return;
+  ownerThread_.store(thisThreadMarker(), std::memory_order_relaxed);
+  // Values set before this owner came go first.
+  applyWaitingValues();
+}
+
+void LiveProgram::ownershipEnding() {
+  if (ownerDepth_ > 1) {
+    --ownerDepth_;
+    recordMutex_.unlock();
+    return;
+  }
+  for (;;) {
+    applyWaitingValues();
+    publishValues();
+    EditorNotices notices;
+    takeEditorNotices(notices);
+    ownerDepth_ = 0;
+    ownerThread_.store(nullptr, std::memory_order_relaxed);
+    recordMutex_.unlock();
+    // What the editor asks as it hears a value may take the library lock,
+    // which never waits while the record is owned.
+    if (editor_ != nullptr)
+      for (int n = 0; n < notices.count; ++n) editor_->setParameter(notices.index[n], notices.value[n]);
+    // A value left while this thread let go, by a setter that found the
+    // record still taken: applied here, unless another owner has it now.
+    if (!deferred_.any() || !recordMutex_.try_lock()) return;
+    recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ownerDepth_ = 1;
+    ownerThread_.store(thisThreadMarker(), std::memory_order_relaxed);
+  }
+}
+
+void LiveProgram::applyWaitingValues() {
+  if (!record_ || !deferred_.any()) return;
+  // Whatever thread this is, applying others' values never waits: a
+  // position change goes to the worker.
+  const NoWaitScope noWait;
+  deferred_.take([this](int index, float value) {
+    applyValue(index, value);
+    if (isPosition(index) && !dispatch_.catchingUp()) positions_.onPresetPositionParameter(index, value);
+    noteForEditor(index, value);
+  });
+}
+
+void LiveProgram::applyValue(int index, float value) {
+  parameterTable_.setValue(index, value, *record_);
+  const float stored = parameterTable_.getValue(index, *record_);
+  published_[index].store(stored, std::memory_order_relaxed);
+  if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y &&
+      !dispatch_.catchingUp())
+    link_.engine().recordParameterChange(index, value);
+  // A position change may load a preset: the caller hands it on once that may happen.
+  if (!isPosition(index)) dispatch_.convertParameter(*record_, index, value);
+}
+
+void LiveProgram::publishValues() {
+  if (!record_) return;
+  for (int index = 0; index < kValueCount; ++index)
+    published_[index].store(parameterTable_.getValue(index, *record_), std::memory_order_relaxed);
+}
+
+void LiveProgram::noteForEditor(int index, float value) {
+  if (editor_ == nullptr || index < 0 || index >= kValueCount) return;
+  editorValues_[index] = value;
+  editorWaiting_[index] = true;
+  anyEditorWaiting_ = true;
+}
+
+void LiveProgram::takeEditorNotices(EditorNotices& notices) {
+  notices.count = 0;
+  if (!anyEditorWaiting_) return;
+  anyEditorWaiting_ = false;
+  for (int index = 0; index < kValueCount; ++index) {
+    if (!editorWaiting_[index]) continue;
+    editorWaiting_[index] = false;
+    notices.index[notices.count] = index;
+    notices.value[notices.count] = editorValues_[index];
+    ++notices.count;
+  }
+}
+
+void LiveProgram::takeUpWaitingValues() {
+  // The owner that made this value wait may have let go before it was put:
+  // then no one would apply it until the next owner comes.
+  if (!deferred_.any()) return;
+  const RecordLock record = tryLockRecord();
 }
 
 void LiveProgram::setParameter(int index, float value) {
@@ -48,37 +183,37 @@ void LiveProgram::setParameter(int index, float value) {
   // Host values outside 0..1 (and internal ones outside their range) are held
   // to it before anything is stored, shown, recorded or sent to the engine.
   value = holdToRange(index, value);
+  const bool position = isPosition(index);
   {
-    // A position parameter may load a preset, which reads the library: its
+    // A position change may load a preset, which reads the library: its
     // lock comes before the record's.
     std::optional<lumo::presets::LibraryLock> libraryLock;
-    if (index >= BANK_POSITION && index <= PRESET_POSITION && !onRealTimeThreadOf(owner_)) libraryLock.emplace();
-    const RecordLock record = lockRecord();
-    if (!record) return;  // the audio thread never writes a record it does not own
-    parameterTable_.setValue(index, value, *record_);
-    if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y &&
-        !dispatch_.catchingUp())
-      link_.engine().recordParameterChange(index, value);
-    dispatch_.convertParameter(*record_, index, value);
+    if (position && mayWaitOnThisThread(owner_) && !ownedByThisThread()) libraryLock.emplace();
+    const RecordLock record = tryLockRecord();
+    if (!record) {
+      // Never waits: the record's owner applies it before it lets go.
+      deferred_.put(index, value);
+      takeUpWaitingValues();
+      return;
+    }
+    applyValue(index, value);
+    noteForEditor(index, value);
   }
-  // Told once the record is free: on the GUI thread the editor shows the
-  // value at once, and what it asks then (the preset's names) takes the
-  // library lock, which must never wait while the record is owned.
-  if (editor_ != nullptr) editor_->setParameter(index, value);
+  if (position && !dispatch_.catchingUp()) positions_.onPresetPositionParameter(index, value);
 }
 
 float LiveProgram::getParameter(int index) {
-  if (!record_) return 0.0f;
-  // The audio thread reads only a record it owns (its callers do).
-  const RecordLock record = lockRecord();
-  if (!record) return 0.0f;
-  return parameterTable_.getValue(index, *record_);
+  if (!record_ || index < 0 || index >= kValueCount) return 0.0f;
+  if (ownedByThisThread()) return parameterTable_.getValue(index, *record_);
+  float waiting = 0.0f;
+  if (deferred_.peek(index, waiting)) return parameterTable_.storesValue(index) ? waiting : 0.0f;
+  return published_[index].load(std::memory_order_relaxed);
 }
 
 const char* LiveProgram::formatParameterValue(int index) {
   const RecordLock record = lockRecord();
   displayText_[0] = '\0';
-  if (record_) formatDisplayText(parameterTable_, index, *record_, displayText_, sizeof displayText_);
+  if (record_ && record) formatDisplayText(parameterTable_, index, *record_, displayText_, sizeof displayText_);
   return displayText_;
 }
 
@@ -100,8 +235,14 @@ void LiveProgram::catchUpWithRecord() {
   dispatch_.setCatchingUp(false);
 }
 
-LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program)
+// ---- Replacing the record ----
+
+LiveProgram::PreparedLines::PreparedLines(LiveProgram& program, const ProgramRecord& record)
+    : count_(program.link_.engine().prepareEffectLines(linedEffectsOf(record), handOvers_)) {}
+
+LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines)
     : program_(program),
+      lines_(lines),
       record_(program.lockRecord()),
       silence_(program.processLock_),
       direct_(program.owner_, onRealTimeThreadOf(program.owner_)) {
@@ -110,15 +251,12 @@ LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program)
 }
 
 LiveProgram::RecordRewrite::~RecordRewrite() {
-  // An effect the new record switches on needs its lines before the next
-  // render: off the audio thread they are made here and land at once; on it
-  // the worker makes them.
-  if (onRealTimeThreadOf(program_.owner_)) {
-    program_.worker_.requestService();
-    return;
-  }
-  program_.link_.engine().serviceEffectLines();
-  program_.link_.engine().applyPostedRequests();
+  CLumo& engine = program_.link_.engine();
+  if (lines_ != nullptr) engine.takePreparedEffectLines(lines_->handOvers_, lines_->count_);
+  engine.applyPostedRequests();
+  // Lines of another size, or for an effect nothing was prepared for, come
+  // from the worker once the audio runs again.
+  if (engine.effectLinesNeedService()) program_.worker_.requestService();
 }
 
 }  // namespace lumo::plugin

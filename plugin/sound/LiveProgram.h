@@ -6,15 +6,24 @@
 // recorder, turned into engine messages by the parameter dispatch and told
 // to the editor. The process lock keeps the audio silent while the record is
 // replaced as a whole.
+//
+// No call of the road waits: setParameter only tries the record and, when
+// another thread owns it, leaves its value for the owner, who applies it in
+// order before it lets go (DeferredParameterValues.h); getParameter reads
+// the values the last owner published (or a value still waiting).
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "engine/core/EffectLineMemory.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/ProcessLockImpl.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
+#include "plugin/sound/DeferredParameterValues.h"
 #include "plugin/sound/EngineLink.h"
 #include "plugin/sound/EngineThread.h"
 #include "plugin/sound/ParameterDispatch.h"
@@ -26,7 +35,7 @@ namespace lumo::plugin {
 class LiveProgram {
  public:
   // `owner`: the plug-in object, as it marks its threads. The worker makes
-  // an effect's lines when a rewrite on the audio thread switched it on.
+  // the effects' lines the engine asks for.
   LiveProgram(const void* owner, EngineLink& link, PresetPositionListener& positions, PresetPositionWorker& worker);
   LiveProgram(const LiveProgram&) = delete;
   LiveProgram& operator=(const LiveProgram&) = delete;
@@ -39,17 +48,23 @@ class LiveProgram {
   // The record itself: the caller owns it (lockRecord) or is its only user.
   ProgramRecord& record() { return *record_; }
   ProgramRecord* recordPointer() { return record_.get(); }
-  // The record's owner on this thread: waits off the audio thread, only
-  // tries on it.
-  RecordLock lockRecord() const;
+  // The record's owner on this thread: waits where the thread may wait,
+  // only tries in the audio callbacks and in a NoWaitScope.
+  RecordLock lockRecord();
   // The same, into `lock` (a callback that owns the record only when it has work for it).
-  void lockRecord(std::optional<RecordLock>& lock) const;
-  // Times the record has been owned (each lockRecord that got it, nested
-  // ones too). An owner that finds one more than when it last looked knows
-  // that no one else owned the record in between, so nothing changed it
-  // (every writer owns it); the audio thread that finds the same as after
-  // its last ownership knows it without trying the lock.
+  void lockRecord(std::optional<RecordLock>& lock);
+  // Never waits, on any thread.
+  RecordLock tryLockRecord();
+  // True when this thread owns the record now.
+  bool ownedByThisThread() const;
+  // Times the record has been owned (each lock that got it, nested ones
+  // too). An owner that finds one more than when it last looked knows that
+  // no one else owned the record in between, so nothing changed it (every
+  // writer owns it); the audio thread that finds the same as after its last
+  // ownership knows it without trying the lock.
   uint64_t recordOwnerships() const { return recordOwnerships_.load(std::memory_order_relaxed); }
+  // Values set while the record was owned elsewhere wait for an owner.
+  bool valuesWaiting() const { return deferred_.any(); }
 
   // The PARAM_FREQ_ECOUT value preset files carry beside the record's
   // values, read and written with the record.
@@ -65,7 +80,8 @@ class LiveProgram {
   // Indices from kParameterIndexLimit to 254 are the editor's notices: they
   // store nothing and only come back to the editor.
   void setParameter(int index, float value);
-  // 0 without a record, or on the audio thread while another thread owns it.
+  // Never waits: the record's value for its owner, else a value still
+  // waiting for the record, else the value its last owner published.
   float getParameter(int index);
   // Display text of a parameter of the record (the editor's thread), valid until the next call.
   const char* formatParameterValue(int index);
@@ -81,32 +97,88 @@ class LiveProgram {
   void setEditor(ILumoBrakVEdit* editor) { editor_ = editor; }
   ILumoBrakVEdit* editor() const { return editor_; }
 
+  // ---- Replacing the record as a whole ----
+  // The memory of the effects a record switches on, made before the record
+  // is taken (it allocates and touches pages: never under a lock the audio
+  // thread may try). Made by a thread that may wait; given by RecordRewrite.
+  class PreparedLines {
+   public:
+    PreparedLines() = default;
+    PreparedLines(LiveProgram& program, const ProgramRecord& record);
+    PreparedLines(const PreparedLines&) = delete;
+    PreparedLines& operator=(const PreparedLines&) = delete;
+
+   private:
+    friend class LiveProgram;
+    lumo::engine::LineHandOver handOvers_[lumo::engine::kLinedEffectCount];
+    int count_ = 0;
+  };
+
   // Held while the record is replaced as a whole (a program, a chunk, a
   // preset): the record's owner, the process lock so that no render runs
-  // meanwhile, and the engine called directly once everything handed over
-  // before has landed, so no hand-over can overflow.
+  // meanwhile (the audio is silent for at most the block this takes), and
+  // the engine called directly once everything handed over before has
+  // landed, so no hand-over can overflow. The record's new effects take the
+  // lines prepared for them as it ends; what else they need comes from the
+  // worker after. Nothing that can wait long (file I/O, memory mapping, a
+  // call into the host) may run inside.
   class RecordRewrite {
    public:
-    explicit RecordRewrite(LiveProgram& program);
+    explicit RecordRewrite(LiveProgram& program, const PreparedLines* lines = nullptr);
     ~RecordRewrite();
     RecordRewrite(const RecordRewrite&) = delete;
     RecordRewrite& operator=(const RecordRewrite&) = delete;
 
    private:
     LiveProgram& program_;
+    const PreparedLines* lines_;
     RecordLock record_;
     ProcessLockImpl::Scope silence_;
     EngineThreadScope direct_;
   };
 
  private:
+  friend class RecordLock;
+  static constexpr int kValueCount = kParameterIndexLimit;
+
+  // RecordLock's two ends: the outermost owner applies what others left
+  // waiting as it comes and as it goes, publishes the record's values and,
+  // once the record is free, tells the editor what changed.
+  void ownershipTaken();
+  void ownershipEnding();
+  // The caller owns the record.
+  void applyWaitingValues();
+  void applyValue(int index, float value);
+  void publishValues();
+  void noteForEditor(int index, float value);
+  // The values noted for the editor, taken out by the owner before it lets go.
+  struct EditorNotices {
+    int count = 0;
+    int index[kParameterIndexLimit];
+    float value[kParameterIndexLimit];
+  };
+  void takeEditorNotices(EditorNotices& notices);
+  // A value left waiting when the record's owner may already have let go.
+  void takeUpWaitingValues();
+
   const void* owner_;
   EngineLink& link_;
+  PresetPositionListener& positions_;
   PresetPositionWorker& worker_;
   std::unique_ptr<ProgramRecord> record_;
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
   mutable std::atomic<uint64_t> recordOwnerships_{0};  // written by the record's owner
+  // The owner's thread (a marker address per thread) and its nesting depth.
+  std::atomic<const void*> ownerThread_{nullptr};
+  int ownerDepth_ = 0;
+  DeferredParameterValues deferred_;
+  // The record's values as its last owner left them, for readers that do not own it.
+  std::atomic<float> published_[kValueCount] = {};
+  // Values the owner changed that the editor hears once the record is free.
+  float editorValues_[kValueCount] = {};
+  bool editorWaiting_[kValueCount] = {};
+  bool anyEditorWaiting_ = false;
   ParameterTable parameterTable_;
   ParameterDispatch dispatch_;
   ProcessLockImpl processLock_;

@@ -9,10 +9,15 @@ namespace {
 constexpr int kFirstIndex = 120;
 constexpr int kIndexCount = 3;
 constexpr uint32_t kServiceBit = 1u << kIndexCount;
+constexpr uint32_t kNamesBit = 1u << (kIndexCount + 1);
 }  // namespace
 
-PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service)
-    : perform_(std::move(perform)), service_(std::move(service)) {
+PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service,
+                                           std::function<void()> names, std::function<void()> afterwards)
+    : perform_(std::move(perform)),
+      service_(std::move(service)),
+      names_(std::move(names)),
+      afterwards_(std::move(afterwards)) {
   sem_init(&wake_, 0, 0);
 }
 
@@ -47,10 +52,18 @@ void PresetPositionWorker::request(int index) {
 }
 
 void PresetPositionWorker::requestService() {
-  if (!service_ || stopping_.load(std::memory_order_relaxed)) return;
-  if (pending_.load(std::memory_order_relaxed) & kServiceBit) return;
+  if (service_) requestOnce(kServiceBit);
+}
+
+void PresetPositionWorker::requestNamesFromRecord() {
+  if (names_) requestOnce(kNamesBit);
+}
+
+void PresetPositionWorker::requestOnce(uint32_t bit) {
+  if (stopping_.load(std::memory_order_relaxed)) return;
+  if (pending_.load(std::memory_order_relaxed) & bit) return;
   busy_.store(true, std::memory_order_release);
-  if ((pending_.fetch_or(kServiceBit, std::memory_order_acq_rel) & kServiceBit) == 0) sem_post(&wake_);
+  if ((pending_.fetch_or(bit, std::memory_order_acq_rel) & bit) == 0) sem_post(&wake_);
 }
 
 bool PresetPositionWorker::idle() const {
@@ -77,7 +90,9 @@ void PresetPositionWorker::run() {
     const uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
     for (int bit = 0; bit < kIndexCount && !stopping_; ++bit)
       if (bits & (1u << bit)) perform_(kFirstIndex + bit);
+    if ((bits & kNamesBit) && !stopping_) names_();
     if ((bits & kServiceBit) && !stopping_) service_();
+    if (afterwards_ && !stopping_) afterwards_();
     if (pending_.load(std::memory_order_acquire) == 0) busy_.store(false, std::memory_order_release);
   }
 }

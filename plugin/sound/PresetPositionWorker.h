@@ -19,8 +19,11 @@ namespace lumo::plugin {
 class PresetPositionWorker {
  public:
   // `perform` is called on the worker thread with 120, 121 or 122;
-  // `service` after each requestService.
-  explicit PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service = {});
+  // `service` after each requestService, `names` after each
+  // requestNamesFromRecord, `afterwards` once the requests of a wake-up
+  // are done.
+  explicit PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service = {},
+                                std::function<void()> names = {}, std::function<void()> afterwards = {});
   ~PresetPositionWorker();
   PresetPositionWorker(const PresetPositionWorker&) = delete;
   PresetPositionWorker& operator=(const PresetPositionWorker&) = delete;
@@ -35,6 +38,8 @@ class PresetPositionWorker {
   // Real-time safe: asks for one call of `service`; a request while one is
   // pending wakes no one.
   void requestService();
+  // Real-time safe: asks for one call of `names`.
+  void requestNamesFromRecord();
 
   // True when nothing is pending or being performed.
   bool idle() const;
@@ -44,11 +49,15 @@ class PresetPositionWorker {
  private:
   void run();
 
+  void requestOnce(uint32_t bit);
+
   std::function<void(int)> perform_;
   std::function<void()> service_;
+  std::function<void()> names_;
+  std::function<void()> afterwards_;
   sem_t wake_{};
   std::thread thread_;
-  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i; bit 3 = service
+  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i; bit 3 = service; bit 4 = names
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
   bool started_ = false;

@@ -31,7 +31,8 @@ ISoundMapSupport::ProgramRecord LiveSoundMapSupport::getCurrentProgram() {
 void LiveSoundMapSupport::setCurrentProgram(const ProgramRecord& record) {
   if (!program_.hasRecord()) return;
   const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
-  const LiveProgram::RecordRewrite rewrite(program_);
+  const LiveProgram::PreparedLines lines(program_, record);
+  const LiveProgram::RecordRewrite rewrite(program_, &lines);
   program_.record() = record;
   host_.setProgram(host_.getProgram());
 }

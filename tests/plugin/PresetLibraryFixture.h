@@ -36,14 +36,18 @@ class PresetLibraryPluginTest : public PluginTest {
     FakeHost::onOtherCall = [this](AEffect* effect, VstInt32 opcode) {
       if (opcode != audioMasterUpdateDisplay || effect == nullptr || effect->object == nullptr) return;
       auto* plugin = static_cast<LumoBrakV*>(static_cast<AudioEffect*>(effect->object));
-      silencedAtDisplayUpdates.push_back(plugin->liveProgram().processLock().isProcessLocked());
+      // The host is called while the plug-in holds no lock of its own: a
+      // host's callback may wait for a thread that waits for one of them.
+      locksHeldAtDisplayUpdates.push_back(plugin->liveProgram().processLock().isProcessLocked() ||
+                                          plugin->liveProgram().ownedByThisThread() ||
+                                          lumo::presets::LibraryLock::heldByThisThread());
     };
   }
 
   LibraryTree tree{data};
   lumo::presets::RecordingUserDialogs dialogs;
   lumo::presets::ScopedUserDialogs scoped{dialogs};
-  std::vector<bool> silencedAtDisplayUpdates;
+  std::vector<bool> locksHeldAtDisplayUpdates;
 
   static BankLibrary& library() { return *lumo::plugin::processWideState().theBankLibrary; }
 

@@ -144,14 +144,16 @@ TEST_F(PresetOperationsTest, SelectionWrapsAndLoads) {
   EXPECT_STREQ(name, "Sub");
 }
 
-TEST_F(PresetOperationsTest, OnlySelectPresetSilencesTheAudioWhileLoading) {
+// A load silences the audio only for the swap of the record, and the host
+// hears of the new program once every lock of ours is free again.
+TEST_F(PresetOperationsTest, TheHostHearsOfALoadWithNoLockOfOursHeld) {
   buildLibrary();
   auto plugin = make();
-  silencedAtDisplayUpdates.clear();
+  locksHeldAtDisplayUpdates.clear();
   EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
   EXPECT_EQ(plugin->presetSession().loadPresetText(), 0);
   plugin->presetSession().selectPresetInSubBank(1);
-  EXPECT_EQ(silencedAtDisplayUpdates, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(locksHeldAtDisplayUpdates, (std::vector<bool>{false, false, false}));
   EXPECT_FALSE(plugin->liveProgram().processLock().isProcessLocked());
 }
 

@@ -72,7 +72,8 @@ TEST_F(MorpherTest, APressBlendsTheSnapshotsIntoTheLiveProgram) {
     support.current = FakeMorphSupport::sound({-100, -100, -100, -100});
     SyntheticMouse mouse(fresh);
     mouse.press(c.press);
-    EXPECT_TRUE(support.lockedWhileSet) << "the live program is replaced under the process lock";
+    EXPECT_FALSE(support.lockedWhileSet)
+        << "the support silences the swap itself: a hold here would silence the audio while it waits";
     for (int p = 0; p < FakeMorphSupport::kParameters; ++p)
       EXPECT_NEAR(live(p), c.expected[std::size_t(p)], 1e-3f) << "parameter " << p;
     mouse.release(c.press);
