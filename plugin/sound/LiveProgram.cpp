@@ -196,6 +196,9 @@ void LiveProgram::setParameter(int index, float value) {
       takeUpWaitingValues();
       return;
     }
+    // Values left waiting were set before this one (an owner that sets
+    // values of its own comes here nested).
+    applyWaitingValues();
     applyValue(index, value);
     noteForEditor(index, value);
   }
