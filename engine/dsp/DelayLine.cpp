@@ -20,10 +20,13 @@ constexpr double kLongestLine = 1.0e7;  // samples
 }  // namespace
 
 void CDelayLine::setReach() {
-  // At least three samples, the reach of a smoothed read.
+  // A read at the longest delay takes the sample that many back, and a
+  // smoothed one the two before it too: the line holds them all, so the
+  // longest delay comes back on its own sample (whole samples plus one).
   const double perMs = std::max(samplesPerMs_, kSamplesPerMsReached);
   const double wanted = std::isfinite(longestMs_) ? double(longestMs_) * perMs : 0.0;
-  reach_ = static_cast<int32_t>(std::clamp(wanted, 3.0, kLongestLine));
+  longestDelay_ = static_cast<int32_t>(std::clamp(wanted, 0.0, kLongestLine - kSpanOfRead));
+  reach_ = longestDelay_ + kSpanOfRead;
 }
 
 void CDelayLine::size(float sampleRate, float longestMs) {

@@ -5,9 +5,10 @@
 // and a read never wraps.
 //
 // A line reaches its longest delay at every rate: at 96 kHz and below as far
-// as 96 samples a millisecond go, above it as far as the rate's own. A
-// delay longer than that reads the oldest sample in reach, a negative one
-// its newest. The memory need not hold the whole reach: a read further back
+// as 96 samples a millisecond go, above it as far as the rate's own; a read
+// there takes the sample of its whole samples back, as any read does. A
+// delay longer than that reads as the longest, a negative one the newest
+// sample. The memory need not hold the whole reach: a read further back
 // than the line holds reads silence, like a sample not yet written. The
 // effects give their lines what their settings read, and move them onto
 // other memory (keeping the newest samples) when the settings or the rate
@@ -140,10 +141,11 @@ class CDelayLine {
   // Samples the memory holds (0 without memory).
   int32_t length() const { return buffer_ != nullptr ? length_ : 0; }
   std::size_t memoryLength() const { return 2 * std::size_t(length()); }
-  // Samples of the longest delay, at the current rate: what memory for the whole reach holds.
+  // Samples a read at the longest delay reaches, at the current rate: what
+  // memory for the whole reach holds.
   int32_t reach() const { return reach_; }
-  // The longest delay a read reaches, in samples at the current rate.
-  int32_t longestReadableDelay() const { return mode_ == kReadWhole ? reach_ - 1 : reach_ - 3; }
+  // The longest delay a read reaches, in whole samples at the current rate.
+  int32_t longestReadableDelay() const { return longestDelay_; }
   // Samples a line must hold so that a read at `delayMs` finds every sample it reads.
   int32_t lengthToRead(float delayMs) const;
   // Whole samples back a read at `delayMs` goes, within the reach.
@@ -170,11 +172,16 @@ class CDelayLine {
   float sampleAgo(int32_t n) const { return n < written_ ? buffer_[newest_ - n] : 0.0f; }
   void restart();
 
+  // Samples a read spans from its delay on: the sample there and, for a
+  // smoothed read, the two before it.
+  static constexpr int32_t kSpanOfRead = 3;
+
   lumo::engine::EngineArray<float> own_;  // memory of the line's own (init), else null
   float* buffer_ = nullptr;       // 2 x length_, own or lent; null: no memory
   int32_t length_ = 0;            // samples the memory holds
   float longestMs_ = 0.0f;
-  int32_t reach_ = 3;             // the longest delay in samples, at least three
+  int32_t longestDelay_ = 0;      // the longest delay in whole samples
+  int32_t reach_ = kSpanOfRead;   // longestDelay_ + kSpanOfRead
   int32_t newest_ = 0;
   int32_t next_ = 0;    // runs from length_ to 2 x length_ - 1
   int32_t mirror_ = 0;  // next_ - length_

@@ -97,6 +97,13 @@ WaveBand decodeWaveOsc3(float wave, float* width, bool apply, float previousWave
   return decoded;
 }
 
+void holdForcedWidths(ProgramRecord& record) {
+  // Without apply a band only writes the width it forces.
+  decodeWaveOsc12(record.osc1Wave, &record.osc1Width, false, 0.0f);
+  decodeWaveOsc12(record.osc2Wave, &record.osc2Width, false, 0.0f);
+  decodeWaveOsc3(record.osc3Wave, &record.osc3Width, false, 0.0f);
+}
+
 RangeBand decodeRangeOsc12(float range, float coarse) {
   static const char* const kNames[] = {"Low", "32'", "16'", "8'", "4'", "2'"};
   RangeBand decoded;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "plugin/model/ProgramRecord.h"
+
 namespace lumo::plugin::bands {
 
 // Band boundaries as single-precision floats.
@@ -33,6 +35,11 @@ WaveBand decodeWaveOsc12(float wave, float* width, bool apply, float previousWav
 // Oscillator 3: "inverted saw" and "sawtooth" force the width to 0; only the
 // first three wave flags and the inverted saw are its own.
 WaveBand decodeWaveOsc3(float wave, float* width, bool apply, float previousWave);
+
+// Writes the widths the three oscillators' waveform bands force into the
+// record, as taking the sound up does: a record made elsewhere (a generated
+// preset, say) then holds the sound the instrument would save.
+void holdForcedWidths(ProgramRecord& record);
 
 // An octave range band: its name, the range index 0..5, the semitone offset
 // and oscillator 3's low mono range.

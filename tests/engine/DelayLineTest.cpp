@@ -55,11 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DelayLineWholeRead,
     ::testing::Values(WholeCase{44100, 100, 0.0f, 1}, WholeCase{44100, 100, 1.0f, 45},
                       WholeCase{44100, 1000, 500.0f, 22051},  // 500 ms is 22050 samples exactly
-                      WholeCase{48000, 100, 10.0f, 481}, WholeCase{96000, 10, 10.0f, 960},  // the whole line
+                      WholeCase{48000, 100, 10.0f, 481}, WholeCase{96000, 10, 10.0f, 961},  // the longest delay
                       WholeCase{44100, 100, -20.0f, 1},     // negative: the newest sample
                       WholeCase{44100, 100, kNaN, 1},
-                      WholeCase{44100, 1, 1e9f, 96},        // beyond the line: its oldest sample
-                      WholeCase{192000, 10, 10.0f, 1920}));  // above 96 kHz the line reaches as far
+                      WholeCase{44100, 1, 1e9f, 97},        // beyond the line: its longest delay, 96 samples
+                      WholeCase{192000, 10, 10.0f, 1921}));  // above 96 kHz the line reaches as far
 
 TEST(DelayLine, SmoothedReadIsTheInvertedSplineAroundTheDelay) {
   // An impulse read 2.25 samples back spreads over three samples with the

@@ -1,14 +1,17 @@
 // The master-bus effects inside the engine, driven by its messages and
 // setters: switching on and off (the lines start empty again), the delay at
 // wet 0 leaving the bus bit for bit alone, the chorus widening a centred
-// signal, the formant filter's accessors and its modulation destinations.
+// signal, the longest delay landing on its sample at every rate, the
+// formant filter's accessors and its modulation destinations.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "EffectsTestSupport.h"
 #include "EngineFixture.h"
 #include "engine/dsp/ModulationIds.h"
 
@@ -128,6 +131,56 @@ TEST_F(EffectsInEngine, DelayRepeatsAShortBurstAtItsTime) {
   const double second = energyAt(2 * period - 44);
   EXPECT_GT(first, 1e-4);
   EXPECT_NEAR(second / first, 0.25, 0.01) << "feedback 0.5: a quarter of the energy";
+}
+
+// The longest time, 5000 ms, at every rate, with the lines the engine gives
+// the delay for it: a burst of the test tone comes back whole exactly the
+// time's samples plus one later (wet level 1, no feedback), and nothing before.
+TEST_F(EffectsInEngine, TheLongestDelayLandsOnItsSampleAtEveryRate) {
+  for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    SCOPED_TRACE(rate);
+    const std::size_t due = std::size_t(5.0 * double(rate)) + 1;
+    // The bus from the burst's block on, through the delay or without it.
+    auto run = [&](bool delayOn) {
+      SetUp();
+      setSampleRate(rate);
+      std::vector<float> left, right, out;
+      if (delayOn) {
+        for (int32_t type : {MSG_DELAY_LEFT, MSG_DELAY_RIGHT}) {
+          EngineMessage side;
+          side.timeMs = 5000.0f;
+          side.level = 0.0f;
+          send(side, type);
+        }
+        render(1, left, right);  // the times ask for their lines
+        EngineMessage m;
+        m.on = 1;
+        m.amount = 1.0f;
+        EXPECT_TRUE(engine->postMessage(m, MSG_DELAY));
+        render(1, left, right);
+        engine->serviceEffectLines();
+      }
+      render(200, left, right);  // the wet level settles
+      if (delayOn) {
+        EXPECT_GE(engine->effectLineLength(kLinedDelay), int32_t(due));
+      }
+      setTestTone(true);
+      render(1, left, right);
+      setTestTone(false);
+      out = left;
+      render(int(due / 44) + 3, left, right);
+      out.insert(out.end(), left.begin(), left.end());
+      return out;
+    };
+    const std::vector<float> dry = run(false);
+    const std::vector<float> wet = run(true);
+    ASSERT_NE(lumo::test::firstAbove(dry, 0.0f), -1) << "the burst";
+    ASSERT_LT(lumo::test::firstAbove(dry, 0.0f), 44) << "the burst";
+    EXPECT_EQ(lumo::test::firstAbove(wet, 0.0f), lumo::test::firstAbove(dry, 0.0f) + long(due));
+    int moved = 0;  // samples of the burst that did not come back as they went in
+    for (std::size_t k = 0; k < 44; ++k) moved += std::memcmp(&wet[k + due], &dry[k], sizeof(float)) != 0;
+    EXPECT_EQ(moved, 0);
+  }
 }
 
 // The lines exist only while their effect is on (the clippers' histories

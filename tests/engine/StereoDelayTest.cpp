@@ -107,8 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"8000 ms is held to 5000", 44100, 8000, 0, 120, 1, 220501},
                       EchoCase{"a negative time is held to 0", 44100, -250, 0, 120, 1, 1},
                       EchoCase{"not a number is the longest time", 44100, kNaN, 0, 120, 1, 220501},
-                      EchoCase{"at 96 kHz the line holds 5000 ms", 96000, 5000, 0, 120, 1, 480000},
-                      EchoCase{"at 192 kHz the line holds 5000 ms too", 192000, 5000, 0, 120, 1, 960000}),
+                      EchoCase{"5000 ms at 44.1 kHz", 44100, 5000, 0, 120, 1, 220501},
+                      EchoCase{"5000 ms at 48 kHz", 48000, 5000, 0, 120, 1, 240001},
+                      EchoCase{"at 96 kHz the line holds 5000 ms", 96000, 5000, 0, 120, 1, 480001},
+                      EchoCase{"at 192 kHz the line holds 5000 ms too", 192000, 5000, 0, 120, 1, 960001}),
     [](const ::testing::TestParamInfo<EchoCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)

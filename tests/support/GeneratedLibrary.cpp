@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "plugin/model/BandDecoders.h"
 #include "plugin/model/ParameterIds.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
@@ -98,6 +99,9 @@ ProgramRecord GeneratedLibrary::sound(const std::vector<std::pair<int, float>>& 
   std::memset(&record, 0, sizeof record);
   record.setDefaults();
   for (const auto& [index, value] : values) table_.setValue(index, value, record);
+  // A sawtooth has no pulse width: the instrument holds the one its band
+  // forces, and would save that.
+  lumo::plugin::bands::holdForcedWidths(record);
   return record;
 }
 

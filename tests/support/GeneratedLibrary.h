@@ -31,7 +31,8 @@ class GeneratedLibrary {
   // Folder I<preset> with its name file only (no sound file).
   void addPresetWithoutFile(int bank, int subBank, int preset, const std::string& name);
 
-  // The default sound with some parameters set through the table.
+  // The default sound with some parameters set through the table, holding
+  // the pulse widths its waveforms force, as the instrument would.
   lumo::plugin::ProgramRecord sound(const std::vector<std::pair<int, float>>& values) const;
 
   // `presets` presets in three families as equal as can be, one bank each

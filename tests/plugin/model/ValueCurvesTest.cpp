@@ -178,6 +178,27 @@ TEST(WaveDecoder, Oscillator3) {
   EXPECT_EQ(band.waveFlags[3], 0) << "oscillator 3 has no triangle-to-saw";
 }
 
+TEST(WaveDecoder, ARecordHoldsTheWidthsItsBandsForce) {
+  // Wave of every oscillator, and the widths they leave of 0.85 (oscillator 1, 2, 3).
+  const struct {
+    float wave;
+    float widths[3];
+  } cases[] = {{0.1f, {0.85f, 0.85f, 0.85f}},       {0.2f, {0.85f, 0.85f, 0.0f}},  // inverted saw (3)
+               {0.16666667f, {0.85f, 0.85f, 0.0f}}, {0.4f, {0.5f, 0.5f, 0.0f}},   // sawtooth
+               {0.33333334f, {0.5f, 0.5f, 0.0f}},   {0.49999997f, {0.5f, 0.5f, 0.0f}},
+               {0.5f, {0.85f, 0.85f, 0.85f}},       {0.9f, {0.85f, 0.85f, 0.85f}}};
+  for (const auto& c : cases) {
+    ProgramRecord record{};
+    record.setDefaults();
+    record.osc1Wave = record.osc2Wave = record.osc3Wave = c.wave;
+    record.osc1Width = record.osc2Width = record.osc3Width = 0.85f;
+    bands::holdForcedWidths(record);
+    EXPECT_EQ(record.osc1Width, c.widths[0]) << c.wave;
+    EXPECT_EQ(record.osc2Width, c.widths[1]) << c.wave;
+    EXPECT_EQ(record.osc3Width, c.widths[2]) << c.wave;
+  }
+}
+
 TEST(RangeDecoder, SixthsAndSevenths) {
   const char* names12[] = {"Low", "32'", "16'", "8'", "4'", "2'"};
   const float r12[] = {0.1f, 0.2f, 0.4f, 0.6f, 0.7f, 0.9f};
