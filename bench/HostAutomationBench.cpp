@@ -22,8 +22,9 @@
 // - page faults inside calls after the first second (calls, faults, longest);
 // - heap calls (allocations, frees) and memory-map calls (mmap, munmap,
 //   mremap, madvise) the plug-in made on the audio thread inside its calls
-//   (ThreadCallCounters.cpp replaces them for the whole program, counting
-//   only while the audio thread is inside a plug-in call);
+//   (ThreadCallCounters.cpp and tests/support/ThreadMemoryMaps.cpp replace
+//   them for the whole program, counting only while the audio thread is
+//   inside a plug-in call);
 // - lost values. A value the host set is checked with getParameter right
 //   after the next rendered block (outside sets: the block that follows
 //   them; sets from inside the time request: the block after theirs). It
@@ -32,7 +33,10 @@
 //   after the set: that change may rightly have replaced it. Otherwise it
 //   is lost. A change that was already under way when the value was set
 //   does not excuse it (the host's later value must win over a load it came
-//   after); such losses are also shown apart, "(n under way)";
+//   after); such losses are also shown apart, "(n under way)". A Next click
+//   counts as started when it is sent; the editor takes it at its next idle
+//   call, so a value set in between and replaced by the load counts as lost
+//   under way;
 // - silent blocks: blocks of exact zeros right after a block that was heard
 //   (peak above -80 dB), and the blocks of zeros that follow them, while
 //   the host holds its chord: the sound cut off. A release or a fade (the
