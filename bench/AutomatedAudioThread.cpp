@@ -74,7 +74,10 @@ AudioThreadReport AutomatedAudioThread::run(AEffect* effect) {
 
 void AutomatedAudioThread::onTimeRequest(void* self) {
   // Only the audio thread's own requests, made inside its processReplacing.
-  if (tBlockOfThisThread == self) static_cast<AutomatedAudioThread*>(self)->setInside();
+  if (tBlockOfThisThread != self) return;
+  auto* audio = static_cast<AutomatedAudioThread*>(self);
+  audio->timeAskedThisBlock_ = true;
+  audio->setInside();
 }
 
 void AutomatedAudioThread::play() {
@@ -121,6 +124,7 @@ void AutomatedAudioThread::play() {
     }
 
     insideDue_ = settings_.automateInside && block % 2 == 0;
+    timeAskedThisBlock_ = false;
     tBlockOfThisThread = this;
     const CallSample rendered = measureCall([&] {
       if (settings_.callPlugin) effect_->processReplacing(effect_, inputs, outputs, settings_.blockFrames);
@@ -199,16 +203,19 @@ void AutomatedAudioThread::takeSilence(const float* left, const float* right, in
     peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     if (left[i] != 0.0f || right[i] != 0.0f) allZero = false;
   }
-  // Sound cut off: exact zeros right after a block that was heard. A
-  // release, or the dry sound fading as the delay's wet level reaches 1
-  // (its lines start empty), passes through quiet blocks first.
-  if (allZero && (lastBlockAudible_ || inSilence_)) {
-    if (!inSilence_) ++report_.silences;
-    inSilence_ = true;
-    ++report_.silentBlocks;
-    if (activity_.replacementsStarted.load() == activity_.replacementsDone.load()) ++report_.silentOutsideChanges;
+  // Left silent: a rendering block asks for the time (the tempo); one that
+  // returns zeros without asking rendered nothing.
+  if (allZero && !timeAskedThisBlock_) ++report_.silentBlocks;
+  // Cut off: exact zeros right after a block that was heard. A release, or
+  // the dry sound fading as the delay's wet level reaches 1 (its lines start
+  // empty), passes through quiet blocks first; a change that replaces the
+  // sound releases the notes at once.
+  if (allZero && (lastBlockAudible_ || inCut_)) {
+    if (!inCut_) ++report_.cuts;
+    inCut_ = true;
+    ++report_.cutBlocks;
   } else if (!allZero) {
-    inSilence_ = false;
+    inCut_ = false;
   }
   lastBlockAudible_ = peak > kAudible;
 }

@@ -50,9 +50,9 @@ struct AudioThreadReport {
   long blocks = 0;
   long overBudget = 0;
   int64_t longestBlock = 0;  // the plug-in's calls of one block, sets to the end of processReplacing
-  long silentBlocks = 0;
-  long silences = 0;              // runs of silent blocks
-  long silentOutsideChanges = 0;  // silent blocks while no change replaced the sound
+  long silentBlocks = 0;     // exact zeros from a block that rendered nothing
+  long cuts = 0;             // the sound cut off to exact zeros after a heard block
+  long cutBlocks = 0;        // the blocks of zeros of those cuts
   CallTotals setOutside, events, process, get, empty;
   SetOutcomes outside, inside;
 
@@ -101,8 +101,9 @@ class AutomatedAudioThread {
   PendingSet inside_;
   long currentBlock_ = 0;
   bool insideDue_ = false;
+  bool timeAskedThisBlock_ = false;
   bool lastBlockAudible_ = false;
-  bool inSilence_ = false;
+  bool inCut_ = false;
   uint64_t replacementsSeen_ = 0;
 };
 

@@ -37,15 +37,16 @@
 //   counts as started when it is sent; the editor takes it at its next idle
 //   call, so a value set in between and replaced by the load counts as lost
 //   under way;
-// - silent blocks: blocks of exact zeros right after a block that was heard
-//   (peak above -80 dB), and the blocks of zeros that follow them, while
-//   the host holds its chord: the sound cut off. A release or a fade (the
-//   dry sound leaving as the delay's wet level reaches 1, whose lines start
-//   empty) passes through quiet blocks and is not counted. A change that
-//   replaces the sound releases the notes at once, which cuts the sound
-//   too: the host strikes its chord again when the change returns, and the
-//   details line shows the silent blocks outside any change apart. Also
-//   per preset load;
+// - silent blocks: blocks of exact zeros in which the plug-in did not ask
+//   for the time info, while the host holds its chord: a block it renders
+//   asks for the tempo, so these are blocks it left out (its callback
+//   returned at once). Also per preset load. Beside them, in the details
+//   line, the cuts: exact zeros right after a heard block (peak above
+//   -80 dB) and the zeros that follow. A release or a fade passes through
+//   quiet blocks and is not a cut (nor is the dry sound leaving as the
+//   delay's wet level reaches 1, whose lines start empty); a change that
+//   replaces the sound releases the notes at once, which is one. The host
+//   strikes its chord again whenever such a change returns;
 // - blocks over budget: the plug-in's calls of one block (the sets to the
 //   end of processReplacing) longer than the block's 1.33 ms;
 // - the longest call, next to the longest of the same measurement around
@@ -249,11 +250,9 @@ void printRow(const CaseResult& r) {
 
 void printDetails(const CaseResult& r) {
   const AudioThreadReport& a = r.audio;
-  std::printf(
-      "  %s: %s, %ld blocks, longest block %.2f ms, %ld cuts to silence (%ld silent blocks outside changes), "
-      "%ld loads%s\n",
-      r.c.name.c_str(), a.scheduling.c_str(), a.blocks, ms(a.longestBlock), a.silences, a.silentOutsideChanges, r.loads,
-      r.editorOpened ? "" : ", the editor could not be opened");
+  std::printf("  %s: %s, %ld blocks, longest block %.2f ms, %ld cuts to exact zeros (%ld blocks), %ld loads%s\n",
+              r.c.name.c_str(), a.scheduling.c_str(), a.blocks, ms(a.longestBlock), a.cuts, a.cutBlocks, r.loads,
+              r.editorOpened ? "" : ", the editor could not be opened");
   const struct {
     const char* name;
     const CallTotals& totals;
