@@ -297,6 +297,7 @@ VstIntPtr VstHostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr val
     callCounts_[static_cast<std::size_t>(opcode)].fetch_add(1, std::memory_order_relaxed);
   switch (opcode) {
     case audioMasterAutomate: {
+      if (!settings_.recordRequests) return 0;
       std::lock_guard<std::mutex> guard(recordLock_);
       automation_.push_back({index, opt});
       return 0;
@@ -309,6 +310,7 @@ VstIntPtr VstHostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr val
       wantsMidi_ = true;
       return 1;
     case audioMasterGetTime:
+      if (settings_.onTimeRequest != nullptr) settings_.onTimeRequest(settings_.timeRequestContext);
       return reinterpret_cast<VstIntPtr>(&timeInfo_);
     case audioMasterGetSampleRate:
       return static_cast<VstIntPtr>(settings_.sampleRate);
@@ -337,6 +339,7 @@ VstIntPtr VstHostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case audioMasterSizeWindow:
       return 1;
     default: {
+      if (!settings_.recordRequests) return 0;
       std::lock_guard<std::mutex> guard(recordLock_);
       otherCalls_.push_back({opcode, index, value});
       return 0;

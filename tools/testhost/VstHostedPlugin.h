@@ -24,6 +24,14 @@ struct HostSettings {
   // Leave the shared object mapped after close (RTLD_NODELETE), so a leak
   // checker at exit can still name the module that allocated.
   bool keepLibraryMapped = false;
+  // Called on the asking thread before audioMasterGetTime is answered: a host
+  // that hands automation over from there (null: nothing).
+  void (*onTimeRequest)(void* context) = nullptr;
+  void* timeRequestContext = nullptr;
+  // Keeps automation and other requests for automation() and otherCalls().
+  // A host that measures its audio thread turns it off: the record takes a
+  // lock and grows a vector on whichever thread the plug-in calls back from.
+  bool recordRequests = true;
 };
 
 // One short MIDI message at an absolute frame of the rendering.

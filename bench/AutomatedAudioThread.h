@@ -1,0 +1,110 @@
+#pragma once
+// The host's audio thread of bench_host_automation: a real-time thread (when
+// the system permits) that plays 64-frame blocks at 48 kHz on the clock, and
+// before every block sets four parameters outside processReplacing, as hosts
+// play automation; optionally it also sets one from inside the plug-in's
+// audioMasterGetTime request, as hosts that hand automation over from there
+// do. It holds a chord (struck again after every change that replaced the
+// sound, which releases it), measures every call it makes into the plug-in
+// (CallProbe.h) and checks after each block that what it set holds.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "bench/CallProbe.h"
+#include "platform/vst2/VstInterface.h"
+
+namespace lumo::bench {
+
+// What the host's other threads tell the audio thread.
+struct HostActivity {
+  std::atomic<bool> stop{false};
+  // Changes that replace the sound as a whole (preset loads, chunks, the
+  // tool bar's preset steps): counted when they start and when they end.
+  std::atomic<uint64_t> replacementsStarted{0};
+  std::atomic<uint64_t> replacementsDone{0};
+  std::atomic<long> presetLoads{0};
+};
+
+struct AudioThreadSettings {
+  double sampleRate = 48000.0;
+  int blockFrames = 64;
+  double seconds = 60.0;
+  bool callPlugin = true;      // false: the same loop, measuring empty calls only
+  bool automateInside = true;  // also set a parameter from inside audioMasterGetTime
+  bool realTime = true;        // ask for SCHED_FIFO
+};
+
+// Values the host set and what became of them.
+struct SetOutcomes {
+  long set = 0;
+  long held = 0;
+  long superseded = 0;    // a replacement started after the set
+  long lost = 0;          // neither held nor superseded
+  long lostUnderWay = 0;  // of those: a replacement was under way when the value was set
+};
+
+struct AudioThreadReport {
+  std::string scheduling;
+  long blocks = 0;
+  long overBudget = 0;
+  int64_t longestBlock = 0;  // the plug-in's calls of one block, sets to the end of processReplacing
+  long silentBlocks = 0;     // exact zeros from a block that rendered nothing
+  long cuts = 0;             // the sound cut off to exact zeros after a heard block
+  long cutBlocks = 0;        // the blocks of zeros of those cuts
+  CallTotals setOutside, events, process, get, empty;
+  SetOutcomes outside, inside;
+
+  CallTotals pluginCalls() const {
+    CallTotals all = setOutside;
+    all.add(events);
+    all.add(process);
+    all.add(get);
+    return all;
+  }
+};
+
+class AutomatedAudioThread {
+ public:
+  AutomatedAudioThread(AudioThreadSettings settings, HostActivity& activity);
+  AutomatedAudioThread(const AutomatedAudioThread&) = delete;
+  AutomatedAudioThread& operator=(const AutomatedAudioThread&) = delete;
+
+  // Give this as the host's time-request hook (HostSettings::onTimeRequest).
+  static void onTimeRequest(void* self);
+
+  // Plays the blocks on the calling thread (made real-time when permitted)
+  // until the settings' time is up or activity.stop is set.
+  AudioThreadReport run(AEffect* effect);
+
+ private:
+  struct PendingSet {
+    int index = -1;
+    float value = 0.0f;
+    uint64_t startedAtSet = 0;
+    bool underWay = false;
+    long block = -1;
+  };
+
+  void play();
+  void setOutside(int slot, int index, float value, bool afterStart);
+  void checkSet(PendingSet& pending, SetOutcomes& outcomes, bool afterStart);
+  void setInside();
+  void takeSilence(const float* left, const float* right, int frames);
+
+  AudioThreadSettings settings_;
+  HostActivity& activity_;
+  AEffect* effect_ = nullptr;
+  AudioThreadReport report_;
+  PendingSet outside_[4];
+  PendingSet inside_;
+  long currentBlock_ = 0;
+  bool insideDue_ = false;
+  bool timeAskedThisBlock_ = false;
+  bool lastBlockAudible_ = false;
+  bool inCut_ = false;
+  uint64_t replacementsSeen_ = 0;
+};
+
+}  // namespace lumo::bench
