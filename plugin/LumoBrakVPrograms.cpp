@@ -13,6 +13,7 @@
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
+using lumo::plugin::ParameterValueSlots;
 using lumo::plugin::RecordLock;
 
 namespace {
@@ -57,7 +58,9 @@ void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
   {
     // Applied by the host: the sound's effects get their memory before the
-    // record changes owner. Inside a load or a chunk the caller made it.
+    // record changes owner, and values set meanwhile come after it. Inside
+    // a load or a chunk the caller saw to both.
+    const uint64_t since = live_.ownedByThisThread() ? ParameterValueSlots::kNever : live_.latestSetting();
     std::optional<LiveProgram::PreparedLines> lines;
     if (!live_.ownedByThisThread()) {
       ProgramRecord current;
@@ -67,7 +70,7 @@ void LumoBrakV::setProgram(VstInt32 program) {
       }
       lines.emplace(live_, current);
     }
-    const LiveProgram::RecordRewrite rewrite(live_, lines ? &*lines : nullptr);
+    const LiveProgram::RecordRewrite rewrite(live_, lines ? &*lines : nullptr, since);
     applyProgram(program);
   }
   hostHearsProgram();
@@ -80,8 +83,7 @@ void LumoBrakV::applyProgram(VstInt32 program) {
   // older field now, so the sound played is the sound a saved state restores.
   live_.record().upgradeLfoWave();
   engine().clearMotionHistory();
-  for (VstInt32 index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
-  live_.resendInternalParameters();
+  live_.resendProgram();
   // Every value reached the engine directly: nothing handed over is missing.
   if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
 }
@@ -120,7 +122,9 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // The chunk is read and made safe, and the memory of the effects it
   // switches on is made, before the sound changes owner; then the record is
   // swapped while no render runs. Nothing here waits for the library or
-  // another process, and the host hears the new values once our locks are free.
+  // another process, and the host hears the new values once our locks are
+  // free. Values set while the chunk is read come after it.
+  const uint64_t since = live_.latestSetting();
   // With the library free, it is held throughout, so that a load the worker
   // has not yet begun finds the chunk in place; busy (a save may wait for
   // another process), the chunk goes ahead and a load under way keeps out.
@@ -130,7 +134,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
       recordFromChunk(live_.parameterTable(), data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
   const LiveProgram::PreparedLines lines(live_, chunk);
   {
-    const LiveProgram::RecordRewrite rewrite(live_, &lines);
+    const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
     restoreChunk(chunk);
   }
   session_.takeNamesFromChunk();

@@ -124,6 +124,9 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
+  // The same for a load asked for when `chunksSet` chunks had been set: a
+  // chunk set since then wins.
+  int32_t loadPresetText(uint64_t chunksSet);
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
   // the work is handed to the preset worker; elsewhere it is done at once.
   void onPresetPositionParameter(int index, float value) override;
@@ -131,7 +134,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   void applyPresetPosition(int index, float value);
   // The worker's side of a position parameter's change.
   void performPresetPosition(int index);
-  void markProgramChangePending() override { programChangePending_ = 1; }
+  void markProgramChangePending() override {
+    chunksAtProgramChange_.store(chunksSet_.load(std::memory_order_acquire), std::memory_order_relaxed);
+    programChangePending_.store(1, std::memory_order_release);
+  }
   bool programChangePending() const { return programChangePending_.load() != 0; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
@@ -203,8 +209,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   lumo::presets::PresetFileSettings* fileSettings_;
 
   std::atomic<int32_t> programChangePending_{0};
-  // Chunks set by the host so far (a load that sees one arrive keeps out).
+  // Chunks set by the host so far (a load that sees one arrive keeps out),
+  // and when the pending program change came.
   std::atomic<uint64_t> chunksSet_{0};
+  std::atomic<uint64_t> chunksAtProgramChange_{0};
   // Preset position in the library, changed under the library lock. The
   // audio thread reads the counts for MIDI program and bank selection, the
   // editor the indices without that lock.

@@ -126,15 +126,17 @@ void PresetSession::applyPresetPosition(int index, float value) {
   } else {
     return;
   }
-  if (programChangePending_.exchange(0) == 0) return;
+  if (programChangePending_.exchange(0, std::memory_order_acq_rel) == 0) return;
+  const uint64_t chunksAtChange = chunksAtProgramChange_.load(std::memory_order_relaxed);
   // The record is never held across a file's read: re-sent by a rewrite,
   // the load waits for the worker.
   if (program_.ownedByThisThread()) {
-    programChangePending_ = 1;
+    chunksAtProgramChange_.store(chunksAtChange, std::memory_order_relaxed);
+    programChangePending_.store(1, std::memory_order_release);
     worker_.request(PRESET_POSITION);
     return;
   }
-  loadPresetText();
+  loadPresetText(chunksAtChange);
 }
 
 // ---- loading ----
@@ -212,10 +214,13 @@ void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loade
   composeProgramName();
 }
 
-int32_t PresetSession::loadPresetText() {
+int32_t PresetSession::loadPresetText() { return loadPresetText(chunksSet_.load(std::memory_order_acquire)); }
+
+int32_t PresetSession::loadPresetText(uint64_t chunksBefore) {
   const LibraryLock libraryLock;
-  // A chunk the host sets while this load reads wins: the load then keeps out.
-  const uint64_t chunksBefore = chunksSet_.load(std::memory_order_acquire);
+  // A chunk the host set since the load was asked for wins: the load then
+  // keeps out. Values set while it reads come after it.
+  const uint64_t since = program_.latestSetting();
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
   if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
@@ -223,7 +228,7 @@ int32_t PresetSession::loadPresetText() {
   // the record changes owner only for its replacement.
   const LiveProgram::PreparedLines lines(program_, loaded);
   {
-    const LiveProgram::RecordRewrite rewrite(program_, &lines);
+    const LiveProgram::RecordRewrite rewrite(program_, &lines, since);
     if (chunksSet_.load(std::memory_order_acquire) != chunksBefore) return 1;
     adoptLoadedPreset(loaded, loadedFreqEcout);
     host_.setProgram(0);

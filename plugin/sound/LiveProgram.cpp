@@ -107,7 +107,7 @@ void LiveProgram::ownershipEnding() {
       for (int n = 0; n < notices.count; ++n) editor_->setParameter(notices.index[n], notices.value[n]);
     // A value left while this thread let go, by a setter that found the
     // record still taken: applied here, unless another owner has it now.
-    if (!deferred_.any() || !recordMutex_.try_lock()) return;
+    if (!slots_.anyWaiting() || !recordMutex_.try_lock()) return;
     recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ownerDepth_ = 1;
     ownerThread_.store(thisThreadMarker(), std::memory_order_relaxed);
@@ -115,11 +115,11 @@ void LiveProgram::ownershipEnding() {
 }
 
 void LiveProgram::applyWaitingValues() {
-  if (!record_ || !deferred_.any()) return;
+  if (!record_ || !slots_.anyWaiting()) return;
   // Whatever thread this is, applying others' values never waits: a
   // position change goes to the worker.
   const NoWaitScope noWait;
-  deferred_.take([this](int index, float value) {
+  slots_.takeWaiting([this](int index, float value) {
     applyValue(index, value);
     if (isPosition(index) && !dispatch_.catchingUp()) positions_.onPresetPositionParameter(index, value);
     noteForEditor(index, value);
@@ -166,11 +166,13 @@ void LiveProgram::takeEditorNotices(EditorNotices& notices) {
 void LiveProgram::takeUpWaitingValues() {
   // The owner that made this value wait may have let go before it was put:
   // then no one would apply it until the next owner comes.
-  if (!deferred_.any()) return;
+  if (!slots_.anyWaiting()) return;
   const RecordLock record = tryLockRecord();
 }
 
-void LiveProgram::setParameter(int index, float value) {
+void LiveProgram::setParameter(int index, float value) { setParameter(index, value, Origin::Set); }
+
+void LiveProgram::setParameter(int index, float value, Origin origin) {
   if (!record_ || index < 0) return;
   // The editor's notices (opening a curve editor, the record and Sound MAP
   // buttons, switch-on requests, the learn range) store nothing and reach
@@ -192,13 +194,16 @@ void LiveProgram::setParameter(int index, float value) {
     const RecordLock record = tryLockRecord();
     if (!record) {
       // Never waits: the record's owner applies it before it lets go.
-      deferred_.put(index, value);
+      slots_.putWaiting(index, value);
       takeUpWaitingValues();
       return;
     }
-    // Values left waiting were set before this one (an owner that sets
-    // values of its own comes here nested).
-    applyWaitingValues();
+    if (origin == Origin::Set) {
+      // Values left waiting were set before this one (an owner that sets
+      // values of its own comes here nested).
+      applyWaitingValues();
+      slots_.noteSet(index, value);
+    }
     applyValue(index, value);
     noteForEditor(index, value);
   }
@@ -209,7 +214,7 @@ float LiveProgram::getParameter(int index) {
   if (!record_ || index < 0 || index >= kValueCount) return 0.0f;
   if (ownedByThisThread()) return parameterTable_.getValue(index, *record_);
   float waiting = 0.0f;
-  if (deferred_.peek(index, waiting)) return parameterTable_.storesValue(index) ? waiting : 0.0f;
+  if (slots_.peekWaiting(index, waiting)) return parameterTable_.storesValue(index) ? waiting : 0.0f;
   return published_[index].load(std::memory_order_relaxed);
 }
 
@@ -220,10 +225,11 @@ const char* LiveProgram::formatParameterValue(int index) {
   return displayText_;
 }
 
-void LiveProgram::resendInternalParameters() {
+void LiveProgram::resendProgram() {
+  for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index), Origin::Resend);
   dispatch_.setRepushing(true);
   for (int index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
-    setParameter(index, getParameter(index));
+    setParameter(index, getParameter(index), Origin::Resend);
   dispatch_.setRepushing(false);
 }
 
@@ -231,9 +237,9 @@ void LiveProgram::catchUpWithRecord() {
   link_.engine().applyPostedRequests();
   dispatch_.setCatchingUp(true);
   dispatch_.setRepushing(true);
-  for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index));
+  for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index), Origin::Resend);
   for (int index = kFirstInternalParameter; index < kParameterIndexLimit; ++index)
-    setParameter(index, getParameter(index));
+    setParameter(index, getParameter(index), Origin::Resend);
   dispatch_.setRepushing(false);
   dispatch_.setCatchingUp(false);
 }
@@ -243,9 +249,10 @@ void LiveProgram::catchUpWithRecord() {
 LiveProgram::PreparedLines::PreparedLines(LiveProgram& program, const ProgramRecord& record)
     : count_(program.link_.engine().prepareEffectLines(linedEffectsOf(record), handOvers_)) {}
 
-LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines)
+LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines, uint64_t since)
     : program_(program),
       lines_(lines),
+      since_(since),
       record_(program.lockRecord()),
       silence_(program.processLock_),
       direct_(program.owner_, onRealTimeThreadOf(program.owner_)) {
@@ -254,6 +261,11 @@ LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLi
 }
 
 LiveProgram::RecordRewrite::~RecordRewrite() {
+  // Values set while the new sound was read come after it.
+  program_.slots_.forEachSetSince(since_, [this](int index, float value) {
+    program_.applyValue(index, value);
+    program_.noteForEditor(index, value);
+  });
   CLumo& engine = program_.link_.engine();
   if (lines_ != nullptr) engine.takePreparedEffectLines(lines_->handOvers_, lines_->count_);
   engine.applyPostedRequests();

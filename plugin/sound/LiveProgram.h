@@ -9,7 +9,7 @@
 //
 // No call of the road waits: setParameter only tries the record and, when
 // another thread owns it, leaves its value for the owner, who applies it in
-// order before it lets go (DeferredParameterValues.h); getParameter reads
+// order before it lets go (ParameterValueSlots.h); getParameter reads
 // the values the last owner published (or a value still waiting).
 
 #include <atomic>
@@ -23,7 +23,7 @@
 #include "plugin/api/ProcessLockImpl.h"
 #include "plugin/model/ParameterTable.h"
 #include "plugin/model/ProgramRecord.h"
-#include "plugin/sound/DeferredParameterValues.h"
+#include "plugin/sound/ParameterValueSlots.h"
 #include "plugin/sound/EngineLink.h"
 #include "plugin/sound/EngineThread.h"
 #include "plugin/sound/ParameterDispatch.h"
@@ -64,7 +64,11 @@ class LiveProgram {
   // ownership knows it without trying the lock.
   uint64_t recordOwnerships() const { return recordOwnerships_.load(std::memory_order_relaxed); }
   // Values set while the record was owned elsewhere wait for an owner.
-  bool valuesWaiting() const { return deferred_.any(); }
+  bool valuesWaiting() const { return slots_.anyWaiting(); }
+  // The stamp of the latest value set so far: a sound that replaces the
+  // record as a whole gives way to the values set after the stamp its
+  // replacement began with (RecordRewrite).
+  uint64_t latestSetting() const { return slots_.latestStamp(); }
 
   // The PARAM_FREQ_ECOUT value preset files carry beside the record's
   // values, read and written with the record.
@@ -85,9 +89,9 @@ class LiveProgram {
   float getParameter(int index);
   // Display text of a parameter of the record (the editor's thread), valid until the next call.
   const char* formatParameterValue(int index);
-  // Every internal parameter re-sent from the record, as one program (the
-  // host parameters go through the host's automation).
-  void resendInternalParameters();
+  // Every parameter re-sent from the record, as one program: the host's
+  // (0-47), then the internal ones.
+  void resendProgram();
   // When a hand-over did not fit the engine's queue, the audio thread applies
   // what was handed over and re-sends every parameter from the record, so
   // the last word is the record's. It owns the record meanwhile.
@@ -118,13 +122,16 @@ class LiveProgram {
   // preset): the record's owner, the process lock so that no render runs
   // meanwhile (the audio is silent for at most the block this takes), and
   // the engine called directly once everything handed over before has
-  // landed, so no hand-over can overflow. The record's new effects take the
-  // lines prepared for them as it ends; what else they need comes from the
-  // worker after. Nothing that can wait long (file I/O, memory mapping, a
-  // call into the host) may run inside.
+  // landed, so no hand-over can overflow. As it ends, the values set since
+  // `since` (the stamp the replacement began with, before its input was
+  // read) are applied again over the new record, and its new effects take
+  // the lines prepared for them; what else they need comes from the worker
+  // after. Nothing that can wait long (file I/O, memory mapping, a call into
+  // the host) may run inside.
   class RecordRewrite {
    public:
-    explicit RecordRewrite(LiveProgram& program, const PreparedLines* lines = nullptr);
+    explicit RecordRewrite(LiveProgram& program, const PreparedLines* lines = nullptr,
+                           uint64_t since = ParameterValueSlots::kNever);
     ~RecordRewrite();
     RecordRewrite(const RecordRewrite&) = delete;
     RecordRewrite& operator=(const RecordRewrite&) = delete;
@@ -132,6 +139,7 @@ class LiveProgram {
    private:
     LiveProgram& program_;
     const PreparedLines* lines_;
+    uint64_t since_;
     RecordLock record_;
     ProcessLockImpl::Scope silence_;
     EngineThreadScope direct_;
@@ -149,6 +157,9 @@ class LiveProgram {
   // The caller owns the record.
   void applyWaitingValues();
   void applyValue(int index, float value);
+  // setParameter's road; a re-send from the record is no setting of a value.
+  enum class Origin { Set, Resend };
+  void setParameter(int index, float value, Origin origin);
   void publishValues();
   void noteForEditor(int index, float value);
   // The values noted for the editor, taken out by the owner before it lets go.
@@ -172,7 +183,7 @@ class LiveProgram {
   // The owner's thread (a marker address per thread) and its nesting depth.
   std::atomic<const void*> ownerThread_{nullptr};
   int ownerDepth_ = 0;
-  DeferredParameterValues deferred_;
+  ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.
   std::atomic<float> published_[kValueCount] = {};
   // Values the owner changed that the editor hears once the record is free.

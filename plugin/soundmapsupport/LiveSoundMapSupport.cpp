@@ -30,9 +30,10 @@ ISoundMapSupport::ProgramRecord LiveSoundMapSupport::getCurrentProgram() {
 
 void LiveSoundMapSupport::setCurrentProgram(const ProgramRecord& record) {
   if (!program_.hasRecord()) return;
-  const lumo::presets::LibraryLock libraryLock;  // the order of RecordLock.h
+  const uint64_t since = program_.latestSetting();  // values set meanwhile come after the blend
+  const lumo::presets::LibraryLock libraryLock;     // the order of RecordLock.h
   const LiveProgram::PreparedLines lines(program_, record);
-  const LiveProgram::RecordRewrite rewrite(program_, &lines);
+  const LiveProgram::RecordRewrite rewrite(program_, &lines, since);
   program_.record() = record;
   host_.setProgram(host_.getProgram());
 }
