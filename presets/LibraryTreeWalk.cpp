@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "presets/LeftoverFolders.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
@@ -11,15 +12,26 @@ namespace lumo::presets {
 namespace {
 
 // The child folders of one folder, listed once so that each entry costs one
-// look-up rather than a file-system query.
+// look-up rather than a file-system query. Its leftovers are noted on the way.
 class ChildFolders {
  public:
-  ChildFolders(const PresetFileSettings& settings, const std::string& folder) {
-    for (std::string& name : listChildNames(settings, folder, ChildKind::Folders)) names_.insert(std::move(name));
+  ChildFolders(const PresetFileSettings& settings, const std::string& folder, char letter,
+               std::vector<std::string>& leftovers)
+      : letter_(letter) {
+    std::vector<std::string> names = listChildNames(settings, folder, ChildKind::Folders);
+    for (const std::string& name : leftoverFolders(names, letter))
+      leftovers.push_back(childPath(settings, folder, name));
+    names_.insert(names.begin(), names.end());
   }
-  bool has(char letter, int32_t number) const { return names_.count(letter + std::to_string(number)) > 0; }
+  bool has(int32_t number) const { return names_.count(letter_ + std::to_string(number)) > 0; }
+  int32_t count() const {
+    int32_t n = 0;
+    while (has(n)) ++n;
+    return n;
+  }
 
  private:
+  char letter_;
   std::set<std::string> names_;
 };
 
@@ -29,8 +41,8 @@ class Walker {
 
   LibraryTreeWalk run() {
     LibraryTreeWalk walk;
-    const ChildFolders banks(settings_, settings_.saveFolder());
-    for (int32_t b = 0; banks.has('P', b); ++b) walk.banks.push_back(bank(b, walk.damaged));
+    const ChildFolders banks(settings_, settings_.saveFolder(), 'P', walk.leftovers);
+    for (int32_t b = 0; banks.has(b); ++b) walk.banks.push_back(bank(b, walk));
     return walk;
   }
 
@@ -48,19 +60,20 @@ class Walker {
     return name;
   }
 
-  std::unique_ptr<PresetBank> bank(int32_t b, std::vector<std::string>& damaged) {
+  std::unique_ptr<PresetBank> bank(int32_t b, LibraryTreeWalk& walk) {
+    std::vector<std::string>& damaged = walk.damaged;
     const std::string bankPath = bankFolderPath(settings_, b);
     auto bank = std::make_unique<PresetBank>(&settings_);
     std::string mark;
     bank->setName(nameOf(bankPath, names::kBankNameFile, names::kDefaultBankName, damaged, &mark));
     bank->isUser = mark != names::kFactoryMark;
-    const ChildFolders subBanks(settings_, bankPath);
-    for (int32_t s = 0; subBanks.has('B', s); ++s) {
+    const ChildFolders subBanks(settings_, bankPath, 'B', walk.leftovers);
+    for (int32_t s = 0; subBanks.has(s); ++s) {
       const std::string subPath = subBankFolderPath(settings_, bankPath, s);
       auto subBank = std::make_unique<PresetSubBank>(&settings_);
       subBank->setName(nameOf(subPath, names::kSubBankNameFile, names::kDefaultSubBankName, damaged));
-      const ChildFolders presets(settings_, subPath);
-      for (int32_t i = 0; presets.has('I', i); ++i) {
+      const ChildFolders presets(settings_, subPath, 'I', walk.leftovers);
+      for (int32_t i = 0; presets.has(i); ++i) {
         auto record = std::make_unique<PresetRecord>();
         const std::string presetPath = presetFolderPath(settings_, bankPath, s, i);
         record->setName(nameOf(presetPath, names::kPresetNameFile, names::kDefaultPresetName, damaged).c_str());
@@ -78,5 +91,18 @@ class Walker {
 }  // namespace
 
 LibraryTreeWalk walkLibraryTree(const PresetFileSettings& settings) { return Walker(settings).run(); }
+
+LibraryShape scanLibraryShape(const PresetFileSettings& settings) {
+  LibraryShape shape;
+  const ChildFolders banks(settings, settings.saveFolder(), 'P', shape.leftovers);
+  for (int32_t b = 0; banks.has(b); ++b) {
+    const std::string bankPath = bankFolderPath(settings, b);
+    const ChildFolders subBanks(settings, bankPath, 'B', shape.leftovers);
+    std::vector<int32_t>& counts = shape.presetCounts.emplace_back();
+    for (int32_t s = 0; subBanks.has(s); ++s)
+      counts.push_back(ChildFolders(settings, subBankFolderPath(settings, bankPath, s), 'I', shape.leftovers).count());
+  }
+  return shape;
+}
 
 }  // namespace lumo::presets
