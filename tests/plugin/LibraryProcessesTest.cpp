@@ -11,9 +11,12 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -548,6 +551,111 @@ TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
   expectEveryAnswerHeld(outcomes, Ran::OneAfterTheOther);
   std::cout << "[ figures  ] " << round << " kills, " << leftUnfinished
             << " left a half-made or half-removed entry on disk; no start listed one\n";
+}
+
+// A host that stopped (in a debugger, or suspended) while it held the
+// library's and the control folder's lock files: another host's first
+// instance, a further one and the last one's release each wait about a
+// second for it, where a change would wait ten; the new host lists the
+// library as the disk holds it.
+TEST_F(LibraryProcessesTest, AStoppedHostHoldingTheLockFilesDelaysAnotherHostOnlyBriefly) {
+  using Clock = std::chrono::steady_clock;
+  buildLibrary({"Work"});
+  PeerProcess holder(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(holder.readLine(), "ready");
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+
+  auto begun = Clock::now();
+  PeerProcess host(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(host.readLine(), "ready");
+  const auto firstInstance = Clock::now() - begun;
+  std::multiset<std::string> entriesOnDisk;
+  for (const PresetOnDisk& p : presetsOnDisk()) entriesOnDisk.insert(p.entry);
+  EXPECT_EQ(listedBy(host), entriesOnDisk);
+
+  begun = Clock::now();
+  EXPECT_EQ(host.ask("open-instance"), "opened");
+  const auto furtherInstance = Clock::now() - begun;
+  EXPECT_EQ(host.ask("close-instance"), "closed");
+  begun = Clock::now();
+  host.send("quit");
+  EXPECT_EQ(host.finish(), 0);
+  const auto lastRelease = Clock::now() - begun;
+  holder.resume();
+  holder.kill();
+
+  // Two lock files of about a second each at most; a change would wait ten
+  // seconds for each. Far apart enough for a loaded machine.
+  constexpr auto kBound = std::chrono::milliseconds(6000);
+  EXPECT_LT(firstInstance, kBound);
+  EXPECT_LT(furtherInstance, kBound);
+  EXPECT_LT(lastRelease, kBound);
+  std::cout << "[ figures  ] first instance " << std::chrono::duration<double>(firstInstance).count()
+            << " s, a further one " << std::chrono::duration<double>(furtherInstance).count()
+            << " s, the last release " << std::chrono::duration<double>(lastRelease).count() << " s\n";
+}
+
+// Lock files that cannot be locked (a folder, a dangling link, a named
+// pipe): saves fail with a message that names the library's lock file and
+// says to remove it, control-map configurations are refused the same way,
+// and nothing changes; two hosts trying at once never share a map id.
+TEST_F(LibraryProcessesTest, LockFilesThatCannotBeLockedRefuseEveryChangeSayingWhatToRemove) {
+  buildLibrary({"Work"});
+  struct Kind {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+  };
+  const std::vector<Kind> kinds = {
+      {"a folder", [](const std::string& path) { juce::File(path).createDirectory(); }},
+      {"a dangling symbolic link",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/nonexistent/lock", path.c_str()), 0); }},
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+  };
+  const std::string libraryLock = data.path() + "/Lumo V2/library.lock";
+  const std::string controlLock = data.path() + "/control/configurations.lock";
+  {
+    // The folders exist, as after any earlier start.
+    PeerProcess first(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(first.readLine(), "ready");
+  }
+  const std::string entriesBefore = [&] {
+    PeerProcess peer(LUMO_PLUGIN_PEER);
+    peer.readLine();
+    return peer.ask("entries");
+  }();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    for (const std::string& lock : {libraryLock, controlLock}) {
+      std::error_code ignored;
+      std::filesystem::remove(lock, ignored);  // the last kind's (a link itself, never what it names)
+      kind.make(lock);
+    }
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    EXPECT_EQ(a.ask("entries"), entriesBefore) << "the library is read all the same";
+
+    const std::string saved = a.ask("rename-bank Work W0 Renamed");
+    EXPECT_EQ(saved.substr(0, 2), "1 ") << saved;
+    EXPECT_NE(saved.find("\"" + libraryLock + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("remove"), std::string::npos) << saved;
+    const std::string made = a.ask("new-map Mine");
+    EXPECT_EQ(made.rfind("failed ", 0), 0u) << made;
+    EXPECT_NE(made.find("\"" + controlLock + "\""), std::string::npos) << made;
+    EXPECT_NE(made.find("remove"), std::string::npos) << made;
+
+    const std::vector<ProcessOutcome> outcomes = runAtOnce(a, "run map 1 A 31 none", b, "run map 1 B 32 none");
+    for (const ProcessOutcome& o : outcomes) {
+      EXPECT_EQ(o.succeeded, 0) << "a map was made without the lock";
+      EXPECT_GT(o.failed, 0);
+    }
+    a.send("quit");
+    b.send("quit");
+    a.finish();
+    b.finish();
+    EXPECT_EQ(tree.bankName(0), "Lib");
+  }
 }
 
 }  // namespace
