@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FolderWatch.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
 
 namespace {
 
+using lumo::testing::FolderWatch;
 using lumo::testing::LibraryTree;
 using lumo::testing::PeerProcess;
 using lumo::testing::TestDataFolder;
@@ -100,45 +101,6 @@ std::string volumeIn(const std::string& parameters) {
 }
 
 std::size_t lineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
-
-// Tells when a folder appears directly inside another: the moment a process
-// starts building a new entry there.
-class NewFolderWatch {
- public:
-  explicit NewFolderWatch(const juce::File& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.getFullPathName().toRawUTF8(), IN_CREATE) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~NewFolderWatch() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  NewFolderWatch(const NewFolderWatch&) = delete;
-  NewFolderWatch& operator=(const NewFolderWatch&) = delete;
-
-  // True as soon as a folder was made there; false after `timeout`.
-  bool wait(std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    alignas(inotify_event) char events[4096];
-    while (fd_ >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, int(left.count())) <= 0) continue;
-      const ssize_t got = ::read(fd_, events, sizeof events);
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & IN_ISDIR) != 0) return true;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
 
 class LibraryProcessesTest : public ::testing::Test {
  protected:
@@ -530,8 +492,9 @@ TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
       PeerProcess peer(LUMO_PLUGIN_PEER);
       ASSERT_EQ(peer.readLine(), "ready");
       expectListsTheDisk(peer);  // the start after the last kill
-      std::optional<NewFolderWatch> building;
-      if (k >= kind.atRandom) building.emplace(*kind.buildsIn != '\0' ? subBankFolder(kind.buildsIn) : tree.bank(0));
+      std::optional<FolderWatch> building;
+      if (k >= kind.atRandom)
+        building.emplace(*kind.buildsIn != '\0' ? subBankFolder(kind.buildsIn) : tree.bank(0), IN_CREATE);
       peer.send(std::string("run ") + kind.name + " 30 R" + std::to_string(round) + " " + std::to_string(round) +
                 " Work");
       std::vector<std::string> lines = {peer.readLine()};  // the first try: the loop runs

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include "presets/BankLibrary.h"
 #include "presets/CrossProcessLock.h"
 #include "presets/PresetFileSettings.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/RecordingListener.h"
@@ -81,42 +80,6 @@ std::vector<std::string> parkedOrHiddenFolders(const TestDataFolder& data) {
   }
   return found;
 }
-
-// Tells the moment a folder whose name `matches` appears in another (made
-// or renamed there).
-class FolderAppearance {
- public:
-  explicit FolderAppearance(const juce::File& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FolderAppearance() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderAppearance(const FolderAppearance&) = delete;
-  FolderAppearance& operator=(const FolderAppearance&) = delete;
-
-  bool wait(const std::function<bool(const std::string&)>& matches, milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    alignas(inotify_event) char events[4096];
-    while (fd_ >= 0 && Clock::now() < deadline) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, 50) <= 0) continue;
-      const ssize_t got = ::read(fd_, events, sizeof events);
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & IN_ISDIR) != 0 && event->len > 0 && matches(event->name)) return true;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
 
 // Whether another process can take the lock file: 'h' it holds it, 'r' the
 // file cannot be locked, 'b' busy. When the tests run as root, that process
@@ -382,11 +345,11 @@ TEST(LibraryProcesses, WhatAProcessKilledInTheMiddleOfAChangeLeftIsListedByEvery
     for (int attempt = 0; attempt < kBanks / 2 && !left; ++attempt) {
       PeerProcess victim(LUMO_LIBRARY_PEER);
       ASSERT_EQ(victim.readLine(), "ready");
-      const FolderAppearance appearance(data.file("save"));
+      const testing::FolderWatch appearance(data.file("save"));
       const int b = kBanks / 2 + attempt;
       const std::string bank = std::string("Bank") + char('0' + b / 10) + char('0' + b % 10);
       victim.send(std::string(c.command) + " " + (c.command == std::string("delete-bank") ? bank : "New" + bank));
-      const bool seen = appearance.wait(c.leftBehind, milliseconds(10000));
+      const bool seen = appearance.wait(milliseconds(10000), c.leftBehind);
       victim.kill();
       ASSERT_TRUE(seen) << "the change never began";
       for (const std::string& folder : parkedOrHiddenFolders(data))
