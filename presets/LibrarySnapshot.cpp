@@ -115,7 +115,7 @@ class SnapshotReader {
     return file_.read(&beyond, 1, 1) <= 0;
   }
   // A count reads back only in the form it is written in: a damaged digit
-  // ("60" become "6 ") must not make a shorter list.
+  // ("60" read as "6 ") must not make a shorter list.
   int32_t count(const char* tag, int32_t& out) {
     out = 0;
     const int32_t code = next(tag);
