@@ -198,7 +198,7 @@ int32_t BankLibrary::renumberBankFolders() {
 
 int32_t BankLibrary::sortBanks() {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   orderBanks(banks_);
   noteDiskResult(renumberBankFolders());
   settle();
@@ -234,7 +234,7 @@ void BankLibrary::rebuildAllBank() {
 
 int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!bank) return 0;
   const int32_t n = realCount();
   bank->index = n;
@@ -248,7 +248,7 @@ int32_t BankLibrary::appendBank(std::unique_ptr<PresetBank> bank, bool write) {
 
 int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   return createFilledFolder(*settings_, settings_->saveFolder(), "P" + std::to_string(bank), [&](const std::string& folder) {
     return writeNameFile(*settings_, childPath(*settings_, folder, names::kBankNameFile), name, NameFileForm::Plain);
   });
@@ -257,7 +257,7 @@ int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
 int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName,
                                 const PresetContent& content) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
   subBankName = uniqueName(subBankName, [](const std::string&) { return false; });
   presetName = uniqueName(presetName, [](const std::string&) { return false; });
@@ -290,7 +290,7 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
 int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& presetName, int32_t bank,
                                    const PresetContent& content) {
   const ChangeScope change(*this, &bank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   subBankName = uniqueName(subBankName, [&](const std::string& n) { return target.findSubBank(n) >= 0; });
@@ -320,7 +320,7 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
 int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t subBank,
                                   const PresetContent& content) {
   const ChangeScope change(*this, &bank, &subBank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
@@ -346,7 +346,7 @@ int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t
 
 int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   const bool factory = isRealBank(bank) && !banks_[static_cast<std::size_t>(bank)]->isUser;
   const std::string text = factory ? name + " " + names::kFactoryMark : name;
   return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), text,
@@ -355,7 +355,7 @@ int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
 
 int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank, int32_t subBank) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   const std::string path = subBankFolderPath(*settings_, bankFolderPath(bank), subBank);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile), name,
                        NameFileForm::TerminatedByNul);
@@ -363,7 +363,7 @@ int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank,
 
 int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
   const ChangeScope change(*this);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   const std::string path = presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset);
   return writeNameFile(*settings_, childPath(*settings_, path, names::kPresetNameFile), name,
                        NameFileForm::TerminatedByNul);
@@ -371,7 +371,7 @@ int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, 
 
 int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
   const ChangeScope change(*this, &bank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
@@ -383,7 +383,7 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
 
 int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_t subBank) {
   const ChangeScope change(*this, &bank, &subBank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
@@ -398,7 +398,7 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
 
 int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t subBank, int32_t preset) {
   const ChangeScope change(*this, &bank, &subBank, &preset);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
@@ -421,7 +421,7 @@ int32_t BankLibrary::deleteBankFolder(int32_t bank) {
 
 int32_t BankLibrary::deleteBank(int32_t bank) {
   const ChangeScope change(*this, &bank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
   if (deleted != 0) {
@@ -440,7 +440,7 @@ int32_t BankLibrary::deleteBank(int32_t bank) {
 
 int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   const ChangeScope change(*this, &bank, &subBank);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
@@ -460,7 +460,7 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
 
 int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   const ChangeScope change(*this, &bank, &subBank, &preset);
-  if (!change.held()) return kLibraryBusy;
+  if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;

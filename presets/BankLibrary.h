@@ -49,12 +49,16 @@ class BankLibrary {
   using LibraryStamp = lumo::presets::LibraryStamp;
 
   // Takes an instance number and fills the lists: from the snapshot when
-  // the last process left it with a session marker, otherwise from the tree,
-  // which is repaired first when no other process uses the library.
+  // the last process left it with a session marker and the tree still fits
+  // it, otherwise from the tree, which is repaired first when no other
+  // process uses the library. When another process keeps the library's lock
+  // file beyond a brief wait, the lists come from the tree as it is and the
+  // rest waits for the first synchronisation that has the lock.
   explicit BankLibrary(PresetFileSettings* settings);
   // Writes the snapshot from the tree, and "session.dat" when this is the
   // last running process and the tree is sound, then gives the instance
-  // number back.
+  // number back; while another process keeps the lock file beyond a brief
+  // wait, neither is written.
   ~BankLibrary();
   BankLibrary(const BankLibrary&) = delete;
   BankLibrary& operator=(const BankLibrary&) = delete;
@@ -106,19 +110,23 @@ class BankLibrary {
     ChangeScope(BankLibrary& library, int32_t* bank, int32_t* subBank = nullptr, int32_t* preset = nullptr);
     ChangeScope(const ChangeScope&) = delete;
     ChangeScope& operator=(const ChangeScope&) = delete;
-    // False when another process kept the tree locked for the whole wait:
-    // then nothing may be changed.
+    // False when another process kept the tree locked for the whole wait,
+    // or when the lock file cannot be locked: then nothing may be changed.
     bool held() const { return fileLock_.held(); }
+    // Why it is not held: kLibraryBusy or kLibraryLockRefused.
+    int32_t failure() const { return fileLock_.refused() ? kLibraryLockRefused : kLibraryBusy; }
 
    private:
     lumo::presets::LibraryLock lock_;
     lumo::presets::CrossProcessLock fileLock_;
   };
 
-  // ---- Changes: 0, kNoSuchEntry when a named entry does not exist, or
-  // kLibraryBusy when another process kept the tree locked (nothing changes) ----
+  // ---- Changes: 0, kNoSuchEntry when a named entry does not exist,
+  // kLibraryBusy when another process kept the tree locked, or
+  // kLibraryLockRefused when the lock file cannot be locked (nothing changes) ----
   static constexpr int32_t kNoSuchEntry = -1;
   static constexpr int32_t kLibraryBusy = -40;
+  static constexpr int32_t kLibraryLockRefused = -41;
   // Writes a new preset's "Parametres" into the file opened for it ("wb"),
   // under the final names of its bank, sub-bank and preset; 0 or a code.
   using PresetContent =
@@ -167,6 +175,9 @@ class BankLibrary {
   int32_t instanceNumber() const;
   // The processes using the library folder now, this one included.
   int32_t countRunningInstances() const;
+  // The lock file every change holds ("library.lock"): the file the user is
+  // told to remove when it cannot be locked. Empty without a data folder.
+  std::string lockFilePath() const { return running_.lockFilePath(); }
   // Leaves a "modified<n>" marker for every other running process.
   void notifyOtherInstances();
   // When another process changed the tree since the last time, reloads the
@@ -214,10 +225,10 @@ class BankLibrary {
 
   // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
   void catchUpWithOtherProcesses(Position* follow);
-  std::string lockFilePath() const { return running_.lockFilePath(); }
 
   // Creation and release steps (BankLibrarySession.cpp).
   void start();
+  void startWithoutLock();
   void finish();
   void beginSession();
   void endSession(bool snapshotSaved);
@@ -242,4 +253,8 @@ class BankLibrary {
   bool syncBusy_ = false;
   std::vector<std::string> unreadableNames_;  // from the last walk of the tree
   std::vector<std::string> keptAside_;        // from the repair at creation
+  std::vector<std::string> leftovers_;        // from the last walk of the tree
+  // The start could not have the lock: the session marker is not yet
+  // looked at (BankLibrarySession.cpp).
+  bool sessionPending_ = false;
 };

@@ -7,7 +7,7 @@
 #include "presets/BankLibrary.h"
 
 #include <chrono>
-#include <set>
+#include <vector>
 
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
@@ -15,6 +15,7 @@
 #include "presets/LibraryRepair.h"
 #include "presets/LibraryTreeWalk.h"
 #include "presets/PresetFileSettings.h"
+#include "presets/PresetSubBank.h"
 
 using namespace lumo::presets;
 
@@ -22,22 +23,19 @@ namespace {
 
 constexpr std::chrono::milliseconds kSyncWait{250};
 
-// The number of child folders <letter>0, <letter>1, ... of a folder.
-int32_t denseChildCount(const PresetFileSettings& settings, const std::string& folder, char letter) {
-  const std::vector<std::string> names = listChildNames(settings, folder, ChildKind::Folders);
-  const std::set<std::string> present(names.begin(), names.end());
-  int32_t count = 0;
-  while (present.count(letter + std::to_string(count)) > 0) ++count;
-  return count;
-}
-
-// A quick look whether the tree still has the snapshot's banks and
-// sub-banks (it may have been changed while no process ran).
+// Whether the tree still has the snapshot's banks, sub-banks and presets
+// (it may have been changed while no process ran) and nothing a process
+// left in the middle of a change, which only a repair brings back into the
+// lists. Only folders are listed: no name file is read.
 bool snapshotFitsTree(const PresetFileSettings& settings, const BankList& banks) {
-  if (denseChildCount(settings, settings.saveFolder(), 'P') != static_cast<int32_t>(banks.size())) return false;
-  for (std::size_t b = 0; b < banks.size(); ++b)
-    if (denseChildCount(settings, bankFolderPath(settings, static_cast<int32_t>(b)), 'B') != banks[b]->subBankCount())
-      return false;
+  const LibraryShape shape = scanLibraryShape(settings);
+  if (!shape.leftovers.empty() || shape.presetCounts.size() != banks.size()) return false;
+  for (std::size_t b = 0; b < banks.size(); ++b) {
+    const std::vector<int32_t>& presets = shape.presetCounts[b];
+    if (static_cast<int32_t>(presets.size()) != banks[b]->subBankCount()) return false;
+    for (std::size_t s = 0; s < presets.size(); ++s)
+      if (presets[s] != banks[b]->subBankAt(static_cast<int32_t>(s))->presetCount()) return false;
+  }
   return true;
 }
 
@@ -48,12 +46,16 @@ bool snapshotFitsTree(const PresetFileSettings& settings, const BankList& banks)
 void BankLibrary::start() {
   const LibraryLock lock;
   // No other process changes or repairs the tree or writes its last
-  // snapshot meanwhile. Should one keep it locked too long, the start goes
-  // on without: a host that hangs would be worse.
-  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
+  // snapshot meanwhile. One that stopped while it held the lock (in a
+  // debugger, say) delays this start briefly only.
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kStartWait);
   instanceNumber_ = running_.join();
   stamp_ = {'0', '0', '0', '0'};
   rebuildRequested_ = false;
+  if (!fileLock.held()) {
+    startWithoutLock();
+    return;
+  }
   // The lists read below cover whatever a marker left for this number
   // announced (by a process that had this number before).
   if (instanceNumber_ > 0) static_cast<void>(deleteModifiedMarker(instanceNumber_));
@@ -66,20 +68,43 @@ void BankLibrary::start() {
   // holds lists of it that a repair would outdate.
   if (instanceNumber_ > 0 && running_.count() == 1) keptAside_ = repairLibraryTree(*settings_).keptAside;
   // The lists stand even when the snapshot cannot be written.
-  static_cast<void>(saveSnapshot(true));
+  std::vector<std::unique_ptr<PresetBank>> walked;
+  static_cast<void>(walkAndWriteSnapshot(walked));
+  takeLists(std::move(walked));
+}
+
+// Another process keeps the lock, or the lock file cannot be locked: the
+// tree may be half-way through a change. The lists are read from it as it
+// is, nothing is written, repaired or deleted, and the session begins at the
+// first synchronisation that has the lock, which also reads the lists again
+// (this process's own "modified" marker asks for it).
+void BankLibrary::startWithoutLock() {
+  sessionPending_ = true;
+  LibraryTreeWalk walk = walkLibraryTree(*settings_);
+  unreadableNames_ = std::move(walk.damaged);
+  leftovers_ = std::move(walk.leftovers);
+  takeLists(std::move(walk.banks));
+  if (instanceNumber_ > 0) static_cast<void>(createModifiedMarker(instanceNumber_));
 }
 
 void BankLibrary::finish() {
   const LibraryLock lock;
-  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
-  // The snapshot always says what the disk holds, not what the lists say.
-  std::vector<std::unique_ptr<PresetBank>> walked;
-  const bool saved = walkAndWriteSnapshot(walked) == 0;
-  endSession(saved);
+  // A process that stopped while it held the lock delays the release
+  // briefly only. Without the lock the tree may be half-way through its
+  // change: no snapshot and no session marker then, so the next start walks
+  // the tree.
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kStartWait);
+  if (fileLock.held()) {
+    // The snapshot always says what the disk holds, not what the lists say.
+    std::vector<std::unique_ptr<PresetBank>> walked;
+    const bool saved = walkAndWriteSnapshot(walked) == 0;
+    endSession(saved);
+  }
   running_.leave();
 }
 
 void BankLibrary::beginSession() {
+  sessionPending_ = false;
   const std::string session = settings_->sessionFileName();
   if (opensForReading(*settings_, session)) {
     // A session marker that stays would make the next start trust a
@@ -94,9 +119,10 @@ void BankLibrary::beginSession() {
 }
 
 void BankLibrary::endSession(bool snapshotSaved) {
-  // A tree with entries the walk could not name, or where a folder
-  // operation failed, is repaired at the next start instead of trusted.
-  if (!snapshotSaved || treeMayNeedRepair_ || !unreadableNames_.empty()) return;
+  // A tree with entries the walk could not name, with folders a process
+  // left in the middle of a change, or where a folder operation failed, is
+  // repaired at the next start instead of trusted.
+  if (!snapshotSaved || treeMayNeedRepair_ || !unreadableNames_.empty() || !leftovers_.empty()) return;
   if (instanceNumber_ <= 0 || running_.count() != 1) return;
   auto file = CCPFileIO::create(settings_);
   if (file->openInDataFolder(settings_->sessionFileName().c_str(), "wb") == fileio::kOk)
@@ -137,6 +163,7 @@ int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank
   LibraryTreeWalk walk = walkLibraryTree(*settings_);
   banks = std::move(walk.banks);
   unreadableNames_ = std::move(walk.damaged);
+  leftovers_ = std::move(walk.leftovers);
 
   const std::string name = settings_->snapshotFileName();
   auto file = CCPFileIO::create(settings_);
@@ -154,6 +181,12 @@ int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank
 int32_t BankLibrary::saveSnapshot(bool build) {
   const LibraryLock lock;
   const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
+  // Without the lock the tree may be half-way through another process's
+  // change: the lists may be read from it, but it is not written down.
+  if (!fileLock.held()) {
+    if (build) reloadFromTree();
+    return fileLock.refused() ? kLibraryLockRefused : kLibraryBusy;
+  }
   std::vector<std::unique_ptr<PresetBank>> walked;
   const int32_t result = walkAndWriteSnapshot(walked);
   if (build) takeLists(std::move(walked));
@@ -223,6 +256,9 @@ int32_t BankLibrary::syncWithOtherInstances() {
   const CrossProcessLock fileLock(lockFilePath(), kSyncWait);
   if (!fileLock.held()) return 0;
   syncBusy_ = true;
+  // A start that could not have the lock begins its session now, before
+  // this process can change anything.
+  if (sessionPending_) beginSession();
   // The marker goes before the tree is read: a change made meanwhile leaves
   // a new one and is picked up next time rather than lost.
   static_cast<void>(deleteModifiedMarker(instanceNumber_));  // one that stays only repeats this reload

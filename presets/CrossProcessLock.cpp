@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,16 +38,33 @@ CrossProcessLock::Entry& entryFor(const std::string& path) {
   return *entry;
 }
 
-int openLockFile(const std::string& path) {
-  if (path.empty() || path[0] != '/') return -1;
+int openRetrying(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-enum class Flock { Taken, Busy, Unsupported };
+// The lock file opened for locking, or -1. A link is not followed (it could
+// lead anywhere), and only a plain file will do: a folder, a pipe or a
+// device is no lock file. flock needs no write access, so a lock file made
+// by another user that this one may only read locks all the same.
+int openLockFile(const std::string& path) {
+  if (path[0] != '/') return -1;
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = openRetrying(path, O_RDWR | O_CREAT | kFlags);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = openRetrying(path, O_RDONLY | kFlags);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+enum class Flock { Taken, Busy, Refused };
 
 // Tries the flock until the deadline, looking often at first and then every
 // few milliseconds: holds are short, and a blocking flock could not give up.
@@ -54,7 +72,7 @@ Flock lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
   auto pause = std::chrono::microseconds(100);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Flock::Taken;
-    if (errno != EWOULDBLOCK && errno != EINTR) return Flock::Unsupported;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Flock::Refused;
     if (std::chrono::steady_clock::now() >= deadline) return Flock::Busy;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
@@ -63,7 +81,7 @@ Flock lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait) {
+CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait) : path_(path) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   Entry& entry = entryFor(path);
   {
@@ -78,18 +96,19 @@ CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::millise
     entry.depth = 1;
   }
   // Other threads wait for this one meanwhile, as for another process.
-  int fd = openLockFile(path);
-  // Without a lock file (a folder that cannot be written) there is nothing
-  // to order: no process can change anything there. A file system without
-  // flock orders nothing either; the work goes on as it did before locks.
-  const Flock taken = fd >= 0 ? lockUntil(fd, deadline) : Flock::Unsupported;
-  if (taken != Flock::Taken && fd >= 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (taken == Flock::Busy) {
-    release(entry);
-    return;
+  // Without a shared folder there is nobody to order.
+  int fd = -1;
+  if (!path.empty()) {
+    fd = openLockFile(path);
+    // A lock file that cannot be locked orders nothing: working on without
+    // it would let processes change the folder at the same time.
+    const Flock taken = fd >= 0 ? lockUntil(fd, deadline) : Flock::Refused;
+    if (taken != Flock::Taken) {
+      if (fd >= 0) ::close(fd);
+      refused_ = taken == Flock::Refused;
+      release(entry);
+      return;
+    }
   }
   entry.fd = fd;
   entry_ = &entry;

@@ -18,6 +18,10 @@ class CrossProcessLock {
  public:
   // How long a change waits for other processes before it gives up.
   static constexpr std::chrono::milliseconds kChangeWait{10000};
+  // How long creating or closing a plug-in instance waits: a host must not
+  // hang because another process stopped while it held the lock. What the
+  // lock would have allowed is then done later, or left to the next start.
+  static constexpr std::chrono::milliseconds kStartWait{1000};
 
   // Waits at most `wait` for the lock file at `path` (an absolute native
   // path; the file is created when missing).
@@ -26,21 +30,28 @@ class CrossProcessLock {
   CrossProcessLock(const CrossProcessLock&) = delete;
   CrossProcessLock& operator=(const CrossProcessLock&) = delete;
 
-  // False only when another process or thread kept the lock for the whole
-  // wait: the caller must then change nothing. A lock file that cannot be
-  // made (an empty path, a read-only folder) locks nothing and holds: such a
-  // folder cannot be changed by any process.
+  // False when another process or thread kept the lock for the whole wait,
+  // or when the lock file cannot be locked (refused): the caller must then
+  // change nothing. An empty path (no shared folder) locks nothing and holds.
   bool held() const { return entry_ != nullptr; }
+  // True when the lock file is not a plain file this process can open and
+  // lock (a folder, a symbolic link, a file it may not read, a file system
+  // that refuses locks): no process can take it until it is removed, so
+  // nothing may be changed at all.
+  bool refused() const { return refused_; }
   // True when this hold is the outermost one of this thread.
   bool outermost() const { return outermost_; }
+  const std::string& path() const { return path_; }
 
   struct Entry;
 
  private:
   static void release(Entry& entry);
 
+  std::string path_;
   Entry* entry_ = nullptr;
   bool outermost_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace lumo::presets

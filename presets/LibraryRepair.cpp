@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <optional>
 #include <set>
 
 #include "presets/CCPFileIO.h"
+#include "presets/LeftoverFolders.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetFileSettings.h"
 
@@ -16,7 +16,6 @@ namespace {
 // Library level files kept besides what the user made.
 constexpr const char* kControlFile = "controlMidi";
 constexpr const char* kLibraryFiles[] = {kControlFile, "presetCache.dat", "mapBackground.png"};
-constexpr const char* kRenumberingPrefix = ".renumbering-";
 // Folders deeper than this are not searched for preset data (a link cycle
 // cannot make the search endless); such a folder counts as holding data.
 constexpr int kMaxSearchDepth = 16;
@@ -50,31 +49,6 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) 
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The number of a child folder named <letter><digits> (with an optional "-"
-// before the digits), or nothing.
-std::optional<int32_t> childNumber(const std::string& name, char letter) {
-  if (name.size() < 2 || name[0] != letter) return std::nullopt;
-  std::size_t at = 1;
-  const bool negative = name[at] == '-';
-  if (negative) ++at;
-  if (at == name.size() || name.size() - at > 9) return std::nullopt;
-  int32_t value = 0;
-  for (; at < name.size(); ++at) {
-    if (!std::isdigit(static_cast<unsigned char>(name[at]))) return std::nullopt;
-    value = value * 10 + (name[at] - '0');
-  }
-  return negative ? -value : value;
-}
-
-// Where an interrupted renumbering parks a folder: under digits alone (the
-// library's renames) or under a passing name of this repair.
-bool isParkingName(const std::string& name) {
-  const bool digitsOnly = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c));
-  });
-  return digitsOnly || name.rfind(kRenumberingPrefix, 0) == 0;
 }
 
 struct Child {
@@ -179,7 +153,7 @@ class Repairer {
                                      char letter) {
     std::vector<Child> valid, parked;
     for (const std::string& name : folders) {
-      if (const auto number = childNumber(name, letter)) valid.push_back({name, *number});
+      if (const auto number = childFolderNumber(name, letter)) valid.push_back({name, *number});
       else if (isParkingName(name) && holdsUserData(path(folder, name))) parked.push_back({name, 0});
       else removeStrayFolder(path(folder, name), name);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "presets/BankChunkIO.h"
+#include "presets/CCPFileIO.h"
 #include "presets/ChunkTags.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetFileSettings.h"
@@ -15,21 +16,54 @@ namespace lumo::presets {
 namespace {
 
 constexpr const char* kUserType = "USER";
+constexpr const char* kChecksumTag = "CSUM";
+
+// FNV-1a over the chunks' bytes as they lie in the file: tag, big-endian
+// length, payload.
+class ChunkChecksum {
+ public:
+  void add(const char* tag, const std::string& payload) {
+    for (std::size_t k = 0; k < chunk::kTagSize; ++k) add(static_cast<unsigned char>(tag[k]));
+    add(static_cast<unsigned char>(payload.size() >> 8));
+    add(static_cast<unsigned char>(payload.size() & 0xFF));
+    for (const char c : payload) add(static_cast<unsigned char>(c));
+  }
+  std::string text() const {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string digits(16, '0');
+    for (int k = 15; k >= 0; --k) digits[static_cast<std::size_t>(k)] = kDigits[(hash_ >> (4 * (15 - k))) & 0xF];
+    return digits;
+  }
+
+ private:
+  void add(unsigned char byte) {
+    hash_ ^= byte;
+    hash_ *= 0x100000001b3ULL;
+  }
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
 
 class SnapshotWriter {
  public:
   explicit SnapshotWriter(CCPFileIO& file) { failure_ = stream_.attach(&file); }
 
   void put(const char* tag, const std::string& payload) {
+    checksum_.add(tag, payload);
+    write(tag, payload);
+  }
+  void putChecksum() { write(kChecksumTag, checksum_.text()); }
+  int32_t result() const { return failure_; }
+
+ private:
+  void write(const char* tag, const std::string& payload) {
     if (failure_ != 0) return;
     stream_.setTag(tag);
     failure_ = stream_.setPayload(payload.data(), payload.size());
     if (failure_ == 0) failure_ = stream_.writeChunk();
   }
-  int32_t result() const { return failure_; }
 
- private:
   BankChunkIO stream_;
+  ChunkChecksum checksum_;
   int32_t failure_ = 0;
 };
 
@@ -43,7 +77,7 @@ bool isNameText(const std::string& text) {
 
 class SnapshotReader {
  public:
-  SnapshotReader(CCPFileIO& file, const PresetFileSettings& settings) : settings_(settings) {
+  SnapshotReader(CCPFileIO& file, const PresetFileSettings& settings) : file_(file), settings_(settings) {
     failure_ = stream_.attach(&file);
   }
 
@@ -62,21 +96,33 @@ class SnapshotReader {
       bank->index = b;
       banks.push_back(std::move(bank));
     }
-    return 0;
+    return checksumHolds() ? 0 : snapshot::kUnchecked;
   }
 
  private:
   int32_t next(const char* tag) {
     const int32_t code = stream_.readChunk(tag);
     if (code != 0) return code;
-    return stream_.tagMatched() ? 0 : snapshot::kDamaged;
+    if (!stream_.tagMatched()) return snapshot::kDamaged;
+    checksum_.add(tag, stream_.payloadText());
+    return 0;
   }
+  // The last chunk names the checksum of all before it, and the file ends there.
+  bool checksumHolds() {
+    if (stream_.readChunk(kChecksumTag) != 0 || !stream_.tagMatched()) return false;
+    if (stream_.payloadText() != checksum_.text()) return false;
+    char beyond = 0;
+    return file_.read(&beyond, 1, 1) <= 0;
+  }
+  // A count reads back only in the form it is written in: a damaged digit
+  // ("60" read as "6 ") must not make a shorter list.
   int32_t count(const char* tag, int32_t& out) {
     out = 0;
     const int32_t code = next(tag);
     if (code != 0) return code;
     stream_.payloadInt(&out);
-    return out > 0 ? 0 : snapshot::kImpossibleCount;
+    if (out <= 0) return snapshot::kImpossibleCount;
+    return stream_.payloadText() == chunkCountText(out) ? 0 : snapshot::kDamaged;
   }
   int32_t name(const char* tag, std::string& out) {
     const int32_t code = next(tag);
@@ -111,8 +157,10 @@ class SnapshotReader {
     return 0;
   }
 
+  CCPFileIO& file_;
   const PresetFileSettings& settings_;
   BankChunkIO stream_;
+  ChunkChecksum checksum_;
   int32_t failure_ = 0;
 };
 
@@ -134,6 +182,7 @@ int32_t writeSnapshot(CCPFileIO& file, const PresetFileSettings& settings, const
       for (int32_t i = 0; i < subBank->presetCount(); ++i) writer.put(tags::kPreset, subBank->presetAt(i)->name());
     }
   }
+  writer.putChecksum();
   return writer.result();
 }
 

@@ -7,6 +7,7 @@
 // entry is ever made in its folder), is listed under the default name of its
 // level and is reported.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,20 @@ struct LibraryTreeWalk {
   std::vector<std::unique_ptr<PresetBank>> banks;
   // Library paths of the name files that could not be read, in walk order.
   std::vector<std::string> damaged;
+  // Library paths of the folders a process left in the middle of a change
+  // (LeftoverFolders.h): entries the lists cannot show until a repair.
+  std::vector<std::string> leftovers;
 };
 
 LibraryTreeWalk walkLibraryTree(const PresetFileSettings& settings);
+
+// The tree's folders down to the preset folders, found without reading a
+// single name file: what a snapshot of it must count, and the leftovers.
+struct LibraryShape {
+  std::vector<std::vector<int32_t>> presetCounts;  // per bank, per sub-bank
+  std::vector<std::string> leftovers;
+};
+
+LibraryShape scanLibraryShape(const PresetFileSettings& settings);
 
 }  // namespace lumo::presets

@@ -10,7 +10,8 @@
 // The same folder holds "library.lock", the lock file that processes hold
 // (CrossProcessLock) around every change of the tree and while they create or
 // release their library, so no process reads or changes the tree while
-// another one changes it, repairs it or writes its last snapshot.
+// another one changes it, repairs it or writes its last snapshot. (Creation
+// and release wait for it only briefly, and then neither repair nor write.)
 
 #include <cstdint>
 #include <string>

@@ -50,6 +50,17 @@ class ControlMapFolderBusy : public std::runtime_error {
       : std::runtime_error("could not change the configurations, another program kept them busy; please try again") {}
 };
 
+// The control folder's lock file (every change holds it) cannot be locked:
+// it is a folder, a link, or a file this program may not open. No change can
+// be made safely until it is removed.
+class ControlMapFolderLockRefused : public std::runtime_error {
+ public:
+  explicit ControlMapFolderLockRefused(const std::string& lockFile)
+      : std::runtime_error("could not change the configurations: their lock file \"" + lockFile +
+                           "\" cannot be locked (it is a folder, a link or a file this program may not open); "
+                           "please remove it, it is made again as needed") {}
+};
+
 class IControlManager {
  public:
   // ---- Controller types ----

@@ -21,9 +21,10 @@ constexpr std::chrono::milliseconds kGlanceWait{250};
 
 // Every change holds the control folder's lock file from the refresh that
 // takes up other processes' files to the flush that writes its own. A change
-// that cannot have it (another process kept it too long) changes nothing:
-// the configuration operations throw ControlMapFolderBusy, assignments are
-// left as they were (learnt ones stay queued for the next idle).
+// that cannot have it (another process kept it too long, or its lock file
+// cannot be locked) changes nothing: the configuration operations throw
+// ControlMapFolderBusy or ControlMapFolderLockRefused, assignments are left
+// as they were (learnt ones stay queued for the next idle).
 
 ControlManager::ControlManager() : repository_(ControlMapRepository::acquire()) {
   repository_->attach(this);
@@ -39,8 +40,15 @@ ControlManager::~ControlManager() {
 }
 
 void ControlManager::openConfigurations(const std::string& folder) {
-  repository_->open(folder);
-  repository_->refresh();  // a later instance sees what other processes wrote meanwhile
+  if (!repository_->isLoaded()) {
+    repository_->open(folder);
+  } else {
+    // A later instance sees what other processes wrote meanwhile; one that
+    // stopped while it held the folder delays this start briefly only (the
+    // next idle looks again).
+    const FolderLock lock(*repository_, lumo::presets::CrossProcessLock::kStartWait);
+    if (lock.held()) repository_->refresh();
+  }
   Guard guard(controlManagerLock());
   if (ControlMap* map = repository_->defaultConfiguration()) switchTo(map);
 }
@@ -254,7 +262,7 @@ bool ControlManager::isCurrentConfiguration(const std::string& name) const {
 void ControlManager::createConfiguration(const std::string& name) {
   if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
   const FolderLock folder(*repository_);
-  if (!folder.held()) throw ControlMapFolderBusy();
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -267,7 +275,7 @@ void ControlManager::createConfiguration(const std::string& name) {
 
 void ControlManager::saveConfigurationAs(const std::string& name) {
   const FolderLock folder(*repository_);
-  if (!folder.held()) throw ControlMapFolderBusy();
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -283,7 +291,7 @@ void ControlManager::saveConfigurationAs(const std::string& name) {
 
 void ControlManager::deleteCurrentConfiguration() {
   const FolderLock folder(*repository_);
-  if (!folder.held()) throw ControlMapFolderBusy();
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -298,7 +306,7 @@ void ControlManager::deleteCurrentConfiguration() {
 void ControlManager::renameCurrentConfiguration(const std::string& name) {
   if (!ControlMapRepository::isUsableName(name)) throw ControlMapNameRefused();
   const FolderLock folder(*repository_);
-  if (!folder.held()) throw ControlMapFolderBusy();
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());

@@ -134,10 +134,17 @@ int ControlMapRepository::referenceCount() {
   return theReferenceCount;
 }
 
-ControlMapRepository::~ControlMapRepository() { flush(); }
+// The last instance's release waits only briefly for a process that stopped
+// while it held the folder: what is still pending then is not written.
+ControlMapRepository::~ControlMapRepository() { flush(lumo::presets::CrossProcessLock::kStartWait); }
 
 ControlMapRepository::FolderLock::FolderLock(const ControlMapRepository& repository, std::chrono::milliseconds wait)
     : lock_(lockFilePathIn(repository.folder()), wait) {}
+
+void ControlMapRepository::FolderLock::throwFailure() const {
+  if (lock_.refused()) throw ControlMapFolderLockRefused(lock_.path());
+  throw ControlMapFolderBusy();
+}
 
 void ControlMapRepository::removeLeftWrites() {
   for (const juce::File& file : juce::File(utf8(folder_)).findChildFiles(juce::File::findFiles, false, ".*"))
@@ -193,13 +200,19 @@ void ControlMapRepository::open(const std::string& folder) {
   {
     // Another process starting meanwhile finds the first configuration this
     // one made, or makes it while this one waits. Should the folder stay
-    // locked too long, the files are read all the same: reading harms nothing.
-    const lumo::presets::CrossProcessLock folderLock(lockFilePathIn(path), lumo::presets::CrossProcessLock::kChangeWait);
+    // locked (a process stopped while it held it), the files are read all
+    // the same after a brief wait: reading harms nothing, and what this one
+    // would write waits for a later change.
+    const lumo::presets::CrossProcessLock folderLock(lockFilePathIn(path), lumo::presets::CrossProcessLock::kStartWait);
     {
       Guard guard(lock_);
       if (loaded_) return;
       folder_ = path;
       if (folderLock.held()) removeLeftWrites();
+      if (folderLock.refused())
+        report(std::string("control/") + kLockFileName +
+               ": cannot be locked (a folder, a link or a file this program may not open); configurations "
+               "cannot be changed until it is removed");
       load();
       loaded_ = true;
       if (madeNow && configurations_.empty()) {
@@ -208,7 +221,7 @@ void ControlMapRepository::open(const std::string& folder) {
         defaultChanged_ = true;
       }
     }
-    flush();
+    if (folderLock.held()) flush();
   }
 }
 
@@ -460,8 +473,18 @@ std::vector<ControlManager*> ControlMapRepository::attachedManagers() const {
 
 // ---- Writing ----
 
-void ControlMapRepository::flush() {
-  const FolderLock folderLock(*this);
+bool ControlMapRepository::hasPendingWrites() const {
+  Guard guard(lock_);
+  if (!pendingFileChanges_.empty() || defaultChanged_) return true;
+  for (const auto& entry : configurations_)
+    if (entry.second.changed) return true;
+  return false;
+}
+
+void ControlMapRepository::flush(std::chrono::milliseconds wait) {
+  // Nothing to write takes no lock (the last release, mostly).
+  if (!hasPendingWrites()) return;
+  const FolderLock folderLock(*this, wait);
   if (!folderLock.held()) return;  // what is pending stays for the next flush
   std::lock_guard<std::mutex> files(fileLock_);
   struct Write {

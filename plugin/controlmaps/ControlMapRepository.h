@@ -22,8 +22,9 @@
 // - processes change the folder one at a time: every change holds the
 //   folder's lock file from its refresh to its flush (FolderLock), so ids
 //   stay unique among processes and nobody reads a file half-way through
-//   another's change. Files are replaced in one step through hidden
-//   siblings whose names never end in ".xml".
+//   another's change; a lock file that cannot be locked refuses every
+//   change rather than letting it run unordered. Files are replaced in one
+//   step through hidden siblings whose names never end in ".xml".
 //
 // A configuration that is removed stops being current in every instance
 // before it is freed: they move to the default configuration, or to none.
@@ -64,8 +65,13 @@ class ControlMapRepository {
    public:
     explicit FolderLock(const ControlMapRepository& repository,
                         std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kChangeWait);
-    // False when another process kept the folder for the whole wait.
+    // False when another process kept the folder for the whole wait, or
+    // when its lock file cannot be locked (refused).
     bool held() const { return lock_.held(); }
+    bool refused() const { return lock_.refused(); }
+    // Throws what a configuration change that cannot have the folder
+    // answers: ControlMapFolderLockRefused or ControlMapFolderBusy.
+    [[noreturn]] void throwFailure() const;
 
    private:
     lumo::presets::CrossProcessLock lock_;
@@ -126,8 +132,9 @@ class ControlMapRepository {
   void markChanged(const ControlMap* map);
   // Deletes the files of removed configurations, writes the changed ones
   // and, when the default changed, "configurations.props". While another
-  // process keeps the folder locked, what is pending stays for the next flush.
-  void flush();
+  // process keeps the folder locked for `wait`, what is pending stays for the
+  // next flush.
+  void flush(std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kChangeWait);
   // The process-wide map of names and ids no configuration has: never
   // listed, counted or saved.
   ControlMap* emptyMap();
@@ -166,6 +173,7 @@ class ControlMapRepository {
   ~ControlMapRepository();
 
   void load();
+  bool hasPendingWrites() const;
   // Removes the hidden siblings that writers of a process that ended
   // meanwhile left behind (under the folder lock: no writer is at work).
   void removeLeftWrites();

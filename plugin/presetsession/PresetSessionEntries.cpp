@@ -11,6 +11,7 @@
 #include "plugin/presetsession/SessionHelpers.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/CrossProcessLock.h"
 #include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
@@ -33,8 +34,8 @@ using namespace lumo::plugin::session;
 // process removed meanwhile answers kNoSuchEntry.
 namespace {
 int32_t reportFailedDeletion(const char* entry, int32_t code) {
-  if (code == BankLibrary::kLibraryBusy)
-    warnUser(kDeleteFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was deleted.");
+  if (isLibraryLockFailure(code))
+    warnUser(kDeleteFailedTitle, libraryLockMessage(code) + " Nothing was deleted.");
   else if (code != BankLibrary::kNoSuchEntry)
     warnUser(kDeleteFailedTitle, juce::String("The ") + entry + " could not be deleted. " + kDeleteFailedMessage);
   return code;
@@ -46,7 +47,7 @@ int32_t PresetSession::deleteBank(int32_t bank) {
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
-  if (!change.held()) return reportFailedDeletion("bank", BankLibrary::kLibraryBusy);
+  if (!change.held()) return reportFailedDeletion("bank", change.failure());
   const bool wasCurrent = at.bank == bankIndex_;
   const int32_t deleted = library()->deleteBank(at.bank);
   if (deleted != 0) return reportFailedDeletion("bank", deleted);
@@ -64,7 +65,7 @@ int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
-  if (!change.held()) return reportFailedDeletion("sub-bank", BankLibrary::kLibraryBusy);
+  if (!change.held()) return reportFailedDeletion("sub-bank", change.failure());
   const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_;
   const int32_t deleted = library()->deleteSubBank(at.bank, at.subBank);
   if (deleted != 0) return reportFailedDeletion("sub-bank", deleted);
@@ -85,7 +86,7 @@ int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t prese
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*library(), &at);
-  if (!change.held()) return reportFailedDeletion("preset", BankLibrary::kLibraryBusy);
+  if (!change.held()) return reportFailedDeletion("preset", change.failure());
   const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_ && at.preset == presetIndex_;
   const int32_t deleted = library()->deletePreset(at.bank, at.subBank, at.preset);
   if (deleted != 0) return reportFailedDeletion("preset", deleted);
@@ -129,7 +130,7 @@ int32_t PresetSession::importBankFile(CCPFileIO* file, lumo::presets::WarningDel
 
   const BankLibrary::ChangeScope change(*lib);
   if (!change.held()) {
-    lumo::presets::warnUser(warnings, "Import failed", juce::String(kLibraryBusyMessage) + " Nothing was imported.");
+    lumo::presets::warnUser(warnings, "Import failed", libraryLockMessage(change.failure()) + " Nothing was imported.");
     return 1;
   }
   const std::string name = lumo::presets::uniqueName(
@@ -154,9 +155,6 @@ void PresetSession::autoloadBanks() {
   const LibraryLock libraryLock;
   BankLibrary* lib = library();
   if (lib == nullptr) return;
-  // Another host starting meanwhile finds the banks this one brought in.
-  const BankLibrary::ChangeScope change(*lib);
-  if (!change.held()) return;  // the next start tries again
   std::string dataFolder;
   CCPFileIO::create(fileSettings_)->getDataFolder(dataFolder);
   const juce::File folder = juce::File(juce::String::fromUTF8(dataFolder.c_str())).getChildFile("autoload");
@@ -166,11 +164,23 @@ void PresetSession::autoloadBanks() {
       folder.findChildFiles(juce::File::findFiles, false, "*" + juce::String(fileSettings_->bankFileExtension()));
   // Listing order differs between file systems; name order keeps runs repeatable.
   files.sort();
+  const auto anyNew = [&] {
+    const ImportedBankFiles imported(folder);
+    for (const juce::File& f : files)
+      if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0 && !imported.contains(f)) return true;
+    return false;
+  };
+  // Most starts find nothing new and take no lock at all.
+  if (!anyNew()) return;
+  // A host that stopped while it held the library delays this start only
+  // briefly; the files are tried again at the next start.
+  const lumo::presets::CrossProcessLock startLock(lib->lockFilePath(), lumo::presets::CrossProcessLock::kStartWait);
+  if (!startLock.held()) return;
+  // Another host starting meanwhile finds the banks this one brought in:
+  // the lists and the record of imported files are read again under the lock.
+  const BankLibrary::ChangeScope change(*lib);
+  if (!change.held() || !anyNew()) return;
   ImportedBankFiles imported(folder);
-  int newFiles = 0;
-  for (const juce::File& f : files)
-    if (lib->findBank(f.getFileNameWithoutExtension().toStdString()) < 0 && !imported.contains(f)) ++newFiles;
-  if (newFiles == 0) return;
   BankAutoLoader(*this, files, imported).run();
 }
 

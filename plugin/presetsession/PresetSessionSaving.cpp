@@ -35,7 +35,7 @@ int32_t PresetSession::savePresetText() {
   const BankLibrary::ChangeScope change(*lib);
   if (!change.held()) {
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
-    warnUser(kSaveFailedTitle, kLibraryBusyMessage);
+    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()));
     return 1;
   }
 
@@ -118,9 +118,9 @@ int32_t PresetSession::savePresetText() {
     return result;
   };
   auto failureMessage = [&](int32_t code) {
-    juce::String text = code == BankLibrary::kLibraryBusy ? kLibraryBusyMessage
-                        : code == BankLibrary::kNoSuchEntry ? kEntryGoneMessage
-                                                            : kSaveFailedMessage;
+    juce::String text = isLibraryLockFailure(code)             ? libraryLockMessage(code)
+                        : code == BankLibrary::kNoSuchEntry ? juce::String(kEntryGoneMessage)
+                                                            : juce::String(kSaveFailedMessage);
     if (renames.empty()) return text + " Nothing was replaced.";
     text << " The sound was not stored, but ";
     for (std::size_t k = 0; k < renames.size(); ++k) text << (k == 0 ? "" : " and ") << renames[k];
@@ -264,7 +264,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*lib, &at);
   if (!change.held()) {
-    warnUser(kSaveFailedTitle, juce::String(kLibraryBusyMessage) + " Nothing was replaced.");
+    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()) + " Nothing was replaced.");
     return 1;
   }
   // Only a preset that exists in a user bank is overwritten (never a factory
@@ -296,8 +296,8 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held() || at.bank < 0) {
-    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
-                                   " Nothing was replaced.");
+    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : libraryLockMessage(change.failure());
+    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }
   newSubBankPending_ = 1;
@@ -316,8 +316,8 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held() || at.subBank < 0) {
-    warnUser(kSaveFailedTitle, juce::String(change.held() ? kEntryGoneMessage : kLibraryBusyMessage) +
-                                   " Nothing was replaced.");
+    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : libraryLockMessage(change.failure());
+    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }
   newPresetPending_ = 1;

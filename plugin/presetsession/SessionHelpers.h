@@ -22,6 +22,20 @@ inline constexpr const char* kSaveFailedMessage =
     "The preset could not be saved: its file is read-only or the disk refused to store it.";
 inline constexpr const char* kLibraryBusyMessage =
     "Another program using the preset library kept it busy too long; please try again.";
+// What the user is told when a change could not hold the library's lock
+// file: another process kept it (kLibraryBusy), or it cannot be locked at
+// all (kLibraryLockRefused), which only its removal mends.
+inline juce::String libraryLockMessage(int32_t code) {
+  if (code != BankLibrary::kLibraryLockRefused) return kLibraryBusyMessage;
+  const BankLibrary* lib = library();
+  const juce::String path = juce::String::fromUTF8(lib != nullptr ? lib->lockFilePath().c_str() : "");
+  return "The preset library's lock file \"" + path +
+         "\" cannot be locked: it is not a plain file this program may open (a folder, a link or another "
+         "user's file). Changes are refused until it is removed; please remove it (it is made again as needed).";
+}
+inline bool isLibraryLockFailure(int32_t code) {
+  return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
+}
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
 inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,11 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FolderWatch.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
 
 namespace {
 
+using lumo::testing::FolderWatch;
 using lumo::testing::LibraryTree;
 using lumo::testing::PeerProcess;
 using lumo::testing::TestDataFolder;
@@ -97,45 +101,6 @@ std::string volumeIn(const std::string& parameters) {
 }
 
 std::size_t lineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
-
-// Tells when a folder appears directly inside another: the moment a process
-// starts building a new entry there.
-class NewFolderWatch {
- public:
-  explicit NewFolderWatch(const juce::File& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.getFullPathName().toRawUTF8(), IN_CREATE) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~NewFolderWatch() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  NewFolderWatch(const NewFolderWatch&) = delete;
-  NewFolderWatch& operator=(const NewFolderWatch&) = delete;
-
-  // True as soon as a folder was made there; false after `timeout`.
-  bool wait(std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    alignas(inotify_event) char events[4096];
-    while (fd_ >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, int(left.count())) <= 0) continue;
-      const ssize_t got = ::read(fd_, events, sizeof events);
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & IN_ISDIR) != 0) return true;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
 
 class LibraryProcessesTest : public ::testing::Test {
  protected:
@@ -527,8 +492,9 @@ TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
       PeerProcess peer(LUMO_PLUGIN_PEER);
       ASSERT_EQ(peer.readLine(), "ready");
       expectListsTheDisk(peer);  // the start after the last kill
-      std::optional<NewFolderWatch> building;
-      if (k >= kind.atRandom) building.emplace(*kind.buildsIn != '\0' ? subBankFolder(kind.buildsIn) : tree.bank(0));
+      std::optional<FolderWatch> building;
+      if (k >= kind.atRandom)
+        building.emplace(*kind.buildsIn != '\0' ? subBankFolder(kind.buildsIn) : tree.bank(0), IN_CREATE);
       peer.send(std::string("run ") + kind.name + " 30 R" + std::to_string(round) + " " + std::to_string(round) +
                 " Work");
       std::vector<std::string> lines = {peer.readLine()};  // the first try: the loop runs
@@ -548,6 +514,111 @@ TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
   expectEveryAnswerHeld(outcomes, Ran::OneAfterTheOther);
   std::cout << "[ figures  ] " << round << " kills, " << leftUnfinished
             << " left a half-made or half-removed entry on disk; no start listed one\n";
+}
+
+// A host that stopped (in a debugger, or suspended) while it held the
+// library's and the control folder's lock files: another host's first
+// instance, a further one and the last one's release each wait about a
+// second for it, where a change would wait ten; the new host lists the
+// library as the disk holds it.
+TEST_F(LibraryProcessesTest, AStoppedHostHoldingTheLockFilesDelaysAnotherHostOnlyBriefly) {
+  using Clock = std::chrono::steady_clock;
+  buildLibrary({"Work"});
+  PeerProcess holder(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(holder.readLine(), "ready");
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+
+  auto begun = Clock::now();
+  PeerProcess host(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(host.readLine(), "ready");
+  const auto firstInstance = Clock::now() - begun;
+  std::multiset<std::string> entriesOnDisk;
+  for (const PresetOnDisk& p : presetsOnDisk()) entriesOnDisk.insert(p.entry);
+  EXPECT_EQ(listedBy(host), entriesOnDisk);
+
+  begun = Clock::now();
+  EXPECT_EQ(host.ask("open-instance"), "opened");
+  const auto furtherInstance = Clock::now() - begun;
+  EXPECT_EQ(host.ask("close-instance"), "closed");
+  begun = Clock::now();
+  host.send("quit");
+  EXPECT_EQ(host.finish(), 0);
+  const auto lastRelease = Clock::now() - begun;
+  holder.resume();
+  holder.kill();
+
+  // Two lock files of about a second each at most; a change would wait ten
+  // seconds for each. Far apart enough for a loaded machine.
+  constexpr auto kBound = std::chrono::milliseconds(6000);
+  EXPECT_LT(firstInstance, kBound);
+  EXPECT_LT(furtherInstance, kBound);
+  EXPECT_LT(lastRelease, kBound);
+  std::cout << "[ figures  ] first instance " << std::chrono::duration<double>(firstInstance).count()
+            << " s, a further one " << std::chrono::duration<double>(furtherInstance).count()
+            << " s, the last release " << std::chrono::duration<double>(lastRelease).count() << " s\n";
+}
+
+// Lock files that cannot be locked (a folder, a dangling link, a named
+// pipe): saves fail with a message that names the library's lock file and
+// says to remove it, control-map configurations are refused the same way,
+// and nothing changes; two hosts trying at once never share a map id.
+TEST_F(LibraryProcessesTest, LockFilesThatCannotBeLockedRefuseEveryChangeSayingWhatToRemove) {
+  buildLibrary({"Work"});
+  struct Kind {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+  };
+  const std::vector<Kind> kinds = {
+      {"a folder", [](const std::string& path) { juce::File(path).createDirectory(); }},
+      {"a dangling symbolic link",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/nonexistent/lock", path.c_str()), 0); }},
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+  };
+  const std::string libraryLock = data.path() + "/Lumo V2/library.lock";
+  const std::string controlLock = data.path() + "/control/configurations.lock";
+  {
+    // The folders exist, as after any earlier start.
+    PeerProcess first(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(first.readLine(), "ready");
+  }
+  const std::string entriesBefore = [&] {
+    PeerProcess peer(LUMO_PLUGIN_PEER);
+    peer.readLine();
+    return peer.ask("entries");
+  }();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    for (const std::string& lock : {libraryLock, controlLock}) {
+      std::error_code ignored;
+      std::filesystem::remove(lock, ignored);  // the last kind's (a link itself, never what it names)
+      kind.make(lock);
+    }
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    EXPECT_EQ(a.ask("entries"), entriesBefore) << "the library is read all the same";
+
+    const std::string saved = a.ask("rename-bank Work W0 Renamed");
+    EXPECT_EQ(saved.substr(0, 2), "1 ") << saved;
+    EXPECT_NE(saved.find("\"" + libraryLock + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("remove"), std::string::npos) << saved;
+    const std::string made = a.ask("new-map Mine");
+    EXPECT_EQ(made.rfind("failed ", 0), 0u) << made;
+    EXPECT_NE(made.find("\"" + controlLock + "\""), std::string::npos) << made;
+    EXPECT_NE(made.find("remove"), std::string::npos) << made;
+
+    const std::vector<ProcessOutcome> outcomes = runAtOnce(a, "run map 1 A 31 none", b, "run map 1 B 32 none");
+    for (const ProcessOutcome& o : outcomes) {
+      EXPECT_EQ(o.succeeded, 0) << "a map was made without the lock";
+      EXPECT_GT(o.failed, 0);
+    }
+    a.send("quit");
+    b.send("quit");
+    a.finish();
+    b.finish();
+    EXPECT_EQ(tree.bankName(0), "Lib");
+  }
 }
 
 }  // namespace

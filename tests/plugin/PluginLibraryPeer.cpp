@@ -9,7 +9,11 @@
 //
 //   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
 //   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
-//   new-map <name>                 -> "ok map <name> <id>" once the configuration is made, else "failed"
+//   new-map <name>                 -> "ok map <name> <id>" once the configuration is made, else
+//                                     "failed <the error's text>"
+//   hold                           -> "held" once it holds the library's and the control folder's lock
+//                                     files (as a change does), until "release" -> "released"
+//   open-instance, close-instance  -> "opened", "closed": a further plug-in instance in this process
 //   problems                       -> the control-map problems reported, one per line, then "end"
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
@@ -37,6 +41,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <iostream>
@@ -51,6 +56,7 @@
 #include "plugin/presetsession/ProcessWideState.h"
 #include "plugin/model/ParameterIds.h"
 #include "presets/BankLibrary.h"
+#include "presets/CrossProcessLock.h"
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/support/LibraryTree.h"
@@ -299,6 +305,8 @@ int main(int argc, char** argv) {
   if (!plugin) return 1;
   say("ready");
 
+  std::vector<std::unique_ptr<lumo::presets::CrossProcessLock>> held;
+  std::unique_ptr<LumoBrakV> further;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
@@ -321,9 +329,25 @@ int main(int argc, char** argv) {
       try {
         plugin->controlMaps().createConfiguration(name);
         say("ok map " + name + " " + std::to_string(plugin->controlMaps().currentMapId()));
-      } catch (...) {
-        say("failed");
+      } catch (const std::exception& error) {
+        say(std::string("failed ") + error.what());
       }
+    } else if (command == "hold") {
+      const char* data = std::getenv("LUMO_DATA_DIR");
+      held.emplace_back(std::make_unique<lumo::presets::CrossProcessLock>(library().lockFilePath(),
+                                                                          std::chrono::milliseconds(10000)));
+      held.emplace_back(std::make_unique<lumo::presets::CrossProcessLock>(
+          std::string(data != nullptr ? data : "") + "/control/configurations.lock", std::chrono::milliseconds(10000)));
+      say(held[0]->held() && held[1]->held() ? "held" : "busy");
+    } else if (command == "release") {
+      held.clear();
+      say("released");
+    } else if (command == "open-instance") {
+      further.reset(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
+      say(further ? "opened" : "failed");
+    } else if (command == "close-instance") {
+      further.reset();
+      say("closed");
     } else if (command == "problems") {
       for (const std::string& problem : plugin->controlMaps().configurationProblems()) say(problem);
       say("end");
@@ -372,6 +396,8 @@ int main(int argc, char** argv) {
       say("unknown command");
     }
   }
+  held.clear();
+  further.reset();
   plugin.reset();
   return 0;
 }

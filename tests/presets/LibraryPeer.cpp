@@ -6,6 +6,7 @@
 //   count                 -> the running-instance count
 //   create-bank <name>    -> the final name (sub-bank "Main", preset "Init"),
 //                            or "failed <code>"
+//   delete-bank <name>    -> "deleted", or "failed <code>"
 //   sync                  -> the notifications heard, e.g. "banks,subBanks,presets"
 //   banks                 -> the bank names, comma-separated
 //   hold                  -> "held" once it holds the library for a change
@@ -55,6 +56,10 @@ int main() {
       const int32_t created = library.createBank(argument, sub, preset);
       if (created == 0) std::cout << argument << std::endl;
       else std::cout << "failed " << created << std::endl;
+    } else if (command == "delete-bank") {
+      const int32_t deleted = library.deleteBank(library.findBank(argument));
+      if (deleted == 0) std::cout << "deleted" << std::endl;
+      else std::cout << "failed " << deleted << std::endl;
     } else if (command == "sync") {
       listener.heard.clear();
       library.syncWithOtherInstances();

@@ -1,24 +1,104 @@
 // Processes side by side on one data folder: each holds its own library, a
 // bank made in one is listed by the other after its next sync, a process
 // killed outright leaves a valid instance number and every preset behind,
-// and changes of the tree wait for each other, never for a dead process.
+// changes of the tree wait for each other, never for a dead process, and
+// only briefly at a start or a release for a process that stopped; a lock
+// file that cannot be locked refuses every change.
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "presets/BankLibrary.h"
 #include "presets/CrossProcessLock.h"
+#include "presets/PresetFileSettings.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/RecordingListener.h"
 
 namespace lumo::presets {
 namespace {
 
 using testing::LibraryTree;
 using testing::PeerProcess;
+using testing::readBytes;
 using testing::TestDataFolder;
+using testing::writeBytes;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// A tree of `banks` banks "Bank00", "Bank01", ..., each with sub-bank "Main"
+// and preset "Init".
+void addBanks(LibraryTree& tree, int banks) {
+  for (int b = 0; b < banks; ++b) {
+    tree.addBank(b, std::string("Bank") + char('0' + b / 10) + char('0' + b % 10));
+    tree.addSubBank(b, 0, "Main");
+    tree.addPreset(b, 0, 0, "Init", "VOLUME 0.5\n");
+  }
+}
+
+int32_t listedPresets(const BankLibrary& library) {
+  int32_t presets = 0;
+  for (int32_t b = 0; b < library.realBankCount(); ++b)
+    for (int32_t s = 0; s < library.getSubBankCount(b); ++s) presets += library.getPresetCount(b, s);
+  return presets;
+}
+
+// The preset files under "save" that a start must list: every one outside
+// the hidden folders of work a process never finished.
+int presetFilesOnDisk(const TestDataFolder& data) {
+  int found = 0;
+  for (const juce::File& file : data.file("save").findChildFiles(juce::File::findFiles, true, "Parametres"))
+    if (!("/" + file.getRelativePathFrom(data.file("save"))).contains("/.")) ++found;
+  return found;
+}
+
+bool isDigits(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+}
+
+// The folders under "save" that no walk lists: parked under bare numbers,
+// or under the hidden names of unfinished work.
+std::vector<std::string> parkedOrHiddenFolders(const TestDataFolder& data) {
+  std::vector<std::string> found;
+  for (const juce::File& folder : data.file("save").findChildFiles(juce::File::findDirectories, true, "*")) {
+    const std::string name = folder.getFileName().toStdString();
+    if (isDigits(name) || name[0] == '.') found.push_back(folder.getRelativePathFrom(data.root()).toStdString());
+  }
+  return found;
+}
+
+// Whether another process can take the lock file: 'h' it holds it, 'r' the
+// file cannot be locked, 'b' busy. When the tests run as root, that process
+// runs as the user "nobody", for whom files of root are files of another user.
+char lockInAnotherProcess(const std::string& lockFile) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    // Under another spelling of the path: the child's copy of this process's
+    // table of holds would take a hold of the parent's for its own.
+    std::string alias = lockFile;
+    alias.insert(alias.rfind('/'), "/.");
+    const CrossProcessLock lock(alias, milliseconds(100));
+    ::_exit(lock.held() ? 0 : lock.refused() ? 1 : 2);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return '?';
+  return "hrbx"[std::min(WEXITSTATUS(status), 3)];
+}
 
 TEST(LibraryProcesses, ChangesTravelBetweenProcessesAndAKilledOneLosesNothing) {
   TestDataFolder data;  // the peers inherit $LUMO_DATA_DIR
@@ -92,6 +172,204 @@ TEST(LibraryProcesses, AChangeWaitsForAnotherProcesssChangeButNeverForADeadOne) 
   const CrossProcessLock again(lockFile, milliseconds(0));
   EXPECT_TRUE(again.held()) << "the holding thread takes it again at once";
   EXPECT_FALSE(again.outermost());
+}
+
+// A process that stopped (in a debugger, or a suspended job) while it held
+// the library: a start and a release wait for it only briefly, reading
+// what the disk holds and leaving what needs the lock for later, where a
+// change waits the full change wait.
+TEST(LibraryProcesses, AStoppedProcessHoldingTheLibraryDelaysAStartAndAReleaseOnlyBriefly) {
+  TestDataFolder data;
+  LibraryTree tree(data);
+  addBanks(tree, 1);
+  PresetFileSettings settings = makeInstrumentFileSettings();
+  { BankLibrary cleanSession(&settings); }  // leaves a snapshot and the session marker
+
+  PeerProcess holder(LUMO_LIBRARY_PEER);
+  ASSERT_EQ(holder.readLine(), "ready");
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+  addBanks(tree, 2);  // Bank01 made behind the stopped process's back
+  const std::string snapshot = readBytes(data.file("ambt.dat"));
+
+  auto begun = Clock::now();
+  auto library = std::make_unique<BankLibrary>(&settings);
+  const auto started = Clock::now() - begun;
+  EXPECT_EQ(library->realBankCount(), 2) << "read from the tree as it is, not from the snapshot";
+  EXPECT_EQ(readBytes(data.file("ambt.dat")), snapshot) << "nothing written without the lock";
+
+  // Once the other process lets go, what needed the lock is taken up.
+  holder.resume();
+  ASSERT_EQ(holder.ask("release"), "released");
+  testing::RecordingListener listener;
+  library->addListener(&listener);
+  EXPECT_EQ(library->syncWithOtherInstances(), 0);
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"banks", "subBanks", "presets"}));
+  EXPECT_FALSE(data.file("session.dat").exists()) << "the session began: the marker is used up";
+  std::string bank = "Strings", sub = "Main", preset = "Init";
+  EXPECT_EQ(library->createBank(bank, sub, preset), 0);
+  library->removeListener(&listener);
+
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+  const std::string snapshotBeforeRelease = readBytes(data.file("ambt.dat"));
+  begun = Clock::now();
+  library.reset();
+  const auto released = Clock::now() - begun;
+  EXPECT_EQ(readBytes(data.file("ambt.dat")), snapshotBeforeRelease) << "nothing written without the lock";
+  EXPECT_FALSE(data.file("session.dat").exists()) << "the next start walks the tree";
+  holder.resume();
+  holder.kill();
+
+  // A change waits ten seconds for another process; a start and a release
+  // wait about one. Half the change wait keeps a loaded machine clear of it.
+  EXPECT_LT(started, CrossProcessLock::kChangeWait / 2);
+  EXPECT_LT(released, CrossProcessLock::kChangeWait / 2);
+  BankLibrary later(&settings);
+  EXPECT_EQ(later.realBankCount(), 3);
+}
+
+// A lock file that is not a plain file this process may open and lock
+// refuses every change, saying so, and never lets one run unlocked. As root
+// a file mode refuses nothing, so the file of another user is tried by a
+// process of the user "nobody" then.
+TEST(LibraryProcesses, ALockFileThatCannotBeLockedRefusesEveryChange) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& lockFile, const juce::File& elsewhere)> make;
+    bool inThisProcess;  // else tried by another process (another user's when root)
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& lock, const juce::File&) { juce::File(lock).createDirectory(); }, true},
+      {"a dangling symbolic link",
+       [](const std::string& lock, const juce::File& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), lock.c_str()), 0);
+       },
+       true},
+      {"a symbolic link to a file elsewhere",
+       [](const std::string& lock, const juce::File& elsewhere) {
+         writeBytes(elsewhere, "not ours to lock");
+         ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), lock.c_str()), 0);
+       },
+       true},
+      {"a symbolic link to a folder",
+       [](const std::string& lock, const juce::File& elsewhere) {
+         elsewhere.createDirectory();
+         ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), lock.c_str()), 0);
+       },
+       true},
+      {"a named pipe", [](const std::string& lock, const juce::File&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
+       true},
+      {"a file of another user that this one may not read",
+       [](const std::string& lock, const juce::File&) {
+         writeBytes(juce::File(lock), "");
+         ASSERT_EQ(::chmod(lock.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    LibraryTree tree(data);
+    addBanks(tree, 1);
+    const std::string lockFile = data.path() + "/Lumo V2/library.lock";
+    const juce::File elsewhere = data.file("elsewhere");
+    juce::File(lockFile).getParentDirectory().createDirectory();
+    c.make(lockFile, elsewhere);
+    if (!c.inThisProcess) {
+      EXPECT_EQ(lockInAnotherProcess(lockFile), 'r');
+      continue;
+    }
+    const CrossProcessLock lock(lockFile, milliseconds(100));
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(lock.refused());
+    EXPECT_EQ(lockInAnotherProcess(lockFile), 'r') << "no other process locks it either";
+
+    PresetFileSettings settings = makeInstrumentFileSettings();
+    BankLibrary library(&settings);
+    EXPECT_EQ(library.realBankCount(), 1) << "the lists are read all the same";
+    std::string bank = "Strings", sub = "Main", preset = "Init";
+    EXPECT_EQ(library.createBank(bank, sub, preset), BankLibrary::kLibraryLockRefused);
+    EXPECT_EQ(library.renameBank("Renamed", 0), BankLibrary::kLibraryLockRefused);
+    EXPECT_EQ(library.deleteBank(0), BankLibrary::kLibraryLockRefused);
+    EXPECT_EQ(tree.bankName(0), "Bank00");
+    EXPECT_FALSE(tree.bank(1).exists());
+    if (elsewhere.existsAsFile()) {
+      EXPECT_EQ(readBytes(elsewhere), "not ours to lock");
+    } else if (!elsewhere.isDirectory()) {
+      EXPECT_FALSE(elsewhere.exists()) << "a link is never followed";
+    }
+  }
+
+  // A lock file of another user that this one may only read locks all the
+  // same: flock needs no write access.
+  TestDataFolder data;
+  const std::string lockFile = data.path() + "/library.lock";
+  writeBytes(juce::File(lockFile), "");
+  ASSERT_EQ(::chmod(lockFile.c_str(), 0444), 0);
+  EXPECT_EQ(lockInAnotherProcess(lockFile), 'h');
+  const CrossProcessLock mine(lockFile, milliseconds(100));
+  ASSERT_TRUE(mine.held());
+  EXPECT_EQ(lockInAnotherProcess(lockFile), 'b') << "and it keeps the other process out";
+}
+
+// A process killed in the middle of a change while another one runs leaves
+// folders that no list shows (banks parked under bare numbers, a half-made
+// folder under its hidden name); the other one then ends cleanly. Every
+// later start alone repairs what was left and lists every preset whose
+// files are on disk.
+TEST(LibraryProcesses, WhatAProcessKilledInTheMiddleOfAChangeLeftIsListedByEveryLaterLoneStart) {
+  struct Case {
+    const char* what;
+    const char* command;
+    std::function<bool(const std::string&)> leftBehind;  // a folder name the change makes on its way
+  };
+  const std::vector<Case> cases = {
+      {"a bank deletion, which parks the banks behind under bare numbers", "delete-bank", isDigits},
+      {"a bank creation, which builds the bank under a hidden name", "create-bank",
+       [](const std::string& name) { return name[0] == '.'; }},
+  };
+  constexpr int kBanks = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    LibraryTree tree(data);
+    addBanks(tree, kBanks);
+    PeerProcess survivor(LUMO_LIBRARY_PEER);
+    ASSERT_EQ(survivor.readLine(), "ready");
+
+    // A kill may come after the change has finished: then it is tried again.
+    // Deletions take a bank from the middle, so that the banks before it
+    // still make a library of their own.
+    bool left = false;
+    for (int attempt = 0; attempt < kBanks / 2 && !left; ++attempt) {
+      PeerProcess victim(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(victim.readLine(), "ready");
+      const testing::FolderWatch appearance(data.file("save"));
+      const int b = kBanks / 2 + attempt;
+      const std::string bank = std::string("Bank") + char('0' + b / 10) + char('0' + b % 10);
+      victim.send(std::string(c.command) + " " + (c.command == std::string("delete-bank") ? bank : "New" + bank));
+      const bool seen = appearance.wait(milliseconds(10000), c.leftBehind);
+      victim.kill();
+      ASSERT_TRUE(seen) << "the change never began";
+      for (const std::string& folder : parkedOrHiddenFolders(data))
+        left = left || c.leftBehind(folder.substr(folder.rfind('/') + 1));
+    }
+    ASSERT_TRUE(left) << "no kill came in the middle of the change";
+    const int presetsOnDisk = presetFilesOnDisk(data);
+    EXPECT_EQ(survivor.ask("count"), "1");
+    survivor.send("quit");
+    EXPECT_EQ(survivor.finish(), 0) << "the other process ends cleanly";
+
+    PresetFileSettings settings = makeInstrumentFileSettings();
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE("lone start " + std::to_string(start));
+      BankLibrary library(&settings);
+      EXPECT_EQ(listedPresets(library), presetsOnDisk);
+      EXPECT_EQ(parkedOrHiddenFolders(data), std::vector<std::string>()) << "nothing stays hidden";
+      EXPECT_TRUE(library.damagedEntries().empty());
+    }
+  }
 }
 
 }  // namespace

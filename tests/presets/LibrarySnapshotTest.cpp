@@ -20,6 +20,7 @@ using testing::chunk;
 using testing::LibraryTree;
 using testing::readBytes;
 using testing::TestDataFolder;
+using testing::withChecksum;
 using testing::writeBytes;
 
 class LibrarySnapshotTest : public ::testing::Test {
@@ -55,9 +56,10 @@ TEST_F(LibrarySnapshotTest, TheSnapshotOfASmallTreeHasExactlyTheseBytes) {
   tree.addSubBank(0, 0, "Bass");
   tree.addPreset(0, 0, 0, "Lead1");
   tree.addPreset(0, 0, 1, "Lead2");
-  const std::string expected = chunk("LUMO", "0000") + chunk("NBBK", "01") + chunk("BANK", "Keys") +
-                               chunk("TYPE", "FACTORY") + chunk("NBSB", "01") + chunk("SBNK", "Bass") +
-                               chunk("NBPR", "02") + chunk("PRST", "Lead1") + chunk("PRST", "Lead2");
+  const std::string expected =
+      withChecksum(chunk("LUMO", "0000") + chunk("NBBK", "01") + chunk("BANK", "Keys") + chunk("TYPE", "FACTORY") +
+                   chunk("NBSB", "01") + chunk("SBNK", "Bass") + chunk("NBPR", "02") + chunk("PRST", "Lead1") +
+                   chunk("PRST", "Lead2"));
   {
     BankLibrary library(&settings);
     EXPECT_EQ(readBytes(snapshotFile()), expected) << "written at the start, from the tree";
@@ -92,7 +94,7 @@ TEST_F(LibrarySnapshotTest, ABankIsFactoryOnlyWhenItsSecondTokenSaysSo) {
 
 TEST_F(LibrarySnapshotTest, AStartTrustsTheSnapshotOnlyAfterASessionMarker) {
   addBank(0, "FromTree");
-  const std::string snapshot = chunk("LUMO", "1234") + chunk("NBBK", "01") + bankChunks("FromSnapshot");
+  const std::string snapshot = withChecksum(chunk("LUMO", "1234") + chunk("NBBK", "01") + bankChunks("FromSnapshot"));
 
   writeBytes(snapshotFile(), snapshot);
   writeBytes(sessionFile(), "");
@@ -107,33 +109,50 @@ TEST_F(LibrarySnapshotTest, AStartTrustsTheSnapshotOnlyAfterASessionMarker) {
   sessionFile().deleteFile();
   BankLibrary library(&settings);
   EXPECT_EQ(bankNames(library), std::vector<std::string>{"FromTree"});
-  EXPECT_EQ(readBytes(snapshotFile()), chunk("LUMO", "0000") + chunk("NBBK", "01") + bankChunks("FromTree"));
+  EXPECT_EQ(readBytes(snapshotFile()),
+            withChecksum(chunk("LUMO", "0000") + chunk("NBBK", "01") + bankChunks("FromTree")));
 }
 
+// Each damage is caught on its own: the snapshot carries a checksum, and
+// where a case recomputes it, the reader's own checks must find the damage.
 TEST_F(LibrarySnapshotTest, ADamagedSnapshotIsRebuiltFromTheTree) {
   addBank(0, "A");
   addBank(1, "B");
   addBank(2, "C", {"c0", "c1"});
   const std::string head = chunk("LUMO", "0000");
-  const std::string whole = head + chunk("NBBK", "03") + bankChunks("A") + bankChunks("B") + bankChunks("C", {"c0", "c1"});
+  const std::string body =
+      head + chunk("NBBK", "03") + bankChunks("A") + bankChunks("B") + bankChunks("C", {"c0", "c1"});
+  const std::string whole = withChecksum(body);
+  auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
+    return bytes.replace(bytes.find(from), from.size(), to);
+  };
   struct Case {
     const char* what;
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"no bank", head + chunk("NBBK", "00")},
-      {"a count without digits", head + chunk("NBBK", "xx")},
-      {"a sub-bank count of zero", head + chunk("NBBK", "01") + chunk("BANK", "A") + chunk("TYPE", "USER") +
-                                       chunk("NBSB", "00")},
-      {"cut inside the third bank", whole.substr(0, whole.size() - 9)},
-      {"the third bank missing", head + chunk("NBBK", "03") + bankChunks("A") + bankChunks("B")},
-      {"a chunk of the wrong kind", head + chunk("NBBK", "01") + chunk("BANQ", "A") + chunk("TYPE", "USER") +
-                                        chunk("NBSB", "01") + chunk("SBNK", "Main") + chunk("NBPR", "01") +
-                                        chunk("PRST", "Init")},
-      {"a name no name file can hold", head + chunk("NBBK", "01") + bankChunks("A B")},
+      {"no bank", withChecksum(head + chunk("NBBK", "00"))},
+      {"a count without digits", withChecksum(head + chunk("NBBK", "xx"))},
+      {"a sub-bank count of zero",
+       withChecksum(head + chunk("NBBK", "01") + chunk("BANK", "A") + chunk("TYPE", "USER") + chunk("NBSB", "00"))},
+      {"cut inside the third bank", body.substr(0, body.size() - 9)},
+      {"cut inside the checksum", whole.substr(0, whole.size() - 3)},
+      {"the third bank missing", withChecksum(head + chunk("NBBK", "03") + bankChunks("A") + bankChunks("B"))},
+      {"a chunk of the wrong kind",
+       withChecksum(head + chunk("NBBK", "01") + chunk("BANQ", "A") + chunk("TYPE", "USER") + chunk("NBSB", "01") +
+                    chunk("SBNK", "Main") + chunk("NBPR", "01") + chunk("PRST", "Init"))},
+      {"a name no name file can hold", withChecksum(head + chunk("NBBK", "01") + bankChunks("A B"))},
       {"a length past the end", head + chunk("NBBK", "01") + std::string("BANK\x01\x00", 6) + "A"},
-      {"another file's tag", chunk("XXXX", "0000") + whole.substr(head.size())},
+      {"another file's tag", withChecksum(chunk("XXXX", "0000") + body.substr(head.size()))},
       {"nothing at all", ""},
+      {"a count's digit damaged, checksum and all",
+       withChecksum(replaced(body, chunk("NBPR", "02"), chunk("NBPR", "2 ")))},
+      {"a count's digit damaged on disk", replaced(whole, chunk("NBPR", "02"), chunk("NBPR", "2 "))},
+      {"a name's byte damaged on disk", replaced(whole, chunk("PRST", "c1"), chunk("PRST", "c2"))},
+      {"a checksum that does not match", body + chunk("CSUM", "0123456789abcdef")},
+      {"more after the checksum", whole + chunk("PRST", "c2")},
+      {"one byte after the checksum", whole + "x"},
+      {"an earlier version's snapshot, without a checksum", body},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +163,92 @@ TEST_F(LibrarySnapshotTest, ADamagedSnapshotIsRebuiltFromTheTree) {
     EXPECT_EQ(library.getPresetName(2, 0, 1), "c1");
     EXPECT_EQ(library.bankAt(2)->index, 2);
     EXPECT_EQ(readBytes(snapshotFile()), whole);
+  }
+}
+
+// One changed character in a snapshot the library wrote itself: "60" read
+// as "6 " listed 6 presets of 60 for the whole session.
+TEST_F(LibrarySnapshotTest, OneDamagedByteNeverShortensTheLists) {
+  std::vector<std::string> presets;
+  for (int i = 0; i < 60; ++i) presets.push_back("p" + std::to_string(100 + i));
+  addBank(0, "Big", presets);
+  { BankLibrary cleanSession(&settings); }
+  ASSERT_TRUE(sessionFile().existsAsFile());
+  std::string bytes = readBytes(snapshotFile());
+  const std::size_t count = bytes.find(chunk("NBPR", "60"));
+  ASSERT_NE(count, std::string::npos);
+  bytes[count + 7] = ' ';
+  writeBytes(snapshotFile(), bytes);
+
+  BankLibrary library(&settings);
+  EXPECT_EQ(library.getPresetCount(0, 0), 60);
+  EXPECT_EQ(library.getPresetName(0, 0, 59), "p159");
+}
+
+// Folders a process left in the middle of a change hide entries from the
+// lists: a start repairs them whatever the session marker says, and a
+// release that sees them leaves no marker.
+TEST_F(LibrarySnapshotTest, LeftoversOfAChangeAreRepairedWhateverTheSessionMarkerSays) {
+  struct Case {
+    const char* what;
+    std::function<void(const juce::File& save)> leave;
+    int presetsListed;
+  };
+  auto move = [](const juce::File& from, const std::string& to) {
+    ASSERT_TRUE(from.moveFileTo(from.getSiblingFile(to)));
+  };
+  const std::vector<Case> cases = {
+      {"a bank parked under a bare number", [&](const juce::File& save) { move(save.getChildFile("P1"), "1"); }, 6},
+      {"a sub-bank parked under a bare number",
+       [&](const juce::File& save) { move(save.getChildFile("P0/B1"), "7"); }, 6},
+      {"a preset parked under a bare number",
+       [&](const juce::File& save) { move(save.getChildFile("P1/B0/I0"), "0"); }, 6},
+      {"a bank behind a gap", [&](const juce::File& save) { move(save.getChildFile("P1"), "P4"); }, 6},
+      {"a bank under the repair's passing name",
+       [&](const juce::File& save) { move(save.getChildFile("P1"), ".renumbering-1"); }, 6},
+      {"a bank its creation never finished",
+       [&](const juce::File& save) {
+         writeBytes(save.getChildFile(".creating-P2-4242/NomPreset"), "Half");
+         writeBytes(save.getChildFile(".creating-P2-4242/B0/NomBanque"), "Main");
+       },
+       6},
+      {"a preset its creation never finished",
+       [&](const juce::File& save) { writeBytes(save.getChildFile("P0/B0/.creating-I2-7/NomInstrument"), "Half"); }, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool whileRunning : {false, true}) {
+      SCOPED_TRACE(whileRunning ? "left while a process ran" : "left after a clean session");
+      TestDataFolder caseData;
+      LibraryTree caseTree(caseData);
+      for (int b = 0; b < 2; ++b) {
+        caseTree.addBank(b, b == 0 ? "A" : "B");
+        caseTree.addSubBank(b, 0, "Main");
+        caseTree.addPreset(b, 0, 0, "m0");
+        caseTree.addPreset(b, 0, 1, "m1");
+      }
+      caseTree.addSubBank(0, 1, "More");
+      caseTree.addPreset(0, 1, 0, "x0");
+      caseTree.addPreset(0, 1, 1, "x1");
+      {
+        BankLibrary session(&settings);
+        if (whileRunning) c.leave(caseData.file("save"));
+      }
+      if (whileRunning) {
+        EXPECT_FALSE(caseData.file("session.dat").exists()) << "the release saw what no list shows";
+      } else {
+        ASSERT_TRUE(caseData.file("session.dat").existsAsFile());
+        c.leave(caseData.file("save"));
+      }
+      BankLibrary library(&settings);
+      int32_t presets = 0;
+      for (int32_t b = 0; b < library.realBankCount(); ++b)
+        for (int32_t s = 0; s < library.getSubBankCount(b); ++s) presets += library.getPresetCount(b, s);
+      EXPECT_EQ(presets, c.presetsListed);
+      EXPECT_EQ(caseData.file("save").findChildFiles(juce::File::findDirectories, true, ".*").size(), 0)
+          << "the half-made folder went";
+      EXPECT_EQ(library.getSubBankCount(0), 2);
+    }
   }
 }
 

@@ -47,6 +47,7 @@ class PeerProcess {
     if (output_ != nullptr) std::fclose(output_);
     output_ = nullptr;
     int status = -1;
+    if (pid_ > 0) ::kill(pid_, SIGCONT);  // a stopped peer would never read the end
     if (pid_ > 0) ::waitpid(pid_, &status, 0);
     pid_ = -1;
     return status;
@@ -73,6 +74,14 @@ class PeerProcess {
     if (input_ == nullptr) return "<gone>";
     send(command);
     return readLine();
+  }
+  // Stops the peer where it is, as a debugger or a suspended job does (it
+  // keeps every lock it holds), and lets it go on.
+  void stop() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  void resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
   }
   // Ends the peer at once, as a crash would: no destructor, no release.
   void kill() {
