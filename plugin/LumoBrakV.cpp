@@ -116,7 +116,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   }
 
   // No host can render yet: this thread may talk to the engine directly.
-  lumo::plugin::EngineThreadScope constructing(this, false);
+  lumo::plugin::EngineThreadScope constructing(threads_, false);
   initEngineState();
   live_.parameterTable().build();
   session_.loadFirstPresets();

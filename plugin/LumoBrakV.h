@@ -137,6 +137,7 @@ class LumoBrakV final : public AudioEffectX {
   ControlManager& controlMaps() { return controlManager_; }
   CLumo& engine() { return engineLink_.engine(); }
   lumo::plugin::EngineLink& engineLink() { return engineLink_; }
+  lumo::plugin::EngineThreads& engineThreads() { return threads_; }
   PresetFileSettings* presetFileSettings() const { return presetFileSettings_; }
   bool isEngineReady() const { return engineLink_.isReady(); }
   lumo::plugin::ParameterDispatch& parameterDispatch() { return live_.dispatch(); }
@@ -172,13 +173,15 @@ class LumoBrakV final : public AudioEffectX {
   // The file names and folders of this instance; the library created by the
   // first instance keeps that instance's.
   PresetFileSettings* presetFileSettings_;
-  lumo::plugin::EngineLink engineLink_{this};
+  // Who may call the engine directly, and who must not wait.
+  lumo::plugin::EngineThreads threads_;
+  lumo::plugin::EngineLink engineLink_{threads_};
   ControlManager controlManager_;
-  lumo::plugin::LiveProgram live_{this, engineLink_, session_, presetWorker_};
-  lumo::plugin::PresetSession session_{this, {*this, live_, engineLink_, presetWorker_, presetFileSettings_}};
+  lumo::plugin::LiveProgram live_{threads_, engineLink_, session_, presetWorker_};
+  lumo::plugin::PresetSession session_{threads_, {*this, live_, engineLink_, presetWorker_, presetFileSettings_}};
   lumo::plugin::LiveSoundMapSupport soundMap_{{*this, live_, session_, presetFileSettings_}};
   lumo::plugin::VendorCalls vendor_{live_, soundMap_};
-  lumo::plugin::MidiInput midi_{this, live_, engineLink_, controlManager_, session_};
+  lumo::plugin::MidiInput midi_{threads_, live_, engineLink_, controlManager_, session_};
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
   lumo::plugin::EditorServices services_{
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};

@@ -48,7 +48,7 @@ void LumoBrakV::setSampleRate(float rate) {
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
-  EngineThreadScope audioThread(this, true);
+  EngineThreadScope audioThread(threads_, true);
   midi_.processEvents(events);
   return 1;
 }
@@ -56,12 +56,12 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
 // ---- Audio ----
 
 void LumoBrakV::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-  EngineThreadScope audioThread(this, true);
+  EngineThreadScope audioThread(threads_, true);
   renderHostBlock(inputs, outputs, sampleFrames, false);
 }
 
 void LumoBrakV::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-  EngineThreadScope audioThread(this, true);
+  EngineThreadScope audioThread(threads_, true);
   renderHostBlock(inputs, outputs, sampleFrames, true);
 }
 

@@ -48,7 +48,8 @@ void LumoBrakV::makeWaitingHostCalls() {
   const bool waiting = programCallWaiting_.load(std::memory_order_acquire) ||
                        displayCallWaiting_.load(std::memory_order_acquire) ||
                        automateCallsWaiting_.load(std::memory_order_acquire) != 0;
-  if (!waiting) return;
+  // The audio callbacks leave them to a later call (they ask only the tempo).
+  if (!waiting || threads_.onRealTimeThread()) return;
   if (!holdsNoLockOfOurs()) {
     // Under the library lock: made as its outermost hold ends. Under the
     // record alone: when the host's call returns, or the next free moment.

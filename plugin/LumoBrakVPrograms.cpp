@@ -85,7 +85,7 @@ void LumoBrakV::applyProgram(VstInt32 program) {
   engine().clearMotionHistory();
   live_.resendProgram();
   // Every value reached the engine directly: nothing handed over is missing.
-  if (mayCallEngineDirectly(this)) engineLink_.catchUpNoLongerNeeded();
+  if (threads_.mayCallEngineDirectly()) engineLink_.catchUpNoLongerNeeded();
 }
 
 bool LumoBrakV::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {

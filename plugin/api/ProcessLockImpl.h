@@ -11,6 +11,8 @@
 // one of them sees the other (a holder sees the audio inside, or the audio
 // sees the holder).
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,7 +29,7 @@ class ProcessLockImpl {
   // wait for itself) it only raises the counter.
   void acquire() {
     holders_.fetch_add(1);
-    if (audioSectionOfThisThread == this) return;
+    if (pthread_equal(audioSectionThread_.load(std::memory_order_relaxed), pthread_self()) != 0) return;
     // An audio callback that entered before the counter rose finishes its
     // render (one host block); one that enters from now on sees the counter
     // and backs off.
@@ -82,12 +84,11 @@ class ProcessLockImpl {
         return;
       }
       entered_ = true;
-      outerSection_ = audioSectionOfThisThread;
-      audioSectionOfThisThread = &lock_;
+      outerThread_ = lock_.audioSectionThread_.exchange(pthread_self(), std::memory_order_relaxed);
     }
     ~AudioSection() {
       if (!entered_) return;
-      audioSectionOfThisThread = outerSection_;
+      lock_.audioSectionThread_.store(outerThread_, std::memory_order_relaxed);
       lock_.audioInside_.fetch_sub(1);
     }
     bool entered() const { return entered_; }
@@ -96,7 +97,7 @@ class ProcessLockImpl {
 
    private:
     ProcessLockImpl& lock_;
-    const ProcessLockImpl* outerSection_ = nullptr;
+    pthread_t outerThread_ = 0;
     bool entered_ = false;
   };
 
@@ -104,11 +105,14 @@ class ProcessLockImpl {
   void resetProcessLock() { holders_.store(0); }
 
  private:
-  // The lock whose audio section the calling thread is inside, if any: a
-  // holder on that very thread must not wait for its own render to end.
-  static inline thread_local const ProcessLockImpl* audioSectionOfThisThread = nullptr;
+  // Holders of a Scope on this thread (any lock). The audio callbacks never
+  // hold one, so this thread-local storage is never touched there (a first
+  // touch would have the C library allocate it).
   static inline thread_local int scopesOfThisThread = 0;
 
   std::atomic<int32_t> holders_{0};
   std::atomic<int32_t> audioInside_{0};
+  // The thread inside this lock's audio section (0: none): a holder on that
+  // very thread must not wait for its own render to end.
+  std::atomic<pthread_t> audioSectionThread_{0};
 };

@@ -16,9 +16,9 @@ constexpr double kMinClockTempo = 1.0;
 constexpr double kMaxClockTempo = 350.0;
 }  // namespace
 
-MidiInput::MidiInput(const void* owner, LiveProgram& program, EngineLink& link, ControlManager& controls,
+MidiInput::MidiInput(const EngineThreads& threads, LiveProgram& program, EngineLink& link, ControlManager& controls,
                      MidiPresetSelection& presets)
-    : owner_(owner), program_(program), link_(link), controls_(controls), presets_(presets) {}
+    : threads_(threads), program_(program), link_(link), controls_(controls), presets_(presets) {}
 
 void MidiInput::queueNoteEvent(int note, int velocity, int channel, int frame) {
   midiActivity_ = 1;
@@ -193,7 +193,7 @@ void MidiInput::resendTempoParameters() {
   // On the audio thread the settings reach the engine at once; what other
   // threads posted before (a program just loaded, still at the old tempo)
   // must land first, or it would undo the new tempo at the next block.
-  if (mayCallEngineDirectly(owner_)) link_.engine().applyPostedRequests();
+  if (threads_.mayCallEngineDirectly()) link_.engine().applyPostedRequests();
   program_.setParameter(ARP_SYNC, program_.getParameter(ARP_SYNC));
   program_.setParameter(SYNC_DELAI, program_.getParameter(SYNC_DELAI));
   program_.setParameter(LFO_SYNC, program_.getParameter(LFO_SYNC));
@@ -247,7 +247,7 @@ void MidiInput::onNoteEvent(int note, int velocity, int channel) {
     // A release ends any recording pass: the four curves are shown anew (on
     // the audio thread by the next callback that owns the record, when this
     // one does not).
-    if (!onRealTimeThreadOf(owner_)) {
+    if (!threads_.onRealTimeThread()) {
       refreshCurves();
     } else if (const RecordLock record = program_.lockRecord()) {
       refreshCurves();

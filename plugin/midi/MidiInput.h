@@ -27,8 +27,8 @@ namespace lumo::plugin {
 
 class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
  public:
-  // `owner`: the plug-in object, as it marks its threads.
-  MidiInput(const void* owner, LiveProgram& program, EngineLink& link, ControlManager& controls,
+  // `threads`: the plug-in's marks of its threads.
+  MidiInput(const EngineThreads& threads, LiveProgram& program, EngineLink& link, ControlManager& controls,
             MidiPresetSelection& presets);
   MidiInput(const MidiInput&) = delete;
   MidiInput& operator=(const MidiInput&) = delete;
@@ -92,7 +92,7 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // Tells the editor the four curves anew (a release ends a recording pass).
   void refreshCurves();
 
-  const void* owner_;
+  const EngineThreads& threads_;
   LiveProgram& program_;
   EngineLink& link_;
   ControlManager& controls_;

@@ -21,8 +21,8 @@ using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
 using namespace lumo::plugin::session;
 
-PresetSession::PresetSession(const void* owner, const Collaborators& collaborators)
-    : owner_(owner),
+PresetSession::PresetSession(EngineThreads& threads, const Collaborators& collaborators)
+    : threads_(threads),
       host_(collaborators.host),
       program_(collaborators.program),
       link_(collaborators.link),

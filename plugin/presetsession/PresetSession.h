@@ -51,8 +51,8 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     PresetPositionWorker& worker;
     lumo::presets::PresetFileSettings* fileSettings;
   };
-  // `owner`: the plug-in object, as it marks its threads.
-  PresetSession(const void* owner, const Collaborators& collaborators);
+  // `threads`: the plug-in's marks of its threads.
+  PresetSession(EngineThreads& threads, const Collaborators& collaborators);
   PresetSession(const PresetSession&) = delete;
   PresetSession& operator=(const PresetSession&) = delete;
 
@@ -201,7 +201,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
   void stopNotesBeforeLoad();
 
-  const void* owner_;
+  EngineThreads& threads_;
   AudioEffectX& host_;
   LiveProgram& program_;
   EngineLink& link_;

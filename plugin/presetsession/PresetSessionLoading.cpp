@@ -299,7 +299,7 @@ void PresetSession::onPresetPositionParameter(int index, float value) {
   // audio thread), nor where the library's lock would come after the
   // record's (a rewrite without it, like a host's chunk, re-sending the
   // positions).
-  if (!mayWaitOnThisThread(owner_) ||
+  if (!threads_.mayWaitOnThisThread() ||
       (program_.ownedByThisThread() && !lumo::presets::LibraryLock::heldByThisThread())) {
     worker_.request(index);
     return;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "plugin/sound/EngineThread.h"
 
 namespace lumo::plugin {
 
@@ -27,7 +26,7 @@ void EngineLink::setSampleRate(float rate) {
 }
 
 void EngineLink::sendToEngine(EngineMessage& message, int32_t type) {
-  if (mayCallEngineDirectly(owner_)) {
+  if (threads_.mayCallEngineDirectly()) {
     engine_.handleMessage(message, type);
     return;
   }
@@ -36,7 +35,7 @@ void EngineLink::sendToEngine(EngineMessage& message, int32_t type) {
 }
 
 void EngineLink::sendPerVoice(EngineMessage& message, int32_t type) {
-  if (mayCallEngineDirectly(owner_)) {
+  if (threads_.mayCallEngineDirectly()) {
     for (int voice = 0; voice < kVoices; ++voice) {
       message.voice = voice;
       engine_.handleMessage(message, type);
@@ -49,7 +48,7 @@ void EngineLink::sendPerVoice(EngineMessage& message, int32_t type) {
 
 void EngineLink::connectAllVoices(int source, int destination) {
   if (source < 0 || destination < 0) return;
-  if (mayCallEngineDirectly(owner_)) {
+  if (threads_.mayCallEngineDirectly()) {
     for (int voice = 0; voice < kVoices; ++voice) engine_.connectModulation(source, destination, voice);
   } else if (!handOverFailed() && !engine_.postConnectModulationForVoices(source, destination, kVoices)) {
     requestCatchUp();
@@ -58,7 +57,7 @@ void EngineLink::connectAllVoices(int source, int destination) {
 
 void EngineLink::disconnectAllVoices(int destination, int source) {
   if (source < 0 || destination < 0) return;
-  if (mayCallEngineDirectly(owner_)) {
+  if (threads_.mayCallEngineDirectly()) {
     for (int voice = 0; voice < kVoices; ++voice) engine_.disconnectModulation(destination, source, voice);
   } else if (!handOverFailed() && !engine_.postDisconnectModulationForVoices(destination, source, kVoices)) {
     requestCatchUp();
@@ -66,7 +65,7 @@ void EngineLink::disconnectAllVoices(int destination, int source) {
 }
 
 void EngineLink::releaseAllVoices() {
-  if (mayCallEngineDirectly(owner_))
+  if (threads_.mayCallEngineDirectly())
     engine_.allNotesOff();
   else
     allNotesOffRequested_.store(true, std::memory_order_release);

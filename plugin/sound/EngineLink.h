@@ -12,6 +12,7 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
+#include "plugin/sound/EngineThread.h"
 
 namespace lumo::plugin {
 
@@ -21,8 +22,8 @@ class EngineLink {
   static constexpr int kVoices = 32;
   static constexpr float kStartSampleRate = 44100.0f;
 
-  // `owner`: the plug-in object, as it marks its threads.
-  explicit EngineLink(const void* owner) : owner_(owner) {}
+  // `threads`: the plug-in's marks of who may call the engine directly.
+  explicit EngineLink(const EngineThreads& threads) : threads_(threads) {}
   EngineLink(const EngineLink&) = delete;
   EngineLink& operator=(const EngineLink&) = delete;
 
@@ -71,7 +72,7 @@ class EngineLink {
   bool handOverFailed() const { return catchUpRequested_.load(std::memory_order_acquire); }
   void requestCatchUp() { catchUpRequested_.store(true, std::memory_order_release); }
 
-  const void* owner_;
+  const EngineThreads& threads_;
   std::atomic<int32_t> ready_{0};
   std::atomic<int32_t> sampleRateChanging_{0};
   float inverseSampleRate_ = 1.0f / kStartSampleRate;

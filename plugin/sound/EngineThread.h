@@ -1,52 +1,77 @@
 #pragma once
-// Which thread may call the engine directly, and which may not wait. The
-// plug-in marks a thread for the length of a scope: its audio callbacks
-// (direct and real time), its own construction before any host can render
-// (direct), and a rewrite of the whole record while no render runs (direct).
-// Every other thread hands engine messages over through the engine's
-// lock-free queue.
+// Which thread may call one plug-in's engine directly, and which must not
+// wait. The plug-in marks a thread for the length of a scope: its audio
+// callbacks (direct and real time), and its own construction and every
+// rewrite of the whole record while no render runs (direct). Every other
+// thread hands engine messages over through the engine's lock-free queue.
 //
 // A thread that applies values others left waiting for the record (it may
 // be the host's audio thread) must not wait either: it marks itself with a
 // NoWaitScope, and what would wait (a preset load) goes to the worker.
+//
+// The marks live in the plug-in object, not in thread-local storage: a
+// thread's first touch of a loaded module's thread-local storage has the C
+// library allocate it, and the host's audio thread must never allocate.
+
+#include <pthread.h>
+
+#include <atomic>
 
 namespace lumo::plugin {
 
-struct EngineThreadRole {
-  const void* owner = nullptr;  // the plug-in object that marked this thread
-  bool realTime = false;        // inside an audio callback: no I/O, no locks, no allocation
-};
+class EngineThreads {
+ public:
+  EngineThreads() = default;
+  EngineThreads(const EngineThreads&) = delete;
+  EngineThreads& operator=(const EngineThreads&) = delete;
 
-inline thread_local EngineThreadRole currentEngineThreadRole;
-inline thread_local int noWaitDepth = 0;
+  bool mayCallEngineDirectly() const { return isThisThread(realTime_) || isThisThread(direct_); }
+  // Inside one of the plug-in's audio callbacks.
+  bool onRealTimeThread() const { return isThisThread(realTime_); }
+  // False inside the audio callbacks and inside a NoWaitScope.
+  bool mayWaitOnThisThread() const { return !isThisThread(realTime_) && !isThisThread(noWait_); }
+
+ private:
+  friend class EngineThreadScope;
+  friend class NoWaitScope;
+  static bool isThisThread(const std::atomic<pthread_t>& slot) {
+    return pthread_equal(slot.load(std::memory_order_relaxed), pthread_self()) != 0;
+  }
+
+  // The thread in an audio callback, the thread rewriting the record (or
+  // constructing), the thread that must not wait; 0 when none.
+  std::atomic<pthread_t> realTime_{0};
+  std::atomic<pthread_t> direct_{0};
+  std::atomic<pthread_t> noWait_{0};
+};
 
 class EngineThreadScope {
  public:
-  EngineThreadScope(const void* owner, bool realTime) : saved_(currentEngineThreadRole) {
-    currentEngineThreadRole = EngineThreadRole{owner, realTime};
-  }
-  ~EngineThreadScope() { currentEngineThreadRole = saved_; }
+  EngineThreadScope(EngineThreads& threads, bool realTime)
+      : slot_(realTime ? threads.realTime_ : threads.direct_),
+        saved_(slot_.exchange(pthread_self(), std::memory_order_relaxed)) {}
+  ~EngineThreadScope() { slot_.store(saved_, std::memory_order_relaxed); }
   EngineThreadScope(const EngineThreadScope&) = delete;
   EngineThreadScope& operator=(const EngineThreadScope&) = delete;
 
  private:
-  EngineThreadRole saved_;
+  std::atomic<pthread_t>& slot_;
+  pthread_t saved_;
 };
 
-// Nothing done on this thread meanwhile waits, whatever the thread.
+// Nothing done on this thread meanwhile waits (one thread at a time: the
+// record's owner).
 class NoWaitScope {
  public:
-  NoWaitScope() { ++noWaitDepth; }
-  ~NoWaitScope() { --noWaitDepth; }
+  explicit NoWaitScope(EngineThreads& threads)
+      : slot_(threads.noWait_), saved_(slot_.exchange(pthread_self(), std::memory_order_relaxed)) {}
+  ~NoWaitScope() { slot_.store(saved_, std::memory_order_relaxed); }
   NoWaitScope(const NoWaitScope&) = delete;
   NoWaitScope& operator=(const NoWaitScope&) = delete;
-};
 
-inline bool mayCallEngineDirectly(const void* owner) { return currentEngineThreadRole.owner == owner; }
-inline bool onRealTimeThreadOf(const void* owner) {
-  return currentEngineThreadRole.owner == owner && currentEngineThreadRole.realTime;
-}
-// False inside the owner's audio callbacks and inside a NoWaitScope.
-inline bool mayWaitOnThisThread(const void* owner) { return noWaitDepth == 0 && !onRealTimeThreadOf(owner); }
+ private:
+  std::atomic<pthread_t>& slot_;
+  pthread_t saved_;
+};
 
 }  // namespace lumo::plugin

@@ -16,12 +16,6 @@ namespace {
 // Ids from kParameterIndexLimit up to this (exclusive) are the editor's notices.
 constexpr int kEditorNoticeLimit = 255;
 
-// One address per thread: what the record's owner is known by.
-const void* thisThreadMarker() {
-  static thread_local const char marker = 0;
-  return &marker;
-}
-
 bool isPosition(int index) { return index >= BANK_POSITION && index <= PRESET_POSITION; }
 bool isOn(float value) { return value >= 0.5f; }
 
@@ -56,9 +50,9 @@ RecordLock::~RecordLock() {
 
 // ---- LiveProgram ----
 
-LiveProgram::LiveProgram(const void* owner, EngineLink& link, PresetPositionListener& positions,
+LiveProgram::LiveProgram(EngineThreads& threads, EngineLink& link, PresetPositionListener& positions,
                          PresetPositionWorker& worker)
-    : owner_(owner), link_(link), positions_(positions), worker_(worker), dispatch_(link, positions) {}
+    : threads_(threads), link_(link), positions_(positions), worker_(worker), dispatch_(link, positions) {}
 
 void LiveProgram::createRecord() {
   record_ = std::make_unique<ProgramRecord>();
@@ -66,23 +60,23 @@ void LiveProgram::createRecord() {
 }
 
 RecordLock LiveProgram::lockRecord() {
-  return RecordLock(*this, mayWaitOnThisThread(owner_) ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
+  return RecordLock(*this, threads_.mayWaitOnThisThread() ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
 }
 
 void LiveProgram::lockRecord(std::optional<RecordLock>& lock) {
-  lock.emplace(*this, mayWaitOnThisThread(owner_) ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
+  lock.emplace(*this, threads_.mayWaitOnThisThread() ? RecordLock::Mode::Wait : RecordLock::Mode::Try);
 }
 
 RecordLock LiveProgram::tryLockRecord() { return RecordLock(*this, RecordLock::Mode::Try); }
 
 bool LiveProgram::ownedByThisThread() const {
-  return ownerThread_.load(std::memory_order_relaxed) == thisThreadMarker();
+  return pthread_equal(ownerThread_.load(std::memory_order_relaxed), pthread_self()) != 0;
 }
 
 void LiveProgram::ownershipTaken() {
   recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (++ownerDepth_ > 1) return;
-  ownerThread_.store(thisThreadMarker(), std::memory_order_relaxed);
+  ownerThread_.store(pthread_self(), std::memory_order_relaxed);
   // Values set before this owner came go first.
   applyWaitingValues();
 }
@@ -99,7 +93,7 @@ void LiveProgram::ownershipEnding() {
     EditorNotices notices;
     takeEditorNotices(notices);
     ownerDepth_ = 0;
-    ownerThread_.store(nullptr, std::memory_order_relaxed);
+    ownerThread_.store(0, std::memory_order_relaxed);
     recordMutex_.unlock();
     // What the editor asks as it hears a value may take the library lock,
     // which never waits while the record is owned.
@@ -110,7 +104,7 @@ void LiveProgram::ownershipEnding() {
     if (!slots_.anyWaiting() || !recordMutex_.try_lock()) return;
     recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ownerDepth_ = 1;
-    ownerThread_.store(thisThreadMarker(), std::memory_order_relaxed);
+    ownerThread_.store(pthread_self(), std::memory_order_relaxed);
   }
 }
 
@@ -118,7 +112,7 @@ void LiveProgram::applyWaitingValues() {
   if (!record_ || !slots_.anyWaiting()) return;
   // Whatever thread this is, applying others' values never waits: a
   // position change goes to the worker.
-  const NoWaitScope noWait;
+  const NoWaitScope noWait(threads_);
   slots_.takeWaiting([this](int index, float value) {
     applyValue(index, value);
     if (isPosition(index) && !dispatch_.catchingUp()) positions_.onPresetPositionParameter(index, value);
@@ -190,7 +184,7 @@ void LiveProgram::setParameter(int index, float value, Origin origin) {
     // A position change may load a preset, which reads the library: its
     // lock comes before the record's.
     std::optional<lumo::presets::LibraryLock> libraryLock;
-    if (position && mayWaitOnThisThread(owner_) && !ownedByThisThread()) libraryLock.emplace();
+    if (position && threads_.mayWaitOnThisThread() && !ownedByThisThread()) libraryLock.emplace();
     const RecordLock record = tryLockRecord();
     if (!record) {
       // Never waits: the record's owner applies it before it lets go.
@@ -255,7 +249,7 @@ LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLi
       since_(since),
       record_(program.lockRecord()),
       silence_(program.processLock_),
-      direct_(program.owner_, onRealTimeThreadOf(program.owner_)) {
+      direct_(program.threads_, program.threads_.onRealTimeThread()) {
   // What other threads handed over before lands first, in order.
   program.link_.engine().applyPostedRequests();
 }

@@ -34,9 +34,10 @@ namespace lumo::plugin {
 
 class LiveProgram {
  public:
-  // `owner`: the plug-in object, as it marks its threads. The worker makes
-  // the effects' lines the engine asks for.
-  LiveProgram(const void* owner, EngineLink& link, PresetPositionListener& positions, PresetPositionWorker& worker);
+  // `threads`: the plug-in's marks of its threads. The worker makes the
+  // effects' lines the engine asks for.
+  LiveProgram(EngineThreads& threads, EngineLink& link, PresetPositionListener& positions,
+              PresetPositionWorker& worker);
   LiveProgram(const LiveProgram&) = delete;
   LiveProgram& operator=(const LiveProgram&) = delete;
 
@@ -172,7 +173,7 @@ class LiveProgram {
   // A value left waiting when the record's owner may already have let go.
   void takeUpWaitingValues();
 
-  const void* owner_;
+  EngineThreads& threads_;
   EngineLink& link_;
   PresetPositionListener& positions_;
   PresetPositionWorker& worker_;
@@ -180,8 +181,8 @@ class LiveProgram {
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
   mutable std::atomic<uint64_t> recordOwnerships_{0};  // written by the record's owner
-  // The owner's thread (a marker address per thread) and its nesting depth.
-  std::atomic<const void*> ownerThread_{nullptr};
+  // The owner's thread (0: none) and its nesting depth.
+  std::atomic<pthread_t> ownerThread_{0};
   int ownerDepth_ = 0;
   ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.

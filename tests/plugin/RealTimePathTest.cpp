@@ -579,7 +579,7 @@ TEST_F(RealTimePath, EffectsSwitchedOnInTheCallbackGetTheirLinesFromTheWorker) {
     ASSERT_FALSE(plugin->engine().effectHasLines(c.effect)) << c.parameter;
     const std::size_t otherEffects = plugin->engine().effectLineBytes();
     const auto switchInCallback = [&](float on) {
-      const EngineThreadScope audioThread(plugin.get(), true);
+      const EngineThreadScope audioThread(plugin->engineThreads(), true);
       plugin->setParameter(c.parameter, on);
     };
     switchInCallback(c.on);
