@@ -7,6 +7,7 @@
 // entry is ever made in its folder), is listed under the default name of its
 // level and is reported.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,5 +25,13 @@ struct LibraryTreeWalk {
 };
 
 LibraryTreeWalk walkLibraryTree(const PresetFileSettings& settings);
+
+// The names of one level of the tree, in folder order, as a walk would list
+// them now: the banks, the sub-banks of bank P<bank>, or the presets of its
+// sub-bank B<subBank>. Changes check their lists against these, which cost a
+// few small reads rather than a walk of the whole tree.
+std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings);
+std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank);
+std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank);
 
 }  // namespace lumo::presets
