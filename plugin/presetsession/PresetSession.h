@@ -177,6 +177,9 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // current indices and counts.
   void storePositionValue(int index);
   void findPositionBySavedNames();
+  // Puts the instance on a real preset, or on the same preset in "All",
+  // with fresh counts.
+  void placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll);
   void copyLibraryNamesToCurrent();
   // The preset at the current position (wrapped to the library), read into
   // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT

@@ -159,6 +159,40 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
   stopNotesBeforeLoad();
   const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
                              presetCountCache_};
+  // Without a file the instance stays as it is, sound and position: the
+  // record is only replaced by a preset that was really read and applied.
+  auto stay = [&] {
+    bankIndex_ = before[0];
+    subBankIndex_ = before[1];
+    presetIndex_ = before[2];
+    bankCountCache_ = before[3];
+    subBankCountCache_ = before[4];
+    presetCountCache_ = before[5];
+    // Lists read again meanwhile may have moved the entry the instance is on.
+    if (lib->getBankName(bankIndex_) != savedBankName_ ||
+        lib->getSubBankName(bankIndex_, subBankIndex_) != savedSubBankName_ ||
+        lib->getPresetName(bankIndex_, subBankIndex_, presetIndex_) != savedPresetName_) {
+      findPositionBySavedNames();
+      refreshAndWrapPosition();
+    }
+    return false;
+  };
+  refreshAndWrapPosition();
+  // The preset read is the one the lists name: lists older than the tree
+  // (another process changed it) are read again first and the position is
+  // found again by its names, so that no other preset's sound is read under
+  // this one's name (and saved over it later). One that is gone leaves the
+  // numbers, which now name what the disk holds there. None is read while
+  // another process changes the tree.
+  const BankLibrary::Position chosen{bankIndex_, subBankIndex_, presetIndex_};
+  BankLibrary::Position at = chosen;
+  const BankLibrary::ChangeScope reading(*lib, &at);
+  if (!reading.held()) return stay();
+  // (The listeners have put the instance back on its saved names meanwhile.)
+  if (at.preset < 0) at = chosen;
+  bankIndex_ = at.bank;
+  subBankIndex_ = at.subBank;
+  presetIndex_ = at.preset;
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
@@ -170,17 +204,7 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
     preset = entry->originPreset;
   }
   auto file = lib->openPresetFileForRead(bank, subBank, preset);
-  // Without a file the instance stays as it is, sound and position: the
-  // record is only replaced by a preset that was really read and applied.
-  if (!file) {
-    bankIndex_ = before[0];
-    subBankIndex_ = before[1];
-    presetIndex_ = before[2];
-    bankCountCache_ = before[3];
-    subBankCountCache_ = before[4];
-    presetCountCache_ = before[5];
-    return false;
-  }
+  if (!file) return stay();
 
   copyLibraryNamesToCurrent();
   {
