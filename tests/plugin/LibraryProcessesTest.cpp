@@ -483,6 +483,74 @@ TEST_F(LibraryProcessesTest, HostsStartingTogetherAllKeepTheirControlMapsOnDisk)
   }
 }
 
+// One host renames an entry; another, whose lists do not show that yet (its
+// editor takes up other processes' changes only every few idles), gives
+// another entry the same name, which its own lists show free. It is told
+// the name is taken, its entry keeps its name and no sound is lost: the
+// library still holds its 60 sounds, each under a name of its own.
+TEST_F(LibraryProcessesTest, ANameAnotherProcessJustGaveIsTakenThoughTheListsShowItFree) {
+  struct Case {
+    const char* what;
+    int level;
+    const char* firstEntry;   // renamed by B
+    const char* secondEntry;  // renamed by A to the same name
+  };
+  const Case cases[] = {
+      {"preset", 2, "Lib Work Random0", "Lib Work Random1"},
+      {"sub-bank", 1, "Lib Sub0 Init", "Lib Sub1 Init"},
+      {"bank", 0, "Bank0 Main Init", "Bank1 Main Init"},
+  };
+  // Each sound's volume, as a number (a save writes it in another form).
+  auto volumes = [](const std::multiset<std::string>& sounds) {
+    std::multiset<std::string> found;
+    for (const std::string& sound : sounds) found.insert(std::to_string(std::stod(volumeIn(sound))));
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.file("save").deleteRecursively();
+    // Bank0 and Bank1 { Main: Init }, Lib { Sub0: Init Sub1: Init Work: Random0 ... Random55 }.
+    int nextSound = 0;
+    auto sound = [&] { return "VOLUME 0." + std::to_string(100 + nextSound++) + "\n"; };
+    for (int b = 0; b < 2; ++b) {
+      tree.addBank(b, "Bank" + std::to_string(b));
+      tree.addSubBank(b, 0, "Main");
+      tree.addPreset(b, 0, 0, "Init", sound());
+    }
+    tree.addBank(2, "Lib");
+    for (int s = 0; s < 2; ++s) {
+      tree.addSubBank(2, s, "Sub" + std::to_string(s));
+      tree.addPreset(2, s, 0, "Init", sound());
+    }
+    tree.addSubBank(2, 2, "Work");
+    std::vector<std::string> presets;
+    for (int i = 0; i < 56; ++i) presets.push_back("Random" + std::to_string(i));
+    std::sort(presets.begin(), presets.end());
+    for (int i = 0; i < int(presets.size()); ++i) tree.addPreset(2, 2, i, presets[std::size_t(i)], sound());
+    const std::multiset<std::string> soundsBefore = lumo::testing::soundsOnDisk(data);
+    ASSERT_EQ(soundsBefore.size(), 60u);
+
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask(std::string("select ") + c.secondEntry), "0");
+    ASSERT_EQ(b.ask(std::string("select ") + c.firstEntry), "0");
+    ASSERT_EQ(b.ask("rename-current " + std::to_string(c.level) + " Same"), "0");
+    EXPECT_EQ(a.ask("rename-current " + std::to_string(c.level) + " Same"),
+              "1 This name is already taken. Please choose another one.");
+    a.send("quit");
+    b.send("quit");
+    a.finish();
+    b.finish();
+
+    EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
+    EXPECT_EQ(volumes(lumo::testing::soundsOnDisk(data)), volumes(soundsBefore)) << "every sound, once";
+    PeerProcess fresh(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(fresh.readLine(), "ready");
+    EXPECT_EQ(fresh.ask(std::string("select ") + c.secondEntry), "0") << c.secondEntry << " keeps its name";
+  }
+}
+
 // Two hosts racing for the same names for a few seconds, from lists that
 // are often older than the tree: each renames presets, sub-banks and banks to
 // the first name its own lists show free (as the editor lets a user), and

@@ -14,6 +14,10 @@
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
+//   select <bank> <sub> <preset>   -> the answer of selecting that preset where this process's lists put it
+//   rename-current <level> <new>   -> as the editor renames the current bank (level 0), sub-bank (1) or
+//                                     preset (2): "taken" when this process's lists show the name,
+//                                     else "<save's answer> <the warning shown, if any>"
 //   file-limit <bytes>             -> "limited": from now on no file this process writes may grow
 //                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
@@ -466,6 +470,35 @@ int main(int argc, char** argv) {
       plugin->presetSession().selectPreset(bank, s, i);
       plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
       const int32_t saved = plugin->presetSession().savePresetText();
+      say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "select") {
+      std::string bank, sub, preset;
+      words >> bank >> sub >> preset;
+      const lumo::presets::LibraryLock lock;
+      const int32_t b = library().findBank(bank);
+      const int32_t s = b >= 0 ? library().bankAt(b)->findSubBank(sub) : -1;
+      const int32_t i = s >= 0 ? library().bankAt(b)->subBankAt(s)->findPreset(preset) : -1;
+      say(i < 0 ? "no such preset" : std::to_string(plugin->presetSession().selectPreset(b, s, i)));
+    } else if (command == "rename-current") {
+      int level = 0;
+      std::string renamed;
+      words >> level >> renamed;
+      PresetSession& session = plugin->presetSession();
+      constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      session.copyCurrentNames(names[0], names[1], names[2]);
+      const bool taken = level == 0   ? session.hasBankNamed(renamed.c_str())
+                         : level == 1 ? session.bankHasSubBank(renamed.c_str(), session.currentBankIndex())
+                                      : session.subBankHasPreset(renamed.c_str(), session.currentBankIndex(),
+                                                                 session.currentSubBankIndex());
+      if (taken) {
+        say("taken");
+        continue;
+      }
+      std::snprintf(names[level], kCapacity, "%s", renamed.c_str());
+      dialogs.forget();
+      session.setCurrentNames(names[0], names[1], names[2]);
+      const int32_t saved = session.savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "file-limit") {
       rlim_t bytes = 0;
