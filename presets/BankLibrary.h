@@ -241,7 +241,7 @@ class BankLibrary {
   bool listsMatchTheDisk(const Position& at) const;
   // Runs `reload`, which replaces the lists, and finds `follow` again in the
   // new lists by the names (and ranks among equal names) it had before.
-  void carryOverAReload(Position* follow, const std::function<void()>& reload);
+  void carryOverAReload(Position& follow, const std::function<void()>& reload);
   std::string lockFilePath() const { return running_.lockFilePath(); }
 
   // Creation and release steps (BankLibrarySession.cpp).

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "presets/BankLibrary.h"
+#include "presets/EqualNames.h"
 #include "presets/LibraryTreeWalk.h"
 #include "presets/PresetRecord.h"
 #include "presets/PresetSubBank.h"
@@ -21,8 +22,7 @@ using namespace lumo::presets;
 
 namespace {
 
-// One level of a position by name: the name and how many entries of the
-// same name come before it.
+// One level of a position by name: the name and its rank among equal names.
 struct NamedEntry {
   std::string name;
   int32_t rank = 0;
@@ -31,18 +31,12 @@ struct NamedEntry {
 template <class NameAt>
 std::optional<NamedEntry> nameOf(int32_t at, int32_t count, NameAt nameAt) {
   if (at < 0 || at >= count) return std::nullopt;
-  NamedEntry entry{nameAt(at), 0};
-  for (int32_t k = 0; k < at; ++k) entry.rank += nameAt(k) == entry.name;
-  return entry;
+  return NamedEntry{nameAt(at), rankAmongEqualNames(at, nameAt)};
 }
 
 template <class NameAt>
 int32_t find(const std::optional<NamedEntry>& entry, int32_t count, NameAt nameAt) {
-  if (!entry) return -1;
-  int32_t rank = entry->rank;
-  for (int32_t k = 0; k < count; ++k)
-    if (nameAt(k) == entry->name && rank-- == 0) return k;
-  return -1;
+  return entry ? findByName(count, nameAt, entry->name, entry->rank) : -1;
 }
 
 // A position given level by level (null: a level not named), and back.
@@ -77,7 +71,7 @@ BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, int32_t* bank, int32
 void BankLibrary::catchUpWithOtherProcesses(Position* follow) {
   Position at = follow != nullptr ? *follow : Position{};
   if (instanceNumber_ > 0 && modifiedMarkerExists(instanceNumber_))
-    carryOverAReload(&at, [this] { syncWithOtherInstances(); });
+    carryOverAReload(at, [this] { syncWithOtherInstances(); });
   // A notice that never came (or went astray) is caught by the disk itself.
   followTheDisk(at);
   if (follow != nullptr) *follow = at;
@@ -85,7 +79,7 @@ void BankLibrary::catchUpWithOtherProcesses(Position* follow) {
 
 void BankLibrary::followTheDisk(Position& at) {
   if (listsMatchTheDisk(at)) return;
-  carryOverAReload(&at, [this] {
+  carryOverAReload(at, [this] {
     reloadFromTree();
     notifyBanksChanged();
     notifySubBanksChanged();
@@ -115,10 +109,10 @@ bool BankLibrary::listsMatchTheDisk(const Position& position) const {
   return listed == presetNamesOnDisk(*settings_, at.bank, at.subBank);
 }
 
-void BankLibrary::carryOverAReload(Position* follow, const std::function<void()>& reload) {
+void BankLibrary::carryOverAReload(Position& follow, const std::function<void()>& reload) {
   // Positions in "All" are carried the same way: it is the last bank, named
   // "All", and lists its sub-banks and presets by name like the others.
-  const Position before = follow != nullptr ? *follow : Position{};
+  const Position before = follow;
   auto bankName = [&](int32_t b) { return getBankName(b); };
   const auto bank = nameOf(before.bank, bankCount(), bankName);
   const auto subBank = nameOf(before.subBank, getSubBankCount(before.bank),
@@ -127,9 +121,8 @@ void BankLibrary::carryOverAReload(Position* follow, const std::function<void()>
                              [&](int32_t i) { return getPresetName(before.bank, before.subBank, i); });
 
   reload();
-  if (follow == nullptr) return;
 
-  Position& after = *follow;
+  Position& after = follow;
   after = Position{};
   after.bank = find(bank, bankCount(), bankName);
   if (after.bank >= 0)

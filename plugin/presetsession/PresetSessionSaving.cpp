@@ -12,6 +12,7 @@
 #include "plugin/presetsession/SessionHelpers.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/EqualNames.h"
 #include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetRecord.h"
@@ -21,31 +22,12 @@
 namespace lumo::plugin {
 
 using lumo::presets::CCPFileIO;
+using lumo::presets::findByName;
+using lumo::presets::rankAmongEqualNames;
 using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
 using lumo::presets::PresetRecord;
 using namespace lumo::plugin::session;
-
-namespace {
-
-// How many entries before `at` bear its name.
-template <class NameAt>
-int32_t rankAmongEqualNames(int32_t at, NameAt nameAt) {
-  const std::string name = nameAt(at);
-  int32_t rank = 0;
-  for (int32_t k = 0; k < at; ++k) rank += nameAt(k) == name;
-  return rank;
-}
-
-// The `rank`-th of the entries named `name`, -1 when there is none.
-template <class NameAt>
-int32_t findByName(int32_t count, NameAt nameAt, const std::string& name, int32_t rank) {
-  for (int32_t k = 0; k < count; ++k)
-    if (nameAt(k) == name && rank-- == 0) return k;
-  return -1;
-}
-
-}  // namespace
 
 void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll) {
   BankLibrary* lib = library();
