@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "plugin/model/ParameterIds.h"
 #include "plugin/presetsession/PresetSession.h"
@@ -91,13 +92,17 @@ void PresetSession::selectPresetInSubBank(int32_t preset) {
 int32_t PresetSession::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   if (!library() || !program_.hasRecord()) return 1;
-  // The audio renders silence while the record is rewritten.
-  ProcessLockImpl::Scope silence(program_.processLock());
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
   presetIndex_ = wrapIndex(preset, presetCountCache_);
+  // Another process's change is waited for, and taken up, before the audio
+  // is silenced.
+  std::optional<BankLibrary::ChangeScope> ready;
+  if (!takeUpTheTree(ready)) return 1;
+  // The audio renders silence while the record is rewritten.
+  ProcessLockImpl::Scope silence(program_.processLock());
   storePositionValues();
   return loadPresetText();
 }
@@ -134,6 +139,19 @@ void PresetSession::applyPresetPosition(int index, float value) {
 // ---- loading ----
 
 void PresetSession::stopNotesBeforeLoad() { link_.releaseAllVoices(); }
+
+bool PresetSession::takeUpTheTree(std::optional<BankLibrary::ChangeScope>& scope) {
+  const BankLibrary::Position chosen{bankIndex_, subBankIndex_, presetIndex_};
+  BankLibrary::Position at = chosen;
+  scope.emplace(*library(), &at);
+  if (!scope->held()) return false;
+  // The listeners have put the instance back on its saved names meanwhile.
+  if (at.preset < 0) at = chosen;
+  bankIndex_ = at.bank;
+  subBankIndex_ = at.subBank;
+  presetIndex_ = at.preset;
+  return true;
+}
 
 void PresetSession::refreshAndWrapPosition() {
   bankCountCache_ = library()->bankCount();
@@ -178,21 +196,10 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
     return false;
   };
   refreshAndWrapPosition();
-  // The preset read is the one the lists name: lists older than the tree
-  // (another process changed it) are read again first and the position is
-  // found again by its names, so that no other preset's sound is read under
-  // this one's name (and saved over it later). One that is gone leaves the
-  // numbers, which now name what the disk holds there. None is read while
-  // another process changes the tree.
-  const BankLibrary::Position chosen{bankIndex_, subBankIndex_, presetIndex_};
-  BankLibrary::Position at = chosen;
-  const BankLibrary::ChangeScope reading(*lib, &at);
-  if (!reading.held()) return stay();
-  // (The listeners have put the instance back on its saved names meanwhile.)
-  if (at.preset < 0) at = chosen;
-  bankIndex_ = at.bank;
-  subBankIndex_ = at.subBank;
-  presetIndex_ = at.preset;
+  // The preset read is the one the lists name, so that no other preset's
+  // sound is read under this one's name (and saved over it later).
+  std::optional<BankLibrary::ChangeScope> reading;
+  if (!takeUpTheTree(reading)) return stay();
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
