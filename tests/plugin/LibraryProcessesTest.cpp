@@ -628,8 +628,8 @@ TEST_F(LibraryProcessesTest, TwoProcessesRacingForNamesNeverShareOneNorLoseASoun
             << told;
       }
     }
-    // A sanitizer build under load still answers some twenty; waiting on each
-    // other would leave a handful.
+    // Three such runs side by side on a busy machine answered 29 or more
+    // each; processes that kept each other waiting would answer a handful.
     EXPECT_GT(succeeded, 4) << "the processes kept each other waiting";
     std::cout << "[ figures  ] " << succeeded << " operations answered success, " << nameTaken
               << " renames refused as the name was taken, " << gone << " as the entry had gone\n";
