@@ -2,7 +2,9 @@
 // sub-banks of 50 presets): with a valid snapshot (the last process left
 // "session.dat") the lists come from one file; without it the tree is
 // repaired and walked, one name file per entry, and the snapshot is written
-// anew.
+// anew. And one change on that tree, a preset's rename, with what every
+// change costs besides: the lock file, and the names of the levels on the
+// way to the entry read from disk and compared with the lists.
 
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
@@ -74,6 +76,21 @@ void startLibrary(benchmark::State& state, bool withSnapshot) {
   state.counters["presets"] = kBanks * kSubBanks * kPresets;
 }
 
+// The new name keeps the preset's place, so no folder is renumbered.
+void BM_LibraryRenamePreset(benchmark::State& state) {
+  LibraryTreeFolder tree;
+  lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
+  BankLibrary library(&settings);
+  bool back = false;
+  for (auto _ : state) {
+    if (library.renamePreset(back ? "Preset1000" : "Preset1000a", 0, 0, 0) != 0) {
+      state.SkipWithError("the rename failed");
+      break;
+    }
+    back = !back;
+  }
+}
+
 void BM_LibraryStartFromSnapshot(benchmark::State& state) { startLibrary(state, true); }
 void BM_LibraryStartFromTree(benchmark::State& state) { startLibrary(state, false); }
 
@@ -81,6 +98,7 @@ void BM_LibraryStartFromTree(benchmark::State& state) { startLibrary(state, fals
 // adaptive run of the fast case very long.
 BENCHMARK(BM_LibraryStartFromSnapshot)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LibraryStartFromTree)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LibraryRenamePreset)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

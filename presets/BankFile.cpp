@@ -56,6 +56,10 @@ int32_t readParameterPairs(const PresetFileSettings& settings, const std::string
   return fileio::kOk;
 }
 
+// A new bank folder that could not be written: -1, unless the disk was full,
+// which the user is told as such.
+int32_t writeFailure(int32_t code) { return code == fileio::kNoSpace ? fileio::kNoSpace : bankfile::kWriteFailed; }
+
 }  // namespace
 
 void showImportCorruptedMessage(WarningDelivery delivery) {
@@ -218,34 +222,37 @@ int32_t PresetBank::readBankFileContents(WarningDelivery warnings) {
   return 0;
 }
 
+// 0, or the code of the first step that failed (a full disk tells apart).
 int32_t PresetBank::writeBankFolderContents(const std::string& bankPath, const FileContent& content) {
-  if (writeNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name(), NameFileForm::Plain) !=
-      0)
-    return bankfile::kWriteFailed;
+  int32_t code = writeNameFile(*settings_, childPath(*settings_, bankPath, names::kBankNameFile), name(),
+                               NameFileForm::Plain);
+  if (code != 0) return code;
   auto file = CCPFileIO::create(settings_);
   for (int32_t s = 0; s < subBankCount(); ++s) {
     const PresetSubBank* sub = subBankAt(s);
-    if (writeSubBankFolder(sub->name(), bankPath, s) != 0) return bankfile::kWriteFailed;
+    if ((code = writeSubBankFolder(sub->name(), bankPath, s)) != 0) return code;
     for (int32_t i = 0; i < sub->presetCount(); ++i) {
       const PresetRecord* record = sub->presetAt(i);
       const std::string presetPath = presetFolderPath(*settings_, bankPath, s, i);
-      if (createFolder(*settings_, subBankFolderPath(*settings_, bankPath, s), "I" + std::to_string(i)) != 0 ||
-          writeNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), record->name(),
-                        NameFileForm::Plain) != 0)
-        return bankfile::kWriteFailed;
+      if ((code = createFolder(*settings_, subBankFolderPath(*settings_, bankPath, s), "I" + std::to_string(i))) != 0 ||
+          (code = writeNameFile(*settings_, childPath(*settings_, presetPath, names::kPresetNameFile), record->name(),
+                                NameFileForm::Plain)) != 0)
+        return code;
       const std::string parametersPath = childPath(*settings_, presetPath, names::kParameterFile);
       if (content) {
-        if (writeFile(*settings_, parametersPath, content) != 0) return bankfile::kWriteFailed;
+        if ((code = writeFile(*settings_, parametersPath, content)) != 0) return code;
         continue;
       }
-      if (file->openInDataFolder(parametersPath.c_str(), "w") != fileio::kOk) return bankfile::kWriteFailed;
+      if ((code = file->openInDataFolder(parametersPath.c_str(), "w")) != fileio::kOk) return code;
       int32_t written = fileio::kOk;
       for (int32_t k = 0; k < record->parameterCount() && written == fileio::kOk; ++k) {
         const PresetParameter* parameter = record->parameterAt(k);
         const std::string line = parameter->name() + " " + parameter->value() + "\n";
         written = file->write(line.data(), 1, static_cast<int32_t>(line.size()));
       }
-      if (file->close() != fileio::kOk || written != fileio::kOk) return bankfile::kWriteFailed;
+      const int32_t closed = file->close();
+      if (written != fileio::kOk) return written;
+      if (closed != fileio::kOk) return closed;
     }
   }
   return 0;
@@ -260,21 +267,23 @@ int32_t PresetBank::writeAsNewBankFolder(int32_t bank, const FileContent& conten
   // A staging folder left by an interrupted import is ours to remove; if it
   // cannot go, creating it below fails and so does the import.
   (void)deleteFolder(*settings_, stagingPath);
-  if (createFolder(*settings_, save, stagingName) != 0) return bankfile::kWriteFailed;
+  if (const int32_t created = createFolder(*settings_, save, stagingName); created != 0) return writeFailure(created);
   // After a failure the staging folder is removed as far as it can be; what
   // stays is no bank (its name starts with a dot) and goes with the next import.
-  if (writeBankFolderContents(stagingPath, content) != 0) {
+  if (const int32_t written = writeBankFolderContents(stagingPath, content); written != 0) {
     (void)deleteFolder(*settings_, stagingPath);
-    return bankfile::kWriteFailed;
+    return writeFailure(written);
   }
   // The rename refuses a target that holds anything, so no bank folder is
   // ever replaced by an import; a file in the way is not replaced either.
   const std::vector<std::string> files = listChildNames(*settings_, save, ChildKind::Files);
   auto file = CCPFileIO::create(settings_);
-  if (std::find(files.begin(), files.end(), finalName) != files.end() ||
-      file->rename(save.c_str(), stagingName.c_str(), finalName.c_str()) != fileio::kOk) {
+  const int32_t moved = std::find(files.begin(), files.end(), finalName) != files.end()
+                            ? bankfile::kWriteFailed
+                            : file->rename(save.c_str(), stagingName.c_str(), finalName.c_str());
+  if (moved != fileio::kOk) {
     (void)deleteFolder(*settings_, stagingPath);
-    return bankfile::kWriteFailed;
+    return writeFailure(moved);
   }
   index = bank;
   isUser = true;

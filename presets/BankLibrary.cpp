@@ -256,7 +256,8 @@ int32_t BankLibrary::createBankFolder(const std::string& name, int32_t bank) {
 
 int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName, std::string& presetName,
                                 const PresetContent& content) {
-  const ChangeScope change(*this);
+  Position banks;  // the bank level, as on disk
+  const ChangeScope change(*this, &banks);
   if (!change.held()) return change.failure();
   bankName = uniqueName(bankName, [&](const std::string& n) { return findBank(n) >= 0; });
   subBankName = uniqueName(subBankName, [](const std::string&) { return false; });
@@ -282,6 +283,31 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
   sortBanks();
   notifyPresetsChanged();
   notifySubBanksChanged();
+  notifyBanksChanged();
+  notifyOtherInstances();
+  return 0;
+}
+
+int32_t BankLibrary::addImportedBank(std::unique_ptr<PresetBank> bank) {
+  Position banks;  // the bank level, as on disk
+  const ChangeScope change(*this, &banks);
+  if (!change.held()) return change.failure();
+  if (!bank) return 0;
+  const std::string name = uniqueName(bank->name().empty() ? std::string("Default") : bank->name(),
+                                      [&](const std::string& n) { return findBank(n) >= 0; });
+  bank->setName(name);
+  // The folder is written at the number the bank takes in the list.
+  const int32_t number = realCount();
+  const int32_t written = noteDiskResult(bank->writeAsNewBankFolder(number));
+  if (written != 0) {
+    settle();  // nothing changed: the lists are read back from the disk
+    return written;
+  }
+  (void)appendBank(std::move(bank), false);  // only the list: never fails
+  // The folder already holds a name file in the plain form; this one adds the
+  // end mark the library writes. When it cannot, the plain one stays and names the bank.
+  (void)writeBankNameFile(name, number);
+  sortBanks();
   notifyBanksChanged();
   notifyOtherInstances();
   return 0;
@@ -373,6 +399,7 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
   const ChangeScope change(*this, &bank);
   if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
+  if (name != getBankName(bank) && findBank(name) >= 0) return kNameTaken;
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
   sortBanks();
@@ -387,6 +414,7 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
+  if (name != target->name() && banks_[static_cast<std::size_t>(bank)]->findSubBank(name) >= 0) return kNameTaken;
   target->setName(name);
   const int32_t written = noteDiskResult(writeSubBankNameFile(name, bank, subBank));
   noteDiskResult(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
@@ -402,6 +430,7 @@ int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t
   if (!isRealBank(bank)) return kNoSuchEntry;
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
+  if (name != target->presetAt(preset)->name() && target->findPreset(name) >= 0) return kNameTaken;
   target->presetAt(preset)->setName(name.c_str());
   const int32_t written = noteDiskResult(writePresetNameFile(name, bank, subBank, preset));
   noteDiskResult(target->sortPresets(bankFolderPath(bank), subBank));
@@ -482,19 +511,30 @@ int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset)
 // ---- preset files ----
 
 std::unique_ptr<CCPFileIO> BankLibrary::openPresetFile(int32_t bank, int32_t subBank, int32_t preset,
-                                                       const char* mode) {
-  if (!isRealBank(bank) || presetRecordAt(bank, subBank, preset) == nullptr) return nullptr;
+                                                       const char* mode, int32_t* failure) {
+  int32_t unused = 0;
+  int32_t& why = failure != nullptr ? *failure : unused;
+  if (!isRealBank(bank) || presetRecordAt(bank, subBank, preset) == nullptr) {
+    why = kNoSuchEntry;
+    return nullptr;
+  }
   const std::string path =
       childPath(*settings_, presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset), names::kParameterFile);
   auto file = CCPFileIO::create(settings_);
-  if (file->openInDataFolder(path.c_str(), mode) != fileio::kOk) return nullptr;
-  return file;
+  const int32_t opened = file->openInDataFolder(path.c_str(), mode);
+  if (opened == fileio::kOk) return file;
+  why = opened == kNoSuchEntry ? fileio::kFailed : opened;
+  return nullptr;
 }
 
-std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset) {
-  const ChangeScope change(*this);
-  if (!change.held()) return nullptr;
-  return openPresetFile(bank, subBank, preset, "wb");
+std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset,
+                                                               int32_t* failure) {
+  const ChangeScope change(*this, &bank, &subBank, &preset);
+  if (!change.held()) {
+    if (failure != nullptr) *failure = change.failure();
+    return nullptr;
+  }
+  return openPresetFile(bank, subBank, preset, "wb", failure);
 }
 
 std::unique_ptr<CCPFileIO> BankLibrary::openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset) {

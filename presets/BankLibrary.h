@@ -98,14 +98,21 @@ class BankLibrary {
   // Holds the library lock and the data folder's lock file while it lives,
   // so that no other process changes the tree meanwhile, and starts from the
   // tree as it is: when another process changed it since the lists were
-  // read, the outermost scope reads them again (the listeners are told) and
-  // finds the position handed in again by its names, setting the levels
-  // whose entry is gone to -1. Every change of the library runs inside one;
-  // callers open one around a sequence of changes that must meet no other
-  // process's change (a save with its renames and its file).
+  // read (it said so, or the names on disk of the levels on the way to the
+  // position handed in differ from the lists: the banks, the bank's
+  // sub-banks, the sub-bank's presets), the lists are read again (the
+  // listeners are told) and the position is found again by its names, the
+  // levels whose entry is gone set to -1. The outermost scope takes up the
+  // other processes' notices and checks the bank level at least; an inner
+  // one checks the levels of the position it is given. Every change of the
+  // library runs inside one; callers open one around a sequence of changes
+  // that must meet no other process's change (a save with its renames and
+  // its file).
   class ChangeScope {
    public:
-    explicit ChangeScope(BankLibrary& library, Position* follow = nullptr);
+    // `wait`: how long another process's hold of the lock file is waited for.
+    explicit ChangeScope(BankLibrary& library, Position* follow = nullptr,
+                         std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kChangeWait);
     // The same, following the levels given one by one (a change's arguments).
     ChangeScope(BankLibrary& library, int32_t* bank, int32_t* subBank = nullptr, int32_t* preset = nullptr);
     ChangeScope(const ChangeScope&) = delete;
@@ -122,11 +129,17 @@ class BankLibrary {
   };
 
   // ---- Changes: 0, kNoSuchEntry when a named entry does not exist,
-  // kLibraryBusy when another process kept the tree locked, or
-  // kLibraryLockRefused when the lock file cannot be locked (nothing changes) ----
+  // kLibraryBusy when another process kept the tree locked,
+  // kLibraryLockRefused when the lock file cannot be locked (nothing changes),
+  // kNameTaken when a rename asks for a name a sibling bears on disk (nothing
+  // changes), or the file layer's code of a disk that refused
+  // (fileio::kNoSpace when full; never -1, which always means kNoSuchEntry).
+  // Each change first makes the lists of the levels it acts on agree with the
+  // disk, so names are checked against the tree as every process left it. ----
   static constexpr int32_t kNoSuchEntry = -1;
   static constexpr int32_t kLibraryBusy = -40;
   static constexpr int32_t kLibraryLockRefused = -41;
+  static constexpr int32_t kNameTaken = -42;
   // Writes a new preset's "Parametres" into the file opened for it ("wb"),
   // under the final names of its bank, sub-bank and preset; 0 or a code.
   using PresetContent =
@@ -149,6 +162,11 @@ class BankLibrary {
   int32_t deleteBank(int32_t bank);
   [[nodiscard]] int32_t deleteSubBank(int32_t bank, int32_t subBank);
   int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
+  // Adds a bank read from a bank file as a new user bank: under its own
+  // name, or the first free of that name followed by 0, 1, 2, ... (the name
+  // goes back into the bank). 0 or the code of the failure, and then no bank
+  // was added.
+  [[nodiscard]] int32_t addImportedBank(std::unique_ptr<PresetBank> bank);
   // Appends a bank as the last real bank (its number becomes its position).
   // With write, also creates its folder, and when that fails the entry goes
   // again; 0 or the file layer's code.
@@ -159,8 +177,10 @@ class BankLibrary {
   // The Parametres file of an existing preset, opened for writing ("wb") or
   // reading; null when the entry or the file is not there. A file opened
   // for writing replaces the old one when it is closed: hold a ChangeScope
-  // until then.
-  std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset);
+  // until then. `failure`, when given, receives why no file was opened:
+  // kNoSuchEntry, kLibraryBusy or the file layer's code (never -1).
+  std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForWrite(int32_t bank, int32_t subBank, int32_t preset,
+                                                                   int32_t* failure = nullptr);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFileForRead(int32_t bank, int32_t subBank, int32_t preset);
 
   [[nodiscard]] int32_t createBankFolder(const std::string& name, int32_t bank);
@@ -209,7 +229,7 @@ class BankLibrary {
   [[nodiscard]] int32_t renumberBankFolders();
   [[nodiscard]] int32_t deleteBankFolder(int32_t bank);
   std::unique_ptr<lumo::presets::CCPFileIO> openPresetFile(int32_t bank, int32_t subBank, int32_t preset,
-                                                           const char* mode);
+                                                           const char* mode, int32_t* failure = nullptr);
   // Makes the lists follow the disk again when a folder rename failed, then
   // rebuilds "All".
   void settle();
@@ -217,14 +237,24 @@ class BankLibrary {
   // A folder operation that failed leaves the lists differing from the disk;
   // settle() then reads them back from the tree. Such a failure can also
   // leave a folder where no list sees it, so this session then leaves no
-  // session marker and the next start repairs. Gives the result back.
+  // session marker and the next start repairs. Gives the result back, a
+  // file layer's -1 as fileio::kFailed (-1 tells the caller of no such entry).
   int32_t noteDiskResult(int32_t result) {
     if (result != 0) listsDifferFromDisk_ = treeMayNeedRepair_ = true;
-    return result;
+    return result == kNoSuchEntry ? lumo::presets::fileio::kFailed : result;
   }
 
   // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
   void catchUpWithOtherProcesses(Position* follow);
+  // Where the lists of the levels on the way to a position (the banks, the
+  // bank's sub-banks, the sub-bank's presets; for "All", those of the
+  // preset's real bank) differ from the names on disk, reads them again and
+  // carries the position over by names. Under a ChangeScope.
+  void followTheDisk(Position& at);
+  bool listsMatchTheDisk(const Position& at) const;
+  // Runs `reload`, which replaces the lists, and finds `follow` again in the
+  // new lists by the names (and ranks among equal names) it had before.
+  void carryOverAReload(Position& follow, const std::function<void()>& reload);
 
   // Creation and release steps (BankLibrarySession.cpp).
   void start();

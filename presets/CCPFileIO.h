@@ -27,6 +27,7 @@ constexpr int32_t kNothingOpen = -20;   // close with nothing open
 constexpr int32_t kFailed = -21;        // operation failed, not open, or dialog cancelled
 constexpr int32_t kEndOfData = -27;     // fewer bytes than asked, empty line, end inside a token
 constexpr int32_t kWriteError = -29;    // the write stream failed
+constexpr int32_t kNoSpace = -30;       // the disk, or the user's quota, is full
 
 constexpr int32_t kStateOpen = 0;
 constexpr int32_t kStateClosed = 2;
@@ -57,7 +58,9 @@ class CCPFileIO {
   virtual int32_t openInDataFolder(const char* relativePath, const char* mode) = 0;
   virtual int32_t open(const char* fullPath, const char* mode) = 0;
   // Slot 5: 0, -20 when nothing is open, -29 when the written data could not
-  // be stored (the previous file then stays as it was).
+  // be stored, -30 when the disk was full (the previous file then stays as
+  // it was). Opening for writing, writing, creating a folder and renaming
+  // likewise answer -30 when the disk is full.
   virtual int32_t close() = 0;
   // Slots 6-8: raw bytes.
   virtual int32_t write(const void* bytes, int32_t itemSize, int32_t itemCount) = 0;

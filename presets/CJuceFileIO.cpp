@@ -1,6 +1,7 @@
 #include "presets/CJuceFileIO.h"
 
 #include "presets/DataFolder.h"
+#include "presets/DiskFull.h"
 #include "presets/OpenedFileStream.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/TextReading.h"
@@ -47,6 +48,9 @@ bool canRemoveWhole(const std::filesystem::path& folder) {
     if (it->is_directory(error) && !it->is_symlink(error) && !changeable(it->path())) return false;
   return !error;
 }
+
+// A file-system call that failed: a full disk, or any other reason.
+int32_t failureOf(const std::error_code& error) { return meansDiskFull(error.value()) ? kNoSpace : kFailed; }
 
 bool isNonEmptyFolder(const juce::File& file) {
   return file.isDirectory() &&
@@ -128,7 +132,7 @@ int32_t CJuceFileIO::openFile(const juce::File& file, const char* mode) {
     auto writer = std::make_unique<ReplacingFileWriter>();
     const LineEndings endings = std::strchr(mode, 'b') != nullptr ? LineEndings::AsWritten
                                                                   : LineEndings::CarriageReturnLineFeed;
-    if (!writer->open(file, endings)) return kOpenFailed;
+    if (!writer->open(file, endings)) return writer->lackedSpace() ? kNoSpace : kOpenFailed;
     if (writeStream) writeStream->commit();
     writeStream = std::move(writer);
     state = kStateOpen;
@@ -151,9 +155,11 @@ int32_t CJuceFileIO::openStream(std::unique_ptr<juce::InputStream> input) {
 int32_t CJuceFileIO::finishWriting() {
   const bool writesSucceeded = writeStream->good();
   const bool stored = writeStream->commit();
+  const bool lackedSpace = writeStream->lackedSpace();
   writeStream.reset();
   state = kStateClosed;
   if (stored) return kOk;
+  if (lackedSpace) return kNoSpace;
   return writesSucceeded ? kFailed : kWriteError;
 }
 
@@ -174,7 +180,8 @@ int32_t CJuceFileIO::write(const void* bytes, int32_t itemSize, int32_t itemCoun
   const int64_t total = int64_t(itemSize) * itemCount;
   if (total == 0) return kOk;
   if (bytes == nullptr) return kNoReadStream;
-  return writeStream->write(bytes, static_cast<std::size_t>(total)) ? kOk : kWriteError;
+  if (writeStream->write(bytes, static_cast<std::size_t>(total))) return kOk;
+  return writeStream->lackedSpace() ? kNoSpace : kWriteError;
 }
 
 int32_t CJuceFileIO::read(void* buffer, int32_t itemSize, int32_t itemCount) {
@@ -203,7 +210,10 @@ int32_t CJuceFileIO::createFolder(const char* relativeParent, const char* folder
   const auto folder = resolve(joinLibraryPath(relativeParent, folderName).c_str(), PathReach::Anywhere);
   if (!folder) return kFailed;
   if (folder->isDirectory()) return kOk;
-  return folder->createDirectory().wasOk() && folder->isDirectory() ? kOk : kFailed;
+  std::error_code error;
+  std::filesystem::create_directories(folder->getFullPathName().toStdString(), error);
+  if (folder->isDirectory()) return kOk;
+  return failureOf(error);
 }
 
 int32_t CJuceFileIO::deleteFolder(const char* relativePath) {
@@ -221,7 +231,7 @@ int32_t CJuceFileIO::deleteFolder(const char* relativePath) {
       false);
   std::error_code error;
   std::filesystem::rename(path, leaving.getFullPathName().toStdString(), error);
-  if (error) return kFailed;
+  if (error) return failureOf(error);
   // Checked above; should something still stay, it is out of the tree and
   // hidden, and the result says the folder is gone from its place.
   (void)leaving.deleteRecursively(false);
@@ -245,7 +255,7 @@ int32_t CJuceFileIO::rename(const char* relativeFolder, const char* oldName, con
   }
   std::error_code error;
   std::filesystem::rename(from->getFullPathName().toStdString(), to->getFullPathName().toStdString(), error);
-  return error ? kFailed : kOk;
+  return error ? failureOf(error) : kOk;
 }
 
 // ---- text primitives ----
@@ -305,7 +315,8 @@ int32_t CJuceFileIO::setPosition(int64_t position) {
 
 int32_t CJuceFileIO::flush() {
   if (!writeStream) return kOk;
-  return writeStream->flush() ? kOk : kWriteError;
+  if (writeStream->flush()) return kOk;
+  return writeStream->lackedSpace() ? kNoSpace : kWriteError;
 }
 
 // ---- listings ----

@@ -79,6 +79,31 @@ class DirectoryLister {
   std::string dataFolder_;
 };
 
+// An entry's name, or the level's default name when its file cannot be read.
+std::string entryName(const PresetFileSettings& settings, const std::string& folder, const char* nameFile,
+                      const char* fallback, std::vector<std::string>* damaged, std::string* second = nullptr) {
+  const std::string path = childPath(settings, folder, nameFile);
+  std::string name, mark;
+  if (readNameFile(settings, path, name, mark) != 0) {
+    if (damaged != nullptr) damaged->push_back(path);
+    return fallback;
+  }
+  if (second != nullptr) *second = mark;
+  return name;
+}
+
+// The names of the dense child folders <letter>0, <letter>1, ... of a folder.
+std::vector<std::string> levelNames(const PresetFileSettings& settings, const std::string& folder, char letter,
+                                    const char* nameFile, const char* fallback) {
+  std::vector<std::string> names;
+  std::vector<std::string> leftovers;  // the start's repair looks at these, not a change
+  const ChildFolders children(DirectoryLister(settings), settings, folder, letter, leftovers);
+  for (int32_t k = 0; children.has(k); ++k)
+    names.push_back(entryName(settings, childPath(settings, folder, letter + std::to_string(k)), nameFile, fallback,
+                              nullptr));
+  return names;
+}
+
 class Walker {
  public:
   explicit Walker(const PresetFileSettings& settings)
@@ -93,17 +118,9 @@ class Walker {
   }
 
  private:
-  // The entry's name, or the level's default name when the file cannot be read.
   std::string nameOf(const std::string& folder, const char* nameFile, const char* fallback,
                      std::vector<std::string>& damaged, std::string* second = nullptr) {
-    const std::string path = childPath(settings_, folder, nameFile);
-    std::string name, mark;
-    if (readNameFile(settings_, path, name, mark) != 0) {
-      damaged.push_back(path);
-      return fallback;
-    }
-    if (second != nullptr) *second = mark;
-    return name;
+    return entryName(settings_, folder, nameFile, fallback, &damaged, second);
   }
 
   std::unique_ptr<PresetBank> bank(int32_t b, LibraryTreeWalk& walk) {
@@ -153,6 +170,20 @@ LibraryShape scanLibraryShape(const PresetFileSettings& settings) {
     }
   }
   return shape;
+}
+
+std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings) {
+  return levelNames(settings, settings.saveFolder(), 'P', names::kBankNameFile, names::kDefaultBankName);
+}
+
+std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank) {
+  return levelNames(settings, bankFolderPath(settings, bank), 'B', names::kSubBankNameFile,
+                    names::kDefaultSubBankName);
+}
+
+std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank) {
+  return levelNames(settings, subBankFolderPath(settings, bankFolderPath(settings, bank), subBank), 'I',
+                    names::kPresetNameFile, names::kDefaultPresetName);
 }
 
 }  // namespace lumo::presets

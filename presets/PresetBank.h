@@ -74,7 +74,8 @@ class PresetBank {
   // Writes the bank as save\P<bank>. The folder is built under a temporary
   // name and moved into place only when every file was written, so a failed
   // import leaves no partial bank behind. With `content`, that writes every
-  // preset's "Parametres" instead of the parameters of its record. 0 or -1.
+  // preset's "Parametres" instead of the parameters of its record. 0, or -1
+  // (fileio::kNoSpace when the disk was full).
   [[nodiscard]] int32_t writeAsNewBankFolder(int32_t bank, const FileContent& content = {});
 
   // The folder number P<index>; -1 until the library appends the bank.

@@ -1,11 +1,14 @@
 #include "presets/ReplacingFileWriter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
 #include <unistd.h>
+
+#include "presets/DiskFull.h"
 
 namespace lumo::presets {
 namespace {
@@ -43,11 +46,14 @@ bool ReplacingFileWriter::open(const juce::File& target, LineEndings endings) {
   if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().isDirectory() ||
       isReadOnlyFile(target))
     return false;
+  lackedSpace_ = false;
   const juce::File temporary = temporarySiblingOf(target);
   if (temporary == juce::File()) return false;
 
+  errno = 0;
   stream_.open(temporary.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
   if (!stream_.is_open() || !stream_.good()) {
+    noteFailure();
     stream_ = std::ofstream();
     temporary.deleteFile();
     return false;
@@ -60,9 +66,15 @@ bool ReplacingFileWriter::open(const juce::File& target, LineEndings endings) {
   return true;
 }
 
+void ReplacingFileWriter::noteFailure() {
+  lackedSpace_ = meansDiskFull(errno);
+  failed_ = true;
+}
+
 bool ReplacingFileWriter::writeRaw(const char* bytes, std::size_t count) {
+  errno = 0;
   stream_.write(bytes, static_cast<std::streamsize>(count));
-  if (!stream_.good()) failed_ = true;
+  if (!stream_.good()) noteFailure();
   else position_ += static_cast<int64_t>(count);
   return !failed_;
 }
@@ -83,17 +95,27 @@ bool ReplacingFileWriter::write(const void* bytes, std::size_t count) {
 
 bool ReplacingFileWriter::flush() {
   if (!isOpen()) return false;
+  if (failed_) return false;
+  errno = 0;
   stream_.flush();
-  if (!stream_.good()) failed_ = true;
+  if (!stream_.good()) noteFailure();
   return !failed_;
 }
 
 bool ReplacingFileWriter::commit() {
   if (!isOpen()) return false;
-  stream_.flush();
-  if (!stream_.good()) failed_ = true;
-  stream_.close();
-  if (stream_.fail()) failed_ = true;
+  if (!failed_) {
+    errno = 0;
+    stream_.flush();
+    if (!stream_.good()) noteFailure();
+  }
+  if (!failed_) {
+    errno = 0;
+    stream_.close();
+    if (stream_.fail()) noteFailure();
+  } else {
+    stream_.close();
+  }
 
   bool stored = false;
   if (!failed_) {
@@ -105,8 +127,10 @@ bool ReplacingFileWriter::commit() {
       std::filesystem::permissions(temporary_.getFullPathName().toStdString(), status.permissions(), error);
     // rename() replaces an existing target in one step: there is no moment
     // without either the old or the new file.
+    errno = 0;
     stored = std::rename(temporary_.getFullPathName().toRawUTF8(),
                          target_.getFullPathName().toRawUTF8()) == 0;
+    if (!stored) noteFailure();
   }
   if (!stored) temporary_.deleteFile();
   stream_ = std::ofstream();

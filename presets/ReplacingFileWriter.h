@@ -30,6 +30,9 @@ class ReplacingFileWriter {
   bool write(const void* bytes, std::size_t count);
   bool flush();
   bool good() const { return isOpen() && !failed_; }
+  // Whether the last failure (of open, a write, flush or commit) came from a
+  // full disk or an exhausted quota rather than from anything else.
+  bool lackedSpace() const { return lackedSpace_; }
   // Bytes stored so far (line ends counted as stored).
   int64_t position() const { return position_; }
 
@@ -41,12 +44,16 @@ class ReplacingFileWriter {
 
  private:
   bool writeRaw(const char* bytes, std::size_t count);
+  // Marks the write failed, noting whether the system call that failed did so
+  // for want of space (errno is read at once, before anything can change it).
+  void noteFailure();
 
   std::ofstream stream_;
   juce::File target_;
   juce::File temporary_;
   LineEndings endings_ = LineEndings::AsWritten;
   bool failed_ = false;
+  bool lackedSpace_ = false;
   int64_t position_ = 0;
 };
 

@@ -12,4 +12,8 @@ using NameTaken = std::function<bool(const std::string&)>;
 
 std::string uniqueName(const std::string& requested, const NameTaken& taken);
 
+// What the user is told when a name is refused because a sibling bears it.
+inline constexpr const char* kRenameRefusedTitle = "Unable to rename";
+inline constexpr const char* kNameTakenMessage = "This name is already taken. Please choose another one.";
+
 }  // namespace lumo::presets

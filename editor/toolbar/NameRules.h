@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "presets/UniqueName.h"
+
 namespace lumo::editor {
 
 enum class NameCheck {
@@ -19,9 +21,10 @@ inline constexpr int kMaxNameLength = 31;
 
 NameCheck checkName(const std::string& text);
 
-inline constexpr const char* kRenameRefusedTitle = "Unable to rename";
+using lumo::presets::kRenameRefusedTitle;
 inline constexpr const char* kInvalidNameMessage = "This name contains invalid characters";
-inline constexpr const char* kNameTakenMessage = "This name is already taken. Please choose another one.";
+// The library gives the same answer when it finds the name taken on disk.
+using lumo::presets::kNameTakenMessage;
 inline constexpr const char* kFactoryRenameMessage = "You cannot rename factory presets";
 
 }  // namespace lumo::editor

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/vst2/AudioEffectX.h"
@@ -20,6 +21,7 @@
 #include "plugin/sound/LiveProgram.h"
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
+#include "presets/BankLibrary.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
 
@@ -189,15 +191,26 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // current indices and counts.
   void storePositionValue(int index);
   void findPositionBySavedNames();
+  // Puts the instance on a real preset, or on the same preset in "All",
+  // with fresh counts.
+  void placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll);
   void copyLibraryNamesToCurrent();
   // The preset at the current position (wrapped to the library), read into
   // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT
   // value; the engine is not told. False, and the position as it was, when
   // its file cannot be opened. Under the library lock.
-  bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout);
+  bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
+                            std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kStartWait);
   // Makes a read preset the record, with its position and program name,
   // without telling the engine (setProgram does).
   void adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout);
+  // Holds the library for a load in `scope` (waiting for another process's
+  // change under way) and takes up the tree as it is: lists older than it
+  // are read again and the instance stays on the preset it was put on, found
+  // again by its names; one that is gone leaves the numbers, which then name
+  // what the disk holds there. False when another process kept the tree
+  // locked: nothing is read then.
+  bool takeUpTheTree(std::optional<BankLibrary::ChangeScope>& scope, std::chrono::milliseconds wait);
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
   void stopNotesBeforeLoad();
 

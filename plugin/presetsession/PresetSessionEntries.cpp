@@ -16,7 +16,6 @@
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
-#include "presets/UniqueName.h"
 
 namespace lumo::plugin {
 
@@ -36,6 +35,9 @@ namespace {
 int32_t reportFailedDeletion(const char* entry, int32_t code) {
   if (isLibraryLockFailure(code))
     warnUser(kDeleteFailedTitle, libraryLockMessage(code) + " Nothing was deleted.");
+  else if (code == lumo::presets::fileio::kNoSpace)
+    warnUser(kDeleteFailedTitle,
+             juce::String("The ") + entry + " could not be deleted: " + kDiskFullReason + " Nothing was deleted.");
   else if (code != BankLibrary::kNoSuchEntry)
     warnUser(kDeleteFailedTitle, juce::String("The ") + entry + " could not be deleted. " + kDeleteFailedMessage);
   return code;
@@ -128,25 +130,13 @@ int32_t PresetSession::importBankFile(CCPFileIO* file, lumo::presets::WarningDel
   auto bank = std::make_unique<PresetBank>(fileSettings_);
   if (bank->readBankFile(file, warnings) != 0) return 1;
 
-  const BankLibrary::ChangeScope change(*lib);
-  if (!change.held()) {
-    lumo::presets::warnUser(warnings, "Import failed", libraryLockMessage(change.failure()) + " Nothing was imported.");
-    return 1;
-  }
-  const std::string name = lumo::presets::uniqueName(
-      bank->name().empty() ? std::string("Default") : bank->name(),
-      [&](const std::string& candidate) { return lib->findBank(candidate) >= 0; });
-  bank->setName(name);
-  // The folder is written at the number the bank takes in the list.
-  const int32_t number = lib->realBankCount();
-  if (bank->writeAsNewBankFolder(number) != 0) return 1;
-  if (lib->appendBank(std::move(bank), false) != 0) return 1;  // only the list changes: never fails
-  // The folder already holds a name file in the plain form; this one adds the
-  // end mark the library writes. When it cannot, the plain one stays and names the bank.
-  (void)lib->writeBankNameFile(name, number);
-  lib->sortBanks();
-  lib->notifyBanksChanged();
-  lib->notifyOtherInstances();
+  const int32_t added = lib->addImportedBank(std::move(bank));
+  if (isLibraryLockFailure(added))
+    lumo::presets::warnUser(warnings, kImportFailedTitle, libraryLockMessage(added) + " Nothing was imported.");
+  else if (added == lumo::presets::fileio::kNoSpace)
+    lumo::presets::warnUser(warnings, kImportFailedTitle,
+                            juce::String("The bank could not be imported: ") + kDiskFullReason + " Nothing was imported.");
+  if (added != 0) return 1;
   findPositionBySavedNames();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "plugin/model/ParameterIds.h"
 #include "plugin/presetsession/PresetSession.h"
@@ -143,6 +144,20 @@ void PresetSession::applyPresetPosition(int index, float value) {
 
 void PresetSession::stopNotesBeforeLoad() { link_.releaseAllVoices(); }
 
+bool PresetSession::takeUpTheTree(std::optional<BankLibrary::ChangeScope>& scope,
+                                  std::chrono::milliseconds wait) {
+  const BankLibrary::Position chosen{bankIndex_, subBankIndex_, presetIndex_};
+  BankLibrary::Position at = chosen;
+  scope.emplace(*library(), &at, wait);
+  if (!scope->held()) return false;
+  // The listeners have put the instance back on its saved names meanwhile.
+  if (at.preset < 0) at = chosen;
+  bankIndex_ = at.bank;
+  subBankIndex_ = at.subBank;
+  presetIndex_ = at.preset;
+  return true;
+}
+
 void PresetSession::refreshAndWrapPosition() {
   bankCountCache_ = library()->bankCount();
   bankIndex_ = wrapIndex(bankIndex_, bankCountCache_);
@@ -161,12 +176,39 @@ void PresetSession::copyLibraryNamesToCurrent() {
   std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
 }
 
-bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout) {
+bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
+                                         std::chrono::milliseconds wait) {
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return false;
   stopNotesBeforeLoad();
   const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
                              presetCountCache_};
+  // Without a file the instance stays as it is, sound and position: the
+  // record is only replaced by a preset that was really read and applied.
+  auto stay = [&] {
+    bankIndex_ = before[0];
+    subBankIndex_ = before[1];
+    presetIndex_ = before[2];
+    bankCountCache_ = before[3];
+    subBankCountCache_ = before[4];
+    presetCountCache_ = before[5];
+    // Lists read again meanwhile may have moved the entry the instance is on.
+    if (lib->getBankName(bankIndex_) != savedBankName_ ||
+        lib->getSubBankName(bankIndex_, subBankIndex_) != savedSubBankName_ ||
+        lib->getPresetName(bankIndex_, subBankIndex_, presetIndex_) != savedPresetName_) {
+      findPositionBySavedNames();
+      refreshAndWrapPosition();
+    }
+    return false;
+  };
+  refreshAndWrapPosition();
+  // The preset read is the one the lists name, so that no other preset's
+  // sound is read under this one's name (and saved over it later).
+  // Another process's change is taken up first. One that keeps the tree
+  // locked (a host stopped in a debugger) holds a load up for a moment at
+  // most: then the lists as they are name the preset.
+  std::optional<BankLibrary::ChangeScope> reading;
+  if (!takeUpTheTree(reading, wait) && reading->failure() == BankLibrary::kLibraryLockRefused) return stay();
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
@@ -178,17 +220,7 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
     preset = entry->originPreset;
   }
   auto file = lib->openPresetFileForRead(bank, subBank, preset);
-  // Without a file the instance stays as it is, sound and position: the
-  // record is only replaced by a preset that was really read and applied.
-  if (!file) {
-    bankIndex_ = before[0];
-    subBankIndex_ = before[1];
-    presetIndex_ = before[2];
-    bankCountCache_ = before[3];
-    subBankCountCache_ = before[4];
-    presetCountCache_ = before[5];
-    return false;
-  }
+  if (!file) return stay();
 
   copyLibraryNamesToCurrent();
   {
@@ -252,7 +284,9 @@ void PresetSession::loadFirstPresets() {
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
   auto readAndAdopt = [&] {
-    if (readPresetAtPosition(loaded, loadedFreqEcout)) {
+    // The start waited for other processes already: a process keeping the
+    // tree locked is not waited for again.
+    if (readPresetAtPosition(loaded, loadedFreqEcout, std::chrono::milliseconds(0))) {
       adoptLoadedPreset(loaded, loadedFreqEcout);
       read = true;
     } else {

@@ -12,18 +12,45 @@
 #include "plugin/presetsession/SessionHelpers.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
+#include "presets/EqualNames.h"
 #include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetRecord.h"
+#include "presets/PresetSubBank.h"
 #include "presets/TextPresetFile.h"
 
 namespace lumo::plugin {
 
 using lumo::presets::CCPFileIO;
+using lumo::presets::findByName;
+using lumo::presets::rankAmongEqualNames;
 using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
 using lumo::presets::PresetRecord;
 using namespace lumo::plugin::session;
+
+void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll) {
+  BankLibrary* lib = library();
+  if (!inAll) {
+    bankIndex_ = bank;
+    subBankIndex_ = subBank;
+    presetIndex_ = preset;
+  } else {
+    // The same preset as "All" lists it: under its sub-bank's name, by its origin.
+    bankIndex_ = lib->realBankCount();
+    const PresetBank* all = lib->bankAt(bankIndex_);
+    subBankIndex_ = all->findSubBank(lib->getSubBankName(bank, subBank));
+    const lumo::presets::PresetSubBank* gathered = all->subBankAt(subBankIndex_);
+    for (int32_t k = 0; gathered != nullptr && k < gathered->presetCount(); ++k) {
+      const PresetRecord* record = gathered->presetAt(k);
+      if (record->originBank == bank && record->originSubBank == subBank && record->originPreset == preset)
+        presetIndex_ = k;
+    }
+  }
+  bankCountCache_ = lib->bankCount();
+  subBankCountCache_ = lib->getSubBankCount(bankIndex_);
+  presetCountCache_ = lib->getPresetCount(bankIndex_, subBankIndex_);
+}
 
 int32_t PresetSession::savePresetText() {
   const LibraryLock libraryLock;
@@ -31,8 +58,10 @@ int32_t PresetSession::savePresetText() {
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to
   // its file, and the save starts from the tree as they left it (the
-  // position follows its names meanwhile).
-  const BankLibrary::ChangeScope change(*lib);
+  // position follows its names meanwhile): the lists on the way to the
+  // position are those on disk.
+  BankLibrary::Position here{bankIndex_, subBankIndex_, presetIndex_};
+  const BankLibrary::ChangeScope change(*lib, &here);
   if (!change.held()) {
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
     warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()));
@@ -85,6 +114,13 @@ int32_t PresetSession::savePresetText() {
   // written, and the position and names return to the entry the library has
   // there (writing on would land in another preset's folder).
   const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
+  const std::string startNames[3] = {savedBankName_, savedSubBankName_, savedPresetName_};
+  // Names typed since the entries were loaded ask for renames. An entry
+  // another program removed or renamed meanwhile cannot be renamed: making it
+  // again under its old name would drop the new one and copy the sound.
+  const bool renameAsked = std::strcmp(currentBankName_, savedBankName_) != 0 ||
+                           std::strcmp(currentSubBankName_, savedSubBankName_) != 0 ||
+                           std::strcmp(currentPresetName_, savedPresetName_) != 0;
   // What this save made (a bank, or a sub-bank or preset in an existing
   // bank, by name) goes again when the save fails.
   std::string madeBank;
@@ -118,9 +154,14 @@ int32_t PresetSession::savePresetText() {
     return result;
   };
   auto failureMessage = [&](int32_t code) {
-    juce::String text = isLibraryLockFailure(code)             ? libraryLockMessage(code)
+    // A name taken meanwhile gets the answer a taken name always gets.
+    if (code == BankLibrary::kNameTaken && renames.empty()) return juce::String(kNameTakenMessage);
+    juce::String text = code == BankLibrary::kNameTaken     ? juce::String(kNameTakenMessage)
+                        : isLibraryLockFailure(code)        ? libraryLockMessage(code)
                         : code == BankLibrary::kNoSuchEntry ? juce::String(kEntryGoneMessage)
-                                                            : juce::String(kSaveFailedMessage);
+                        : code == lumo::presets::fileio::kNoSpace
+                            ? juce::String("The preset could not be saved: ") + kDiskFullReason
+                            : juce::String(kSaveFailedMessage);
     if (renames.empty()) return text + " Nothing was replaced.";
     text << " The sound was not stored, but ";
     for (std::size_t k = 0; k < renames.size(); ++k) text << (k == 0 ? "" : " and ") << renames[k];
@@ -128,12 +169,21 @@ int32_t PresetSession::savePresetText() {
   };
   auto fail = [&](int32_t code = 1) {
     removeMade();
-    warnUser(kSaveFailedTitle, failureMessage(code));
+    warnUser(code == BankLibrary::kNameTaken ? kRenameRefusedTitle : kSaveFailedTitle, failureMessage(code));
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
     bankIndex_ = startPosition[0];
     subBankIndex_ = startPosition[1];
     presetIndex_ = startPosition[2];
     refreshAndWrapPosition();
+    // Lists read again during the save may have moved the entries.
+    if (lib->getBankName(bankIndex_) != startNames[0] ||
+        lib->getSubBankName(bankIndex_, subBankIndex_) != startNames[1] ||
+        lib->getPresetName(bankIndex_, subBankIndex_, presetIndex_) != startNames[2]) {
+      copyName(savedBankName_, startNames[0]);
+      copyName(savedSubBankName_, startNames[1]);
+      copyName(savedPresetName_, startNames[2]);
+      findPositionBySavedNames();
+    }
     copyLibraryNamesToCurrent();
     return 1;
   };
@@ -143,6 +193,7 @@ int32_t PresetSession::savePresetText() {
     bankIndex_ = -1;
     selectBankByName(savedBankName_);
     if (bankIndex_ == -1) {
+      if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
       std::string b = savedBankName_, s = savedSubBankName_, p = savedPresetName_;
       if ((result = lib->createBank(b, s, p, newPresetSound)) != 0) return fail(result);
       madeBank = b;
@@ -156,6 +207,7 @@ int32_t PresetSession::savePresetText() {
       subBankIndex_ = -1;
       selectSubBankByName(savedSubBankName_);
       if (subBankIndex_ == -1) {
+        if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
         std::string s = savedSubBankName_, p = savedPresetName_;
         if ((result = lib->createSubBank(s, p, theBank(), newPresetSound)) != 0) return fail(result);
         noteMade({lib->getBankName(theBank()), s});
@@ -168,6 +220,7 @@ int32_t PresetSession::savePresetText() {
         presetIndex_ = -1;
         selectPresetByName(savedPresetName_);
         if (presetIndex_ == -1) {
+          if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
           std::string p = savedPresetName_;
           if ((result = lib->createPreset(p, theBank(), theSubBank(), newPresetSound)) != 0) return fail(result);
           noteMade({lib->getBankName(theBank()), lib->getSubBankName(theBank(), theSubBank()), p});
@@ -213,46 +266,61 @@ int32_t PresetSession::savePresetText() {
     selectPresetByName(savedPresetName_);
   }
 
+  // The real entries this save renames and writes, held by their numbers:
+  // each rename tells the listeners, and the instance's position is then
+  // found again by the new names, which another entry may bear until the
+  // library refuses the rename. After a rename the entry is found under its
+  // new name (its rank among equal names stays: sorts are stable).
+  int32_t b = theBank(), s = theSubBank(), i = thePreset();
   if (!inAll) {
-    const std::string before = lib->getBankName(bankIndex_);
-    if ((result = noteRename("bank", before, savedBankName_, lib->renameBank(savedBankName_, bankIndex_))) != 0)
+    auto bankName = [&](int32_t k) { return lib->getBankName(k); };
+    const std::string before = lib->getBankName(b);
+    const int32_t rank = before == savedBankName_ ? rankAmongEqualNames(b, bankName) : 0;
+    if ((result = noteRename("bank", before, savedBankName_, lib->renameBank(savedBankName_, b))) != 0)
       return fail(result);
     std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
-    selectBankByName(savedBankName_);
+    b = findByName(lib->realBankCount(), bankName, savedBankName_, rank);
   }
-  const std::string subBankBefore = lib->getSubBankName(theBank(), theSubBank());
+  auto subBankName = [&](int32_t k) { return lib->getSubBankName(b, k); };
+  const std::string subBankBefore = lib->getSubBankName(b, s);
+  const int32_t subBankRank = subBankBefore == savedSubBankName_ ? rankAmongEqualNames(s, subBankName) : 0;
   if ((result = noteRename("sub-bank", subBankBefore, savedSubBankName_,
-                       lib->renameSubBank(savedSubBankName_, theBank(), theSubBank()))) != 0)
+                           lib->renameSubBank(savedSubBankName_, b, s))) != 0)
     return fail(result);
   std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
-  selectSubBankByName(savedSubBankName_);
-  const std::string presetBefore = lib->getPresetName(theBank(), theSubBank(), thePreset());
+  s = findByName(lib->getSubBankCount(b), subBankName, savedSubBankName_, subBankRank);
+  auto presetName = [&](int32_t k) { return lib->getPresetName(b, s, k); };
+  const std::string presetBefore = lib->getPresetName(b, s, i);
+  const int32_t presetRank = presetBefore == savedPresetName_ ? rankAmongEqualNames(i, presetName) : 0;
   if ((result = noteRename("preset", presetBefore, savedPresetName_,
-                       lib->renamePreset(savedPresetName_, theBank(), theSubBank(), thePreset()))) != 0)
+                           lib->renamePreset(savedPresetName_, b, s, i))) != 0)
     return fail(result);
   std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
-  selectPresetByName(savedPresetName_);
+  i = findByName(lib->getPresetCount(b, s), presetName, savedPresetName_, presetRank);
+  if (lib->presetRecordAt(b, s, i) == nullptr) return fail(BankLibrary::kNoSuchEntry);
+  placeAt(b, s, i, inAll);
 
   // The file of an entry that was there before; a file that cannot be
   // opened (read-only) or stored leaves the previous one in place.
+  int32_t storeFailure = 1;
   if (!soundStored) {
-    if (auto file = lib->openPresetFileForWrite(theBank(), theSubBank(), thePreset())) {
+    if (auto file = lib->openPresetFileForWrite(b, s, i, &storeFailure)) {
       lumo::presets::PresetTextHeader header;
-      header.bankName = inAll ? lib->getBankName(theBank()) : std::string(currentBankName_);
+      header.bankName = inAll ? lib->getBankName(b) : std::string(currentBankName_);
       header.subBankName = currentSubBankName_;
       header.presetName = currentPresetName_;
-      const int32_t written =
-          writeSound(*file, header, lib->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_));
+      const int32_t written = writeSound(*file, header, lib->presetRecordAt(b, s, i));
       const int32_t closed = file->close();
       soundStored = written == 0 && closed == 0;
+      storeFailure = written != 0 ? written : closed;
     }
   }
-  if (!soundStored && (!madeBank.empty() || !madeEntry.empty())) return fail();
+  if (!soundStored && (!madeBank.empty() || !madeEntry.empty())) return fail(storeFailure);
 
   storePositionValues();
   composeProgramName();
   lib->rebuildAllBank();
-  if (!soundStored) warnUser(kSaveFailedTitle, failureMessage(1));
+  if (!soundStored) warnUser(kSaveFailedTitle, failureMessage(storeFailure));
   return soundStored ? 0 : 1;
 }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -443,6 +445,190 @@ TEST_F(LibraryProcessesTest, HostsStartingTogetherAllKeepTheirControlMapsOnDisk)
     ASSERT_EQ(fresh.readLine(), "ready");
     expectMapsHeld(fresh, outcomes);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// One host renames an entry; another, whose lists do not show that yet (its
+// editor takes up other processes' changes only every few idles), gives
+// another entry the same name, which its own lists show free. It is told
+// the name is taken, its entry keeps its name and no sound is lost: the
+// library still holds its 60 sounds, each under a name of its own.
+TEST_F(LibraryProcessesTest, ANameAnotherProcessJustGaveIsTakenThoughTheListsShowItFree) {
+  struct Case {
+    const char* what;
+    int level;
+    const char* firstEntry;   // renamed by B
+    const char* secondEntry;  // renamed by A to the same name
+  };
+  const Case cases[] = {
+      {"preset", 2, "Lib Work Random0", "Lib Work Random1"},
+      {"sub-bank", 1, "Lib Sub0 Init", "Lib Sub1 Init"},
+      {"bank", 0, "Bank0 Main Init", "Bank1 Main Init"},
+  };
+  // Each sound's volume, as a number (a save writes it in another form).
+  auto volumes = [](const std::multiset<std::string>& sounds) {
+    std::multiset<std::string> found;
+    for (const std::string& sound : sounds) found.insert(std::to_string(std::stod(volumeIn(sound))));
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.file("save").deleteRecursively();
+    // Bank0 and Bank1 { Main: Init }, Lib { Sub0: Init Sub1: Init Work: Random0 ... Random55 }.
+    int nextSound = 0;
+    auto sound = [&] { return "VOLUME 0." + std::to_string(100 + nextSound++) + "\n"; };
+    for (int b = 0; b < 2; ++b) {
+      tree.addBank(b, "Bank" + std::to_string(b));
+      tree.addSubBank(b, 0, "Main");
+      tree.addPreset(b, 0, 0, "Init", sound());
+    }
+    tree.addBank(2, "Lib");
+    for (int s = 0; s < 2; ++s) {
+      tree.addSubBank(2, s, "Sub" + std::to_string(s));
+      tree.addPreset(2, s, 0, "Init", sound());
+    }
+    tree.addSubBank(2, 2, "Work");
+    std::vector<std::string> presets;
+    for (int i = 0; i < 56; ++i) presets.push_back("Random" + std::to_string(i));
+    std::sort(presets.begin(), presets.end());
+    for (int i = 0; i < int(presets.size()); ++i) tree.addPreset(2, 2, i, presets[std::size_t(i)], sound());
+    const std::multiset<std::string> soundsBefore = lumo::testing::soundsOnDisk(data);
+    ASSERT_EQ(soundsBefore.size(), 60u);
+
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask(std::string("select ") + c.secondEntry), "0");
+    ASSERT_EQ(b.ask(std::string("select ") + c.firstEntry), "0");
+    ASSERT_EQ(b.ask("rename-current " + std::to_string(c.level) + " Same"), "0");
+    EXPECT_EQ(a.ask("rename-current " + std::to_string(c.level) + " Same"),
+              "1 This name is already taken. Please choose another one.");
+    a.send("quit");
+    b.send("quit");
+    a.finish();
+    b.finish();
+
+    EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
+    EXPECT_EQ(volumes(lumo::testing::soundsOnDisk(data)), volumes(soundsBefore)) << "every sound, once";
+    PeerProcess fresh(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(fresh.readLine(), "ready");
+    EXPECT_EQ(fresh.ask(std::string("select ") + c.secondEntry), "0") << c.secondEntry << " keeps its name";
+  }
+}
+
+// Two hosts racing for the same names for a few seconds, from lists that
+// are often older than the tree: each renames presets, sub-banks and banks to
+// the first name its own lists show free (as the editor lets a user), and
+// saves new presets, sub-banks and banks, whose names the library picks.
+// Afterwards no two entries of a level share a name, every sound that was on
+// disk at the start or that an answer of success made is there exactly once,
+// every success holds under the names it answered, and every refusal told
+// the user why: the name is taken, or the entry is gone.
+TEST_F(LibraryProcessesTest, TwoProcessesRacingForNamesNeverShareOneNorLoseASound) {
+  // A sound's mark is its volume, k / 4096: the processes' k stay below 2901.
+  auto markOf = [](const std::string& volume) { return volume.empty() ? -1 : int(std::lround(std::stod(volume) * 4096)); };
+  std::set<int> seedMarks;
+  int nextMark = 3000;
+  auto sound = [&] {
+    seedMarks.insert(nextMark);
+    char text[48];
+    std::snprintf(text, sizeof text, "VOLUME %e\n", double(float(nextMark++) / 4096.0f));
+    return std::string(text);
+  };
+  auto numbered = [](const std::string& stem, int count) {
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) names.push_back(stem + std::to_string(k));
+    std::sort(names.begin(), names.end());  // the library's order: bytes
+    return names;
+  };
+  const std::vector<std::string> banks = numbered("BankRandom", 6), subBanks = numbered("SubRandom", 6),
+                                 presets = numbered("Random", 30);
+  for (int b = 0; b < int(banks.size()); ++b) {
+    tree.addBank(b, banks[std::size_t(b)]);
+    tree.addSubBank(b, 0, "Main");
+    tree.addPreset(b, 0, 0, "Init", sound());
+  }
+  const int lib = int(banks.size());
+  tree.addBank(lib, "Lib");
+  for (int s = 0; s < int(subBanks.size()); ++s) {
+    tree.addSubBank(lib, s, subBanks[std::size_t(s)]);
+    tree.addPreset(lib, s, 0, "Init", sound());
+  }
+  const int work = int(subBanks.size());
+  tree.addSubBank(lib, work, "Work");
+  for (int i = 0; i < int(presets.size()); ++i) tree.addPreset(lib, work, i, presets[std::size_t(i)], sound());
+
+  PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(a.readLine(), "ready");
+  ASSERT_EQ(b.readLine(), "ready");
+  a.send("run names 3 A 31 Work");
+  b.send("run names 3 B 32 Work");
+  std::vector<std::string> linesA, linesB;
+  std::thread readA([&] { linesA = linesOf(a); });
+  linesB = linesOf(b);
+  readA.join();
+  a.send("quit");
+  b.send("quit");
+  EXPECT_NE(a.finish(), -1);
+  EXPECT_NE(b.finish(), -1);
+
+  // What the answers say: each success's sound under its names.
+  std::map<std::string, std::string> answered;  // "Bank/Sub/Preset" -> volume
+  for (const std::vector<std::string>* lines : {&linesA, &linesB}) {
+    ASSERT_FALSE(lines->empty());
+    EXPECT_EQ(lines->back(), "done") << "the run ended early";
+    int succeeded = 0, nameTaken = 0, gone = 0;
+    for (const std::string& line : *lines) {
+      const std::vector<std::string> w = words(line);
+      if (w.size() == 3 && w[0] == "ok") {
+        answered[w[1]] = w[2];
+        ++succeeded;
+      } else if (!w.empty() && w[0] == "refused") {
+        const std::string told = line.substr(8);
+        nameTaken += told == "This name is already taken. Please choose another one.";
+        gone += told.rfind("Another program has removed or renamed this entry meanwhile.", 0) == 0;
+        EXPECT_TRUE(told == "This name is already taken. Please choose another one." ||
+                    told.rfind("Another program has removed or renamed this entry meanwhile.", 0) == 0 ||
+                    told.rfind("Another program using the preset library kept it busy too long", 0) == 0)
+            << told;
+      }
+    }
+    // Three such runs side by side on a busy machine answered 29 or more
+    // each; processes that kept each other waiting would answer a handful.
+    EXPECT_GT(succeeded, 4) << "the processes kept each other waiting";
+    std::cout << "[ figures  ] " << succeeded << " operations answered success, " << nameTaken
+              << " renames refused as the name was taken, " << gone << " as the entry had gone\n";
+  }
+
+  EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
+  // Every preset on disk by its names, with its sound's mark.
+  std::map<std::string, std::string> onDisk;
+  std::map<int, std::vector<std::string>> marks;  // mark -> where it is
+  for (const juce::File& bank : data.file("save").findChildFiles(juce::File::findDirectories, false, "P*"))
+    for (const juce::File& sub : bank.findChildFiles(juce::File::findDirectories, false, "B*"))
+      for (const juce::File& preset : sub.findChildFiles(juce::File::findDirectories, false, "I*")) {
+        const std::string path = lumo::testing::nameIn(bank.getChildFile("NomPreset")) + "/" +
+                                 lumo::testing::nameIn(sub.getChildFile("NomBanque")) + "/" +
+                                 lumo::testing::nameIn(preset.getChildFile("NomInstrument"));
+        const std::string volume = volumeIn(lumo::testing::readBytes(preset.getChildFile("Parametres")));
+        onDisk[path] = volume;
+        marks[markOf(volume)].push_back(path);
+      }
+  for (const auto& [path, volume] : answered) {
+    if (onDisk.count(path) == 0) {
+      ADD_FAILURE() << path << " answered success but is not on disk";
+      continue;
+    }
+    EXPECT_EQ(markOf(onDisk[path]), markOf(volume)) << path << " does not hold the sound it answered";
+  }
+  std::set<int> made;
+  for (const auto& [path, volume] : answered) made.insert(markOf(volume));
+  for (const int mark : seedMarks)
+    EXPECT_EQ(marks.count(mark), 1u) << "the sound " << mark << " that was on disk at the start is gone";
+  for (const auto& [mark, where] : marks) {
+    EXPECT_EQ(where.size(), 1u) << "the sound " << mark << " is on disk " << where.size() << " times: " << where[0]
+                                << ", " << where.back();
+    EXPECT_TRUE(seedMarks.count(mark) > 0 || made.count(mark) > 0) << where[0] << " was made by nobody";
   }
 }
 

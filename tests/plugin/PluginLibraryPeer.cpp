@@ -18,6 +18,10 @@
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
+//   select <bank> <sub> <preset>   -> the answer of selecting that preset where this process's lists put it
+//   rename-current <level> <new>   -> as the editor renames the current bank (level 0), sub-bank (1) or
+//                                     preset (2): "taken" when this process's lists show the name,
+//                                     else "<save's answer> <the warning shown, if any>"
 //   file-limit <bytes>             -> "limited": from now on no file this process writes may grow
 //                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
@@ -35,10 +39,22 @@
 //       over, renames and deletions take the presets of sub-bank <work> and
 //       those this process made ("delete" makes one in <work> when there is
 //       none to delete).
+//       The kind "names" races the other process for names instead: it
+//       renames the presets "Random..." of Lib/<work>, the sub-banks
+//       "SubRandom..." of Lib and the banks "BankRandom..." to the first of
+//       "Same0", "Same1", ... (or "SameSub<k>", "SameBank<k>") that its own
+//       lists do not show, as a user picks a name the editor does not refuse,
+//       and saves new presets in Lib/<work>, new sub-banks in Lib and new
+//       banks. No name it gives is ever given up, so every answer stays true
+//       to the end. Its sounds' volumes are k / 4096 with k < 2900 of the
+//       seed's parity. It writes only
+//         ok <bank>/<sub-bank>/<preset> <volume>   (what now holds that sound)
+//         refused <the warning shown>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +79,10 @@
 
 namespace {
 
+using lumo::plugin::PresetSession;
+
 std::FILE* answers = nullptr;
+lumo::presets::RecordingUserDialogs* dialogsShown = nullptr;
 
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), answers);
@@ -84,7 +103,7 @@ struct Position {
 class Driver {
  public:
   Driver(LumoBrakV& plugin, std::string tag, unsigned seed, std::string work)
-      : plugin_(plugin), tag_(std::move(tag)), work_(std::move(work)), random_(seed) {}
+      : plugin_(plugin), tag_(std::move(tag)), work_(std::move(work)), random_(seed), parity_(int(seed % 2)) {}
 
   void run(const std::string& kind, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -99,6 +118,7 @@ class Driver {
       else if (op == "rename") rename();
       else if (op == "delete" && !remove()) newPreset(work_);  // something to delete next
       else if (op == "map") mapChange();
+      else if (op == "names") raceForNames();
     }
     say("done");
   }
@@ -120,6 +140,9 @@ class Driver {
   std::string newSound() {
     const float volume = float(++sounds_ % 4000 + 1) / 4096.0f;
     plugin_.setParameter(lumo::plugin::VOLUME, volume);
+    return volumeNow();
+  }
+  std::string volumeNow() const {
     char text[32];
     std::snprintf(text, sizeof text, "%e", double(plugin_.getParameter(lumo::plugin::VOLUME)));
     return text;
@@ -261,12 +284,117 @@ class Driver {
     }
   }
 
+  // ---- the race for names ----
+
+  // The first of <stem>0, <stem>1, ... that `shown` lacks.
+  static std::string firstFree(const std::string& stem, const std::vector<std::string>& shown) {
+    for (int k = 0;; ++k) {
+      const std::string name = stem + std::to_string(k);
+      if (std::find(shown.begin(), shown.end(), name) == shown.end()) return name;
+    }
+  }
+  static bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+  std::vector<std::string> bankNames() const {
+    std::vector<std::string> names;
+    for (int32_t b = 0; b < library().realBankCount(); ++b) names.push_back(library().getBankName(b));
+    return names;
+  }
+  std::vector<std::string> subBankNames(int32_t bank) const {
+    std::vector<std::string> names;
+    for (int32_t s = 0; s < library().getSubBankCount(bank); ++s) names.push_back(library().getSubBankName(bank, s));
+    return names;
+  }
+  std::vector<std::string> presetNames(int32_t bank, int32_t subBank) const {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < library().getPresetCount(bank, subBank); ++i)
+      names.push_back(library().getPresetName(bank, subBank, i));
+    return names;
+  }
+  std::string entryPath() const {
+    constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+    char b[kCapacity], s[kCapacity], p[kCapacity];
+    plugin_.presetSession().copyCurrentNames(b, s, p);
+    return std::string(b) + "/" + s + "/" + p;
+  }
+  template <class T>
+  const T& pick(const std::vector<T>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random_)];
+  }
+  // A sound no other process makes: odd or even steps by the seed.
+  void markNewSound() {
+    const int k = (2 * ++sounds_ + parity_) % 2900 + 1;
+    plugin_.setParameter(lumo::plugin::VOLUME, float(k) / 4096.0f);
+  }
+  void answer(int32_t result) {
+    if (result == 0) say("ok " + entryPath() + " " + volumeNow());
+    else say("refused " + (dialogsShown->shown().empty() ? std::string() : dialogsShown->shown().back().text.toStdString()));
+  }
+
+  void raceForNames() {
+    const int roll = std::uniform_int_distribution<int>(0, 99)(random_);
+    const int32_t lib = library().findBank("Lib");
+    const int32_t work = lib >= 0 ? library().bankAt(lib)->findSubBank(work_) : -1;
+    if (work < 0) return;
+    dialogsShown->forget();
+    PresetSession& session = plugin_.presetSession();
+    if (roll < 45) {  // rename a preset
+      std::vector<int32_t> candidates;
+      const std::vector<std::string> shown = presetNames(lib, work);
+      for (int32_t i = 0; i < int32_t(shown.size()); ++i)
+        if (startsWith(shown[std::size_t(i)], "Random")) candidates.push_back(i);
+      if (candidates.empty()) return;
+      const int32_t preset = pick(candidates);
+      renameAt(lib, work, preset, 2, firstFree("Same", shown));
+    } else if (roll < 55) {  // rename a sub-bank
+      std::vector<int32_t> candidates;
+      const std::vector<std::string> shown = subBankNames(lib);
+      for (int32_t s = 0; s < int32_t(shown.size()); ++s)
+        if (startsWith(shown[std::size_t(s)], "SubRandom")) candidates.push_back(s);
+      if (candidates.empty()) return;
+      renameAt(lib, pick(candidates), 0, 1, firstFree("SameSub", shown));
+    } else if (roll < 65) {  // rename a bank
+      std::vector<int32_t> candidates;
+      const std::vector<std::string> shown = bankNames();
+      for (int32_t b = 0; b < int32_t(shown.size()); ++b)
+        if (startsWith(shown[std::size_t(b)], "BankRandom")) candidates.push_back(b);
+      if (candidates.empty()) return;
+      renameAt(pick(candidates), 0, 0, 0, firstFree("SameBank", shown));
+    } else if (roll < 85) {
+      markNewSound();
+      answer(session.saveAsNewPreset(lib, work));
+    } else if (roll < 93) {
+      markNewSound();
+      answer(session.saveAsNewSubBank(lib));
+    } else {
+      markNewSound();
+      answer(session.saveAsNewBank());
+    }
+  }
+
+  // As a user renames: select the entry's preset (its sound is loaded), type
+  // the new name of one level (0 bank, 1 sub-bank, 2 preset), save.
+  void renameAt(int32_t bank, int32_t subBank, int32_t preset, int level, const std::string& name) {
+    const std::string expected = library().getBankName(bank) + "/" + library().getSubBankName(bank, subBank) + "/" +
+                                 library().getPresetName(bank, subBank, preset);
+    PresetSession& session = plugin_.presetSession();
+    session.selectPreset(bank, subBank, preset);
+    if (entryPath() != expected) return;  // lists not the latest showed another entry there
+    constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+    char names[3][kCapacity];
+    session.copyCurrentNames(names[0], names[1], names[2]);
+    std::snprintf(names[level], kCapacity, "%s", name.c_str());
+    session.setCurrentNames(names[0], names[1], names[2]);
+    answer(session.savePresetText());
+  }
+
   LumoBrakV& plugin_;
   std::string tag_;
   std::string work_;
   std::mt19937 random_;
   int sounds_ = 0;
   int names_ = 0;
+  int parity_ = 0;
   std::vector<std::pair<std::string, std::string>> made_;  // sub-bank, preset
   std::vector<std::string> maps_;
 };
@@ -301,6 +429,7 @@ int main(int argc, char** argv) {
   }
   lumo::presets::RecordingUserDialogs dialogs;
   lumo::presets::ScopedUserDialogs scoped(dialogs);
+  dialogsShown = &dialogs;
   std::unique_ptr<LumoBrakV> plugin(static_cast<LumoBrakV*>(createEffectInstance(&hostCallback)));
   if (!plugin) return 1;
   say("ready");
@@ -365,6 +494,35 @@ int main(int argc, char** argv) {
       plugin->presetSession().selectPreset(bank, s, i);
       plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
       const int32_t saved = plugin->presetSession().savePresetText();
+      say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "select") {
+      std::string bank, sub, preset;
+      words >> bank >> sub >> preset;
+      const lumo::presets::LibraryLock lock;
+      const int32_t b = library().findBank(bank);
+      const int32_t s = b >= 0 ? library().bankAt(b)->findSubBank(sub) : -1;
+      const int32_t i = s >= 0 ? library().bankAt(b)->subBankAt(s)->findPreset(preset) : -1;
+      say(i < 0 ? "no such preset" : std::to_string(plugin->presetSession().selectPreset(b, s, i)));
+    } else if (command == "rename-current") {
+      int level = 0;
+      std::string renamed;
+      words >> level >> renamed;
+      PresetSession& session = plugin->presetSession();
+      constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      session.copyCurrentNames(names[0], names[1], names[2]);
+      const bool taken = level == 0   ? session.hasBankNamed(renamed.c_str())
+                         : level == 1 ? session.bankHasSubBank(renamed.c_str(), session.currentBankIndex())
+                                      : session.subBankHasPreset(renamed.c_str(), session.currentBankIndex(),
+                                                                 session.currentSubBankIndex());
+      if (taken) {
+        say("taken");
+        continue;
+      }
+      std::snprintf(names[level], kCapacity, "%s", renamed.c_str());
+      dialogs.forget();
+      session.setCurrentNames(names[0], names[1], names[2]);
+      const int32_t saved = session.savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "file-limit") {
       rlim_t bytes = 0;

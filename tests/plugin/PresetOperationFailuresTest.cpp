@@ -26,6 +26,7 @@ namespace {
 using lumo::presets::RecordingUserDialogs;
 using lumo::testing::FileSizeLimit;
 using lumo::testing::LockedFolder;
+using lumo::testing::SmallDisk;
 using lumo::testing::TreeContents;
 
 class PresetOperationFailuresTest : public lumo::testing::PresetLibraryPluginTest {
@@ -252,6 +253,66 @@ TEST_F(PresetOperationFailuresTest, ARenameWhoseSoundFindsNoRoomSaysWhatChanged)
   }
   ASSERT_EQ(warnings(), 1);
   EXPECT_TRUE(dialogs.shown().back().text.contains("Nothing was replaced")) << dialogs.shown().back().text;
+}
+
+// On a full disk (no block left, or no inode) every operation that stores
+// something says that the disk is full, never that another program took the
+// entry away, and leaves the library as it was; once there is room again the
+// same operations succeed.
+TEST_F(PresetOperationFailuresTest, AFullDiskIsToldAsSuchAndChangesNothing) {
+  struct Operation {
+    const char* what;
+    std::function<int32_t(LumoBrakV&)> run;
+  };
+  const Operation operations[] = {
+      {"new bank", [](LumoBrakV& p) { return p.presetSession().saveAsNewBank(); }},
+      {"new sub-bank", [](LumoBrakV& p) { return p.presetSession().saveAsNewSubBank(1); }},
+      {"new preset", [](LumoBrakV& p) { return p.presetSession().saveAsNewPreset(1, 0); }},
+      {"rename",
+       [](LumoBrakV& p) {
+         p.presetSession().setCurrentNames("Pads", "Lead", "Crystal");
+         return p.presetSession().savePresetText();
+       }},
+      {"import",
+       [this](LumoBrakV& p) {
+         auto file = openInData("in.lumobank", "rb");
+         return p.presetSession().importBankFile(file.get());
+       }},
+  };
+  for (const bool noInodeLeft : {false, true}) {
+    SCOPED_TRACE(noInodeLeft ? "no inode left" : "no block left");
+    SmallDisk disk(data.root(), 8 << 20, 4000);
+    if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small disk here";
+    buildLibrary();
+    lumo::testing::writeBytes(data.file("in.lumobank"), lumo::testing::bankFile("Strings"));
+    {
+      auto plugin = make();
+      ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+      const TreeContents before = namesAndFilesOnDisk();
+      if (noInodeLeft) disk.fillInodes();
+      else disk.fillBlocks();
+      for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.what);
+        dialogs.forget();
+        EXPECT_NE(operation.run(*plugin), 0);
+        ASSERT_EQ(warnings(), 1);
+        const juce::String told = dialogs.shown().back().text;
+        EXPECT_TRUE(told.contains("the disk is full")) << told;
+        EXPECT_TRUE(told.contains("Nothing was")) << told;
+        EXPECT_EQ(namesAndFilesOnDisk(), before);
+        EXPECT_EQ(shown(library()), kBuilt);
+        EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+      }
+      disk.empty();
+      dialogs.forget();
+      EXPECT_EQ(operations[3].run(*plugin), 0);
+      EXPECT_EQ(operations[0].run(*plugin), 0);
+      EXPECT_EQ(operations[4].run(*plugin), 0);
+      EXPECT_EQ(warnings(), 0);
+      EXPECT_EQ(shown(library()), "Keys { Bass: Deep Sub Lead: Saw } Default0 { Default0: Default0 } "
+                                  "Pads { Lead: Crystal } Strings { S: P } ");
+    }
+  }
 }
 
 // A bank deletion that cannot remove one folder removes nothing, tells the

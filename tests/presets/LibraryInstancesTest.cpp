@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,87 @@ TEST_F(LibraryInstancesTest, AChangeFromOlderListsActsOnTheEntryItNamed) {
   EXPECT_EQ(stale->renamePreset("Nope", 0, 1, 0), BankLibrary::kNoSuchEntry);
   EXPECT_EQ(stale->getPresetName(0, 1, 0), "Added");
   stale->removeListener(&heard);
+}
+
+// Another process gives an entry a name; this one, from lists that do not
+// show it yet, asks for the same name (the rename a user typed, or a new
+// entry). The name is checked against the tree as it is on disk, also when
+// the other's notice of its change was lost: the rename is refused with
+// nothing changed, the creation takes the next free name, no two entries of
+// a level share a name and every sound stays where it was.
+TEST_F(LibraryInstancesTest, ANameIsCheckedAgainstTheTreeOnDiskNotAgainstOlderLists) {
+  using Change = std::function<int32_t(BankLibrary&)>;
+  struct Case {
+    const char* what;
+    Change byOther, byThis;
+    int32_t answer;
+    std::string listed;  // what this process lists afterwards
+  };
+  auto createPreset = [](const char* name) {
+    return [name](BankLibrary& l) {
+      std::string preset = name;
+      return l.createPreset(preset, 0, 0);
+    };
+  };
+  auto createSubBank = [](const char* name) {
+    return [name](BankLibrary& l) {
+      std::string sub = name, preset = "P";
+      return l.createSubBank(sub, preset, 0);
+    };
+  };
+  auto createBank = [](const char* name) {
+    return [name](BankLibrary& l) {
+      std::string bank = name, sub = "S", preset = "P";
+      return l.createBank(bank, sub, preset);
+    };
+  };
+  const Case cases[] = {
+      {"preset renamed", [](BankLibrary& l) { return l.renamePreset("Same", 0, 0, 1); },  // Random0
+       [](BankLibrary& l) { return l.renamePreset("Same", 0, 0, 2); },                     // Random1
+       BankLibrary::kNameTaken, "Keys { Main: Init Random1 Same Pads: Warm } Mine { Main: Init } "},
+      {"sub-bank renamed", [](BankLibrary& l) { return l.renameSubBank("Same", 0, 0); },  // Main
+       [](BankLibrary& l) { return l.renameSubBank("Same", 0, 1); },                       // Pads
+       BankLibrary::kNameTaken, "Keys { Pads: Warm Same: Init Random0 Random1 } Mine { Main: Init } "},
+      {"bank renamed", [](BankLibrary& l) { return l.renameBank("Same", 1); },  // Mine
+       [](BankLibrary& l) { return l.renameBank("Same", 0); },                   // Keys
+       BankLibrary::kNameTaken, "Keys { Main: Init Random0 Random1 Pads: Warm } Same { Main: Init } "},
+      {"preset made", createPreset("New"), createPreset("New"), 0,
+       "Keys { Main: Init New New0 Random0 Random1 Pads: Warm } Mine { Main: Init } "},
+      {"sub-bank made", createSubBank("New"), createSubBank("New"), 0,
+       "Keys { Main: Init Random0 Random1 New: P New0: P Pads: Warm } Mine { Main: Init } "},
+      {"bank made", createBank("New"), createBank("New"), 0,
+       "Keys { Main: Init Random0 Random1 Pads: Warm } Mine { Main: Init } New { S: P } New0 { S: P } "},
+  };
+  for (const bool noticeLost : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (noticeLost ? ", the notice lost" : ""));
+      data.file("save").deleteRecursively();
+      tree.addBank(0, "Keys");
+      tree.addSubBank(0, 0, "Main");
+      tree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
+      tree.addPreset(0, 0, 1, "Random0", "VOLUME 0.1\n");
+      tree.addPreset(0, 0, 2, "Random1", "VOLUME 0.2\n");
+      tree.addSubBank(0, 1, "Pads");
+      tree.addPreset(0, 1, 0, "Warm", "VOLUME 0.3\n");
+      tree.addBank(1, "Mine");
+      tree.addSubBank(1, 0, "Main");
+      tree.addPreset(1, 0, 0, "Init", "VOLUME 0.4\n");
+      const std::multiset<std::string> soundsBefore = testing::soundsOnDisk(data);
+
+      auto self = start();
+      auto other = start();
+      ASSERT_EQ(c.byOther(*other), 0);
+      if (noticeLost) {
+        ASSERT_TRUE(data.file("modified" + juce::String(self->instanceNumber())).deleteFile());
+      }
+      EXPECT_EQ(c.byThis(*self), c.answer);
+
+      EXPECT_EQ(testing::namesSharedOnDisk(data), std::vector<std::string>());
+      const std::multiset<std::string> soundsAfter = testing::soundsOnDisk(data);
+      EXPECT_TRUE(std::includes(soundsAfter.begin(), soundsAfter.end(), soundsBefore.begin(), soundsBefore.end()))
+          << "a sound went away";
+      EXPECT_EQ(testing::listedEntries(*self), c.listed);
+    }
 }
 
 TEST_F(LibraryInstancesTest, ADamagedEntryIsListedUnderADefaultNameAndNeverReused) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestDataFolder.h"
 
@@ -86,6 +88,47 @@ std::string listedEntries(const Library& library) {
     text += " } ";
   }
   return text;
+}
+
+// The name an entry's name file gives it: its first word (a factory mark
+// and the closing NUL are no part of it).
+inline std::string nameIn(const juce::File& nameFile) {
+  const std::string bytes = readBytes(nameFile);
+  return bytes.substr(0, bytes.find_first_of(std::string(" \t\r\n\0", 5)));
+}
+
+// Names that two entries of one level bear on disk (two banks, two sub-banks
+// of a bank or two presets of a sub-bank), as "<parent folder>: <name>".
+inline std::vector<std::string> namesSharedOnDisk(const TestDataFolder& data) {
+  struct Level {
+    const char* children;
+    const char* nameFile;
+  };
+  const Level levels[] = {{"P*", "NomPreset"}, {"B*", "NomBanque"}, {"I*", "NomInstrument"}};
+  std::vector<std::string> shared;
+  std::vector<juce::File> parents = {data.file("save")};
+  for (const Level& level : levels) {
+    std::vector<juce::File> next;
+    for (const juce::File& parent : parents) {
+      std::set<std::string> seen;
+      for (const juce::File& child : parent.findChildFiles(juce::File::findDirectories, false, level.children)) {
+        next.push_back(child);
+        const std::string name = nameIn(child.getChildFile(level.nameFile));
+        if (!seen.insert(name).second)
+          shared.push_back(parent.getRelativePathFrom(data.root()).toStdString() + ": " + name);
+      }
+    }
+    parents = std::move(next);
+  }
+  return shared;
+}
+
+// The preset files ("Parametres") of every preset on disk, by content.
+inline std::multiset<std::string> soundsOnDisk(const TestDataFolder& data) {
+  std::multiset<std::string> sounds;
+  for (const auto& [path, bytes] : bankFolders(data))
+    if (path.size() > 11 && path.compare(path.size() - 11, 11, "/Parametres") == 0) sounds.insert(bytes);
+  return sounds;
 }
 
 // Makes the files and empty folders of `contents` under `root`.
