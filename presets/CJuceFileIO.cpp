@@ -210,9 +210,12 @@ int32_t CJuceFileIO::createFolder(const char* relativeParent, const char* folder
   const auto folder = resolve(joinLibraryPath(relativeParent, folderName).c_str(), PathReach::Anywhere);
   if (!folder) return kFailed;
   if (folder->isDirectory()) return kOk;
+  const std::string path = folder->getFullPathName().toStdString();
   std::error_code error;
-  std::filesystem::create_directories(folder->getFullPathName().toStdString(), error);
-  if (folder->isDirectory()) return kOk;
+  std::filesystem::create_directories(path, error);
+  // Made here, or by another process meanwhile: what counts is that it is there.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return kOk;
   return failureOf(error);
 }
 
