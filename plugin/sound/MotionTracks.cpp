@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/model/ParameterIds.h"
+#include "plugin/model/RecordRanges.h"
 
 namespace lumo::plugin {
 
@@ -109,7 +110,10 @@ void MotionTracks::storeMotionCurve(int track, const float* points) {
   const int t = std::clamp(track, 0, kTracks - 1);
   const RecordLock record = program_.lockRecord();
   if (!record) return;
-  std::memcpy(program_.record().curves[t].points, points, sizeof(float) * MotionCurve::kPointCount);
+  float* kept = program_.record().curves[t].points;
+  std::memcpy(kept, points, sizeof(float) * MotionCurve::kPointCount);
+  // The editor's points are outside input like a chunk's.
+  holdCurvePoints(kept, MotionCurve::kPointCount);
 }
 
 void MotionTracks::armFirstEmptyMotionTrack() {

@@ -53,8 +53,8 @@ class MotionTracks {
   // The curve editor hands 384 points for track 0-3; tracks 0 and 1 then
   // announce their curve.
   void setMotionCurveData(int track, const float* points);
-  // Into the record only: the audio thread hands it to the tracks when it
-  // next owns the record.
+  // Into the record only, each point held to its range: the audio thread
+  // hands it to the tracks when it next owns the record.
   void storeMotionCurve(int track, const float* points);
   void armFirstEmptyMotionTrack();
   // Copies (track 0-2 as asked, any other number track 3), valid until the
