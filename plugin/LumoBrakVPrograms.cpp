@@ -97,6 +97,7 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
   session_.takeNamesFromChunk();
   midi_.chunkSet();
   setProgram(0);
+  engineLink_.startNewSound();
   return record.controlMapId;
 }
 

@@ -205,6 +205,16 @@ void CStereoDelay::clear() {
   for (Side& side : sides_) side.line.clear();
 }
 
+void CStereoDelay::startNewSound() {
+  for (Side& side : sides_) {
+    side.feedback = side.feedbackTarget;
+    side.time = side.timeTarget;
+  }
+  followTimes();
+  fade_ = 1.0f;
+  wet_ = wetTarget_;
+}
+
 void CStereoDelay::start() {
   for (Side& side : sides_) {
     side.feedback = side.feedbackTarget;

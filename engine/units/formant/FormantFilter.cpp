@@ -126,6 +126,11 @@ void CFormantFilter::disconnectInput(int kind, int voice, int sourceId) {
 
 // ---- Rendering ----
 
+void CFormantFilter::startNewSound() {
+  takeSettings();
+  bank_.startNewSound();
+}
+
 void CFormantFilter::takeSettings() {
   bank_.setWet(wet_.load(std::memory_order_relaxed));
   const float resonance = resonance_.load(std::memory_order_relaxed);

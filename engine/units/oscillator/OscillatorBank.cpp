@@ -589,6 +589,25 @@ void COscillatorBank::clearRingsAhead(Voice& v) {
   }
 }
 
+void COscillatorBank::startNewSound() {
+  if (!voices_) return;
+  for (int i = 0; i < maxVoices_; ++i) {
+    Voice& v = voiceAt(i);
+    // A triangle that jumps to silence no longer needs its rings.
+    if (v.gain[kTriangle] != v.gainTarget[kTriangle]) trianglesChanged_ = true;
+    for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
+    v.wavesSettled = false;
+    // As a voice that stops rendering: a free-running one goes on from
+    // where the sound before left its phase otherwise.
+    if (v.started) {
+      if (!singleOscillator_) clearVoice(v);
+      v.started = false;
+      startedVoices_ &= ~bitOf(v);
+    }
+    v.restartRequested = true;
+  }
+}
+
 void COscillatorBank::updateEnabledFlags(Voice& v) {
   if (v.wavesSettled && settledWavesAllowed_) return;
   if (triangleRings_ == nullptr && v.gain[kTriangle] != 0.0f && v.gainTarget[kTriangle] == 0.0f) {

@@ -31,6 +31,9 @@ class COscillatorBank {
   void setSampleRate(float sampleRate);
   int setParam(const OscillatorMessage& message, int32_t id);
   void render();
+  // Every voice's waveform gains at their targets and its generator started
+  // over at its next render (EngineUnit::startNewSound).
+  void startNewSound();
 
   SignalPort* getOutputPort(int32_t kind, int32_t voice);
   void releaseOutputPort(int32_t kind, int32_t voice);
