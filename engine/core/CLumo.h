@@ -103,10 +103,10 @@ class CLumo : public IAutomationRecorderEvent {
   void allNotesOff();
   // A new sound (a host's state restored), after all notes off and after
   // its settings (render thread; MSG_NEW_SOUND orders it after them): every
-  // setting that glides takes its target, what runs free (oscillators, LFO)
-  // starts over, and the glide from the last note, the voice rotation, the
-  // arpeggiator's steps and a recording pass the sound before finished are
-  // gone. It then plays as it does in a new engine, whatever played before.
+  // setting that glides takes its target, what runs free (oscillators, LFO,
+  // test tone) starts over, and the glide from the last note, its chord window, the
+  // voice rotation, the arpeggiator's steps and a recording pass the sound
+  // before finished are gone. It then plays as it does in a new engine, whatever played before.
   void startNewSound();
   // Applies every request posted so far, in order (render thread only, e.g.
   // before it re-sends state of its own that must land after them).

@@ -324,6 +324,8 @@ void CLumo::startNewSound() {
   performanceAtRest_ = false;
   for (EngineVoice& voice : voices_) voice.pressure = voice.pressureTarget;
   lastNote_ = kFirstGlideOrigin;
+  blockCounter_ = chordWindow_ + 1;  // the next note opens a chord of its own
+  testTonePhase_ = 0.0;
   rotationIndex_ = 0;
   arpeggiator_.reset();
   finishedRecordings_.store(0, std::memory_order_relaxed);
