@@ -216,12 +216,7 @@ void CStereoDelay::startNewSound() {
 }
 
 void CStereoDelay::start() {
-  for (Side& side : sides_) {
-    side.feedback = side.feedbackTarget;
-    side.time = side.timeTarget;
-  }
-  followTimes();
-  fade_ = 1.0f;
+  startNewSound();
   wet_ = 0.0f;
 }
 
