@@ -29,6 +29,7 @@
 #include "RecordChecks.h"
 #include "engine/units/delay/StereoDelay.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/ValueCurves.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -81,6 +82,19 @@ float peakBoundOf(LumoBrakV& plugin) {
   if (on(lumo::plugin::TRAPPE_MODUL) || on(lumo::plugin::ON_MOTION_RECORDER)) bound *= kRoutesGain;
   if (on(lumo::plugin::ON_DELAI)) bound *= kDelayLoopGain;
   return bound;
+}
+
+// Per-note random values (matrix sources 14 and 15) come from a generator
+// that every instance seeds from the clock: a sound that routes them plays
+// differently in each instance, so its peak alone says nothing of its peak
+// in a sequence.
+bool drawsRandomValues(const lumo::plugin::ProgramRecord& record) {
+  if (!(record.modulationMatrixOpen >= 0.5f)) return false;
+  for (int row = 0; row < 8; ++row) {
+    const int source = lumo::plugin::curves::wholeNumber(record.modulation[row].source, -1);
+    if (source == 14 || source == 15) return true;
+  }
+  return false;
 }
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
@@ -182,16 +196,19 @@ float playAlone(const lumo::fuzz::Chunk& chunk) {
 void playInSequence(const std::vector<lumo::fuzz::Chunk>& chunks, const std::vector<float>& alone) {
   Instrument instrument;
   LumoBrakV& plugin = instrument.plugin();
+  bool random = false;
   for (std::size_t k = 0; k < chunks.size(); ++k) {
     restore(plugin, chunks[k]);
     lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
+    const bool randomBefore = random;
+    random = drawsRandomValues(*plugin.currentRecord());
     playNotes(plugin);
     const float peakBound = peakBoundOf(plugin);
     float peak = 0.0f;
     for (int block = 0; block < kListenBlocks; ++block)
       if (!instrument.render(block < kBlocks ? peakBound : std::numeric_limits<float>::infinity(), &peak))
         lumo::fuzz::failCheck("chunk %zu of the sequence: block %d went past the level bound", k, block);
-    if (k == 0) continue;
+    if (k == 0 || random || randomBefore) continue;
     const float allowed = kCarriedPeakFactor * std::max(alone[k], alone[k - 1]);
     if (peak > allowed && peak > kQuietPeak)
       lumo::fuzz::failCheck("chunk %zu of the sequence peaks at %g, alone at %g, its predecessor alone at %g", k,

@@ -104,7 +104,7 @@ class CLumo : public IAutomationRecorderEvent {
   // A new sound (a host's state restored), after all notes off and after
   // its settings (render thread; MSG_NEW_SOUND orders it after them): every
   // setting that glides takes its target, what runs free (oscillators, LFO,
-  // test tone) starts over, and the glide from the last note, its chord window, the
+  // noise, test tone) starts over, and the glide from the last note, its chord window, the
   // voice rotation, the arpeggiator's steps and a recording pass the sound
   // before finished are gone. It then plays as it does in a new engine, whatever played before.
   void startNewSound();

@@ -101,7 +101,7 @@ class EngineUnit {
   virtual void clear() {}
   // A new sound after all notes off and after its settings (a host's state
   // restored): every setting that glides takes its target at once, and what
-  // runs free (oscillators, LFO) starts over as in a new engine. Nothing
+  // runs free (oscillators, LFO, noise) starts over as in a new engine. Nothing
   // sounds that a jump could click, and nothing of the sound before lasts
   // into the new one: it starts the same whatever played before.
   virtual void startNewSound() {}
