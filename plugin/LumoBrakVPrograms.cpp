@@ -98,6 +98,7 @@ int32_t LumoBrakV::restoreChunk(const void* data, VstInt32 byteSize, int32_t def
   midi_.chunkSet();
   setProgram(0);
   engineLink_.startNewSound();
+  motion_.startNewSound();
   return record.controlMapId;
 }
 

@@ -25,6 +25,13 @@ void MotionTracks::start() {
   for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, curves_.tracksCurve(track));
 }
 
+void MotionTracks::startNewSound() {
+  if (!program_.hasRecord()) return;
+  curves_.start(program_.record());
+  for (int track = 0; track < kTracks; ++track) metCurveWrites_[track] = link_.engine().motionTrack(track).curveWrites();
+  metRecord_ = nullptr;  // the next meeting compares
+}
+
 void MotionTracks::stop() {
   for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, nullptr);
 }

@@ -31,6 +31,11 @@ class MotionTracks {
   void start();
   // The engine lets go of the audio thread's curves.
   void stop();
+  // A whole new sound in the record (a chunk), while no callback runs: both
+  // copies of the curves start again as the record holds them, and what the
+  // tracks recorded for the sound before (a pass no callback could hand to
+  // the record yet) never reaches it.
+  void startNewSound();
 
   // ---- Audio thread ----
   // Whether the callback has work for the record before its render: the

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ProgramRecord.h"
@@ -139,6 +141,36 @@ TEST_F(ChunkSequence, ACurvePointIsHeldToTheRangeTheEditorDraws) {
   pointOf1.curves[0].points[0] = 1.0f;
   const float heard = aloneOf(pointOf100, 8192);
   EXPECT_NEAR(heard, aloneOf(pointOf1, 8192), 1e-3f * heard);
+}
+
+// A recording pass the audio thread could not hand to the record (another
+// thread owned it) belongs to the sound it was made for. A chunk set after
+// it, whose curve is the one the pass began from (no data), keeps its own
+// curve: the pass used to land in it at the next callback.
+TEST_F(ChunkSequence, ARecordingOfTheSoundBeforeNeverReachesTheNextChunk) {
+  ProgramRecord recording = curveRoutedTo(2.0f);
+  recording.curves[0].recordArm = 1.0f;
+  auto plugin = started();
+  set(*plugin, recording);
+  playNotes(*plugin);
+  peakOf(*plugin, kBlock);  // the key press starts the pass
+  plugin->setParameter(CUT_OFF, 0.8f);  // the parameter it records
+  {
+    std::atomic<bool> owned{false}, rendered{false};
+    std::thread owner([&] {
+      const RecordLock record = plugin->liveProgram().lockRecord();
+      owned = true;
+      while (!rendered) std::this_thread::yield();
+    });
+    while (!owned) std::this_thread::yield();
+    peakOf(*plugin, 8192);  // about four points recorded, none handed over
+    rendered = true;
+    owner.join();
+  }
+  ProgramRecord next = curveRoutedTo(2.0f);
+  set(*plugin, next);
+  peakOf(*plugin, 4 * kBlock);
+  EXPECT_FALSE(plugin->currentRecord()->curveHasData(0));
 }
 
 // What runs free carries no sound into the next chunk either: an LFO that
