@@ -1,8 +1,8 @@
 #pragma once
 // What every program record handed on by a reader must satisfy, whatever
 // bytes it came from: each value the sound is made of is a finite number
-// inside its parameter's range, and each curve point is finite. A failed
-// check aborts, which the fuzzer reports.
+// inside its parameter's range, and so is each curve point. A failed check
+// aborts, which the fuzzer reports.
 
 #include <cmath>
 
@@ -22,7 +22,8 @@ inline void requireSoundValues(const lumo::plugin::ParameterTable& table, const 
   }
   for (const lumo::plugin::MotionCurve& curve : record.curves)
     for (float point : curve.points)
-      if (!std::isfinite(point)) failCheck("a motion curve holds %g", double(point));
+      if (!std::isfinite(point) || lumo::plugin::holdCurvePoint(point) != point)
+        failCheck("a motion curve holds %g, outside its range", double(point));
 }
 
 }  // namespace lumo::fuzz

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the text preset and state chunk fuzz targets
 // from our own writers: default and changed sounds as the plug-in saves them,
-// and short or cut-off forms of both.
+// short or cut-off forms of both, and the chunks and sequences of chunks
+// that once sounded louder than they should.
 //
 // Usage: fuzz_seed_corpus <corpus folder>   (writes text_preset/ and state_chunk/ in it)
 
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "ChunkSequence.h"
 #include "MemoryFileWriter.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/ParameterTable.h"
@@ -52,6 +55,65 @@ ProgramRecord changedSound(const lumo::plugin::ParameterTable& table) {
   record.curves[0].read = 1.0f;
   record.lfoWaveExt = -1.0f;  // taken from the older wave field
   return record;
+}
+
+// The motion recorder on, curve 1 routed to `destination` (0 oscillator 1's
+// pitch, 2 its level in the mixer).
+ProgramRecord curveRoutedTo(float destination) {
+  ProgramRecord record = defaultSound();
+  record.motionRecorderOn = 1.0f;
+  record.curves[0].destination = destination;
+  return record;
+}
+
+std::vector<uint8_t> bytesOf(const ProgramRecord& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  return std::vector<uint8_t>(bytes, bytes + sizeof record);
+}
+
+// A first curve point far outside its range, playing into oscillator 1's
+// pitch when the next sounds come: the default sound, then a sound that
+// records curve 1 routed to oscillator 1's level. The track's output of the
+// first sound used to stay and raise that level 158 times.
+std::vector<uint8_t> hugePointLeftOnTheTracksOutput() {
+  ProgramRecord first = curveRoutedTo(0.0f);
+  first.curves[0].points[0] = 2.73e10f;
+  std::vector<uint8_t> input = bytesOf(first);
+  lumo::fuzz::appendStep(input, true, {});
+  const std::size_t curve = offsetof(ProgramRecord, curves);
+  lumo::fuzz::appendStep(input, true,
+                         {{offsetof(ProgramRecord, motionRecorderOn), 1.0f},
+                          {curve + offsetof(lumo::plugin::MotionCurve, destination), 2.0f},
+                          {curve + offsetof(lumo::plugin::MotionCurve, recordArm), 1.0f}});
+  return input;
+}
+
+// Sounds that each move a little from the one before, some from the default
+// sound: room for a fuzzer's longer sequences (it makes inputs no longer
+// than its longest seed).
+std::vector<uint8_t> soundsMovingOneAfterAnother(const ProgramRecord& first) {
+  std::vector<uint8_t> input = bytesOf(first);
+  const std::size_t curve = offsetof(ProgramRecord, curves);
+  lumo::fuzz::appendStep(input, false,
+                         {{offsetof(ProgramRecord, cutoff), 0.9f},
+                          {offsetof(ProgramRecord, emphasis), 1.0f},
+                          {offsetof(ProgramRecord, delayFeedbackLeft), 1.0f}});
+  lumo::fuzz::appendStep(input, false,
+                         {{offsetof(ProgramRecord, motionRecorderOn), 1.0f},
+                          {curve + offsetof(lumo::plugin::MotionCurve, destination), 2.0f},
+                          {offsetof(ProgramRecord, lfoRate), 0.2f}});
+  lumo::fuzz::appendStep(input, true,
+                         {{offsetof(ProgramRecord, modulationMatrixOpen), 1.0f},
+                          {offsetof(ProgramRecord, modulation), 2.0f},
+                          {offsetof(ProgramRecord, modulation) + 4, 8.0f},
+                          {offsetof(ProgramRecord, modulation) + 8, 1.0f}});
+  lumo::fuzz::appendStep(input, false,
+                         {{offsetof(ProgramRecord, delayOn), 1.0f},
+                          {offsetof(ProgramRecord, delayWet), 1.0f},
+                          {offsetof(ProgramRecord, chorusOn), 1.0f},
+                          {offsetof(ProgramRecord, formantFilterOn), 1.0f}});
+  lumo::fuzz::appendStep(input, true, {{offsetof(ProgramRecord, volume), 1.0f}});
+  return input;
 }
 
 void writeFile(const fs::path& path, const void* bytes, std::size_t size) {
@@ -100,6 +162,13 @@ int main(int argc, char** argv) {
     writeFile(chunk / "default", &plain, sizeof plain);
     writeFile(chunk / "changed", &changed, sizeof changed);
     writeFile(chunk / "cut_after_the_names", &changed, offsetof(ProgramRecord, osc2Keyboard));
+    ProgramRecord pointOf100 = curveRoutedTo(2.0f);
+    pointOf100.curves[0].points[0] = 100.0f;
+    writeFile(chunk / "curve_point_of_100_on_oscillator_1s_level", &pointOf100, sizeof pointOf100);
+    const std::vector<uint8_t> sequence = hugePointLeftOnTheTracksOutput();
+    writeFile(chunk / "sequence_huge_point_left_on_the_tracks_output", sequence.data(), sequence.size());
+    const std::vector<uint8_t> moving = soundsMovingOneAfterAnother(changed);
+    writeFile(chunk / "sequence_of_sounds_moving_one_after_another", moving.data(), moving.size());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

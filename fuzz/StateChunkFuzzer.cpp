@@ -2,12 +2,19 @@
 // setChunk leave a record of finite values inside their parameters' ranges,
 // a state that, saved and restored again, is the same state, and a sound
 // that renders to finite samples below a level bound (a level runaway is a
-// fault even when every value is in range). Every input gets a plug-in of its
-// own, so that its sound does not depend on the inputs before it (a sound's
-// level glides last into the next one) and a finding replays alone. They share
+// fault even when every value is in range).
+//
+// An input may hold several chunks (ChunkSequence.h), which one instance
+// takes one after another while notes are held, as a host restoring states
+// during playback: nothing of a chunk may outlive the next one, so each
+// chunk's peak there stays within twice the louder of it and its
+// predecessor, each played alone in a fresh instance with the same notes.
+// Every chunk alone also gets a plug-in of its own, so that its sound does
+// not depend on the inputs before it and a finding replays alone. They share
 // one empty data folder, have no editor window, and no MIDI program change
 // ever wakes their preset worker.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +24,12 @@
 #include <memory>
 #include <vector>
 
+#include "ChunkSequence.h"
 #include "QuietDialogs.h"
 #include "RecordChecks.h"
 #include "engine/units/delay/StereoDelay.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/ValueCurves.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -28,6 +37,17 @@ namespace {
 
 constexpr int kFrames = 128;  // three engine blocks and a part of one
 constexpr int kBlocks = 8;    // about 23 ms, long enough for a runaway to show
+
+// A chunk set over a playing sound may reach twice the louder of the two
+// sounds alone (voices released, not cut, may still sound); below this
+// level (-40 dBFS) nothing counts as carried over.
+constexpr float kCarriedPeakFactor = 2.0f;
+constexpr float kQuietPeak = 0.01f;
+// A chunk's notes are heard for eleven blocks (the first kBlocks under the
+// level bound): 1408 frames, 32 of the engine's blocks of 44, so that every
+// chunk of a sequence is set at the same place of an engine block as in a
+// fresh instance, and its notes start at the same sample of their block.
+constexpr int kListenBlocks = 11;
 
 // A level bound per kind of sound: a level runaway is a fault even when every
 // value is in range, but what a legal sound may reach depends on what it uses.
@@ -64,6 +84,19 @@ float peakBoundOf(LumoBrakV& plugin) {
   return bound;
 }
 
+// Per-note random values (matrix sources 14 and 15) come from a generator
+// that every instance seeds from the clock: a sound that routes them plays
+// differently in each instance, so its peak alone says nothing of its peak
+// in a sequence.
+bool drawsRandomValues(const lumo::plugin::ProgramRecord& record) {
+  if (!(record.modulationMatrixOpen >= 0.5f)) return false;
+  for (int row = 0; row < 8; ++row) {
+    const int source = lumo::plugin::curves::wholeNumber(record.modulation[row].source, -1);
+    if (source == 14 || source == 15) return true;
+  }
+  return false;
+}
+
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
@@ -83,17 +116,19 @@ class Instrument {
   LumoBrakV& plugin() { return *plugin_; }
 
   // One host block with the external input silent; false when a sample is
-  // not a finite number or reaches `peakBound`.
-  bool render(float peakBound) {
+  // not a finite number or reaches `peakBound`. `peak` takes the block's.
+  bool render(float peakBound, float* peak = nullptr) {
     float* inputs[2] = {silence_[0], silence_[1]};
     float* outputs[2] = {out_[0], out_[1]};
     plugin_->processReplacing(inputs, outputs, kFrames);
     for (const auto& channel : out_)
-      for (float sample : channel)
+      for (float sample : channel) {
         if (!(std::fabs(sample) < peakBound)) {
           std::fprintf(stderr, "state chunk fuzzer: output sample %g (bound %g)\n", double(sample), double(peakBound));
           return false;
         }
+        if (peak != nullptr && std::fabs(sample) > *peak) *peak = std::fabs(sample);
+      }
     return true;
   }
 
@@ -113,35 +148,81 @@ std::vector<uint8_t> restore(LumoBrakV& plugin, std::vector<uint8_t> chunk) {
   return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static lumo::testing::TestDataFolder dataFolder;  // one for the run, outliving every plug-in
-  Instrument instrument;
-  LumoBrakV& plugin = instrument.plugin();
-
-  const std::vector<uint8_t> saved = restore(plugin, std::vector<uint8_t>(data, data + size));
-  lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
-  if (restore(plugin, saved) != saved) lumo::fuzz::failCheck("the saved state, restored and saved again, changed");
-
+// The notes every chunk is played with. Keys still held from the chunk
+// before are let go first (a no-op on a fresh instance), so alone and in a
+// sequence a chunk hears the same notes.
+void playNotes(LumoBrakV& plugin) {
   lumo::testing::MidiEventList notes;
+  notes.add(0, 0x80, 48, 0);
+  notes.add(0, 0x80, 67, 0);
   notes.add(0, 0x90, 48, 100);
   notes.add(0, 0x90, 60, 100);
   notes.add(40, 0x90, 67, 20);
   notes.add(100, 0x80, 60, 0);
   plugin.processEvents(notes.get());
+}
+
+// The checks of one chunk in an instance of its own; returns the peak of
+// its notes' blocks.
+float playAlone(const lumo::fuzz::Chunk& chunk) {
+  Instrument instrument;
+  LumoBrakV& plugin = instrument.plugin();
+
+  const std::vector<uint8_t> saved = restore(plugin, chunk);
+  lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
+  if (restore(plugin, saved) != saved) lumo::fuzz::failCheck("the saved state, restored and saved again, changed");
+
+  playNotes(plugin);
   const float peakBound = peakBoundOf(plugin);
-  for (int block = 0; block < kBlocks; ++block)
-    if (!instrument.render(peakBound)) lumo::fuzz::failCheck("block %d went past the level bound", block);
+  float peak = 0.0f;
+  for (int block = 0; block < kListenBlocks; ++block)
+    if (!instrument.render(block < kBlocks ? peakBound : std::numeric_limits<float>::infinity(), &peak))
+      lumo::fuzz::failCheck("block %d went past the level bound", block);
 
   // A host also restores a state into an instance that is playing: over the
-  // notes still sounding, the same checks hold, and the samples stay finite
-  // (their level may carry the glides of the sound before).
-  const std::vector<uint8_t> over = restore(plugin, std::vector<uint8_t>(data, data + size));
+  // notes still sounding, the same checks hold, and the samples stay finite.
+  const std::vector<uint8_t> over = restore(plugin, chunk);
   lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
   if (restore(plugin, over) != over) lumo::fuzz::failCheck("restored over a playing sound, the saved state changed");
   for (int block = 0; block < 2; ++block)
     if (!instrument.render(std::numeric_limits<float>::infinity()))
       lumo::fuzz::failCheck("restored over a playing sound, block %d is not finite", block);
+  return peak;
+}
+
+// The chunks one after another in one instance, each set while the notes of
+// the one before are held; none may sound louder than the louder of it and
+// its predecessor alone allow.
+void playInSequence(const std::vector<lumo::fuzz::Chunk>& chunks, const std::vector<float>& alone) {
+  Instrument instrument;
+  LumoBrakV& plugin = instrument.plugin();
+  bool random = false;
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    restore(plugin, chunks[k]);
+    lumo::fuzz::requireSoundValues(plugin.parameterTable(), *plugin.currentRecord());
+    const bool randomBefore = random;
+    random = drawsRandomValues(*plugin.currentRecord());
+    playNotes(plugin);
+    const float peakBound = peakBoundOf(plugin);
+    float peak = 0.0f;
+    for (int block = 0; block < kListenBlocks; ++block)
+      if (!instrument.render(block < kBlocks ? peakBound : std::numeric_limits<float>::infinity(), &peak))
+        lumo::fuzz::failCheck("chunk %zu of the sequence: block %d went past the level bound", k, block);
+    if (k == 0 || random || randomBefore) continue;
+    const float allowed = kCarriedPeakFactor * std::max(alone[k], alone[k - 1]);
+    if (peak > allowed && peak > kQuietPeak)
+      lumo::fuzz::failCheck("chunk %zu of the sequence peaks at %g, alone at %g, its predecessor alone at %g", k,
+                            double(peak), double(alone[k]), double(alone[k - 1]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static lumo::testing::TestDataFolder dataFolder;  // one for the run, outliving every plug-in
+  const std::vector<lumo::fuzz::Chunk> chunks = lumo::fuzz::decodeChunkSequence(data, size);
+  std::vector<float> alone;
+  for (const lumo::fuzz::Chunk& chunk : chunks) alone.push_back(playAlone(chunk));
+  if (chunks.size() > 1) playInSequence(chunks, alone);
   return 0;
 }

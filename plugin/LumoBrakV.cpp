@@ -120,6 +120,9 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   initEngineState();
   live_.parameterTable().build();
   session_.loadFirstPresets();
+  // The first sound starts as a sound a host restores does, at its settings:
+  // an own chunk set at once plays it the same.
+  engineLink_.startNewSound();
   // The motion tracks record into and play from the audio thread's copy of
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.

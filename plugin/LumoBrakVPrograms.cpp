@@ -10,49 +10,12 @@
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "plugin/model/RecordRanges.h"
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 using lumo::plugin::ParameterValueSlots;
 using lumo::plugin::RecordLock;
-
-namespace {
-
-bool isFinite(float value) { return std::isfinite(value); }
-
-// Replaces every value the sound is made from that is not a finite number
-// (not-a-number, infinities) by the default sound's value; curve points by 0.
-void replaceNonFiniteValues(const ParameterTable& table, ProgramRecord& record) {
-  ProgramRecord defaults;
-  std::memset(&defaults, 0, sizeof defaults);
-  defaults.setDefaults();
-  for (const ParameterDescriptor& d : table) {
-    if (d.recordOffset < 0) continue;
-    float value;
-    auto* bytes = reinterpret_cast<unsigned char*>(&record) + d.recordOffset;
-    std::memcpy(&value, bytes, sizeof value);
-    if (isFinite(value)) continue;
-    std::memcpy(bytes, reinterpret_cast<const unsigned char*>(&defaults) + d.recordOffset, sizeof value);
-  }
-  for (int slot = 0; slot < kModulationSlotCount; ++slot) {
-    ModulationSlot& s = record.modulation[slot];
-    const ModulationSlot& fallback = defaults.modulation[slot];
-    if (!isFinite(s.destination)) s.destination = fallback.destination;
-    if (!isFinite(s.source)) s.source = fallback.source;
-    if (!isFinite(s.amount)) s.amount = fallback.amount;
-  }
-  for (MotionCurve& curve : record.curves)
-    for (float& point : curve.points)
-      if (!isFinite(point)) point = 0.0f;
-}
-
-// Holds every value with a parameter to that parameter's range: storing
-// through the table holds it.
-void holdValuesToRanges(const ParameterTable& table, ProgramRecord& record) {
-  for (const ParameterDescriptor& d : table) table.setValue(d.index, table.getValue(d.index, record), record);
-}
-
-}  // namespace
 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
@@ -153,8 +116,7 @@ ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const void
   // shorter chunk leaves the rest at the defaults.
   const std::size_t count = std::min<std::size_t>(std::size_t(std::max<VstInt32>(byteSize, 0)), sizeof(ProgramRecord));
   std::memcpy(&record, data, count);
-  replaceNonFiniteValues(table, record);
-  holdValuesToRanges(table, record);
+  holdRecordToRanges(table, record);
   record.upgradeLfoWave();
   return record;
 }
@@ -169,6 +131,10 @@ void LumoBrakV::restoreChunk(const ProgramRecord& chunk) {
   session_.chunkReplacesSound();
   midi_.chunkSet();
   applyProgram(0);
+  // The new sound starts as in a fresh instance: nothing of the sound before
+  // (glides, free-running phases, the tracks' copies of the curves) lasts into it.
+  engineLink_.startNewSound();
+  motion_.startNewSound();
 }
 
 void LumoBrakV::resetProgram() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/model/ValueRanges.h"
 #include "presets/CCPFileIO.h"
 #include "presets/PresetRecord.h"
 #include "presets/PresetValueCodec.h"
@@ -157,7 +158,7 @@ class Reader {
     for (int k = 0; k < count; ++k) {
       float value = 0.0f;
       if (!readFloat(value)) return false;
-      if (std::isfinite(value)) points[k] = value;
+      if (std::isfinite(value)) points[k] = lumo::plugin::holdCurvePoint(value);
     }
     return true;
   }

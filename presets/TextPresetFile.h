@@ -31,8 +31,9 @@ int32_t writePresetText(CCPFileIO& file, const lumo::plugin::ParameterTable& tab
 // Reads a file opened for reading into `record`, which the caller has set to
 // its defaults (names the file lacks keep them). Attributes go to
 // `attributes` when it is not null. Values that are no finite numbers are
-// passed over. The reading ends at the end of the file or at the first value
-// that cannot be read.
+// passed over; the others are held to their ranges, curve points too. The
+// reading ends at the end of the file or at the first value that cannot be
+// read.
 void readPresetText(CCPFileIO& file, const lumo::plugin::ParameterTable& table, lumo::plugin::ProgramRecord& record,
                     int32_t& freqEcoutValue, PresetRecord* attributes);
 

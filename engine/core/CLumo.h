@@ -111,6 +111,13 @@ class CLumo : public IAutomationRecorderEvent {
   [[nodiscard]] bool postDisconnectModulationForVoices(int destination, int source, int voices);
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
+  // A new sound (a host's state restored), after all notes off and after
+  // its settings (render thread; MSG_NEW_SOUND orders it after them): every
+  // setting that glides takes its target, what runs free (oscillators, LFO,
+  // noise, test tone) starts over, and the glide from the last note, its chord window, the
+  // voice rotation, the arpeggiator's steps and a recording pass the sound
+  // before finished are gone. It then plays as it does in a new engine, whatever played before.
+  void startNewSound();
   // Applies every request posted so far, in order (render thread only, e.g.
   // before it re-sends state of its own that must land after them).
   void applyPostedRequests() { drainPostedRequests(); }
@@ -478,7 +485,9 @@ class CLumo : public IAutomationRecorderEvent {
   int keysDown_ = 0;
   int chordWindow_ = 200;
   int blockCounter_ = 201;
-  int lastNote_ = 72;
+  // The note a first glide starts from, before any note has played.
+  static constexpr int kFirstGlideOrigin = 72;
+  int lastNote_ = kFirstGlideOrigin;
   lumo::engine::LogisticSequence logistic_;  // random voice choice, drift and detune
   RandomPair randomPair_;
   int32_t arpOn_ = 0;

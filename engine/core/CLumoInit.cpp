@@ -168,7 +168,7 @@ void CLumo::resetPerformanceState() {
   noteFifo_.clear();
   computeCoefficients();
   blockCounter_ = chordWindow_ + 1;
-  lastNote_ = 72;
+  lastNote_ = kFirstGlideOrigin;
   keyboardMode_ = 3;
   heldCount_ = soundingCount_ = rotationIndex_ = keysDown_ = 0;
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);

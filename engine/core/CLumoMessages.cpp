@@ -249,6 +249,7 @@ struct EngineMessageHandlers {
     e.settleEffectLines();
   }
   static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }
+  static void newSound(CLumo& e, EngineMessage&, int32_t) { e.startNewSound(); }
 
   static constexpr Route kRoutes[] = {
       {MSG_NOTE, note},
@@ -297,6 +298,7 @@ struct EngineMessageHandlers {
       {MSG_CHORUS, chorus},
       {MSG_DELAY, delay},
       {MSG_TEST_TONE, testTone},
+      {MSG_NEW_SOUND, newSound},
   };
 
   static constexpr std::array<Handler, kMessageTypeLimit> byType() {
@@ -320,6 +322,21 @@ int CLumo::handleMessage(EngineMessage& m, int32_t type) {
   if (EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)])
     handler(*this, m, type);
   return 0;
+}
+
+void CLumo::startNewSound() {
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->startNewSound();
+  wheel_ = wheelTarget_;
+  pitchWheel_ = pitchWheelTarget_;
+  expression_ = expressionTarget_;
+  performanceAtRest_ = false;
+  for (EngineVoice& voice : voices_) voice.pressure = voice.pressureTarget;
+  lastNote_ = kFirstGlideOrigin;
+  blockCounter_ = chordWindow_ + 1;  // the next note opens a chord of its own
+  testTonePhase_ = 0.0;
+  rotationIndex_ = 0;
+  arpeggiator_.reset();
+  finishedRecordings_.store(0, std::memory_order_relaxed);
 }
 
 void CLumo::handleNoteMessage(const EngineMessage& m) {

@@ -100,10 +100,12 @@ enum EngineMessageType : int32_t {
   MSG_DRIFT = 274,
   MSG_EXPRESSION_PEDAL = 275,
   MSG_VCO3_SYNC = 276,
+  // No fields: a new sound starts from the settings sent before (CLumo::startNewSound).
+  MSG_NEW_SOUND = 277,
 };
 
 // Every message type code is below this bound (the size of the tables by type).
-constexpr int32_t kMessageTypeLimit = MSG_VCO3_SYNC + 1;
+constexpr int32_t kMessageTypeLimit = MSG_NEW_SOUND + 1;
 
 // Note event codes carried in EngineMessage::code for MSG_NOTE.
 constexpr int32_t NOTE_CODE_ON = 104;

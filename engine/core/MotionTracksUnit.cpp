@@ -35,6 +35,12 @@ void MotionTracksUnit::updateVoice(int voice, const VoiceSettings& settings) {
 
 void MotionTracksUnit::render(const UnitBlock&) { engine_.renderMotionTracks(); }
 
+void MotionTracksUnit::clear() {
+  for (CMotionRecorderTrack& track : tracks) track.clearVoices();
+  // The cleared play positions reach whoever copies them on this count.
+  ++engine_.motionTrackChanges_;
+}
+
 SignalPort* MotionTracksUnit::source(int source, int voice, bool take) {
   CMotionRecorderTrack& track = tracks[source - SRC_TRACK_FIRST];
   if (take) return track.getOutputPort(voice);

@@ -29,6 +29,8 @@ class MotionTracksUnit final : public EngineUnit {
   }
   // Records while armed, plays back while some route reads the track.
   void render(const UnitBlock&) override;
+  // Every track's outputs silent and its play positions at rest.
+  void clear() override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

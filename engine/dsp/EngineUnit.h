@@ -99,6 +99,12 @@ class EngineUnit {
   virtual void silenceOutputs() {}
   // All notes off: contours at rest, lines emptied.
   virtual void clear() {}
+  // A new sound after all notes off and after its settings (a host's state
+  // restored): every setting that glides takes its target at once, and what
+  // runs free (oscillators, LFO, noise) starts over as in a new engine. Nothing
+  // sounds that a jump could click, and nothing of the sound before lasts
+  // into the new one: it starts the same whatever played before.
+  virtual void startNewSound() {}
 
   // Takes (take) an output port for one of the unit's sources, counting a
   // user, or gives one back (returns null).

@@ -70,6 +70,7 @@ class SwitchedEffectUnit : public EngineUnit {
     if (on) unit.render(left, right, left, right, blockLength_);
   }
   void clear() override { unit.clear(); }
+  void startNewSound() override { unit.startNewSound(); }
 
  protected:
   Record message;

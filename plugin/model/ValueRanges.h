@@ -28,4 +28,19 @@ inline float holdToRange(int index, float value) {
   return value < range.low ? range.low : value > range.high ? range.high : value;
 }
 
+// A motion curve's points: the curve editor draws them in -1..1 and the
+// recorder writes a parameter's value less one half. The engine plays a
+// point times the curve's amount as a modulation source, and its inputs are
+// made for sources in -1..1: a point of 100 drives a mixer level 10^2 too far.
+constexpr ValueRange kCurvePointRange{-1.0f, 1.0f, true};
+
+// A curve point held to its range; a point that is no finite number is 0,
+// a point without data.
+inline float holdCurvePoint(float point) {
+  if (!std::isfinite(point)) return 0.0f;
+  return point < kCurvePointRange.low ? kCurvePointRange.low
+         : point > kCurvePointRange.high ? kCurvePointRange.high
+                                         : point;
+}
+
 }  // namespace lumo::plugin

@@ -71,4 +71,9 @@ void EngineLink::releaseAllVoices() {
     allNotesOffRequested_.store(true, std::memory_order_release);
 }
 
+void EngineLink::startNewSound() {
+  EngineMessage m{};
+  sendToEngine(m, MSG_NEW_SOUND);
+}
+
 }  // namespace lumo::plugin

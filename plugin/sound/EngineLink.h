@@ -51,6 +51,10 @@ class EngineLink {
   void disconnectAllVoices(int destination, int source);
   // At once on a thread that may call the engine, else by the next callback.
   void releaseAllVoices();
+  // After all voices were released and a whole new sound was sent: the
+  // engine starts it with nothing of the sound before (CLumo::startNewSound),
+  // in order after the sound's messages.
+  void startNewSound();
   // Asked every callback and nearly always unset: a plain load tells, without
   // the locked exchange (a request set meanwhile is taken by the next callback).
   bool takeAllNotesOffRequest() {

@@ -243,13 +243,14 @@ void LiveProgram::catchUpWithRecord() {
 LiveProgram::PreparedLines::PreparedLines(LiveProgram& program, const ProgramRecord& record)
     : count_(program.link_.engine().prepareEffectLines(linedEffectsOf(record), handOvers_)) {}
 
+LiveProgram::RecordRewrite::Held::Held(LiveProgram& program)
+    : record(program.lockRecord()),
+      silence(program.processLock_),
+      direct(program.threads_, program.threads_.onRealTimeThread()) {}
+
 LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines, uint64_t since)
-    : program_(program),
-      lines_(lines),
-      since_(since),
-      record_(program.lockRecord()),
-      silence_(program.processLock_),
-      direct_(program.threads_, program.threads_.onRealTimeThread()) {
+    : program_(program), lines_(lines), since_(since) {
+  held_.emplace(program);
   // What other threads handed over before lands first, in order.
   program.link_.engine().applyPostedRequests();
 }
@@ -263,9 +264,15 @@ LiveProgram::RecordRewrite::~RecordRewrite() {
   CLumo& engine = program_.link_.engine();
   if (lines_ != nullptr) engine.takePreparedEffectLines(lines_->handOvers_, lines_->count_);
   engine.applyPostedRequests();
-  // Lines of another size, or for an effect nothing was prepared for, come
-  // from the worker once the audio runs again.
-  if (engine.effectLinesNeedService()) program_.worker_.requestService();
+  held_.reset();
+  // Lines of another size, or for an effect nothing was prepared for: made
+  // here, off every lock the audio thread meets, when this thread may wait
+  // (a rewrite inside another leaves them to the outer one's end).
+  if (!engine.effectLinesNeedService() || program_.ownedByThisThread()) return;
+  if (program_.threads_.mayWaitOnThisThread())
+    engine.serviceEffectLines();
+  else
+    program_.worker_.requestService();
 }
 
 }  // namespace lumo::plugin

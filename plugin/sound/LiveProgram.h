@@ -126,9 +126,10 @@ class LiveProgram {
   // landed, so no hand-over can overflow. As it ends, the values set since
   // `since` (the stamp the replacement began with, before its input was
   // read) are applied again over the new record, and its new effects take
-  // the lines prepared for them; what else they need comes from the worker
-  // after. Nothing that can wait long (file I/O, memory mapping, a call into
-  // the host) may run inside.
+  // the lines prepared for them; lines of another size are made once the
+  // record and the process lock are let go (by this thread when it may
+  // wait, else by the worker). Nothing that can wait long (file I/O, memory
+  // mapping, a call into the host) may run inside.
   class RecordRewrite {
    public:
     explicit RecordRewrite(LiveProgram& program, const PreparedLines* lines = nullptr,
@@ -138,12 +139,18 @@ class LiveProgram {
     RecordRewrite& operator=(const RecordRewrite&) = delete;
 
    private:
+    // What is held for the swap, let go before the last lines are made.
+    struct Held {
+      explicit Held(LiveProgram& program);
+      RecordLock record;
+      ProcessLockImpl::Scope silence;
+      EngineThreadScope direct;
+    };
+
     LiveProgram& program_;
     const PreparedLines* lines_;
     uint64_t since_;
-    RecordLock record_;
-    ProcessLockImpl::Scope silence_;
-    EngineThreadScope direct_;
+    std::optional<Held> held_;
   };
 
  private:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/model/ParameterIds.h"
+#include "plugin/model/RecordRanges.h"
 
 namespace lumo::plugin {
 
@@ -22,6 +23,13 @@ void MotionTracks::start() {
   curves_.start(program_.record());
   metRecord_ = nullptr;  // the first meeting compares
   for (int track = 0; track < kTracks; ++track) link_.engine().setMotionCurve(track, curves_.tracksCurve(track));
+}
+
+void MotionTracks::startNewSound() {
+  if (!program_.hasRecord()) return;
+  curves_.start(program_.record());
+  for (int track = 0; track < kTracks; ++track) metCurveWrites_[track] = link_.engine().motionTrack(track).curveWrites();
+  metRecord_ = nullptr;  // the next meeting compares
 }
 
 void MotionTracks::stop() {
@@ -109,7 +117,10 @@ void MotionTracks::storeMotionCurve(int track, const float* points) {
   const int t = std::clamp(track, 0, kTracks - 1);
   const RecordLock record = program_.lockRecord();
   if (!record) return;
-  std::memcpy(program_.record().curves[t].points, points, sizeof(float) * MotionCurve::kPointCount);
+  float* kept = program_.record().curves[t].points;
+  std::memcpy(kept, points, sizeof(float) * MotionCurve::kPointCount);
+  // The editor's points are outside input like a chunk's.
+  holdCurvePoints(kept, MotionCurve::kPointCount);
 }
 
 void MotionTracks::armFirstEmptyMotionTrack() {

@@ -31,6 +31,11 @@ class MotionTracks {
   void start();
   // The engine lets go of the audio thread's curves.
   void stop();
+  // A whole new sound in the record (a chunk), while no callback runs: both
+  // copies of the curves start again as the record holds them, and what the
+  // tracks recorded for the sound before (a pass no callback could hand to
+  // the record yet) never reaches it.
+  void startNewSound();
 
   // ---- Audio thread ----
   // Whether the callback has work for the record before its render: the
@@ -53,8 +58,8 @@ class MotionTracks {
   // The curve editor hands 384 points for track 0-3; tracks 0 and 1 then
   // announce their curve.
   void setMotionCurveData(int track, const float* points);
-  // Into the record only: the audio thread hands it to the tracks when it
-  // next owns the record.
+  // Into the record only, each point held to its range: the audio thread
+  // hands it to the tracks when it next owns the record.
   void storeMotionCurve(int track, const float* points);
   void armFirstEmptyMotionTrack();
   // Copies (track 0-2 as asked, any other number track 3), valid until the

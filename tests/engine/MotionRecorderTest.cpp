@@ -316,6 +316,39 @@ TEST_F(MotionRecorder, WithoutARouteOrWithTheRecorderOffNothingPlays) {
   EXPECT_EQ(track(0).output(0), 0.0f);
 }
 
+// A track's output modulates whatever a route reads it into, for as long as
+// it holds its value: it must not hold a value it no longer plays. Neither
+// all notes off (a new sound, after which the route may go elsewhere and the
+// track stop rendering) nor a recording pass leaves the last value played.
+TEST_F(MotionRecorder, NoOutputOutlivesThePlaybackThatWroteIt) {
+  const auto playConstant = [&] {
+    for (float& point : curves[0]) point = 0.75f;
+    for (int v = 0; v < 4; ++v) ASSERT_EQ(engine->connectModulation(32, 16, v), 0);
+    noteOn(60);
+    renderBlocks(4);
+    ASSERT_FLOAT_EQ(track(0).output(0), 0.75f);
+  };
+  playConstant();
+  for (int v = 0; v < 4; ++v) engine->disconnectModulation(16, 32, v);  // the track stops rendering
+  engine->allNotesOff();
+  EXPECT_EQ(track(0).output(0), 0.0f) << "all notes off";
+  EXPECT_EQ(track(0).readPosition(0), 0.0);
+  renderBlocks(2);
+  EXPECT_EQ(track(0).output(0), 0.0f);
+
+  noteOff(60);
+  renderBlocks(2);
+  playConstant();
+  engine->setMotionRecordArm(0, 0.75f);
+  renderBlocks(1);
+  EXPECT_EQ(track(0).output(0), 0.0f) << "armed, the track plays nothing back";
+  noteOff(60);
+  noteOn(62);
+  renderBlocks(100);
+  EXPECT_EQ(engine->getMotionRecordState(0), 2);
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(track(0).output(v), 0.0f) << "recording, voice " << v;
+}
+
 TEST_F(MotionRecorder, ATrackWithoutACurveDoesNothing) {
   engine->setMotionCurve(1, nullptr);
   engine->setMotionRecordArm(1, 1.0f);

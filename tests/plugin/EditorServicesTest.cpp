@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -102,6 +104,14 @@ TEST_F(EditorServices, MotionAndFormantDataComeFromTheProgram) {
     for (int i = 0; i < 384; ++i)
       ASSERT_EQ(copy[i], plugin->currentRecord()->curves[track].points[i]) << "asked " << asked << ", point " << i;
   }
+  // The editor's points are held to the range it draws, -1..1, as a chunk's are.
+  const std::vector<float> wild = {5.0f, -7.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity()};
+  std::vector<float> points(384, 0.0f);
+  std::copy(wild.begin(), wild.end(), points.begin());
+  services.storeMotionCurve(2, points.data());
+  const float held[] = {1.0f, -1.0f, 0.5f, 0.0f, 0.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(plugin->currentRecord()->curves[2].points[i], held[i]) << "point " << i;
   plugin->setParameter(COURBE4_QUANT, 3.0f);  // the third choice: 8 steps
   EXPECT_EQ(services.getMotionQuantize(-1), 8);
   EXPECT_EQ(services.getMotionQuantize(0), 0);

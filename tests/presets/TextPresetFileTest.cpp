@@ -98,13 +98,23 @@ TEST_F(TextPresetFileTest, EncodedValuesAsFourIntegersOrOneDecimal) {
 
 TEST_F(TextPresetFileTest, CurveCounts) {
   std::string text = header + "COURBE1_RECORDER 400 \n";
-  for (int k = 0; k < 400; ++k) text += std::to_string(k + 1) + "\n";
+  for (int k = 0; k < 400; ++k) text += std::to_string(k + 1) + "e-3\n";
   text += "COURBE2_RECORDER 0\nVOLUME 0.5\n";
   read(text);
-  EXPECT_EQ(record.curves[0].points[0], 1.0f);
-  EXPECT_EQ(record.curves[0].points[383], 384.0f);
+  EXPECT_EQ(record.curves[0].points[0], 1e-3f);
+  EXPECT_EQ(record.curves[0].points[383], 384e-3f);
   EXPECT_EQ(record.curves[1].points[0], 0.0f);
   EXPECT_EQ(record.volume, 0.5f);  // the 16 extra numbers were dropped as names
+}
+
+// A file is outside input as a host's chunk is: its curve points are held to
+// what the curve editor draws, -1..1 (a point of 100 would drive a level it
+// modulates 10^2 times too far), and points that are no numbers stay 0.
+TEST_F(TextPresetFileTest, CurvePointsAreHeldToTheirRange) {
+  read(header + "COURBE3_RECORDER 6\n100\n-100\n0.25\nnan\ninf\n-1\nVOLUME 7\n");
+  const float expected[] = {1.0f, -1.0f, 0.25f, 0.0f, 0.0f, -1.0f};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(record.curves[2].points[k], expected[k]) << "point " << k;
+  EXPECT_EQ(record.volume, 1.0f) << "as every value is held to its range";
 }
 
 TEST_F(TextPresetFileTest, AttributesCommentsAndUnknownNames) {

@@ -10,6 +10,8 @@ namespace lumo::engine {
 
 class AmplifierUnit final : public RecordUnit<COutputAmp, AmpMessage, COutputAmp::kMsgVoiceState, COutputAmp::kMsgSetup> {
  public:
+  void startNewSound() override { unit.startNewSound(); }
+  void clear() override { unit.clear(); }
   int prepare(const UnitSetup& setup) override;
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
     updateEachVoice(*this, voices, settings);

@@ -237,6 +237,11 @@ void COutputAmp::silenceVoice(int voice) {
   s.dc = s.lastOutput = s.lastLowPass = 0.0;
 }
 
+void COutputAmp::clear() {
+  for (int v = 0; v < kMaxVoices; ++v) silenceVoice(v);
+  mayHoldDc_ = 0;
+}
+
 void COutputAmp::render() {
   if (!buffers_) return;
   if (!inUse_) {

@@ -64,6 +64,11 @@ class COutputAmp {
 
   void render();
   void freeBuffers();
+  // The output gain at the volume (EngineUnit::startNewSound).
+  void startNewSound() { gain_ = volumeTarget_; }
+  // All notes off: every voice's outputs and filter states at rest. The
+  // voice's own output is read back as an input of the block after.
+  void clear();
 
   void connectAudioInput(int kind, SignalPort* port, int voice);
   void disconnectAudioInput(int kind, int voice);

@@ -279,6 +279,13 @@ void CChorus::renderSampleBySample(const float* inLeft, const float* inRight, fl
 
 void CChorus::clear() { line_.clear(); }
 
+void CChorus::startNewSound() {
+  wet_ = wetTarget_;
+  dry_ = dryTarget_;
+  depth_ = depthTarget_;
+  baseDelay_ = baseDelayTarget_;
+}
+
 void CChorus::start() {
   wet_ = 0.0f;
   dry_ = 1.0f;

@@ -63,6 +63,8 @@ class CChorus {
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   // Empties the line (switched off, all notes off).
   void clear();
+  // Wet, dry, depth and delay at their targets (EngineUnit::startNewSound).
+  void startNewSound();
   // Switched on: the mix starts from the dry signal and glides to its setting.
   void start();
   void freeBuffers();

@@ -205,13 +205,18 @@ void CStereoDelay::clear() {
   for (Side& side : sides_) side.line.clear();
 }
 
-void CStereoDelay::start() {
+void CStereoDelay::startNewSound() {
   for (Side& side : sides_) {
     side.feedback = side.feedbackTarget;
     side.time = side.timeTarget;
   }
   followTimes();
   fade_ = 1.0f;
+  wet_ = wetTarget_;
+}
+
+void CStereoDelay::start() {
+  startNewSound();
   wet_ = 0.0f;
 }
 

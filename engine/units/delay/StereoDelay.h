@@ -61,6 +61,9 @@ class CStereoDelay {
   void render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   // Empties both lines (switched off, all notes off).
   void clear();
+  // Wet level, feedbacks and times at their targets, no crossfade running
+  // (EngineUnit::startNewSound).
+  void startNewSound();
   // Switched on: the lines are empty, so times and feedback take their
   // settings at once; the wet level glides from the dry signal to its setting.
   void start();

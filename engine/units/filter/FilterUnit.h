@@ -12,6 +12,7 @@ class FilterUnit final
     : public RecordUnit<CLadderFilter, FilterMessage, CLadderFilter::kMsgVoiceState, CLadderFilter::kMsgVoiceCount> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void clear() override { unit.clear(); }
   void setFreeRunning(bool freeRunning) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {

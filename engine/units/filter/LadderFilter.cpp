@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -446,6 +447,14 @@ CLadderFilter::Imperfections CLadderFilter::imperfectionsFor(float emphasis, flo
   if (e > 4.0f) return {4.0f, 0.005f, 0.0128f};
   if (!(e > 0.0f)) return {0.0f, 0.0f, 0.0f};  // also NaN from opposing infinities
   return {e, e * 0.00125f, 0.00005f * e * e * e * e};
+}
+
+void CLadderFilter::clear() {
+  for (auto* stage : {stageInput_, stageOutput_})
+    for (int k = 0; k < 4; ++k) std::fill(std::begin(stage[k]), std::end(stage[k]), 0.0);
+  std::fill(std::begin(input1_), std::end(input1_), 0.0);
+  std::fill(std::begin(input2_), std::end(input2_), 0.0);
+  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) zeroOutput(v);
 }
 
 void CLadderFilter::zeroOutput(int voice) {

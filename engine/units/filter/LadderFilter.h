@@ -71,6 +71,10 @@ class CLadderFilter {
 
   void render();
   void freeBuffers();
+  // All notes off: every voice's ladder at rest and its output silent. A
+  // ladder left ringing (self-oscillating at full emphasis) would start the
+  // next note, of whatever sound, at its level.
+  void clear();
 
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);
   int connectAudioInput(SignalPort* port, int voice);

@@ -62,6 +62,14 @@ void CFormantBank::flush(History& h) {
   h.y2 = flushed(h.y2);
 }
 
+void CFormantBank::startNewSound() {
+  wet_ = wetTarget_;
+  for (Band& band : bands_) {
+    band.smoothed = band.target;
+    band.left = band.right = History{};
+  }
+}
+
 float CFormantBank::step(const Coefficients& c, History& h, float x) {
   // Direct form I.
   const float y = c.b0 * x + c.b1 * h.x1 + c.b2 * h.x2 - c.a1 * h.y1 - c.a2 * h.y2;

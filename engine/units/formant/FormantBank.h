@@ -24,6 +24,8 @@ class CFormantBank {
   void setCentre(int band, float hz);
   // In place.
   void process(float* left, float* right, int count);
+  // Wet level and coefficients at their targets, the bands' histories empty.
+  void startNewSound();
 
   // Inspection.
   float centre(int band) const { return bands_[band].centre; }

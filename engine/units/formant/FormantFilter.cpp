@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include "engine/dsp/MathConstants.h"
 
 namespace {
@@ -125,6 +126,18 @@ void CFormantFilter::disconnectInput(int kind, int voice, int sourceId) {
 }
 
 // ---- Rendering ----
+
+void CFormantFilter::startNewSound() {
+  takeSettings();
+  // The bands tuned to the cursor at once (no voice sounds to move it): the
+  // vowel weights, then the bands' coefficients, take their targets.
+  float x, y;
+  cursor_.peek(x, y);
+  tuneBands(x, y);
+  std::copy(std::begin(rawWeights_), std::end(rawWeights_), std::begin(smoothedWeights_));
+  tuneBands(x, y);
+  bank_.startNewSound();
+}
 
 void CFormantFilter::takeSettings() {
   bank_.setWet(wet_.load(std::memory_order_relaxed));

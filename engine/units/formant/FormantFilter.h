@@ -62,6 +62,10 @@ class CFormantFilter {
   // cursor averages the inputs of the voices below `voiceCount` over the
   // `soundingVoices` voices summed into the bus.
   void render(float* left, float* right, int count, int voiceCount, int soundingVoices);
+  // The settings sent so far taken, the bands tuned to the cursor and at
+  // their targets, their histories empty (EngineUnit::startNewSound; render
+  // thread).
+  void startNewSound();
 
   // Inspection.
   const CFormantBank& bank() const { return bank_; }

@@ -14,6 +14,7 @@ class FormantUnit final : public EngineUnit {
   int prepare(const UnitSetup& setup) override;
   void setSampleRate(float sampleRate) override { unit.setSampleRate(sampleRate); }
   void renderMasterBus(float* left, float* right, const UnitBlock& block) override;
+  void startNewSound() override { unit.startNewSound(); }
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 
  private:

@@ -78,8 +78,12 @@ void CLfo::setDefaults() {
   syncOn_ = 0;
   tempo_ = 120.0f;
   syncRatio_ = 1.0f;
-  phase_ = 0.0;
   rate_ = freeRate_;
+  startNewSound();
+}
+
+void CLfo::startNewSound() {
+  phase_ = 0.0;
   random_.reset(kRandomStart, kRandomGain);
   held_ = 0.0f;
   holding_ = false;

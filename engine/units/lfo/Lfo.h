@@ -98,6 +98,9 @@ class CLfo {
 
   void render();
   void freeBuffers();
+  // Phase, random sequence, held value and amount as a new LFO has them
+  // (EngineUnit::startNewSound).
+  void startNewSound();
 
   // Read-only views for the engine and tests.
   bool inUse() const { return inUse_; }

@@ -10,6 +10,7 @@ namespace lumo::engine {
 class LfoUnit final : public RecordUnit<CLfo, LfoMessage, CLfo::kMsgVoiceState, CLfo::kMsgVoiceCount> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void startNewSound() override { unit.startNewSound(); }
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
     updateEachVoice(*this, voices, settings);
   }

@@ -18,6 +18,7 @@ class MixerUnit final
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
     updateEachVoice(*this, voices, settings);
   }
+  void startNewSound() override { unit.startNewSound(); }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

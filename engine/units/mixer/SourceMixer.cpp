@@ -292,6 +292,14 @@ float CSourceMixer::amplitudeFactor(const Channel& channel, int voice) {
   return std::pow(10.0f, 2.0f * sum);
 }
 
+void CSourceMixer::startNewSound() {
+  for (Channel& channel : channels_) {
+    // The lanes' levels move: the walks that pass over them look again.
+    channel.settled = channel.quiet = 0;
+    for (Lane& lane : channel.lanes) lane.level = lane.targetLevel;
+  }
+}
+
 void CSourceMixer::clearLane(Lane& lane) const {
   std::fill(lane.buffer, lane.buffer + historyLength_ + blockLength_, 0.0f);
 }

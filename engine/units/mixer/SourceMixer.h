@@ -80,6 +80,8 @@ class CSourceMixer {
 
   void render();
   void freeBuffers();
+  // Every lane's level at its target (EngineUnit::startNewSound).
+  void startNewSound();
 
   // The clippers' histories are the mixer's own, allocated by init, unless
   // lendClipperHistories() came before init: then an engine attaches

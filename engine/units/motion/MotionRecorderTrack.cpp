@@ -127,6 +127,13 @@ void CMotionRecorderTrack::clearPlayHistory() {
   std::fill(std::begin(blockCounter_), std::end(blockCounter_), 0);
 }
 
+void CMotionRecorderTrack::clearVoices() {
+  if (buffer_) std::fill(buffer_.get(), buffer_.get() + std::size_t(kPortHistory + blockLength_) * kMaxVoices, 0.0f);
+  silencedVoices_ = ~0u;
+  std::fill(std::begin(readPosition_), std::end(readPosition_), 0.0);
+  clearPlayHistory();
+}
+
 double CMotionRecorderTrack::startPosition() const { return (startMarker_ + 1.0) * 0.5 * kCurvePoints; }
 double CMotionRecorderTrack::stopPosition() const { return (stopMarker_ + 1.0) * 0.5 * kCurvePoints; }
 
@@ -164,6 +171,8 @@ void CMotionRecorderTrack::endRecording() {
 }
 
 void CMotionRecorderTrack::renderRecording() {
+  // A track that records plays nothing back.
+  silenceActiveVoices();
   ++historyChanges_;
   for (int v = 0; v < kMaxVoices; ++v) {
     history_[v * kHistoryEntries] = 0.0f;

@@ -70,6 +70,11 @@ class CMotionRecorderTrack {
     if ((activeVoices_ & ~silencedVoices_) != 0) silencePendingVoices();
   }
   void clearPlayHistory();
+  // All notes off: every voice's output 0, history included, and its play
+  // position at rest. An output left as it was would go on modulating
+  // whatever the next sound routes the track to, when that sound records
+  // or no longer plays the voice back.
+  void clearVoices();
 
   // ---- Display and inspection (other threads read these without locking) ----
   int32_t recordState() const { return recordState_.load(std::memory_order_relaxed); }

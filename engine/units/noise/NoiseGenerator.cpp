@@ -8,6 +8,13 @@
 
 using lumo::engine::kMaxVoices;
 
+void CNoiseGenerator::startNewSound() {
+  if (stream_) std::fill(stream_.get(), stream_.get() + streamLength_, 0.0f);
+  sequence_.reset(0.1, 0.9999999);
+  std::fill(std::begin(pink_), std::end(pink_), 0.0);
+  dc_ = 0.0;
+}
+
 int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
   freeBuffers();
   const lumo::engine::UnitDimensions dimensions =
@@ -33,9 +40,7 @@ int CNoiseGenerator::init(const NoiseMessage& setup, int id, int sampleRate) {
     voiceState_[v] = VOICE_IDLE;
   }
   setSampleRate(float(sampleRate));
-  sequence_.reset(0.1, 0.9999999);
-  std::fill(std::begin(pink_), std::end(pink_), 0.0);
-  dc_ = 0.0;
+  startNewSound();
   colour_ = kColourWhite;
   inUse_ = false;
   needsClear_ = false;

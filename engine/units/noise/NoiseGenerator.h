@@ -45,6 +45,9 @@ class CNoiseGenerator {
   int32_t heldVoiceState(int voice) const { return voiceState_[std::clamp(voice, 0, std::max(voiceCount_, 1) - 1)]; }
 
   void render();
+  // The stream silent and the sequence, the pink filter and the DC blocker
+  // as a new generator has them (EngineUnit::startNewSound).
+  void startNewSound();
   void freeBuffers();
 
   SignalPort* getOutputPort(int voice);

@@ -11,6 +11,7 @@ namespace lumo::engine {
 class NoiseUnit final : public RecordUnit<CNoiseGenerator, NoiseMessage, CNoiseGenerator::kMsgVoiceState> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void startNewSound() override { unit.startNewSound(); }
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
     updateEachVoice(*this, voices, settings);
   }

@@ -189,10 +189,7 @@ int COscillatorBank::init(const OscillatorMessage& setup, int32_t sampleRate, in
   bendRange_ = 12.0f;
   driftAmount_ = 1.0f;
   driftStep_ = 0.000002f;
-  drift_.reset();
-  restart_.reset(0.1 * bankNumber, 0.999);
-  jitter_.reset(0.01 * bankNumber, 0.98);
-  jitterValue_ = 0.0f;
+  startSequences();
   freeRunning_ = false;
   singleOscillator_ = false;
   lowFrequency_ = false;
@@ -586,6 +583,35 @@ void COscillatorBank::clearRingsAhead(Voice& v) {
     v.centred[at] = 0.0f;
     v.triangle[at] = 0.0f;
     v.ticks[at] = kNoTick;
+  }
+}
+
+void COscillatorBank::startSequences() {
+  drift_.reset();
+  restart_.reset(0.1 * bankNumber_, 0.999);
+  jitter_.reset(0.01 * bankNumber_, 0.98);
+  jitterValue_ = 0.0f;
+  ditherCountdown_ = 3;
+}
+
+void COscillatorBank::startNewSound() {
+  if (!voices_) return;
+  // The restart phases, drift and jitter drawn as by a new bank.
+  startSequences();
+  for (int i = 0; i < maxVoices_; ++i) {
+    Voice& v = voiceAt(i);
+    // A triangle that jumps to silence no longer needs its rings.
+    if (v.gain[kTriangle] != v.gainTarget[kTriangle]) trianglesChanged_ = true;
+    for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
+    v.wavesSettled = false;
+    // Stopped and cleared, the one oscillator all voices share too: a
+    // free-running one would go on from where the sound before left its phase.
+    if (v.started) {
+      clearVoice(v);
+      v.started = false;
+      startedVoices_ &= ~bitOf(v);
+    }
+    v.restartRequested = true;
   }
 }
 

@@ -31,6 +31,10 @@ class COscillatorBank {
   void setSampleRate(float sampleRate);
   int setParam(const OscillatorMessage& message, int32_t id);
   void render();
+  // Every voice's waveform gains at their targets and its generator started
+  // over at its next render, with the bank's sequences as a new bank has
+  // them (EngineUnit::startNewSound).
+  void startNewSound();
 
   SignalPort* getOutputPort(int32_t kind, int32_t voice);
   void releaseOutputPort(int32_t kind, int32_t voice);
@@ -109,6 +113,8 @@ class COscillatorBank {
   static constexpr int kTriangleRings = 2;  // C and Dt
 
   void pointTriangleRings(float* memory);
+  // Drift, restart phases, jitter and dither from the start of their sequences.
+  void startSequences();
   static bool triangleWanted(const Voice& v) {
     return v.gainTarget[lumo::engine::osc::kTriangle] != 0.0f || v.gain[lumo::engine::osc::kTriangle] != 0.0f;
   }

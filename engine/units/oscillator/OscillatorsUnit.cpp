@@ -95,6 +95,10 @@ void OscillatorsUnit::setWheelDepth(int voice, float depth) {
   for (COscillatorBank& bank : banks) bank.setParam(message, osc::kMsgWheelDepth);
 }
 
+void OscillatorsUnit::startNewSound() {
+  for (COscillatorBank& bank : banks) bank.startNewSound();
+}
+
 void OscillatorsUnit::render(const UnitBlock&) {
   banks[2].render();  // VCO3 first: it modulates, and takes VCO1's sync of the last block
   banks[0].render();

@@ -24,6 +24,7 @@ class OscillatorsUnit final : public EngineUnit {
   void setFreeRunning(bool freeRunning) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
   void render(const UnitBlock&) override;
+  void startNewSound() override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

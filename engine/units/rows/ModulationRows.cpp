@@ -150,6 +150,15 @@ void CModulationRows::render() {
   }
 }
 
+void CModulationRows::clear() {
+  if (!storage_) return;
+  for (Row& row : rows_)
+    for (Cell& cell : row.cells) {
+      zero(cell);
+      cell.previouslyActive = false;
+    }
+}
+
 void CModulationRows::freeBuffers() {
   storage_.reset();
   for (Row& row : rows_) row = Row{};

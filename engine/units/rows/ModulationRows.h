@@ -62,6 +62,11 @@ class CModulationRows {
 
   void render();
   void freeBuffers();
+  // All notes off: every cell's output silent. The mixer reads a row's
+  // output of the block before (it renders first): a voice started again in
+  // the block of a new sound would otherwise take the last value of the
+  // sound before.
+  void clear();
 
   // Read-only views for tests.
   bool rowInUse(int row) const { return validRow(row) && rows_[row].inUse; }

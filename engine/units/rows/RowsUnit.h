@@ -12,6 +12,7 @@ class RowsUnit final
     : public RecordUnit<CModulationRows, RowMessage, CModulationRows::kMsgVoiceState, CModulationRows::kMsgVoiceCount> {
  public:
   int prepare(const UnitSetup& setup) override;
+  void clear() override { unit.clear(); }
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {
     updateEachVoice(*this, voices, settings);
   }
