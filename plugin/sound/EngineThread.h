@@ -45,33 +45,34 @@ class EngineThreads {
   std::atomic<pthread_t> noWait_{0};
 };
 
-class EngineThreadScope {
+// Marks this thread in one slot for the length of a scope, and gives the
+// slot back what it held (scopes nest).
+class ThreadMarkScope {
  public:
-  EngineThreadScope(EngineThreads& threads, bool realTime)
-      : slot_(realTime ? threads.realTime_ : threads.direct_),
-        saved_(slot_.exchange(pthread_self(), std::memory_order_relaxed)) {}
-  ~EngineThreadScope() { slot_.store(saved_, std::memory_order_relaxed); }
-  EngineThreadScope(const EngineThreadScope&) = delete;
-  EngineThreadScope& operator=(const EngineThreadScope&) = delete;
+  explicit ThreadMarkScope(std::atomic<pthread_t>& slot)
+      : slot_(slot), saved_(slot_.exchange(pthread_self(), std::memory_order_relaxed)) {}
+  ~ThreadMarkScope() { slot_.store(saved_, std::memory_order_relaxed); }
+  ThreadMarkScope(const ThreadMarkScope&) = delete;
+  ThreadMarkScope& operator=(const ThreadMarkScope&) = delete;
 
  private:
   std::atomic<pthread_t>& slot_;
   pthread_t saved_;
 };
 
+// An audio callback (real time), or a thread that may call the engine
+// directly because no render runs meanwhile.
+class EngineThreadScope : ThreadMarkScope {
+ public:
+  EngineThreadScope(EngineThreads& threads, bool realTime)
+      : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {}
+};
+
 // Nothing done on this thread meanwhile waits (one thread at a time: the
 // record's owner).
-class NoWaitScope {
+class NoWaitScope : ThreadMarkScope {
  public:
-  explicit NoWaitScope(EngineThreads& threads)
-      : slot_(threads.noWait_), saved_(slot_.exchange(pthread_self(), std::memory_order_relaxed)) {}
-  ~NoWaitScope() { slot_.store(saved_, std::memory_order_relaxed); }
-  NoWaitScope(const NoWaitScope&) = delete;
-  NoWaitScope& operator=(const NoWaitScope&) = delete;
-
- private:
-  std::atomic<pthread_t>& slot_;
-  pthread_t saved_;
+  explicit NoWaitScope(EngineThreads& threads) : ThreadMarkScope(threads.noWait_) {}
 };
 
 }  // namespace lumo::plugin
