@@ -577,7 +577,7 @@ TEST_F(LibraryProcessesTest, TwoProcessesRacingForNamesNeverShareOneNorLoseASoun
   for (const std::vector<std::string>* lines : {&linesA, &linesB}) {
     ASSERT_FALSE(lines->empty());
     EXPECT_EQ(lines->back(), "done") << "the run ended early";
-    int succeeded = 0, nameTaken = 0, gone = 0;
+    int succeeded = 0, nameTaken = 0, gone = 0, busy = 0;
     for (const std::string& line : *lines) {
       const std::vector<std::string> w = words(line);
       if (w.size() == 3 && w[0] == "ok") {
@@ -587,17 +587,22 @@ TEST_F(LibraryProcessesTest, TwoProcessesRacingForNamesNeverShareOneNorLoseASoun
         const std::string told = line.substr(8);
         nameTaken += told == "This name is already taken. Please choose another one.";
         gone += told.rfind("Another program has removed or renamed this entry meanwhile.", 0) == 0;
+        busy += told.rfind("Another program using the preset library kept it busy too long", 0) == 0;
         EXPECT_TRUE(told == "This name is already taken. Please choose another one." ||
                     told.rfind("Another program has removed or renamed this entry meanwhile.", 0) == 0 ||
                     told.rfind("Another program using the preset library kept it busy too long", 0) == 0)
             << told;
       }
     }
-    // Three such runs side by side on a busy machine answered 29 or more
-    // each; processes that kept each other waiting would answer a handful.
-    EXPECT_GT(succeeded, 4) << "the processes kept each other waiting";
+    // Processes that kept each other waiting would be told the library was
+    // busy. How many changes a run makes depends on the machine's speed
+    // (three such runs side by side on a busy machine answered 29 or more
+    // each; a sanitizer build under load a handful), so only some must.
+    EXPECT_EQ(busy, 0) << "the processes kept each other waiting";
+    EXPECT_GT(succeeded, 0);
     std::cout << "[ figures  ] " << succeeded << " operations answered success, " << nameTaken
-              << " renames refused as the name was taken, " << gone << " as the entry had gone\n";
+              << " renames refused as the name was taken, " << gone << " as the entry had gone, " << busy
+              << " as the library was busy\n";
   }
 
   EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
