@@ -165,6 +165,11 @@ void PresetSession::splitProgramName() {
                                  currentPresetName_);
 }
 
+PresetSession::SessionCall::SessionCall(PresetSession& session)
+    : session(session), since(session.program_.latestSetting()) {
+  if (session.callDepth_++ == 0) session.callSince_ = since;
+}
+
 void PresetSession::chunkReplacesSound() {
   programChangePending_ = 0;
   chunksSet_.fetch_add(1, std::memory_order_acq_rel);

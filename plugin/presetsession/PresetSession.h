@@ -126,9 +126,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t selectPreset(int32_t bank, int32_t subBank, int32_t preset);
   // 0, or 1 when the preset file cannot be opened (the sound is then kept).
   int32_t loadPresetText();
-  // The same for a load asked for when `chunksSet` chunks had been set: a
-  // chunk set since then wins.
-  int32_t loadPresetText(uint64_t chunksSet);
+  // The same for a load asked for when `chunksSet` chunks had been set (a
+  // chunk set since then wins) and the values set so far had the stamp
+  // `since` (those set later win over the preset).
+  int32_t loadPresetText(uint64_t chunksSet, uint64_t since);
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
   // the work is handed to the preset worker; elsewhere it is done at once.
   void onPresetPositionParameter(int index, float value) override;
@@ -138,6 +139,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   void performPresetPosition(int index);
   void markProgramChangePending() override {
     chunksAtProgramChange_.store(chunksSet_.load(std::memory_order_acquire), std::memory_order_relaxed);
+    settingAtProgramChange_.store(program_.latestSetting(), std::memory_order_relaxed);
     programChangePending_.store(1, std::memory_order_release);
   }
   bool programChangePending() const { return programChangePending_.load() != 0; }
@@ -226,6 +228,23 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // and when the pending program change came.
   std::atomic<uint64_t> chunksSet_{0};
   std::atomic<uint64_t> chunksAtProgramChange_{0};
+  std::atomic<uint64_t> settingAtProgramChange_{0};
+
+  // A selection or deletion that may load a preset: the stamp of the values
+  // set when it was asked for is taken before it waits for the library, so
+  // values the host sets while it waits or reads win over the preset. The
+  // outermost call on the library lock's thread gives its stamp.
+  struct SessionCall {
+    explicit SessionCall(PresetSession& session);
+    ~SessionCall() { --session.callDepth_; }
+    SessionCall(const SessionCall&) = delete;
+    SessionCall& operator=(const SessionCall&) = delete;
+    PresetSession& session;
+    const uint64_t since;
+    const lumo::presets::LibraryLock libraryLock;
+  };
+  int callDepth_ = 0;       // under the library lock
+  uint64_t callSince_ = 0;  // under the library lock
   // Preset position in the library, changed under the library lock. The
   // audio thread reads the counts for MIDI program and bank selection, the
   // editor the indices without that lock.

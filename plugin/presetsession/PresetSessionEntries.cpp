@@ -45,7 +45,7 @@ int32_t reportFailedDeletion(const char* entry, int32_t code) {
 }  // namespace
 
 int32_t PresetSession::deleteBank(int32_t bank) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
@@ -63,7 +63,7 @@ int32_t PresetSession::deleteBank(int32_t bank) {
 }
 
 int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
@@ -84,7 +84,7 @@ int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
 }
 
 int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*library(), &at);

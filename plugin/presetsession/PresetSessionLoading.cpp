@@ -60,7 +60,7 @@ void PresetSession::storePositionValue(int index) {
 }
 
 void PresetSession::selectBank(int32_t bank) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library() || !program_.hasRecord()) return;
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
@@ -72,7 +72,7 @@ void PresetSession::selectBank(int32_t bank) {
 }
 
 void PresetSession::selectSubBank(int32_t subBank) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library() || !program_.hasRecord()) return;
   subBankIndex_ = wrapIndex(subBank, subBankCountCache_);
   presetCountCache_ = library()->getPresetCount(bankIndex_, subBankIndex_);
@@ -82,7 +82,7 @@ void PresetSession::selectSubBank(int32_t subBank) {
 }
 
 void PresetSession::selectPresetInSubBank(int32_t preset) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library() || !program_.hasRecord()) return;
   presetIndex_ = wrapIndex(preset, presetCountCache_);
   storePositionValue(PRESET_POSITION);
@@ -90,7 +90,7 @@ void PresetSession::selectPresetInSubBank(int32_t preset) {
 }
 
 int32_t PresetSession::selectPreset(int32_t bank, int32_t subBank, int32_t preset) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!library() || !program_.hasRecord()) return 1;
   bankIndex_ = wrapIndex(bank, bankCountCache_);
   subBankCountCache_ = library()->getSubBankCount(bankIndex_);
@@ -102,7 +102,7 @@ int32_t PresetSession::selectPreset(int32_t bank, int32_t subBank, int32_t prese
 }
 
 void PresetSession::applyPresetPosition(int index, float value) {
-  const LibraryLock libraryLock;
+  const SessionCall call(*this);
   if (!program_.hasRecord() || !library()) return;
   float bankPosition = 0.0f, subBankPosition = 0.0f, presetPosition = 0.0f;
   {
@@ -129,15 +129,17 @@ void PresetSession::applyPresetPosition(int index, float value) {
   }
   if (programChangePending_.exchange(0, std::memory_order_acq_rel) == 0) return;
   const uint64_t chunksAtChange = chunksAtProgramChange_.load(std::memory_order_relaxed);
+  const uint64_t settingAtChange = settingAtProgramChange_.load(std::memory_order_relaxed);
   // The record is never held across a file's read: re-sent by a rewrite,
   // the load waits for the worker.
   if (program_.ownedByThisThread()) {
     chunksAtProgramChange_.store(chunksAtChange, std::memory_order_relaxed);
+    settingAtProgramChange_.store(settingAtChange, std::memory_order_relaxed);
     programChangePending_.store(1, std::memory_order_release);
     worker_.request(PRESET_POSITION);
     return;
   }
-  loadPresetText(chunksAtChange);
+  loadPresetText(chunksAtChange, settingAtChange);
 }
 
 // ---- loading ----
@@ -246,13 +248,15 @@ void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loade
   composeProgramName();
 }
 
-int32_t PresetSession::loadPresetText() { return loadPresetText(chunksSet_.load(std::memory_order_acquire)); }
+int32_t PresetSession::loadPresetText() {
+  const SessionCall call(*this);
+  return loadPresetText(chunksSet_.load(std::memory_order_acquire), callSince_);
+}
 
-int32_t PresetSession::loadPresetText(uint64_t chunksBefore) {
+int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since) {
   const LibraryLock libraryLock;
   // A chunk the host set since the load was asked for wins: the load then
-  // keeps out. Values set while it reads come after it.
-  const uint64_t since = program_.latestSetting();
+  // keeps out; values set since then come after the preset.
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
   if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
@@ -345,7 +349,7 @@ void PresetSession::onPresetPositionParameter(int index, float value) {
 void PresetSession::performPresetPosition(int index) {
   // The load reads the library's lists and records: no synchronisation may
   // replace them meanwhile.
-  const lumo::presets::LibraryLock libraryLock;
+  const SessionCall call(*this);
   applyPresetPosition(index, program_.getParameter(index));
   presetPositionsDeferred_.fetch_add(1, std::memory_order_relaxed);
 }
