@@ -147,6 +147,21 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
 
+  // Held around a selection or deletion that may load a preset (in place of
+  // the library lock alone): the stamp of the values set when it was asked
+  // for is taken before it waits for the library, so values the host sets
+  // while it waits or reads win over the preset. The outermost call on the
+  // library lock's thread gives its stamp.
+  struct SessionCall {
+    explicit SessionCall(PresetSession& session);
+    ~SessionCall() { --session.callDepth_; }
+    SessionCall(const SessionCall&) = delete;
+    SessionCall& operator=(const SessionCall&) = delete;
+    PresetSession& session;
+    const uint64_t since;
+    const lumo::presets::LibraryLock libraryLock;
+  };
+
   // ---- Saving (PresetSessionSaving.cpp) ----
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, and a bank this save made is removed again.
@@ -230,19 +245,6 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   std::atomic<uint64_t> chunksAtProgramChange_{0};
   std::atomic<uint64_t> settingAtProgramChange_{0};
 
-  // A selection or deletion that may load a preset: the stamp of the values
-  // set when it was asked for is taken before it waits for the library, so
-  // values the host sets while it waits or reads win over the preset. The
-  // outermost call on the library lock's thread gives its stamp.
-  struct SessionCall {
-    explicit SessionCall(PresetSession& session);
-    ~SessionCall() { --session.callDepth_; }
-    SessionCall(const SessionCall&) = delete;
-    SessionCall& operator=(const SessionCall&) = delete;
-    PresetSession& session;
-    const uint64_t since;
-    const lumo::presets::LibraryLock libraryLock;
-  };
   int callDepth_ = 0;       // under the library lock
   uint64_t callSince_ = 0;  // under the library lock
   // Preset position in the library, changed under the library lock. The

@@ -122,8 +122,9 @@ void LiveProgram::applyWaitingValues() {
 
 void LiveProgram::applyValue(int index, float value) {
   parameterTable_.setValue(index, value, *record_);
-  const float stored = parameterTable_.getValue(index, *record_);
-  published_[index].store(stored, std::memory_order_relaxed);
+  // Readers see a value at once, but a whole sound only when it is whole:
+  // a rewrite publishes as it lets go.
+  if (rewrites_ == 0) published_[index].store(parameterTable_.getValue(index, *record_), std::memory_order_relaxed);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y &&
       !dispatch_.catchingUp())
     link_.engine().recordParameterChange(index, value);
@@ -251,6 +252,7 @@ LiveProgram::RecordRewrite::Held::Held(LiveProgram& program)
 LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines, uint64_t since)
     : program_(program), lines_(lines), since_(since) {
   held_.emplace(program);
+  ++program.rewrites_;
   // What other threads handed over before lands first, in order.
   program.link_.engine().applyPostedRequests();
 }
@@ -264,6 +266,7 @@ LiveProgram::RecordRewrite::~RecordRewrite() {
   CLumo& engine = program_.link_.engine();
   if (lines_ != nullptr) engine.takePreparedEffectLines(lines_->handOvers_, lines_->count_);
   engine.applyPostedRequests();
+  --program_.rewrites_;
   held_.reset();
   // Lines of another size, or for an effect nothing was prepared for: made
   // here, off every lock the audio thread meets, when this thread may wait

@@ -191,6 +191,7 @@ class LiveProgram {
   // The owner's thread (0: none) and its nesting depth.
   std::atomic<pthread_t> ownerThread_{0};
   int ownerDepth_ = 0;
+  int rewrites_ = 0;  // RecordRewrites under way (the owner's)
   ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.
   std::atomic<float> published_[kValueCount] = {};

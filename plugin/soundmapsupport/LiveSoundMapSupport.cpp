@@ -58,7 +58,7 @@ std::optional<PresetPosition> listedPreset(int32_t id) {
 }  // namespace
 
 int32_t LiveSoundMapSupport::loadPresetAt(int32_t index) {
-  const lumo::presets::LibraryLock lock;
+  const PresetSession::SessionCall call(session_);
   // An identifier that names no preset would otherwise wrap round to another.
   const std::optional<PresetPosition> p = listedPreset(index);
   if (!p) return 1;
