@@ -215,9 +215,13 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // The preset at the current position (wrapped to the library), read into
   // `loaded` as the record would be after its load, with its PARAM_FREQ_ECOUT
   // value; the engine is not told. False, and the position as it was, when
-  // its file cannot be opened. Under the library lock.
+  // its file cannot be opened. Under the library lock. With `Yes`, what
+  // other processes changed is taken up first (a process that keeps the tree
+  // locked is waited for kLoadWait at most; then the lists name the preset).
+  enum class TakeUpOthers { No, Yes };
+  static constexpr std::chrono::milliseconds kLoadWait = lumo::presets::CrossProcessLock::kStartWait;
   bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
-                            std::chrono::milliseconds wait = lumo::presets::CrossProcessLock::kStartWait);
+                            TakeUpOthers takeUpOthers = TakeUpOthers::Yes);
   // Makes a read preset the record, with its position and program name,
   // without telling the engine (setProgram does).
   void adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout);

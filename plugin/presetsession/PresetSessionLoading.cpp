@@ -179,7 +179,7 @@ void PresetSession::copyLibraryNamesToCurrent() {
 }
 
 bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
-                                         std::chrono::milliseconds wait) {
+                                         TakeUpOthers takeUpOthers) {
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return false;
   stopNotesBeforeLoad();
@@ -210,7 +210,9 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
   // locked (a host stopped in a debugger) holds a load up for a moment at
   // most: then the lists as they are name the preset.
   std::optional<BankLibrary::ChangeScope> reading;
-  if (!takeUpTheTree(reading, wait) && reading->failure() == BankLibrary::kLibraryLockRefused) return stay();
+  if (takeUpOthers == TakeUpOthers::Yes && !takeUpTheTree(reading, kLoadWait) &&
+      reading->failure() == BankLibrary::kLibraryLockRefused)
+    return stay();
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
@@ -288,9 +290,9 @@ void PresetSession::loadFirstPresets() {
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
   auto readAndAdopt = [&] {
-    // The start waited for other processes already: a process keeping the
-    // tree locked is not waited for again.
-    if (readPresetAtPosition(loaded, loadedFreqEcout, std::chrono::milliseconds(0))) {
+    // The library's start has just read the tree as the other processes
+    // left it (or waited for them as long as a start does).
+    if (readPresetAtPosition(loaded, loadedFreqEcout, TakeUpOthers::No)) {
       adoptLoadedPreset(loaded, loadedFreqEcout);
       read = true;
     } else {
