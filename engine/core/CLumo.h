@@ -57,6 +57,8 @@ class CLumo : public IAutomationRecorderEvent {
   // applied directly while no render runs, never through the queue; a
   // message for every voice takes one request.
   static constexpr int kPostedCapacity = 1024;
+  // Seconds the delay keeps its lines while its wet level rests at 0.
+  static constexpr float kSilentDelayKept = 10.0f;
   static constexpr int kMotionTracks = lumo::engine::MotionTracksUnit::kTracks;
   // The pitch of oscillators without keyboard control.
   static constexpr float kFixedFrequency = lumo::engine::OscillatorsUnit::kFixedFrequency;
@@ -429,6 +431,7 @@ class CLumo : public IAutomationRecorderEvent {
   int blockLength_ = lumo::engine::kBlockLength;
   int historyLength_ = lumo::engine::kHistoryLength;
   float sampleRate_ = 44100.0f;
+  int64_t delaySilentBlocks_ = 0;  // blocks the delay's wet level has rested at 0 (render thread)
   float sampleRateKHz_ = 44.1f;
   float inverseSampleRate_ = 1.0f / 44100.0f;
 

@@ -154,8 +154,9 @@ void CLumo::receiveEffectLines(const LineHandOver& handOver) {
 // asks for them, one whose settings or rate need lines of another size asks
 // for those. The clippers hold their histories while any of them clips. The
 // delay at wet level 0 is not heard (a sound can keep it on at 0): its lines
-// go once the level has glided there and come back, empty, when the level
-// rises.
+// go once the level has rested there a while (automation that throws the
+// delay in and out keeps them, rather than having them made and freed each
+// time) and come back, empty, when the level rises.
 void CLumo::settleEffectLines() {
   const bool chorusOn = units_.chorus.on;
   if (!chorusOn && units_.chorus.unit.hasLines()) {
@@ -164,7 +165,11 @@ void CLumo::settleEffectLines() {
   }
   settleLines(lineMemory_, kLinedChorus, units_.chorus.unit, chorusOn, linesAtFullLength_);
   const bool delayOn = units_.delay.on;
-  if ((!delayOn || units_.delay.unit.wetSilent()) && units_.delay.unit.hasLines()) {
+  const bool delaySilent = units_.delay.unit.wetSilent();
+  delaySilentBlocks_ = delaySilent ? delaySilentBlocks_ + 1 : 0;
+  const bool restedSilent =
+      delaySilent && float(delaySilentBlocks_) * float(blockLength_) >= kSilentDelayKept * sampleRate_;
+  if ((!delayOn || restedSilent) && units_.delay.unit.hasLines()) {
     units_.delay.unit.detachLines();
     lineMemory_.dropped(kLinedDelay);
   }

@@ -298,10 +298,32 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
   render(1, left, right);
   EXPECT_TRUE(engine->effectHasLines(kLinedDelay)) << "heard while the level glides down";
-  render(50, left, right);
+  // Kept a while at 0, so that a delay thrown in and out is not given its
+  // memory and freed each time; then let go.
+  const int blocksKept = int(CLumo::kSilentDelayKept * 44100.0f / 44.0f);
+  render(blocksKept / 2, left, right);
+  EXPECT_TRUE(engine->effectHasLines(kLinedDelay));
+  wet.amount = 0.3f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_FALSE(engine->effectLinesNeedService()) << "back in with the lines it kept";
+  wet.amount = 0.0f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(blocksKept + 60, left, right);
   EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
   engine->serviceEffectLines();
   EXPECT_EQ(engine->effectLineBytes(), 0u);
+  // Switched off, the delay lets them go at once.
+  wet.amount = 0.3f;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  engine->serviceEffectLines();
+  render(1, left, right);
+  ASSERT_TRUE(engine->effectHasLines(kLinedDelay));
+  wet.on = 0;
+  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  render(1, left, right);
+  EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
 }
 
 // Until its lines arrive, an effect sounds as with empty lines that forget
