@@ -48,6 +48,21 @@ constexpr int kBlock = 64;
 constexpr int kFirstLoaded = 2, kLoadedCount = 6;
 // Values a load or the chunk writes lie below this; the host sets values above it.
 constexpr float kReplacedBelow = 0.5f;
+// The thread sanitizer guards every atomic operation with a mutex of its own
+// runtime, so an audio thread's atomic load can sleep behind another thread's
+// store there; in the build a host loads there is no such mutex. Sleeps are
+// counted only without it (the other builds run these tests too).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSleepsAreOurs = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kSleepsAreOurs = false;
+#else
+constexpr bool kSleepsAreOurs = true;
+#endif
+#else
+constexpr bool kSleepsAreOurs = true;
+#endif
 
 // The host's side of the plug-in's callback, as a host with a real-time
 // audio thread has it. One per process; every test sets it afresh.
@@ -143,9 +158,10 @@ struct CallRecord {
     ++calls;
     allocations += allocated;
     maps += mapped;
-    waits += slept > 0 ? 1 : 0;
     note(firstAllocation, allocated, what, "allocations");
     note(firstMap, mapped, what, "maps");
+    if (!kSleepsAreOurs) return;
+    waits += slept > 0 ? 1 : 0;
     note(firstWait, int(slept), what, "voluntary context switches");
   }
   static void note(std::string& first, int count, const char* what, const char* kind) {
