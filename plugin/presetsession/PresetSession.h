@@ -137,6 +137,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   void applyPresetPosition(int index, float value);
   // The worker's side of a position parameter's change.
   void performPresetPosition(int index);
+  // True when `value` names the entry the session is on and nothing would
+  // move it: a sound re-sent as a whole (a host's setProgram or chunk) then
+  // leaves the worker, and the record it would take, alone, so the host's
+  // values set meanwhile reach the very next block.
+  bool namesWhereTheSessionStands(int index, float value) const;
   void markProgramChangePending() override {
     chunksAtProgramChange_.store(chunksSet_.load(std::memory_order_acquire), std::memory_order_relaxed);
     settingAtProgramChange_.store(program_.latestSetting(), std::memory_order_relaxed);

@@ -341,11 +341,21 @@ void PresetSession::onPresetPositionParameter(int index, float value) {
   // positions).
   if (!threads_.mayWaitOnThisThread() ||
       (program_.ownedByThisThread() && !lumo::presets::LibraryLock::heldByThisThread())) {
-    worker_.request(index);
+    if (!namesWhereTheSessionStands(index, value)) worker_.request(index);
     return;
   }
   applyPresetPosition(index, value);
   presetPositionsDirect_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool PresetSession::namesWhereTheSessionStands(int index, float value) const {
+  // A worker with work of its own may be about to move the session: the
+  // value goes to it then, and it reads what the record holds as it comes.
+  if (programChangePending_.load(std::memory_order_acquire) != 0 || !worker_.idle()) return false;
+  if (index == BANK_POSITION) return indexFromValue(value, bankCountCache_) == bankIndex_;
+  if (index == SUB_BANK_POSITION) return indexFromValue(value, subBankCountCache_) == subBankIndex_;
+  if (index == PRESET_POSITION) return indexFromValue(value, presetCountCache_) == presetIndex_;
+  return false;
 }
 
 void PresetSession::performPresetPosition(int index) {

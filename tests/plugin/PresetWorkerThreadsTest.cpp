@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "editor/LumoBrakVEdit.h"
+#include "plugin/model/ProgramRecord.h"
 #include "presets/PresetFileSettings.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 
@@ -90,6 +93,59 @@ TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
     ASSERT_TRUE(plugin->waitForPresetWorker(10000));
     EXPECT_FLOAT_EQ(plugin->getParameter(lumo::plugin::VOLUME), 0.875f) << "round " << round;
   }
+}
+
+// A sound re-sent as a whole (the host's setProgram, its own chunk again)
+// re-sends the preset position too. Where that names the entry the session
+// is on, the worker has nothing to do: it would only take the record at some
+// moment of its own, behind which a value the host sets waits a block or more,
+// so that two renders of the same calls could differ. A chunk naming another
+// entry still moves the session, by the worker when the library is busy.
+TEST_F(PresetWorkerThreadsTest, ASoundReSentWhereTheSessionStandsLeavesTheWorkerAlone) {
+  buildLibrary();
+  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 3), 0);  // Keys/Bass: 8 presets
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  void* data = nullptr;
+  const VstInt32 size = plugin->getChunk(&data, false);
+  ASSERT_EQ(size_t(size), sizeof(lumo::plugin::ProgramRecord));
+  lumo::plugin::ProgramRecord saved;
+  std::memcpy(&saved, data, sizeof saved);
+  AEffect* effect = plugin->getAeffect();
+  const int byWorkerBefore = plugin->presetSession().presetPositionsAppliedByWorker();
+
+  // Sets `record` as the host's chunk while another thread of the host holds
+  // the library (a save in the editor), so the positions go to the worker.
+  const auto setChunkWhileTheLibraryIsBusy = [&](lumo::plugin::ProgramRecord record) {
+    std::atomic<bool> held{false}, chunkSet{false};
+    std::thread editor([&] {
+      const lumo::presets::LibraryLock busy;
+      held = true;
+      while (!chunkSet) std::this_thread::yield();
+    });
+    while (!held) std::this_thread::yield();
+    effect->dispatcher(effect, effSetChunk, 0, VstIntPtr(sizeof record), &record, 0.0f);
+    chunkSet = true;
+    editor.join();
+  };
+
+  effect->dispatcher(effect, effSetProgram, 0, 0, nullptr, 0.0f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  EXPECT_EQ(plugin->presetSession().presetPositionsAppliedByWorker(), byWorkerBefore) << "the host's setProgram";
+  setChunkWhileTheLibraryIsBusy(saved);
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  EXPECT_EQ(plugin->presetSession().presetPositionsAppliedByWorker(), byWorkerBefore) << "the same chunk again";
+  EXPECT_EQ(position(*plugin), "0,0,3");
+
+  lumo::plugin::ProgramRecord elsewhere = saved;
+  elsewhere.presetPosition = 5.0f / 8.0f;
+  setChunkWhileTheLibraryIsBusy(elsewhere);
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  EXPECT_GT(plugin->presetSession().presetPositionsAppliedByWorker(), byWorkerBefore);
+  EXPECT_EQ(position(*plugin), "0,0,5");
 }
 
 }  // namespace
