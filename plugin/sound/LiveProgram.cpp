@@ -77,8 +77,16 @@ void LiveProgram::ownershipTaken() {
   recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (++ownerDepth_ > 1) return;
   ownerThread_.store(pthread_self(), std::memory_order_relaxed);
+  landHandedOverRequests();
   // Values set before this owner came go first.
   applyWaitingValues();
+}
+
+void LiveProgram::landHandedOverRequests() {
+  // An owner that reaches the engine directly (the audio callbacks) lets
+  // what earlier owners handed over land first: a value it applied now
+  // would otherwise be overtaken by an older one still in the queue.
+  if (threads_.mayCallEngineDirectly()) link_.engine().applyPostedRequests();
 }
 
 void LiveProgram::ownershipEnding() {
@@ -105,6 +113,7 @@ void LiveProgram::ownershipEnding() {
     recordOwnerships_.store(recordOwnerships_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ownerDepth_ = 1;
     ownerThread_.store(pthread_self(), std::memory_order_relaxed);
+    landHandedOverRequests();
   }
 }
 

@@ -162,6 +162,7 @@ class LiveProgram {
   // once the record is free, tells the editor what changed.
   void ownershipTaken();
   void ownershipEnding();
+  void landHandedOverRequests();
   // The caller owns the record.
   void applyWaitingValues();
   void applyValue(int index, float value);

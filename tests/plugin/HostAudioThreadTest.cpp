@@ -452,6 +452,39 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
 }
 
 // A value the host set, and what became of it after the next block.
+// A value the host sets outside the callbacks is handed over to the engine
+// and lands at the next block; one it then sets inside the callback (from
+// its answer to audioMasterGetTime, or a wheel of the MIDI it sends) reaches
+// the engine at once. The later one must be what the engine plays, not be
+// overtaken by the earlier one still on its way.
+TEST_F(HostAudioThread, AValueSetInsideTheCallbackIsNotOvertakenByOneSetBeforeIt) {
+  lumo::testing::MidiEventList chord;
+  for (unsigned char note : {48, 55, 60}) chord.add(0, 0x90, note, 100);
+  effect->dispatcher(effect, effProcessEvents, 0, 0, chord.get(), 0.0f);
+  for (int block = 0; block < 8; ++block) render();
+  // The cutoff the first voice runs at once the blocks have taken everything.
+  const auto heard = [&] {
+    for (int block = 0; block < 8; ++block) render();
+    return plugin->engine().inspectVoice(0).filterCutoff;
+  };
+  set(CUT_OFF, 0.8f);
+  const float heardAtLater = heard();
+  set(CUT_OFF, 0.3f);
+  heard();
+
+  set(CUT_OFF, 0.3f);  // handed over: no callback is running
+  AutomatingHost::onAudioThread = true;  // this thread renders: the host answers it as its audio thread
+  AutomatingHost::duringTimeRequest = [&] {
+    AutomatingHost::duringTimeRequest = nullptr;
+    set(CUT_OFF, 0.8f);
+  };
+  render();
+  AutomatingHost::onAudioThread = false;
+  EXPECT_EQ(AutomatingHost::duringTimeRequest, nullptr) << "the plug-in asked for the time";
+  EXPECT_FLOAT_EQ(get(CUT_OFF), 0.8f);
+  EXPECT_EQ(heard(), heardAtLater) << "the engine plays the value set last";
+}
+
 struct HostValue {
   int index = -1;
   float value = 0.0f;
