@@ -750,6 +750,34 @@ TEST_F(LibraryProcessesTest, AStoppedHostHoldingTheLockFilesDelaysAnotherHostOnl
             << " s, the last release " << std::chrono::duration<double>(lastRelease).count() << " s\n";
 }
 
+// A host restoring a project (setChunk) while its GUI thread saves a preset
+// that waits for a stopped host's lock file: the chunk goes ahead at once,
+// and the save goes through once the other host is gone.
+TEST_F(LibraryProcessesTest, AChunkNeverWaitsForASaveThatWaitsForAnotherHost) {
+  buildLibrary({"Work"});
+  PeerProcess host(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(host.readLine(), "ready");
+  PeerProcess holder(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(holder.readLine(), "ready");
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+
+  host.send("save-beside-chunk");
+  const std::vector<std::string> chunk = words(host.readLine());
+  ASSERT_EQ(chunk.size(), 2u);
+  ASSERT_EQ(chunk[0], "chunk");
+  holder.resume();
+  holder.kill();
+  EXPECT_EQ(host.readLine(), "saved 0");
+  host.send("quit");
+  EXPECT_EQ(host.finish(), 0);
+
+  // The save waits ten seconds; the chunk, which takes milliseconds, must
+  // not wait with it. A second leaves room for a loaded machine.
+  EXPECT_LT(std::stod(chunk[1]), 1.0) << "setChunk waited for the other host";
+  std::cout << "[ figures  ] setChunk took " << chunk[1] << " s while a save waited for a stopped host\n";
+}
+
 // Lock files that cannot be locked (a folder, a dangling link, a named
 // pipe): saves fail with a message that names the library's lock file and
 // says to remove it, control-map configurations are refused the same way,

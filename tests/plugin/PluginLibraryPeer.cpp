@@ -26,6 +26,10 @@
 //                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
 //   restore <hex>                  -> "<map id>" after the state chunk was applied
+//   save-beside-chunk              -> saves the current preset on a thread of its own, which waits for
+//                                     the library's lock file, and meanwhile sets this instance's own
+//                                     state chunk on this thread: "chunk <seconds setChunk took>"; then
+//                                     "saved <save's answer>" once the save is over
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
 //       "rename", "delete", "map", or "mixed") in bank "Lib" for that long,
@@ -59,12 +63,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/VstPluginEntry.h"
@@ -542,6 +548,20 @@ int main(int argc, char** argv) {
       std::string bytes = fromHex(hex);
       plugin->setChunk(bytes.data(), VstInt32(bytes.size()), false);
       say(std::to_string(plugin->controlMaps().currentMapId()));
+    } else if (command == "save-beside-chunk") {
+      // The host's GUI thread saves while its other thread restores a
+      // project: the chunk must not wait behind the save's wait.
+      void* data = nullptr;
+      const VstInt32 size = plugin->getChunk(&data, false);
+      const std::string bytes(static_cast<const char*>(data), std::size_t(size));
+      std::promise<int32_t> savedAnswer;
+      std::thread saver([&] { savedAnswer.set_value(plugin->presetSession().savePresetText()); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the save is waiting by now
+      const auto begun = std::chrono::steady_clock::now();
+      plugin->setChunk(const_cast<char*>(bytes.data()), size, false);
+      say("chunk " + std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()));
+      say("saved " + std::to_string(savedAnswer.get_future().get()));
+      saver.join();
     } else if (command == "run") {
       std::string kind, tag, work;
       double seconds = 0;
