@@ -282,20 +282,21 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   SetUp();
   EngineMessage wet;
   wet.on = 1;
-  wet.amount = 0.0f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  const auto setWetLevel = [&](float amount) {
+    wet.amount = amount;
+    ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  };
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.0f));
   render(1, left, right);
   EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
   EXPECT_EQ(engine->effectLineBytes(), 0u);
-  wet.amount = 0.3f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.3f));
   render(1, left, right);
   EXPECT_TRUE(engine->effectLinesNeedService());
   engine->serviceEffectLines();
   render(1, left, right);
   EXPECT_TRUE(engine->effectHasLines(kLinedDelay));
-  wet.amount = 0.0f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.0f));
   render(1, left, right);
   EXPECT_TRUE(engine->effectHasLines(kLinedDelay)) << "heard while the level glides down";
   // Kept a while at 0, so that a delay thrown in and out is not given its
@@ -303,19 +304,16 @@ TEST_F(EffectsInEngine, LineMemoryFollowsTheSwitches) {
   const int blocksKept = int(CLumo::kSilentDelayKept * 44100.0f / 44.0f);
   render(blocksKept / 2, left, right);
   EXPECT_TRUE(engine->effectHasLines(kLinedDelay));
-  wet.amount = 0.3f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.3f));
   render(1, left, right);
   EXPECT_FALSE(engine->effectLinesNeedService()) << "back in with the lines it kept";
-  wet.amount = 0.0f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.0f));
   render(blocksKept + 60, left, right);
   EXPECT_FALSE(engine->effectHasLines(kLinedDelay));
   engine->serviceEffectLines();
   EXPECT_EQ(engine->effectLineBytes(), 0u);
   // Switched off, the delay lets them go at once.
-  wet.amount = 0.3f;
-  ASSERT_TRUE(engine->postMessage(wet, MSG_DELAY));
+  ASSERT_NO_FATAL_FAILURE(setWetLevel(0.3f));
   render(1, left, right);
   engine->serviceEffectLines();
   render(1, left, right);

@@ -20,20 +20,30 @@
 
 namespace {
 
-class PresetWorkerThreadsTest : public lumo::testing::PresetLibraryPluginTest {};
+class PresetWorkerThreadsTest : public lumo::testing::PresetLibraryPluginTest {
+ protected:
+  // The library with eight presets in Keys/Bass, one for each program 0-7.
+  void buildLibraryOfEightBasses() {
+    buildLibrary();
+    for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  }
+};
 
-VstMidiEvent programChange(int program) {
+// A MIDI program change as the host's audio thread hands it over.
+void sendProgramChange(AudioEffectX& plugin, int program) {
   VstMidiEvent event{};
   event.type = kVstMidiType;
   event.byteSize = sizeof(VstMidiEvent);
   event.midiData[0] = char(0xC0);
   event.midiData[1] = char(program);
-  return event;
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&event);
+  plugin.processEvents(&events);
 }
 
 TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWholeLibrary) {
-  buildLibrary();
-  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  buildLibraryOfEightBasses();
   lumo::presets::PresetFileSettings otherSettings = lumo::presets::makeInstrumentFileSettings();
   BankLibrary other(&otherSettings);  // another process on the same data folder
   auto plugin = make();
@@ -54,11 +64,7 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
     });
     // ... while the audio thread's program change sends the worker loading.
-    VstMidiEvent event = programChange(round % 8);
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    plugin->processEvents(&events);
+    sendProgramChange(*plugin, round % 8);
     gui.join();
     ASSERT_TRUE(plugin->waitForPresetWorker(10000));
     plugin->processReplacing(inputs, outputs, 64);
@@ -71,8 +77,7 @@ TEST_F(PresetWorkerThreadsTest, ProgramChangeLoadsRacingSynchronisationsSeeOneWh
 }
 
 TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
-  buildLibrary();
-  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  buildLibraryOfEightBasses();
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
@@ -83,11 +88,7 @@ TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
   const std::vector<unsigned char> saved(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 
   for (int round = 0; round < 40; ++round) {
-    VstMidiEvent event = programChange(2 + round % 6);
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    plugin->processEvents(&events);
+    sendProgramChange(*plugin, 2 + round % 6);
     std::vector<unsigned char> chunk = saved;
     plugin->setChunk(chunk.data(), size, false);
     ASSERT_TRUE(plugin->waitForPresetWorker(10000));
@@ -102,8 +103,7 @@ TEST_F(PresetWorkerThreadsTest, AChunkSetRightAfterAProgramChangeWins) {
 // so that two renders of the same calls could differ. A chunk naming another
 // entry still moves the session, by the worker when the library is busy.
 TEST_F(PresetWorkerThreadsTest, ASoundReSentWhereTheSessionStandsLeavesTheWorkerAlone) {
-  buildLibrary();
-  for (int i = 2; i < 8; ++i) tree.addPreset(0, 0, i, "Bass" + std::to_string(i), "VOLUME 0.5\n");
+  buildLibraryOfEightBasses();
   auto plugin = make();
   ASSERT_NE(plugin, nullptr);
   plugin->setSampleRate(44100.0f);
