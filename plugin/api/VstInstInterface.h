@@ -189,7 +189,8 @@ class ILumoBrakVServices : public VstInstInterface {
   virtual int32_t deleteBank(int32_t bank) = 0;
   virtual int32_t deleteSubBank(int32_t bank, int32_t subBank) = 0;
   virtual int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
-  // The current bank, sub-bank or preset into an open file; 0 on success.
+  // The current bank, sub-bank or preset into an open file, which is then
+  // closed; 0 once it is stored whole, else non-zero (the user is told why).
   virtual int32_t exportBank(lumo::presets::CCPFileIO* file) = 0;
   virtual int32_t exportSubBank(lumo::presets::CCPFileIO* file) = 0;
   virtual int32_t exportPreset(lumo::presets::CCPFileIO* file) = 0;

@@ -184,7 +184,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t deleteBank(int32_t bank);
   int32_t deleteSubBank(int32_t bank, int32_t subBank);
   int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
-  // 0 on success, 1 for a null file or a failed export or import.
+  // Exports write the current bank, sub-bank or preset into the opened file
+  // and close it: 0 once it is stored whole, else 1 and the user is told why
+  // (a file that could not be stored leaves what the chosen path held).
+  // Imports answer 0 on success, 1 for a null file or a failed import.
   int32_t exportBank(lumo::presets::CCPFileIO* file);
   int32_t exportSubBank(lumo::presets::CCPFileIO* file);
   int32_t exportPreset(lumo::presets::CCPFileIO* file);
