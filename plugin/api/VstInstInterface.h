@@ -85,7 +85,9 @@ class ILumoBrakVServices : public VstInstInterface {
 
   // ---- MIDI learn: the learn window's assignment of the edited parameter ----
   // These forward to controlManager() (IControlManager.h has the rest of
-  // MIDI learn); the setters drop its errors, the getters answer 0 when it fails.
+  // MIDI learn). An assignment made or removed that cannot be stored throws
+  // its error for the learn window to show; the range setters drop theirs,
+  // the getters answer 0 when it fails.
   virtual void assignControl(int32_t type, int32_t controller, int32_t parameter) = 0;
   virtual void unassignParameter(int32_t parameter) = 0;
   virtual void setAssignmentMin(float value) = 0;
