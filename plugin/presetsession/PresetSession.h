@@ -158,7 +158,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // while it waits or reads win over the preset. The outermost call on the
   // library lock's thread gives its stamp.
   struct SessionCall {
-    explicit SessionCall(PresetSession& session);
+    // `patience`: Brief for a load that the audio thread asked for (a MIDI
+    // program change), which a change waiting for another process gives way to.
+    explicit SessionCall(PresetSession& session,
+                         lumo::presets::LibraryLock::Patience patience = lumo::presets::LibraryLock::Patience::Usual);
     ~SessionCall() { --session.callDepth_; }
     SessionCall(const SessionCall&) = delete;
     SessionCall& operator=(const SessionCall&) = delete;

@@ -48,7 +48,7 @@ inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
 
-// A box the user closes before the operation goes on.
+// A box the user closes (shown once the library lock is let go).
 inline void warnUser(const char* title, const juce::String& message) {
   lumo::presets::warnUser(lumo::presets::WarningDelivery::WaitForUser, title, message);
 }

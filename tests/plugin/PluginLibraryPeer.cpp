@@ -508,17 +508,21 @@ int main(int argc, char** argv) {
     } else if (command == "rename-bank") {
       std::string sub, preset, renamed;
       words >> sub >> preset >> renamed;
-      const lumo::presets::LibraryLock lock;
-      const int32_t bank = library().findBank("Lib");
-      int32_t s = -1, i = -1;
-      for (int32_t k = 0; bank >= 0 && k < library().getSubBankCount(bank); ++k)
-        if (library().getSubBankName(bank, k) == sub) s = k;
-      for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
-        if (library().getPresetName(bank, s, k) == preset) i = k;
-      dialogs.forget();
-      plugin->presetSession().selectPreset(bank, s, i);
-      plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
-      const int32_t saved = plugin->presetSession().savePresetText();
+      int32_t saved = 1;
+      {
+        // The boxes come once the library is let go.
+        const lumo::presets::LibraryLock lock;
+        const int32_t bank = library().findBank("Lib");
+        int32_t s = -1, i = -1;
+        for (int32_t k = 0; bank >= 0 && k < library().getSubBankCount(bank); ++k)
+          if (library().getSubBankName(bank, k) == sub) s = k;
+        for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
+          if (library().getPresetName(bank, s, k) == preset) i = k;
+        dialogs.forget();
+        plugin->presetSession().selectPreset(bank, s, i);
+        plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
+        saved = plugin->presetSession().savePresetText();
+      }
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "select") {
       std::string bank, sub, preset;
