@@ -21,6 +21,7 @@
 #include "plugin/controlmaps/ControlMap.h"
 #include "plugin/model/ParameterIds.h"
 #include "presets/LibraryLock.h"
+#include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"
 
@@ -79,6 +80,16 @@ class LockHolder {
 
 class LockedLibraryAudioTest : public lumo::testing::PresetLibraryPluginTest {};
 
+// Dialogs that count the boxes shown while their thread held the library
+// lock: a box waits for the user, and whatever needs the library with it.
+struct LockNotingDialogs : lumo::presets::RecordingUserDialogs {
+  int shownUnderTheLock = 0;
+  void showWarning(const juce::String& title, const juce::String& message) override {
+    if (lumo::presets::LibraryLock::heldByThisThread()) ++shownUnderTheLock;
+    RecordingUserDialogs::showWarning(title, message);
+  }
+};
+
 TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   buildLibrary();
   auto plugin = make();
@@ -131,8 +142,10 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
 // save waiting for another process's lock file: the program change waits
 // about as long as a load alone waits for that process (a second), not for
 // the save's ten seconds. The save gives way and says that the library was
-// busy; nothing of it is stored.
+// busy (in a box shown once the library is let go); nothing of it is stored.
 TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForAnotherProcess) {
+  LockNotingDialogs boxes;
+  const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
   buildLibrary();
   tree.addPreset(1, 0, 1, "Choir", "VOLUME 0.5\n");
   auto plugin = make();
@@ -169,8 +182,9 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   // ten. Far apart enough for a loaded machine.
   EXPECT_LT(waited, 5.0) << "the program change waited for the save";
   EXPECT_EQ(saved.get_future().get(), 1);
-  ASSERT_EQ(dialogs.shown().size(), 1u);
-  EXPECT_TRUE(dialogs.shown()[0].text.contains("kept it busy")) << dialogs.shown()[0].text;
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].text.contains("kept it busy")) << boxes.shown()[0].text;
+  EXPECT_EQ(boxes.shownUnderTheLock, 0) << "the box kept the library from the program change";
   EXPECT_EQ(tree.parameters(1, 0, 0), glassBefore);
   std::cout << "[ figures  ] the program change took " << waited << " s behind a save waiting for another process\n";
 

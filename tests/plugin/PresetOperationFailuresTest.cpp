@@ -325,8 +325,12 @@ TEST_F(PresetOperationFailuresTest, AnExportOntoANearlyFullDiskStoresTheWholeFil
   if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small disk here";
   buildLibrary();
   auto plugin = make();
-  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
-  ASSERT_EQ(plugin->presetSession().savePresetText(), 0);       // its file holds every parameter now
+  // Pads/Lead: Glass and a copy, their files holding every parameter. The
+  // file layer stores the bank file in blocks of some kilobytes and the
+  // rest at the flush after each preset: the second one's is the last.
+  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);
+  ASSERT_EQ(plugin->presetSession().savePresetText(), 0);
+  ASSERT_EQ(plugin->presetSession().saveAsNewPreset(1, 0), 0);
   const juce::File target = data.file("Pads.lumobank");
   auto exportPads = [&] {
     auto file = openInData("Pads.lumobank", "wb");
@@ -354,10 +358,11 @@ TEST_F(PresetOperationFailuresTest, AnExportOntoANearlyFullDiskStoresTheWholeFil
       ++refused;
       EXPECT_EQ(answer, 1);
       EXPECT_FALSE(target.exists());
-      ASSERT_EQ(warnings(), 1) << "a failed export said nothing";
-      const RecordingUserDialogs::Shown& box = dialogs.shown().back();
-      EXPECT_EQ(box.title, "Export failed");
-      EXPECT_TRUE(box.text.contains("the disk is full")) << box.text;
+      EXPECT_EQ(warnings(), 1) << "a failed export said nothing";
+      for (const RecordingUserDialogs::Shown& box : dialogs.shown()) {
+        EXPECT_EQ(box.title, "Export failed");
+        EXPECT_TRUE(box.text.contains("the disk is full")) << box.text;
+      }
     }
     EXPECT_EQ(data.root().findChildFiles(juce::File::findFiles, false, ".Pads*").size(), 0) << "a part of the file";
     disk.empty();
