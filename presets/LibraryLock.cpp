@@ -30,10 +30,13 @@ std::recursive_mutex& libraryMutex() {
 }
 
 LibraryLock::LibraryLock(Patience patience) {
-  if (patience == Patience::Usual || !libraryMutex().try_lock()) {
-    if (patience == Patience::Brief) briefWaiters.fetch_add(1, std::memory_order_relaxed);
+  if (patience == Patience::Usual) {
     libraryMutex().lock();
-    if (patience == Patience::Brief) briefWaiters.fetch_sub(1, std::memory_order_relaxed);
+  } else if (!libraryMutex().try_lock()) {
+    // Counted while it waits: a holder waiting for another process gives way.
+    briefWaiters.fetch_add(1, std::memory_order_relaxed);
+    libraryMutex().lock();
+    briefWaiters.fetch_sub(1, std::memory_order_relaxed);
   }
   ++holdDepth;
 }
