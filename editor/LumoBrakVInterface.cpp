@@ -6,6 +6,7 @@
 #include "platform/gui/AEffGUIEditor.h"
 #include "plugin/api/VstInstInterface.h"
 #include "presets/CCPFileIO.h"
+#include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
 #include "widgets/AAssignableComponent.h"
 #include "widgets/APanel.h"
@@ -297,12 +298,18 @@ void LumoBrakVInterface::exportCurrent(ExportKind kind) {
   lumo::presets::PresetFileSettings* settings = services_->getPresetFileSettings();
   std::unique_ptr<lumo::presets::CCPFileIO> file = lumo::presets::CCPFileIO::create(settings);
   const std::string extension = settings != nullptr ? settings->bankFileExtension() : std::string();
-  if (file->openWithExportDialog(name, extension.c_str()) == 0) {
+  const int32_t opened = file->openWithExportDialog(name, extension.c_str());
+  if (opened == 0) {
+    // The export tells the user itself when the file could not be stored whole.
     switch (kind) {
       case ExportKind::Bank: services_->exportBank(file.get()); break;
       case ExportKind::SubBank: services_->exportSubBank(file.get()); break;
       case ExportKind::Preset: services_->exportPreset(file.get()); break;
     }
+  } else if (opened != lumo::presets::fileio::kFailed) {
+    // A chosen file that cannot be made (a cancelled dialog answers kFailed).
+    const char* entry = kind == ExportKind::Bank ? "bank" : kind == ExportKind::SubBank ? "sub-bank" : "preset";
+    lumo::presets::showExportFailedMessage(entry, lumo::presets::ExportStep::OpenFile, opened);
   }
   file->close();
 }

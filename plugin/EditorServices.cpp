@@ -52,7 +52,8 @@ bool EditorServices::getVendorString(char* text) { return plugin_.getVendorStrin
 bool EditorServices::getHostVendorString(char* text) { return plugin_.getHostVendorString(text); }
 lumo::presets::PresetFileSettings* EditorServices::getPresetFileSettings() { return plugin_.presetFileSettings(); }
 
-// ---- MIDI learn: the control manager's errors stop here ----
+// ---- MIDI learn: the range setters' errors stop here; an assignment's go
+// on to the learn window, which shows them ----
 
 void EditorServices::assignControl(int32_t type, int32_t controller, int32_t parameter) {
   controls_.assignControl(type, controller, parameter);

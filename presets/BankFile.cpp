@@ -7,6 +7,7 @@
 
 #include "presets/CCPFileIO.h"
 #include "presets/ChunkTags.h"
+#include "presets/DiskFull.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
@@ -64,6 +65,15 @@ int32_t writeFailure(int32_t code) { return code == fileio::kNoSpace ? fileio::k
 
 void showImportCorruptedMessage(WarningDelivery delivery) {
   warnUser(delivery, "Import failed", "Your file seems to be corrupted !");
+}
+
+void showExportFailedMessage(const char* entry, ExportStep step, int32_t code, WarningDelivery delivery) {
+  const char* reason = code == fileio::kNoSpace          ? kDiskFullReason
+                       : step == ExportStep::OpenFile    ? "the chosen file cannot be written (its folder is "
+                                                           "write-protected, or the file is read-only)."
+                       : step == ExportStep::ReadLibrary ? "one of its files in the library could not be read."
+                                                         : "the disk refused to store the file.";
+  warnUser(delivery, "Export failed", juce::String("The ") + entry + " could not be exported: " + reason);
 }
 
 // ---- export ----

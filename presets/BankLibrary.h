@@ -119,6 +119,9 @@ class BankLibrary {
     ChangeScope& operator=(const ChangeScope&) = delete;
     // False when another process kept the tree locked for the whole wait,
     // or when the lock file cannot be locked: then nothing may be changed.
+    // A scope that waits for another process gives way after a moment to
+    // a thread of this process that waits Briefly for the library (a preset
+    // MIDI asked for), as if that process had kept the lock all along.
     bool held() const { return fileLock_.held(); }
     // Why it is not held: kLibraryBusy or kLibraryLockRefused.
     int32_t failure() const { return fileLock_.refused() ? kLibraryLockRefused : kLibraryBusy; }
@@ -140,6 +143,10 @@ class BankLibrary {
   static constexpr int32_t kLibraryBusy = -40;
   static constexpr int32_t kLibraryLockRefused = -41;
   static constexpr int32_t kNameTaken = -42;
+  // How every wait for the lock file made under the library lock gives way
+  // to a thread waiting Briefly for that lock (LibraryLock::Patience).
+  static constexpr lumo::presets::CrossProcessLock::GiveWay kGiveWayToBriefWaiters{
+      &lumo::presets::LibraryLock::aBriefWaiterWaits, std::chrono::milliseconds(250)};
   // Writes a new preset's "Parametres" into the file opened for it ("wb"),
   // under the final names of its bank, sub-bank and preset; 0 or a code.
   using PresetContent =

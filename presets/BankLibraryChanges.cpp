@@ -53,14 +53,14 @@ void giveBack(const BankLibrary::Position& at, int32_t* bank, int32_t* subBank, 
 }  // namespace
 
 BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, Position* follow, std::chrono::milliseconds wait)
-    : fileLock_(library.lockFilePath(), wait) {
+    : fileLock_(library.lockFilePath(), wait, kGiveWayToBriefWaiters) {
   if (!fileLock_.held()) return;
   if (fileLock_.outermost()) library.catchUpWithOtherProcesses(follow);
   else if (follow != nullptr) library.followTheDisk(*follow);
 }
 
 BankLibrary::ChangeScope::ChangeScope(BankLibrary& library, int32_t* bank, int32_t* subBank, int32_t* preset)
-    : fileLock_(library.lockFilePath(), CrossProcessLock::kChangeWait) {
+    : fileLock_(library.lockFilePath(), CrossProcessLock::kChangeWait, kGiveWayToBriefWaiters) {
   if (!fileLock_.held()) return;
   Position follow = positionOf(bank, subBank, preset);
   if (fileLock_.outermost()) library.catchUpWithOtherProcesses(&follow);

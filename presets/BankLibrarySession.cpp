@@ -180,7 +180,7 @@ int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank
 
 int32_t BankLibrary::saveSnapshot(bool build) {
   const LibraryLock lock;
-  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait);
+  const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kChangeWait, kGiveWayToBriefWaiters);
   // Without the lock the tree may be half-way through another process's
   // change: the lists may be read from it, but it is not written down.
   if (!fileLock.held()) {

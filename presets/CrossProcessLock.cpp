@@ -66,23 +66,58 @@ int openLockFile(const std::string& path) {
 
 enum class Flock { Taken, Busy, Refused };
 
-// Tries the flock until the deadline, looking often at first and then every
+// When a wait ends: at its deadline, or earlier when it gives way.
+class WaitEnd {
+ public:
+  WaitEnd(std::chrono::milliseconds wait, CrossProcessLock::GiveWay giveWay)
+      : start_(std::chrono::steady_clock::now()), deadline_(start_ + wait), giveWay_(giveWay) {}
+  std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+  bool reached() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) return true;
+    return giveWay_.when != nullptr && now - start_ >= giveWay_.after && giveWay_.when();
+  }
+  bool givesWay() const { return giveWay_.when != nullptr; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point deadline_;
+  CrossProcessLock::GiveWay giveWay_;
+};
+
+// Tries the flock until the wait ends, looking often at first and then every
 // few milliseconds: holds are short, and a blocking flock could not give up.
-Flock lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
+Flock lockUntil(int fd, const WaitEnd& end) {
   auto pause = std::chrono::microseconds(100);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Flock::Taken;
     if (errno != EWOULDBLOCK && errno != EINTR) return Flock::Refused;
-    if (std::chrono::steady_clock::now() >= deadline) return Flock::Busy;
+    if (end.reached()) return Flock::Busy;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
 }
 
+// Waits until no other thread of this process holds the entry, or the wait
+// ends; false then.
+bool waitForOtherThreads(CrossProcessLock::Entry& entry, std::unique_lock<std::mutex>& guard, const WaitEnd& end) {
+  const auto free = [&] { return entry.depth == 0; };
+  if (!end.givesWay()) return entry.released.wait_until(guard, end.deadline(), free);
+  while (!free()) {
+    if (end.reached()) return false;
+    entry.released.wait_for(guard, std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 }  // namespace
 
-CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait) : path_(path) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait)
+    : CrossProcessLock(path, wait, GiveWay{}) {}
+
+CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::milliseconds wait, GiveWay giveWay)
+    : path_(path) {
+  const WaitEnd end(wait, giveWay);
   Entry& entry = entryFor(path);
   {
     std::unique_lock<std::mutex> guard(entry.mutex);
@@ -91,7 +126,7 @@ CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::millise
       entry_ = &entry;
       return;
     }
-    if (!entry.released.wait_until(guard, deadline, [&] { return entry.depth == 0; })) return;
+    if (!waitForOtherThreads(entry, guard, end)) return;
     entry.holder = std::this_thread::get_id();
     entry.depth = 1;
   }
@@ -102,7 +137,7 @@ CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::millise
     fd = openLockFile(path);
     // A lock file that cannot be locked orders nothing: working on without
     // it would let processes change the folder at the same time.
-    const Flock taken = fd >= 0 ? lockUntil(fd, deadline) : Flock::Refused;
+    const Flock taken = fd >= 0 ? lockUntil(fd, end) : Flock::Refused;
     if (taken != Flock::Taken) {
       if (fd >= 0) ::close(fd);
       refused_ = taken == Flock::Refused;

@@ -23,9 +23,18 @@ class CrossProcessLock {
   // lock would have allowed is then done later, or left to the next start.
   static constexpr std::chrono::milliseconds kStartWait{1000};
 
+  // A wait that gives way to other work of this process: once it has waited
+  // `after`, it ends without the lock as soon as `when()` answers true
+  // (asked every few milliseconds), as if the wait had run out.
+  struct GiveWay {
+    bool (*when)() = nullptr;
+    std::chrono::milliseconds after{0};
+  };
+
   // Waits at most `wait` for the lock file at `path` (an absolute native
   // path; the file is created when missing).
   CrossProcessLock(const std::string& path, std::chrono::milliseconds wait);
+  CrossProcessLock(const std::string& path, std::chrono::milliseconds wait, GiveWay giveWay);
   ~CrossProcessLock();
   CrossProcessLock(const CrossProcessLock&) = delete;
   CrossProcessLock& operator=(const CrossProcessLock&) = delete;

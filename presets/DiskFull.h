@@ -9,4 +9,8 @@ namespace lumo::presets {
 
 inline bool meansDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Why an operation failed when the disk (or the user's quota) is full, as the
+// user is told it.
+inline constexpr const char* kDiskFullReason = "the disk is full. Free some room on it and try again.";
+
 }  // namespace lumo::presets

@@ -1,5 +1,7 @@
 #include "presets/LibraryLock.h"
 
+#include <atomic>
+
 namespace lumo::presets {
 
 namespace {
@@ -15,6 +17,9 @@ thread_local int holdDepth = 0;
 thread_local PutOffWork putOff[kMostPutOff];
 thread_local int putOffCount = 0;
 
+// Threads waiting Briefly for the lock now.
+std::atomic<int> briefWaiters{0};
+
 }  // namespace
 
 // A function-local static: created on first use, before any library exists,
@@ -24,10 +29,19 @@ std::recursive_mutex& libraryMutex() {
   return mutex;
 }
 
-LibraryLock::LibraryLock() {
-  libraryMutex().lock();
+LibraryLock::LibraryLock(Patience patience) {
+  if (patience == Patience::Usual) {
+    libraryMutex().lock();
+  } else if (!libraryMutex().try_lock()) {
+    // Counted while it waits: a holder waiting for another process gives way.
+    briefWaiters.fetch_add(1, std::memory_order_relaxed);
+    libraryMutex().lock();
+    briefWaiters.fetch_sub(1, std::memory_order_relaxed);
+  }
   ++holdDepth;
 }
+
+bool LibraryLock::aBriefWaiterWaits() { return briefWaiters.load(std::memory_order_relaxed) > 0; }
 
 LibraryLock::~LibraryLock() { released(); }
 

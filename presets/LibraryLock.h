@@ -24,13 +24,23 @@ std::recursive_mutex& libraryMutex();
 
 class LibraryLock {
  public:
-  LibraryLock();
+  // How a thread waits for the lock. A thread that must not wait long for
+  // another process (a preset that MIDI or the host's audio thread asked
+  // for) waits Briefly: while it does, a holder that waits for another
+  // process's lock file gives that wait up after a moment (the library's
+  // changes give way to aBriefWaiterWaits), and the brief waiter then waits
+  // for that process no longer than its own work does.
+  enum class Patience { Usual, Brief };
+
+  explicit LibraryLock(Patience patience = Patience::Usual);
   ~LibraryLock();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
   // True while this thread holds the lock.
   static bool heldByThisThread();
+  // True while a thread waits Briefly for the lock, which another holds.
+  static bool aBriefWaiterWaits();
   // Calls work(context) at once when this thread does not hold the lock,
   // else right after its outermost hold ends (once, however often it was
   // asked for meanwhile). Returns false, doing nothing, when too many

@@ -97,4 +97,14 @@ class PresetBank {
 // Shows the "Import failed" warning box (through the installed dialogs).
 void showImportCorruptedMessage(WarningDelivery delivery = WarningDelivery::WaitForUser);
 
+// Where an export that made no bank file stopped: the chosen file could not
+// be opened, a file of the entry in the library could not be read, or the
+// bank file could not be stored whole.
+enum class ExportStep { OpenFile, ReadLibrary, StoreFile };
+// Shows the "Export failed" warning box for the `entry` ("bank", "sub-bank"
+// or "preset") with the file layer's code of the failed step; a full disk
+// is told as such.
+void showExportFailedMessage(const char* entry, ExportStep step, int32_t code,
+                             WarningDelivery delivery = WarningDelivery::WaitForUser);
+
 }  // namespace lumo::presets

@@ -40,6 +40,9 @@ class IUserDialogs {
 // the user gave), or one that holds nothing up (while a plug-in instance is
 // being built, when a modal box could block the host).
 enum class WarningDelivery { WaitForUser, WithoutWaiting };
+// A box asked for while this thread holds the library lock (LibraryLock.h)
+// is shown as soon as the thread lets go of it, in order: the library never
+// waits for the user.
 void warnUser(WarningDelivery delivery, const juce::String& title, const juce::String& message);
 
 // The installed dialogs, or the JUCE implementation when none is installed.

@@ -67,7 +67,8 @@ class InstrumentInterface {
   virtual bool isClickPopupEnabled() { return true; }
 
   // ---- MIDI assignment, implemented by the instrument's editor ----
-  // type: 1 controller, 2 NRPN.
+  // type: 1 controller, 2 NRPN. Both throw a std::runtime_error, whose text
+  // is for the user, when the change could not be stored (nothing changed).
   virtual void assignController(int type, int controller, int id) = 0;
   virtual void removeAssignment(int id) = 0;
   // 0 none, 1 controller, 2 NRPN.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "editor/tables/PopupLayouts.h"
+#include "platform/gui/GuiPresenter.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 #include "widgets/ADisplay.h"
@@ -163,8 +165,18 @@ void AMidiLearnPanel::updateDisplay() {
 }
 
 void AMidiLearnPanel::assign() {
-  instrument_->assignController(type_, code_, parameter_);
+  try {
+    instrument_->assignController(type_, code_, parameter_);
+  } catch (const std::runtime_error& error) {
+    // Nothing was stored: the user is told, the panel shows what holds.
+    tellRefusal(error);
+    readAssignment();
+  }
   updateDisplay();
+}
+
+void AMidiLearnPanel::tellRefusal(const std::runtime_error& error) {
+  lumo::gui::presenter().showMessage(lumo::gui::AlertIcon::Info, "Error", error.what(), "OK");
 }
 
 void AMidiLearnPanel::choiceChanged(AChoice* choice, int index) {
@@ -191,12 +203,15 @@ void AMidiLearnPanel::buttonPressed(AButton* button, int buttons) {
     if (code_ < 0) code_ = 0;
     assign();
   } else if (button == remove_.get()) {
+    status_ = kUnassigned;
     try {
       instrument_->removeAssignment(parameter_);
+    } catch (const std::runtime_error& error) {
+      // A refused removal leaves the assignment, and the panel shows it.
+      tellRefusal(error);
+      readAssignment();
     } catch (...) {
-      // A refused removal leaves the assignment; the next idle shows it again.
     }
-    status_ = kUnassigned;
     updateDisplay();
     remove_->setState(1);
   }

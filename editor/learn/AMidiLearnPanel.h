@@ -8,6 +8,7 @@
 // 128 + MSB x 128 + LSB. The panel owns every control it shows.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "widgets/AButton.h"
@@ -65,6 +66,8 @@ class AMidiLearnPanel : public APanel, public AChoiceListener, public AButtonLis
   void readAssignment();
   void updateDisplay();
   void assign();
+  // A box with the refusal's text (the control folder could not be had).
+  static void tellRefusal(const std::runtime_error& error);
 
   InstrumentInterface* instrument_;
   int parameter_;

@@ -15,8 +15,9 @@
 // these from the audio thread.
 //
 // The configuration operations that can fail (create, save as, delete,
-// rename) throw one of the errors below (all derived from std::runtime_error,
-// the text is for the user); nothing has changed when they do.
+// rename) and the assignments made or removed by hand throw one of the
+// errors below (all derived from std::runtime_error, the text is for the
+// user); nothing has changed when they do.
 
 #include <cstdint>
 #include <stdexcept>
@@ -83,6 +84,9 @@ class IControlManager {
   virtual void applyPendingAssignments() = 0;
 
   // ---- Assignments of the current configuration ----
+  // Each is written to the control folder at once. Throws ControlMapFolderBusy
+  // or ControlMapFolderLockRefused when the folder cannot be had: nothing
+  // changes then, in memory or on disk.
   virtual void assignControl(int32_t type, int32_t controller, int32_t parameter) = 0;
   virtual void unassignParameter(int32_t parameter) = 0;
   // The controller number assigned to the parameter (-1: none) and its type

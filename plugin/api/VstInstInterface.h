@@ -85,7 +85,9 @@ class ILumoBrakVServices : public VstInstInterface {
 
   // ---- MIDI learn: the learn window's assignment of the edited parameter ----
   // These forward to controlManager() (IControlManager.h has the rest of
-  // MIDI learn); the setters drop its errors, the getters answer 0 when it fails.
+  // MIDI learn). An assignment made or removed that cannot be stored throws
+  // its error for the learn window to show; the range setters drop theirs,
+  // the getters answer 0 when it fails.
   virtual void assignControl(int32_t type, int32_t controller, int32_t parameter) = 0;
   virtual void unassignParameter(int32_t parameter) = 0;
   virtual void setAssignmentMin(float value) = 0;
@@ -189,7 +191,8 @@ class ILumoBrakVServices : public VstInstInterface {
   virtual int32_t deleteBank(int32_t bank) = 0;
   virtual int32_t deleteSubBank(int32_t bank, int32_t subBank) = 0;
   virtual int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset) = 0;
-  // The current bank, sub-bank or preset into an open file; 0 on success.
+  // The current bank, sub-bank or preset into an open file, which is then
+  // closed; 0 once it is stored whole, else non-zero (the user is told why).
   virtual int32_t exportBank(lumo::presets::CCPFileIO* file) = 0;
   virtual int32_t exportSubBank(lumo::presets::CCPFileIO* file) = 0;
   virtual int32_t exportPreset(lumo::presets::CCPFileIO* file) = 0;

@@ -23,8 +23,9 @@ constexpr std::chrono::milliseconds kGlanceWait{250};
 // takes up other processes' files to the flush that writes its own. A change
 // that cannot have it (another process kept it too long, or its lock file
 // cannot be locked) changes nothing: the configuration operations throw
-// ControlMapFolderBusy or ControlMapFolderLockRefused, assignments are left
-// as they were (learnt ones stay queued for the next idle).
+// ControlMapFolderBusy or ControlMapFolderLockRefused, and so do the
+// assignments and removals the learn window asks for; learnt assignments
+// stay queued for the next idle, and a range is left as it was.
 
 ControlManager::ControlManager() : repository_(ControlMapRepository::acquire()) {
   repository_->attach(this);
@@ -163,8 +164,10 @@ void ControlManager::applyPendingAssignments() {
 }
 
 void ControlManager::assignControl(int32_t type, int32_t controller, int32_t parameter) {
+  // The user chose it in the learn window: refused, it is not dropped
+  // without a word.
   const FolderLock folder(*repository_);
-  if (!folder.held()) return;
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());
@@ -180,7 +183,7 @@ void ControlManager::assignControl(int32_t type, int32_t controller, int32_t par
 
 void ControlManager::unassignParameter(int32_t parameter) {
   const FolderLock folder(*repository_);
-  if (!folder.held()) return;
+  if (!folder.held()) folder.throwFailure();
   repository_->refresh();
   {
     Guard guard(controlManagerLock());

@@ -165,8 +165,8 @@ void PresetSession::splitProgramName() {
                                  currentPresetName_);
 }
 
-PresetSession::SessionCall::SessionCall(PresetSession& session)
-    : session(session), since(session.program_.latestSetting()) {
+PresetSession::SessionCall::SessionCall(PresetSession& session, lumo::presets::LibraryLock::Patience patience)
+    : session(session), since(session.program_.latestSetting()), libraryLock(patience) {
   if (session.callDepth_++ == 0) session.callSince_ = since;
 }
 

@@ -158,7 +158,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // while it waits or reads win over the preset. The outermost call on the
   // library lock's thread gives its stamp.
   struct SessionCall {
-    explicit SessionCall(PresetSession& session);
+    // `patience`: Brief for a load that the audio thread asked for (a MIDI
+    // program change), which a change waiting for another process gives way to.
+    explicit SessionCall(PresetSession& session,
+                         lumo::presets::LibraryLock::Patience patience = lumo::presets::LibraryLock::Patience::Usual);
     ~SessionCall() { --session.callDepth_; }
     SessionCall(const SessionCall&) = delete;
     SessionCall& operator=(const SessionCall&) = delete;
@@ -184,7 +187,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t deleteBank(int32_t bank);
   int32_t deleteSubBank(int32_t bank, int32_t subBank);
   int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
-  // 0 on success, 1 for a null file or a failed export or import.
+  // Exports write the current bank, sub-bank or preset into the opened file
+  // and close it: 0 once it is stored whole, else 1 and the user is told why
+  // (a file that could not be stored leaves what the chosen path held).
+  // Imports answer 0 on success, 1 for a null file or a failed import.
   int32_t exportBank(lumo::presets::CCPFileIO* file);
   int32_t exportSubBank(lumo::presets::CCPFileIO* file);
   int32_t exportPreset(lumo::presets::CCPFileIO* file);

@@ -103,20 +103,35 @@ int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t prese
 
 // ---- export and import ----
 
+// A bank file is whole only once it is closed: a full disk often shows only
+// when the last buffered bytes are stored. So the export closes the file
+// itself (its caller's close then finds nothing open) and answers success
+// only for a file stored whole; a failure is told once the library is let go.
 int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
-  const LibraryLock libraryLock;
-  if (file == nullptr || !library()) return 1;
-  int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_.load() : -1,
-          preset = kind == 2 ? presetIndex_.load() : -1;
-  // A preset shown in "All" is exported from its real bank.
-  const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
-  if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {
-    bank = entry->originBank;
-    subBank = entry->originSubBank;
-    preset = entry->originPreset;
+  if (file == nullptr) return 1;
+  int32_t exported = 1;
+  {
+    const LibraryLock libraryLock;
+    if (!library()) return 1;
+    int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_.load() : -1,
+            preset = kind == 2 ? presetIndex_.load() : -1;
+    // A preset shown in "All" is exported from its real bank.
+    const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
+    if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {
+      bank = entry->originBank;
+      subBank = entry->originSubBank;
+      preset = entry->originPreset;
+    }
+    PresetBank bankFile(fileSettings_);
+    exported = bankFile.exportToFile(file, kind, fileSettings_->saveFolder(), bank, subBank, preset);
   }
-  PresetBank exported(fileSettings_);
-  return exported.exportToFile(file, kind, fileSettings_->saveFolder(), bank, subBank, preset) != 0 ? 1 : 0;
+  const int32_t closed = file->close();
+  if (exported == 0 && closed == 0) return 0;
+  using lumo::presets::ExportStep;
+  const char* entry = kind == 0 ? "bank" : kind == 1 ? "sub-bank" : "preset";
+  if (closed != 0) lumo::presets::showExportFailedMessage(entry, ExportStep::StoreFile, closed);
+  else lumo::presets::showExportFailedMessage(entry, ExportStep::ReadLibrary, exported);
+  return 1;
 }
 
 int32_t PresetSession::exportBank(CCPFileIO* file) { return exportKind(file, 0); }

@@ -360,8 +360,10 @@ bool PresetSession::namesWhereTheSessionStands(int index, float value) const {
 
 void PresetSession::performPresetPosition(int index) {
   // The load reads the library's lists and records: no synchronisation may
-  // replace them meanwhile.
-  const SessionCall call(*this);
+  // replace them meanwhile. Asked for by the audio thread (a program change),
+  // it waits for another process no longer than a load does: a save of this
+  // process that waits for one gives way to it.
+  const SessionCall call(*this, LibraryLock::Patience::Brief);
   applyPresetPosition(index, program_.getParameter(index));
   presetPositionsDeferred_.fetch_add(1, std::memory_order_relaxed);
 }

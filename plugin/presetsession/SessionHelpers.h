@@ -11,6 +11,7 @@
 
 #include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
+#include "presets/DiskFull.h"
 #include "presets/UniqueName.h"
 #include "presets/UserDialogs.h"
 
@@ -21,8 +22,7 @@ inline BankLibrary* library() { return processWideState().theBankLibrary; }
 inline constexpr const char* kSaveFailedTitle = "Save failed";
 inline constexpr const char* kSaveFailedMessage =
     "The preset could not be saved: its file is read-only or the disk refused to store it.";
-// Why an operation failed when the disk (or the user's quota) is full.
-inline constexpr const char* kDiskFullReason = "the disk is full. Free some room on it and try again.";
+using lumo::presets::kDiskFullReason;
 inline constexpr const char* kImportFailedTitle = "Import failed";
 // A rename or creation that asked for a name another entry bears on disk.
 using lumo::presets::kNameTakenMessage;
@@ -48,7 +48,7 @@ inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
 
-// A box the user closes before the operation goes on.
+// A box the user closes (shown once the library lock is let go).
 inline void warnUser(const char* title, const juce::String& message) {
   lumo::presets::warnUser(lumo::presets::WarningDelivery::WaitForUser, title, message);
 }

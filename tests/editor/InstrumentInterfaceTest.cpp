@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -134,6 +135,46 @@ TEST_F(InstrumentInterfaceTest, ASaveIntoANewSlotThatFailsWritesNothingAndKeepsT
     EXPECT_EQ(dialogs.shown().size(), 1u);
     dialogs.forget();
   }
+}
+
+// The tool bar's export onto a disk that cannot hold the file (no block
+// left) or cannot even make it (no inode left) says so in a box and leaves
+// no file; with room again the same export stores it without a word.
+TEST_F(InstrumentInterfaceTest, AnExportTheDiskCannotTakeIsToldAndLeavesNoFile) {
+  link();
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs scoped(dialogs);
+  const juce::File folder = data.file("exports");
+  ASSERT_TRUE(folder.createDirectory());
+  lumo::testing::SmallDisk disk(folder, 1 << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small disk here";
+  const juce::File target = folder.getChildFile("Mine.lumobank");
+  dialogs.fileToSave = target;
+  const struct {
+    const char* what;
+    void (lumo::testing::SmallDisk::*fill)();
+  } fills[] = {{"no block left", &lumo::testing::SmallDisk::fillBlocks},
+               {"no inode left", &lumo::testing::SmallDisk::fillInodes}};
+  for (const auto& fill : fills) {
+    SCOPED_TRACE(fill.what);
+    (disk.*fill.fill)();
+    dialogs.forget();
+    instrument->exportPreset();
+    std::vector<lumo::presets::RecordingUserDialogs::Shown> boxes;
+    for (const auto& shown : dialogs.shown())
+      if (shown.kind == lumo::presets::RecordingUserDialogs::Kind::Warning) boxes.push_back(shown);
+    ASSERT_EQ(boxes.size(), 1u) << "the failed export said nothing";
+    EXPECT_EQ(boxes[0].title, "Export failed");
+    EXPECT_TRUE(boxes[0].text.contains("The preset could not be exported: the disk is full")) << boxes[0].text;
+    EXPECT_FALSE(target.exists());
+    disk.empty();
+  }
+  dialogs.forget();
+  instrument->exportPreset();
+  EXPECT_TRUE(target.existsAsFile());
+  EXPECT_GT(target.getSize(), 0);
+  for (const auto& shown : dialogs.shown())
+    EXPECT_NE(shown.kind, lumo::presets::RecordingUserDialogs::Kind::Warning) << shown.text;
 }
 
 struct KnobModeCase {

@@ -195,6 +195,37 @@ TEST_F(LearnWindowTest, RemovingShowsUnassignedAtOnceAndTheNextControllerAssigns
             "MSB #1 / LSB #0");
 }
 
+// An assignment or a removal the control folder refuses (its lock file
+// cannot be locked, so nothing can be stored) is told in a box with the
+// reason, and the panel shows the assignment that holds.
+TEST_F(LearnWindowTest, AnAssignmentOrRemovalThatCannotBeStoredIsToldAndThePanelShowsWhatHolds) {
+  openEditor();
+  openOnCutoff();
+  chooseIn(panel()->controllerChoice(), "Control #20");
+  ASSERT_EQ(maps().controllerForParameter(kCutoff), 20);
+  const juce::File lockFile = data.file("control").getChildFile("configurations.lock");
+  ASSERT_TRUE(lockFile.deleteFile());
+  ASSERT_TRUE(lockFile.createDirectory());
+  const auto toldOnce = [&] {
+    ASSERT_EQ(script.boxesShown().size(), 1u) << "a refused change said nothing";
+    EXPECT_EQ(script.boxesShown()[0].title, "Error");
+    EXPECT_NE(script.boxesShown()[0].message.find("configurations.lock\" cannot be locked"), std::string::npos)
+        << script.boxesShown()[0].message;
+  };
+  script.forget();
+  chooseIn(panel()->controllerChoice(), "Control #30");
+  toldOnce();
+  EXPECT_EQ(maps().controllerForParameter(kCutoff), 20);
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "Control #20");
+
+  script.forget();
+  clickWidget(panel()->removeButton());
+  toldOnce();
+  EXPECT_EQ(maps().controllerForParameter(kCutoff), 20);
+  EXPECT_EQ(panel()->statusDisplay()->getText(), "ASSIGNED");
+  EXPECT_EQ(panel()->controllerChoice()->getSelectedLabel(), "Control #20");
+}
+
 TEST_F(LearnWindowTest, OneWindowAtATimeAndEachClosedWindowIsFreed) {
   openEditor();
   openOnCutoff();

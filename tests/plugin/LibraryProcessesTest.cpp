@@ -750,6 +750,37 @@ TEST_F(LibraryProcessesTest, AStoppedHostHoldingTheLockFilesDelaysAnotherHostOnl
             << " s, the last release " << std::chrono::duration<double>(lastRelease).count() << " s\n";
 }
 
+// A controller assigned by hand while a stopped host holds the control
+// folder's lock file is refused with the reason, and nothing claims it is
+// there; once that host is gone the same assignment is stored, and a host
+// started later finds it.
+TEST_F(LibraryProcessesTest, AnAssignmentThatCannotHaveTheControlFolderSaysSo) {
+  constexpr int kCutoff = 26;
+  buildLibrary({"Work"});
+  PeerProcess host(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(host.readLine(), "ready");
+  PeerProcess holder(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(holder.readLine(), "ready");
+  ASSERT_EQ(holder.ask("hold"), "held");
+  holder.stop();
+
+  const std::string refused = host.ask("assign 1 20 " + std::to_string(kCutoff));
+  EXPECT_EQ(refused.rfind("failed ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("another program kept them busy"), std::string::npos) << refused;
+  EXPECT_EQ(host.ask("assigned " + std::to_string(kCutoff)), "0 -1");
+  holder.resume();
+  holder.kill();
+
+  EXPECT_EQ(host.ask("assign 1 20 " + std::to_string(kCutoff)), "assigned");
+  PeerProcess later(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(later.readLine(), "ready");
+  EXPECT_EQ(later.ask("assigned " + std::to_string(kCutoff)), "1 20") << "not stored in the control folder";
+  for (PeerProcess* peer : {&host, &later}) {
+    peer->send("quit");
+    EXPECT_EQ(peer->finish(), 0);
+  }
+}
+
 // A host restoring a project (setChunk) while its GUI thread saves a preset
 // that waits for a stopped host's lock file: the chunk goes ahead at once,
 // and the save goes through once the other host is gone.

@@ -12,11 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/controlmaps/ControlMap.h"
 #include "plugin/model/ParameterIds.h"
+#include "presets/LibraryLock.h"
+#include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"
 
@@ -75,6 +80,16 @@ class LockHolder {
 
 class LockedLibraryAudioTest : public lumo::testing::PresetLibraryPluginTest {};
 
+// Dialogs that count the boxes shown while their thread held the library
+// lock: a box waits for the user, and whatever needs the library with it.
+struct LockNotingDialogs : lumo::presets::RecordingUserDialogs {
+  int shownUnderTheLock = 0;
+  void showWarning(const juce::String& title, const juce::String& message) override {
+    if (lumo::presets::LibraryLock::heldByThisThread()) ++shownUnderTheLock;
+    RecordingUserDialogs::showWarning(title, message);
+  }
+};
+
 TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   buildLibrary();
   auto plugin = make();
@@ -121,6 +136,60 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   maps.applyPendingAssignments();
   EXPECT_EQ(maps.controllerTypeForParameter(EMPHASIS), ControlMap::kController);
   EXPECT_EQ(maps.controllerForParameter(EMPHASIS), 74);
+}
+
+// A MIDI program change that comes while the host's GUI thread saves, the
+// save waiting for another process's lock file: the program change waits
+// about as long as a load alone waits for that process (a second), not for
+// the save's ten seconds. The save gives way and says that the library was
+// busy (in a box shown once the library is let go); nothing of it is stored.
+TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForAnotherProcess) {
+  LockNotingDialogs boxes;
+  const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
+  buildLibrary();
+  tree.addPreset(1, 0, 1, "Choir", "VOLUME 0.5\n");
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+  const std::string glassBefore = tree.parameters(1, 0, 0);
+
+  LockHolder other({data.path() + "/Lumo V2/library.lock"});
+  ASSERT_TRUE(other.held());
+  std::promise<int32_t> saved;
+  std::thread gui([&] { saved.set_value(plugin->presetSession().savePresetText()); });
+  // The save holds this process's library and waits for the other process.
+  for (;;) {
+    const lumo::presets::LibraryLock::Attempt free;
+    if (!free) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  const auto asked = std::chrono::steady_clock::now();
+  std::vector<float> left(256), right(256);
+  float* outputs[] = {left.data(), right.data()};
+  MidiEventList events;
+  events.add(0, 0xC0, 1);  // Pads/Lead/Choir
+  plugin->processEvents(events.get());
+  plugin->processReplacing(nullptr, outputs, 256);
+  ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Choir");
+  gui.join();
+
+  // A load alone waits a second for the other process; the save would wait
+  // ten. Far apart enough for a loaded machine.
+  EXPECT_LT(waited, 5.0) << "the program change waited for the save";
+  EXPECT_EQ(saved.get_future().get(), 1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].text.contains("kept it busy")) << boxes.shown()[0].text;
+  EXPECT_EQ(boxes.shownUnderTheLock, 0) << "the box kept the library from the program change";
+  EXPECT_EQ(tree.parameters(1, 0, 0), glassBefore);
+  std::cout << "[ figures  ] the program change took " << waited << " s behind a save waiting for another process\n";
+
+  other.letGo();
+  EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
 }
 
 }  // namespace

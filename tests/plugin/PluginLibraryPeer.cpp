@@ -15,6 +15,10 @@
 //                                     files (as a change does), until "release" -> "released"
 //   open-instance, close-instance  -> "opened", "closed": a further plug-in instance in this process
 //   problems                       -> the control-map problems reported, one per line, then "end"
+//   assign <type> <controller> <parameter>
+//                                  -> as the learn window assigns a controller to a parameter in the
+//                                     current control map: "assigned", else "failed <the error's text>"
+//   assigned <parameter>           -> "<type> <controller>" of the parameter in the current map
 //   rename-bank <sub> <preset> <new>
 //                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
@@ -486,20 +490,39 @@ int main(int argc, char** argv) {
     } else if (command == "problems") {
       for (const std::string& problem : plugin->controlMaps().configurationProblems()) say(problem);
       say("end");
+    } else if (command == "assign") {
+      int32_t type = 0, controller = 0, parameter = 0;
+      words >> type >> controller >> parameter;
+      try {
+        plugin->controlMaps().assignControl(type, controller, parameter);
+        say("assigned");
+      } catch (const std::exception& error) {
+        say(std::string("failed ") + error.what());
+      }
+    } else if (command == "assigned") {
+      int32_t parameter = 0;
+      words >> parameter;
+      IControlManager& maps = plugin->controlMaps();
+      say(std::to_string(maps.controllerTypeForParameter(parameter)) + " " +
+          std::to_string(maps.controllerForParameter(parameter)));
     } else if (command == "rename-bank") {
       std::string sub, preset, renamed;
       words >> sub >> preset >> renamed;
-      const lumo::presets::LibraryLock lock;
-      const int32_t bank = library().findBank("Lib");
-      int32_t s = -1, i = -1;
-      for (int32_t k = 0; bank >= 0 && k < library().getSubBankCount(bank); ++k)
-        if (library().getSubBankName(bank, k) == sub) s = k;
-      for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
-        if (library().getPresetName(bank, s, k) == preset) i = k;
-      dialogs.forget();
-      plugin->presetSession().selectPreset(bank, s, i);
-      plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
-      const int32_t saved = plugin->presetSession().savePresetText();
+      int32_t saved = 1;
+      {
+        // The boxes come once the library is let go.
+        const lumo::presets::LibraryLock lock;
+        const int32_t bank = library().findBank("Lib");
+        int32_t s = -1, i = -1;
+        for (int32_t k = 0; bank >= 0 && k < library().getSubBankCount(bank); ++k)
+          if (library().getSubBankName(bank, k) == sub) s = k;
+        for (int32_t k = 0; s >= 0 && k < library().getPresetCount(bank, s); ++k)
+          if (library().getPresetName(bank, s, k) == preset) i = k;
+        dialogs.forget();
+        plugin->presetSession().selectPreset(bank, s, i);
+        plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
+        saved = plugin->presetSession().savePresetText();
+      }
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
     } else if (command == "select") {
       std::string bank, sub, preset;

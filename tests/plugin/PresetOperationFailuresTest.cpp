@@ -315,6 +315,63 @@ TEST_F(PresetOperationFailuresTest, AFullDiskIsToldAsSuchAndChangesNothing) {
   }
 }
 
+// An export onto a disk with less room than its file: it stores the file
+// whole and answers success, or answers failure, says that the disk is full
+// and leaves no file (nor a part of one). The room left runs from none to
+// enough, page by page, so that the disk fills at every step of the write:
+// a chunk, the flush after the preset, the close.
+TEST_F(PresetOperationFailuresTest, AnExportOntoANearlyFullDiskStoresTheWholeFileOrSaysTheDiskIsFull) {
+  SmallDisk disk(data.root(), 8 << 20, 4000);
+  if (!disk.mounted()) GTEST_SKIP() << "no way to mount a small disk here";
+  buildLibrary();
+  auto plugin = make();
+  // Pads/Lead: Glass and a copy, their files holding every parameter. The
+  // file layer stores the bank file in blocks of some kilobytes and the
+  // rest at the flush after each preset: the second one's is the last.
+  ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);
+  ASSERT_EQ(plugin->presetSession().savePresetText(), 0);
+  ASSERT_EQ(plugin->presetSession().saveAsNewPreset(1, 0), 0);
+  const juce::File target = data.file("Pads.lumobank");
+  auto exportPads = [&] {
+    auto file = openInData("Pads.lumobank", "wb");
+    if (!file) return -1;
+    const int32_t answer = plugin->presetSession().exportBank(file.get());
+    file->close();  // as the editor does
+    return answer;
+  };
+  ASSERT_EQ(exportPads(), 0);
+  const std::string whole = lumo::testing::readBytes(target);
+  ASSERT_GT(whole.size(), 3 * 4096u);
+  ASSERT_TRUE(target.deleteFile());
+  const int enough = int(whole.size() / 4096) + 2;
+  int stored = 0, refused = 0;
+  for (int pages = 0; pages <= enough; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages left");
+    disk.fillBlocksLeaving(off_t(pages) * 4096);
+    dialogs.forget();
+    const int32_t answer = exportPads();
+    if (answer == 0) {
+      ++stored;
+      EXPECT_EQ(lumo::testing::readBytes(target), whole) << "success without the whole file";
+      EXPECT_EQ(warnings(), 0);
+    } else {
+      ++refused;
+      EXPECT_EQ(answer, 1);
+      EXPECT_FALSE(target.exists());
+      EXPECT_EQ(warnings(), 1) << "a failed export said nothing";
+      for (const RecordingUserDialogs::Shown& box : dialogs.shown()) {
+        EXPECT_EQ(box.title, "Export failed");
+        EXPECT_TRUE(box.text.contains("the disk is full")) << box.text;
+      }
+    }
+    EXPECT_EQ(data.root().findChildFiles(juce::File::findFiles, false, ".Pads*").size(), 0) << "a part of the file";
+    disk.empty();
+    target.deleteFile();
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(stored, 0);
+}
+
 // A bank deletion that cannot remove one folder removes nothing, tells the
 // user, and keeps the instance where it was.
 TEST_F(PresetOperationFailuresTest, AFailedBankDeletionChangesNothing) {

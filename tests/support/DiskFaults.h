@@ -120,6 +120,14 @@ class SmallDisk {
     }
     ::close(fd);
   }
+  // Takes every block but `bytes` (whole pages): a disk nearly full.
+  void fillBlocksLeaving(off_t bytes) {
+    fillBlocks();
+    const std::string filler = path_ + "/.filler";
+    struct stat status {};
+    if (::stat(filler.c_str(), &status) != 0) return;
+    static_cast<void>(::truncate(filler.c_str(), status.st_size > bytes ? status.st_size - bytes : 0));
+  }
   // Takes every inode that is left (empty files until the disk refuses).
   void fillInodes() {
     for (int k = 0;; ++k) {
