@@ -189,6 +189,9 @@ void PresetSession::takeNamesFromChunk() {
 
 void PresetSession::takeNamesFromRecord() {
   const LibraryLock libraryLock;
+  // The chunk's sound is no longer the loaded preset's: its names name the
+  // entries it is saved into.
+  entry_ = SessionEntry{};
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kChunkNameSize);
   std::memcpy(savedSubBankName_, currentSubBankName_, kChunkNameSize);
