@@ -141,6 +141,10 @@ class BankLibrary {
   // so the position is one of the lists. Holds a ChangeScope of its own;
   // nothing is found while another process keeps the lock file.
   Position findEntry(const lumo::presets::EntryIdentity& entry);
+  // The same in the lists as they are, read again or not (a listener told
+  // of a change looks there): right where they agree with the disk, as
+  // they do after every reload.
+  Position entryInTheLists(const lumo::presets::EntryIdentity& entry);
 
   // ---- Changes: 0, kNoSuchEntry when a named entry does not exist,
   // kLibraryBusy when another process kept the tree locked,
@@ -257,6 +261,8 @@ class BankLibrary {
     if (result != 0) listsDifferFromDisk_ = treeMayNeedRepair_ = true;
     return result == kNoSuchEntry ? lumo::presets::fileio::kFailed : result;
   }
+
+  Position locateEntry(const lumo::presets::EntryIdentity& entry, bool readAgainWhereTheDiskDiffers);
 
   // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
   void catchUpWithOtherProcesses(Position* follow);

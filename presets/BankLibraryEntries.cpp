@@ -24,12 +24,22 @@ EntryIdentity BankLibrary::entryIdentityAt(int32_t bank, int32_t subBank, int32_
 
 BankLibrary::Position BankLibrary::findEntry(const EntryIdentity& entry) {
   const ChangeScope change(*this);
+  if (!change.held()) return {};
+  return locateEntry(entry, true);
+}
+
+BankLibrary::Position BankLibrary::entryInTheLists(const EntryIdentity& entry) {
+  const LibraryLock lock;
+  return locateEntry(entry, false);
+}
+
+BankLibrary::Position BankLibrary::locateEntry(const EntryIdentity& entry, bool readAgainWhereTheDiskDiffers) {
   Position at;
-  if (!change.held() || !entry.bank.known()) return at;
+  if (!entry.bank.known()) return at;
   // Folder numbers are list positions where the lists agree with the disk;
-  // no other process changes the disk while the scope lives.
+  // no other process changes the disk while a ChangeScope lives.
   auto agreeWithTheDisk = [&] {
-    if (listsMatchTheDisk(at)) return;
+    if (!readAgainWhereTheDiskDiffers || listsMatchTheDisk(at)) return;
     reloadFromTree();
     notifyBanksChanged();
     notifySubBanksChanged();

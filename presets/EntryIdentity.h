@@ -36,6 +36,10 @@ struct EntryIdentity {
   FolderIdentity preset;
 
   bool known() const { return bank.known() && subBank.known() && preset.known(); }
+  bool operator==(const EntryIdentity& other) const {
+    return bank == other.bank && subBank == other.subBank && preset == other.preset;
+  }
+  bool operator!=(const EntryIdentity& other) const { return !(*this == other); }
 };
 
 // Looks at folders of one data folder, given by library paths.

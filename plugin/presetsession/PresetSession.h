@@ -223,6 +223,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // current indices and counts.
   void storePositionValue(int index);
   void findPositionBySavedNames();
+  // After the lists changed: the position by the saved names, then, when
+  // that is not the session's preset, the preset found by what it is, whose
+  // names the session takes. A save under way places itself.
+  void followTheListsChange();
   // Puts the instance on a real preset, or on the same preset in "All",
   // with fresh counts.
   void placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll);
@@ -304,6 +308,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
   SessionEntry entry_;  // under the library lock
+  int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;
   int32_t newPresetPending_ = 0;

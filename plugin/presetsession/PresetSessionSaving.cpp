@@ -39,6 +39,19 @@ juce::String namedAs(const std::string& bank, const std::string& subBank, const 
          "\", preset \"" + juce::String::fromUTF8(preset.c_str()) + "\"";
 }
 
+// Marks a save under way while it lives: the session's listeners then leave
+// the position and names to the save. Under the library lock.
+class SaveUnderWay {
+ public:
+  explicit SaveUnderWay(int& depth) : depth_(depth) { ++depth_; }
+  ~SaveUnderWay() { --depth_; }
+  SaveUnderWay(const SaveUnderWay&) = delete;
+  SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 PresetSession::Standing PresetSession::standing() const {
@@ -112,6 +125,7 @@ void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool 
 
 int32_t PresetSession::savePresetText() {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to
@@ -437,6 +451,7 @@ int32_t PresetSession::savePresetText() {
 
 int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // The slot is the one the caller saw, wherever another process has moved it since.
@@ -468,6 +483,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
 
 int32_t PresetSession::saveAsNewBank() {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   const Standing before = standing();
   newBankPending_ = 1;
   const int32_t saved = savePresetText();
@@ -478,6 +494,7 @@ int32_t PresetSession::saveAsNewBank() {
 
 int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
@@ -500,6 +517,7 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
 
 int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);

@@ -28,6 +28,10 @@
 //                                  -> deletes that bank, sub-bank or preset where this process's lists put
 //                                     it: the deletion's answer
 //   names                          -> the current names, "<bank>/<sub-bank>/<preset>"
+//   where                          -> the names the lists give the current position, as the editor's menus
+//                                     show it: "<bank>/<sub-bank>/<preset>"
+//   sync                           -> "synced" once other processes' changes are taken up, as the editor's
+//                                     idle does
 //   file-limit <bytes>             -> "limited": from now on no file this process writes may grow
 //                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
@@ -560,6 +564,15 @@ int main(int argc, char** argv) {
       char names[3][kCapacity];
       plugin->presetSession().copyCurrentNames(names[0], names[1], names[2]);
       say(std::string(names[0]) + "/" + names[1] + "/" + names[2]);
+    } else if (command == "where") {
+      const lumo::presets::LibraryLock lock;
+      const PresetSession& session = plugin->presetSession();
+      const int32_t b = session.currentBankIndex(), s = session.currentSubBankIndex();
+      say(session.bankName(b) + "/" + session.subBankName(b, s) + "/" +
+          session.presetName(b, s, session.currentPresetIndex()));
+    } else if (command == "sync") {
+      library().syncWithOtherInstances();
+      say("synced");
     } else if (command == "file-limit") {
       rlim_t bytes = 0;
       words >> bytes;

@@ -66,11 +66,24 @@ std::string remade(const std::string& what, const std::string& bank, const std::
          "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
 }
 
+// A's preset, Default1/Default0/Default0, has a neighbour in its sub-bank,
+// another sub-bank beside it and a namesake in another bank.
+void buildLibrary(const TestDataFolder& data) {
+  const LibraryTree tree(data);
+  tree.addBank(0, "Default1");
+  tree.addSubBank(0, 0, "Default0");
+  tree.addPreset(0, 0, 0, "Default0", "VOLUME 0.101\n");
+  tree.addPreset(0, 0, 1, "Default1", "VOLUME 0.102\n");
+  tree.addSubBank(0, 1, "Keep");
+  tree.addPreset(0, 1, 0, "Keep0", "VOLUME 0.104\n");
+  tree.addBank(1, "Other");
+  tree.addSubBank(1, 0, "Default0");
+  tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+}
+
 constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";
 
 TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHostPutIt) {
-  // A's preset, Default1/Default0/Default0, has a neighbour in its sub-bank,
-  // another sub-bank beside it and a namesake in another bank.
   const Disk seeded = {{"Default1/Default0/Default0", "0.1010"},
                        {"Default1/Default0/Default1", "0.1020"},
                        {"Default1/Keep/Keep0", "0.1040"},
@@ -176,16 +189,7 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
-    const LibraryTree tree(data);
-    tree.addBank(0, "Default1");
-    tree.addSubBank(0, 0, "Default0");
-    tree.addPreset(0, 0, 0, "Default0", "VOLUME 0.101\n");
-    tree.addPreset(0, 0, 1, "Default1", "VOLUME 0.102\n");
-    tree.addSubBank(0, 1, "Keep");
-    tree.addPreset(0, 1, 0, "Keep0", "VOLUME 0.104\n");
-    tree.addBank(1, "Other");
-    tree.addSubBank(1, 0, "Default0");
-    tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+    buildLibrary(data);
     ASSERT_EQ(presetsOnDisk(data), seeded);
 
     PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
@@ -199,6 +203,62 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
     }
     EXPECT_EQ(a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
     EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(presetsOnDisk(data), c.disk);
+    a.send("quit");
+    b.send("quit");
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+  }
+}
+
+// A host that takes up another's changes (as its editor does every few
+// idles) follows its preset there: its names and its place in the lists
+// are the preset's new ones, which its editor shows and its next save keeps
+// without a word.
+TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> byB;  // each answered "0"
+    const char* namesAfter;
+    Disk disk;  // every preset after A's save
+  };
+  const Case cases[] = {
+      {"bank renamed",
+       {"select Default1 Default0 Default0", "rename-current 0 Zeta"},
+       "Zeta/Default0/Default0",
+       {{"Zeta/Default0/Default0", "0.2500"},
+        {"Zeta/Default0/Default1", "0.1020"},
+        {"Zeta/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset renamed",
+       {"select Default1 Default0 Default0", "rename-current 2 Zed"},
+       "Default1/Default0/Zed",
+       {{"Default1/Default0/Zed", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"bank renamed to Moved, its name given to another bank",
+       {"select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
+        "rename-current 0 Default1"},
+       "Moved/Default0/Default0",
+       {{"Moved/Default0/Default0", "0.2500"},
+        {"Moved/Default0/Default1", "0.1020"},
+        {"Moved/Keep/Keep0", "0.1040"},
+        {"Default1/Default0/Default0", "0.1030"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    buildLibrary(data);
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
+    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
+    ASSERT_EQ(a.ask("sync"), "synced");
+    EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(a.ask("where"), c.namesAfter);
+    EXPECT_EQ(a.ask("save 0.25"), "0");
     EXPECT_EQ(presetsOnDisk(data), c.disk);
     a.send("quit");
     b.send("quit");
