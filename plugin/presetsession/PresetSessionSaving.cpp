@@ -248,8 +248,8 @@ int32_t PresetSession::savePresetText() {
   };
 
   int32_t result = 0;
-  // The real preset written, once known.
-  int32_t b = -1, s = -1, i = -1;
+  // The session's own preset, where it is (or was made again) now.
+  BankLibrary::Position own;
   // What the user is told of a save that had to follow its preset.
   juce::String notice;
   // A plain save writes into the session's own preset, found by what it is.
@@ -265,10 +265,9 @@ int32_t PresetSession::savePresetText() {
       copyToCurrent();
     };
     if (at.preset >= 0) {
-      b = at.bank;
-      s = at.subBank;
-      i = at.preset;
-      const std::string now[3] = {lib->getBankName(b), lib->getSubBankName(b, s), lib->getPresetName(b, s, i)};
+      own = at;
+      const std::string now[3] = {lib->getBankName(own.bank), lib->getSubBankName(own.bank, own.subBank),
+                                  lib->getPresetName(own.bank, own.subBank, own.preset)};
       if (now[0] != was[0] || now[1] != was[1] || now[2] != was[2]) {
         if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
         takeNames(now[0], now[1], now[2]);
@@ -283,26 +282,21 @@ int32_t PresetSession::savePresetText() {
       if (at.bank < 0) {
         if ((result = lib->createBank(names[0], names[1], names[2], newPresetSound)) != 0) return fail(result);
         madeBank = names[0];
-        b = lib->findBank(names[0]);
-        s = i = 0;
+        own = {lib->findBank(names[0]), 0, 0};
         what = "this preset's bank meanwhile. The sound was saved in a new bank";
       } else if (at.subBank < 0) {
         if ((result = lib->createSubBank(names[1], names[2], at.bank, newPresetSound)) != 0) return fail(result);
-        b = at.bank;
-        noteMade({lib->getBankName(b), names[1]});
-        s = lib->bankAt(b)->findSubBank(names[1]);
-        i = 0;
+        own = {at.bank, lib->bankAt(at.bank)->findSubBank(names[1]), 0};
+        noteMade({lib->getBankName(own.bank), names[1]});
         what = "this preset's sub-bank meanwhile. The sound was saved in a new sub-bank";
       } else {
         if ((result = lib->createPreset(names[2], at.bank, at.subBank, newPresetSound)) != 0) return fail(result);
-        b = at.bank;
-        s = at.subBank;
-        noteMade({lib->getBankName(b), lib->getSubBankName(b, s), names[2]});
-        i = lib->bankAt(b)->subBankAt(s)->findPreset(names[2]);
+        own = {at.bank, at.subBank, lib->bankAt(at.bank)->subBankAt(at.subBank)->findPreset(names[2])};
+        noteMade({lib->getBankName(own.bank), lib->getSubBankName(own.bank, own.subBank), names[2]});
         what = "this preset meanwhile. The sound was saved as a new preset";
       }
-      names[0] = lib->getBankName(b);
-      names[1] = lib->getSubBankName(b, s);
+      names[0] = lib->getBankName(own.bank);
+      names[1] = lib->getSubBankName(own.bank, own.subBank);
       takeNames(names[0], names[1], names[2]);
       notice = "Another program has removed " + what + ": " + namedAs(names[0], names[1], names[2]) + ".";
     }
@@ -390,11 +384,8 @@ int32_t PresetSession::savePresetText() {
   // found again by the new names, which another entry may bear until the
   // library refuses the rename. After a rename the entry is found under its
   // new name (its rank among equal names stays: sorts are stable).
-  if (!located) {
-    b = theBank();
-    s = theSubBank();
-    i = thePreset();
-  }
+  int32_t b = located ? own.bank : theBank(), s = located ? own.subBank : theSubBank(),
+          i = located ? own.preset : thePreset();
   if (!inAll) {
     auto bankName = [&](int32_t k) { return lib->getBankName(k); };
     const std::string before = lib->getBankName(b);
@@ -484,10 +475,10 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
 int32_t PresetSession::saveAsNewBank() {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
-  const Standing before = standing();
+  // A save that fails returns the session to its preset itself: nothing
+  // was moved before it.
   newBankPending_ = 1;
   const int32_t saved = savePresetText();
-  if (saved != 0 && library() != nullptr) returnTo(before);
   storePositionValue(BANK_POSITION);
   return saved;
 }
