@@ -28,6 +28,7 @@
 
 #include "presets/CCPFileIO.h"
 #include "presets/CrossProcessLock.h"
+#include "presets/EntryIdentity.h"
 #include "presets/LibraryLock.h"
 #include "presets/LibrarySnapshot.h"
 #include "presets/PresetBank.h"
@@ -130,6 +131,23 @@ class BankLibrary {
     lumo::presets::LibraryLock lock_;
     lumo::presets::CrossProcessLock fileLock_;
   };
+
+  // ---- Entries by what they are (BankLibraryEntries.cpp) ----
+  // What the preset at a real position is, read from the folders the lists
+  // put there: hold a ChangeScope that followed the position. The levels
+  // the position does not reach stay unknown.
+  lumo::presets::EntryIdentity entryIdentityAt(int32_t bank, int32_t subBank, int32_t preset) const;
+  // Where a preset is now, found by what it is, whatever names and numbers
+  // other processes gave it since: the levels of its path that are gone are
+  // -1, and so are those below them. The lists on the way are made to agree
+  // with the disk first (the listeners are told when they are read again),
+  // so the position is one of the lists. Holds a ChangeScope of its own;
+  // nothing is found while another process keeps the lock file.
+  Position findEntry(const lumo::presets::EntryIdentity& entry);
+  // The same in the lists as they are, read again or not (a listener told
+  // of a change looks there): right where they agree with the disk, as
+  // they do after every reload.
+  Position entryInTheLists(const lumo::presets::EntryIdentity& entry);
 
   // ---- Changes: 0, kNoSuchEntry when a named entry does not exist,
   // kLibraryBusy when another process kept the tree locked,
@@ -250,6 +268,8 @@ class BankLibrary {
     if (result != 0) listsDifferFromDisk_ = treeMayNeedRepair_ = true;
     return result == kNoSuchEntry ? lumo::presets::fileio::kFailed : result;
   }
+
+  Position locateEntry(const lumo::presets::EntryIdentity& entry, bool readAgainWhereTheDiskDiffers);
 
   // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
   void catchUpWithOtherProcesses(Position* follow);

@@ -13,6 +13,7 @@
 #include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
+#include "presets/PresetRecord.h"
 
 namespace lumo::plugin {
 
@@ -147,9 +148,36 @@ void PresetSession::findPositionBySavedNames() {
   selectPresetByName(savedPresetName_);
 }
 
-void PresetSession::banksChanged() { findPositionBySavedNames(); }
-void PresetSession::subBanksChanged() { findPositionBySavedNames(); }
-void PresetSession::presetsChanged() { findPositionBySavedNames(); }
+void PresetSession::followTheListsChange() {
+  const LibraryLock libraryLock;
+  findPositionBySavedNames();
+  BankLibrary* lib = library();
+  if (lib == nullptr || savesUnderWay_ > 0 || !entry_.identity.known()) return;
+  // Names typed for a rename are the save's to weigh against the new ones.
+  if (std::strcmp(currentBankName_, savedBankName_) != 0 || std::strcmp(currentSubBankName_, savedSubBankName_) != 0 ||
+      std::strcmp(currentPresetName_, savedPresetName_) != 0)
+    return;
+  // The real preset the names found ("All" shows it by its origin).
+  const bool inAll = bankIndex_ == lib->realBankCount();
+  BankLibrary::Position at{bankIndex_, subBankIndex_, presetIndex_};
+  if (inAll) {
+    const lumo::presets::PresetRecord* record = lib->presetRecordAt(at.bank, at.subBank, at.preset);
+    at = record != nullptr ? BankLibrary::Position{record->originBank, record->originSubBank, record->originPreset}
+                           : BankLibrary::Position{};
+  }
+  if (lib->entryIdentityAt(at.bank, at.subBank, at.preset) == entry_.identity) return;
+  at = lib->entryInTheLists(entry_.identity);
+  if (at.preset < 0) return;  // removed: the next save makes it again and says so
+  placeAt(at.bank, at.subBank, at.preset, inAll);
+  copyLibraryNamesToCurrent();
+  entry_.names[0] = lib->getBankName(at.bank);
+  entry_.names[1] = lib->getSubBankName(at.bank, at.subBank);
+  entry_.names[2] = lib->getPresetName(at.bank, at.subBank, at.preset);
+}
+
+void PresetSession::banksChanged() { followTheListsChange(); }
+void PresetSession::subBanksChanged() { followTheListsChange(); }
+void PresetSession::presetsChanged() { followTheListsChange(); }
 
 // ---- program name and chunk ----
 
@@ -189,6 +217,9 @@ void PresetSession::takeNamesFromChunk() {
 
 void PresetSession::takeNamesFromRecord() {
   const LibraryLock libraryLock;
+  // The chunk's sound is no longer the loaded preset's: its names name the
+  // entries it is saved into.
+  entry_ = SessionEntry{};
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kChunkNameSize);
   std::memcpy(savedSubBankName_, currentSubBankName_, kChunkNameSize);

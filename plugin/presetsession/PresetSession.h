@@ -22,6 +22,7 @@
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "presets/BankLibrary.h"
+#include "presets/EntryIdentity.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
 
@@ -171,8 +172,17 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   };
 
   // ---- Saving (PresetSessionSaving.cpp) ----
+  // Writes the sound into the preset this session loaded, saved or made
+  // last, found by what it is (EntryIdentity.h), renaming it to the current
+  // names: where another program renamed or moved it, into it under its new
+  // names; where it removed it, into a new entry under the names it bore,
+  // made unique. Either is told to the user. A rename asked for an entry
+  // another program renamed or removed meanwhile is refused. Without such a
+  // preset (names taken from a chunk), the saved names name the entries,
+  // made where missing.
   // 0, or 1 when the preset could not be stored: the user is told, the
-  // previous file stays, and a bank this save made is removed again.
+  // previous file stays, what this save made is removed again and the
+  // session stays on its preset (under the names it bears now).
   int32_t savePresetText();
   // Writes the sound as it is now over an existing preset of a user bank,
   // which becomes the current preset; nothing is loaded.
@@ -219,6 +229,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // current indices and counts.
   void storePositionValue(int index);
   void findPositionBySavedNames();
+  // After the lists changed: the position by the saved names, then, when
+  // that is not the session's preset, the preset found by what it is, whose
+  // names the session takes. A save under way places itself.
+  void followTheListsChange();
   // Puts the instance on a real preset, or on the same preset in "All",
   // with fresh counts.
   void placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll);
@@ -244,6 +258,28 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // locked: nothing is read then.
   bool takeUpTheTree(std::optional<BankLibrary::ChangeScope>& scope, std::chrono::milliseconds wait);
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
+
+  // The preset this session loaded, saved or made last: what it is and the
+  // names it bore then (its real bank's, also when seen in "All").
+  struct SessionEntry {
+    lumo::presets::EntryIdentity identity;
+    std::string names[3];
+  };
+  // Where the session stands: its position, saved names and preset.
+  struct Standing {
+    BankLibrary::Position position;
+    bool inAll = false;
+    std::string savedNames[3];
+    SessionEntry entry;
+  };
+  Standing standing() const;
+  // Puts the session back on the preset of `where`, found by what it is,
+  // under the names it bears now; one that is gone (or unknown) leaves the
+  // position of `where`, in range, and its saved names. The current names
+  // become the saved ones.
+  void returnTo(const Standing& where);
+  // The preset at a real position becomes the session's.
+  void takeEntryAt(int32_t bank, int32_t subBank, int32_t preset);
   void stopNotesBeforeLoad();
 
   EngineThreads& threads_;
@@ -277,6 +313,8 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedBankName_[kPresetNameCapacity] = {};
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
+  SessionEntry entry_;  // under the library lock
+  int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;
   int32_t newPresetPending_ = 0;

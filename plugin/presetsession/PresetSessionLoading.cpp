@@ -227,6 +227,7 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
   if (!file) return stay();
 
   copyLibraryNamesToCurrent();
+  takeEntryAt(bank, subBank, preset);
   {
     const RecordLock record = program_.lockRecord();
     loaded = program_.record();

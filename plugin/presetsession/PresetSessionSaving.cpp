@@ -1,7 +1,9 @@
-// Saving the sound into the library: under its names (creating the bank,
-// sub-bank or preset they name when missing, renaming the entries to them),
-// over a chosen preset, or as a new bank, sub-bank or preset. What a failed
-// save made is removed again, and the user is told what stayed.
+// Saving the sound into the library: into the preset the session stands on
+// (found by what it is, wherever another program has put it; made again when
+// it removed it), renaming the entries to the current names, over a chosen
+// preset, or as a new bank, sub-bank or preset. What a failed save made is
+// removed again, the user is told what stayed, and the session stays on its
+// preset.
 
 #include <cstring>
 #include <string>
@@ -29,6 +31,75 @@ using lumo::presets::PresetBank;
 using lumo::presets::PresetRecord;
 using namespace lumo::plugin::session;
 
+namespace {
+
+// The names a sound was saved under, as the user is told them.
+juce::String namedAs(const std::string& bank, const std::string& subBank, const std::string& preset) {
+  return "bank \"" + juce::String::fromUTF8(bank.c_str()) + "\", sub-bank \"" + juce::String::fromUTF8(subBank.c_str()) +
+         "\", preset \"" + juce::String::fromUTF8(preset.c_str()) + "\"";
+}
+
+// Marks a save under way while it lives: the session's listeners then leave
+// the position and names to the save. Under the library lock.
+class SaveUnderWay {
+ public:
+  explicit SaveUnderWay(int& depth) : depth_(depth) { ++depth_; }
+  ~SaveUnderWay() { --depth_; }
+  SaveUnderWay(const SaveUnderWay&) = delete;
+  SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+PresetSession::Standing PresetSession::standing() const {
+  Standing where;
+  where.position = {bankIndex_, subBankIndex_, presetIndex_};
+  where.inAll = library() != nullptr && bankIndex_ == library()->realBankCount();
+  where.savedNames[0] = savedBankName_;
+  where.savedNames[1] = savedSubBankName_;
+  where.savedNames[2] = savedPresetName_;
+  where.entry = entry_;
+  return where;
+}
+
+void PresetSession::returnTo(const Standing& where) {
+  BankLibrary* lib = library();
+  entry_ = where.entry;
+  if (entry_.identity.known()) {
+    const BankLibrary::Position at = lib->findEntry(entry_.identity);
+    if (at.preset >= 0) {
+      placeAt(at.bank, at.subBank, at.preset, where.inAll);
+      copyLibraryNamesToCurrent();
+      takeEntryAt(at.bank, at.subBank, at.preset);
+      return;
+    }
+  }
+  bankIndex_ = where.position.bank;
+  subBankIndex_ = where.position.subBank;
+  presetIndex_ = where.position.preset;
+  refreshAndWrapPosition();
+  copyName(savedBankName_, where.savedNames[0]);
+  copyName(savedSubBankName_, where.savedNames[1]);
+  copyName(savedPresetName_, where.savedNames[2]);
+  // Without a preset of its own the session goes by its names, as after a
+  // change of the lists.
+  if (!entry_.identity.known()) findPositionBySavedNames();
+  std::memcpy(currentBankName_, savedBankName_, sizeof currentBankName_);
+  std::memcpy(currentSubBankName_, savedSubBankName_, sizeof currentSubBankName_);
+  std::memcpy(currentPresetName_, savedPresetName_, sizeof currentPresetName_);
+}
+
+void PresetSession::takeEntryAt(int32_t bank, int32_t subBank, int32_t preset) {
+  BankLibrary* lib = library();
+  entry_.identity = lib->entryIdentityAt(bank, subBank, preset);
+  entry_.names[0] = lib->getBankName(bank);
+  entry_.names[1] = lib->getSubBankName(bank, subBank);
+  entry_.names[2] = lib->getPresetName(bank, subBank, preset);
+}
+
 void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool inAll) {
   BankLibrary* lib = library();
   if (!inAll) {
@@ -54,6 +125,7 @@ void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool 
 
 int32_t PresetSession::savePresetText() {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to
@@ -111,13 +183,13 @@ int32_t PresetSession::savePresetText() {
     return written;
   };
   // A folder that cannot be made or named stops the save: nothing is
-  // written, and the position and names return to the entry the library has
-  // there (writing on would land in another preset's folder).
-  const int32_t startPosition[3] = {bankIndex_, subBankIndex_, presetIndex_};
-  const std::string startNames[3] = {savedBankName_, savedSubBankName_, savedPresetName_};
+  // written, and the session returns to its preset (writing on would land in
+  // another preset's folder).
+  const Standing start = standing();
   // Names typed since the entries were loaded ask for renames. An entry
-  // another program removed or renamed meanwhile cannot be renamed: making it
-  // again under its old name would drop the new one and copy the sound.
+  // another program removed or renamed meanwhile is not renamed: the names
+  // were typed for names that no longer hold, and making it again under its
+  // old name would drop the new one and copy the sound.
   const bool renameAsked = std::strcmp(currentBankName_, savedBankName_) != 0 ||
                            std::strcmp(currentSubBankName_, savedSubBankName_) != 0 ||
                            std::strcmp(currentPresetName_, savedPresetName_) != 0;
@@ -171,25 +243,66 @@ int32_t PresetSession::savePresetText() {
     removeMade();
     warnUser(code == BankLibrary::kNameTaken ? kRenameRefusedTitle : kSaveFailedTitle, failureMessage(code));
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
-    bankIndex_ = startPosition[0];
-    subBankIndex_ = startPosition[1];
-    presetIndex_ = startPosition[2];
-    refreshAndWrapPosition();
-    // Lists read again during the save may have moved the entries.
-    if (lib->getBankName(bankIndex_) != startNames[0] ||
-        lib->getSubBankName(bankIndex_, subBankIndex_) != startNames[1] ||
-        lib->getPresetName(bankIndex_, subBankIndex_, presetIndex_) != startNames[2]) {
-      copyName(savedBankName_, startNames[0]);
-      copyName(savedSubBankName_, startNames[1]);
-      copyName(savedPresetName_, startNames[2]);
-      findPositionBySavedNames();
-    }
-    copyLibraryNamesToCurrent();
+    returnTo(start);
     return 1;
   };
 
   int32_t result = 0;
-  if (newBankPending_ == 0) {
+  // The session's own preset, where it is (or was made again) now.
+  BankLibrary::Position own;
+  // What the user is told of a save that had to follow its preset.
+  juce::String notice;
+  // A plain save writes into the session's own preset, found by what it is.
+  const bool plainSave = newBankPending_ == 0 && newSubBankPending_ == 0 && newPresetPending_ == 0;
+  const bool located = plainSave && entry_.identity.known();
+  if (located) {
+    const BankLibrary::Position at = lib->findEntry(entry_.identity);
+    const std::string* was = entry_.names;
+    auto takeNames = [&](const std::string& bank, const std::string& subBank, const std::string& preset) {
+      if (!inAll) copyName(savedBankName_, bank);
+      copyName(savedSubBankName_, subBank);
+      copyName(savedPresetName_, preset);
+      copyToCurrent();
+    };
+    if (at.preset >= 0) {
+      own = at;
+      const std::string now[3] = {lib->getBankName(own.bank), lib->getSubBankName(own.bank, own.subBank),
+                                  lib->getPresetName(own.bank, own.subBank, own.preset)};
+      if (now[0] != was[0] || now[1] != was[1] || now[2] != was[2]) {
+        if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
+        takeNames(now[0], now[1], now[2]);
+        notice = "Another program has renamed this entry meanwhile. The sound was saved into it under its new "
+                 "names: " + namedAs(now[0], now[1], now[2]) + ".";
+      }
+    } else {
+      if (renameAsked) return fail(BankLibrary::kNoSuchEntry);
+      // What is gone is made again under the names it bore, made unique.
+      std::string names[3] = {was[0], was[1], was[2]};
+      juce::String what;
+      if (at.bank < 0) {
+        if ((result = lib->createBank(names[0], names[1], names[2], newPresetSound)) != 0) return fail(result);
+        madeBank = names[0];
+        own = {lib->findBank(names[0]), 0, 0};
+        what = "this preset's bank meanwhile. The sound was saved in a new bank";
+      } else if (at.subBank < 0) {
+        if ((result = lib->createSubBank(names[1], names[2], at.bank, newPresetSound)) != 0) return fail(result);
+        own = {at.bank, lib->bankAt(at.bank)->findSubBank(names[1]), 0};
+        noteMade({lib->getBankName(own.bank), names[1]});
+        what = "this preset's sub-bank meanwhile. The sound was saved in a new sub-bank";
+      } else {
+        if ((result = lib->createPreset(names[2], at.bank, at.subBank, newPresetSound)) != 0) return fail(result);
+        own = {at.bank, at.subBank, lib->bankAt(at.bank)->subBankAt(at.subBank)->findPreset(names[2])};
+        noteMade({lib->getBankName(own.bank), lib->getSubBankName(own.bank, own.subBank), names[2]});
+        what = "this preset meanwhile. The sound was saved as a new preset";
+      }
+      names[0] = lib->getBankName(own.bank);
+      names[1] = lib->getSubBankName(own.bank, own.subBank);
+      takeNames(names[0], names[1], names[2]);
+      notice = "Another program has removed " + what + ": " + namedAs(names[0], names[1], names[2]) + ".";
+    }
+    copyToSaved();
+  }
+  if (!located && newBankPending_ == 0) {
     bankIndex_ = -1;
     selectBankByName(savedBankName_);
     if (bankIndex_ == -1) {
@@ -271,7 +384,8 @@ int32_t PresetSession::savePresetText() {
   // found again by the new names, which another entry may bear until the
   // library refuses the rename. After a rename the entry is found under its
   // new name (its rank among equal names stays: sorts are stable).
-  int32_t b = theBank(), s = theSubBank(), i = thePreset();
+  int32_t b = located ? own.bank : theBank(), s = located ? own.subBank : theSubBank(),
+          i = located ? own.preset : thePreset();
   if (!inAll) {
     auto bankName = [&](int32_t k) { return lib->getBankName(k); };
     const std::string before = lib->getBankName(b);
@@ -299,6 +413,7 @@ int32_t PresetSession::savePresetText() {
   i = findByName(lib->getPresetCount(b, s), presetName, savedPresetName_, presetRank);
   if (lib->presetRecordAt(b, s, i) == nullptr) return fail(BankLibrary::kNoSuchEntry);
   placeAt(b, s, i, inAll);
+  takeEntryAt(b, s, i);
 
   // The file of an entry that was there before; a file that cannot be
   // opened (read-only) or stored leaves the previous one in place.
@@ -321,11 +436,13 @@ int32_t PresetSession::savePresetText() {
   composeProgramName();
   lib->rebuildAllBank();
   if (!soundStored) warnUser(kSaveFailedTitle, failureMessage(storeFailure));
+  else if (notice.isNotEmpty()) warnUser(kSavedTitle, notice);
   return soundStored ? 0 : 1;
 }
 
 int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // The slot is the one the caller saw, wherever another process has moved it since.
@@ -340,18 +457,26 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   if (at.bank < 0 || at.bank >= lib->realBankCount() || !lib->isUserBank(at.bank)) return 1;
   if (at.subBank < 0 || at.subBank >= lib->getSubBankCount(at.bank)) return 1;
   if (at.preset < 0 || at.preset >= lib->getPresetCount(at.bank, at.subBank)) return 1;
-  // The slot becomes the position with its own names, and the record as it
-  // is now (the user's edits) is written into it: nothing is loaded first.
+  // The slot becomes the session's preset with its own names, and the record
+  // as it is now (the user's edits) is written into it: nothing is loaded
+  // first. A save that fails leaves the session on its own preset.
+  const Standing before = standing();
   bankIndex_ = at.bank;
   subBankIndex_ = at.subBank;
   presetIndex_ = at.preset;
   refreshAndWrapPosition();
   copyLibraryNamesToCurrent();
-  return savePresetText();
+  takeEntryAt(at.bank, at.subBank, at.preset);
+  const int32_t saved = savePresetText();
+  if (saved != 0) returnTo(before);
+  return saved;
 }
 
 int32_t PresetSession::saveAsNewBank() {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
+  // A save that fails returns the session to its preset itself: nothing
+  // was moved before it.
   newBankPending_ = 1;
   const int32_t saved = savePresetText();
   storePositionValue(BANK_POSITION);
@@ -360,6 +485,7 @@ int32_t PresetSession::saveAsNewBank() {
 
 int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
@@ -368,18 +494,21 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }
+  const Standing before = standing();
   newSubBankPending_ = 1;
   bankIndex_ = at.bank;
   bankCountCache_ = library()->bankCount();
   copyName(savedBankName_, library()->getBankName(at.bank));
   copyName(currentBankName_, library()->getBankName(at.bank));
   const int32_t saved = savePresetText();
+  if (saved != 0) returnTo(before);
   storePositionValue(SUB_BANK_POSITION);
   return saved;
 }
 
 int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
+  const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
@@ -388,6 +517,7 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }
+  const Standing before = standing();
   newPresetPending_ = 1;
   bankIndex_ = at.bank;
   bankCountCache_ = library()->bankCount();
@@ -398,6 +528,7 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   copyName(savedSubBankName_, library()->getSubBankName(at.bank, at.subBank));
   copyName(currentSubBankName_, library()->getSubBankName(at.bank, at.subBank));
   const int32_t saved = savePresetText();
+  if (saved != 0) returnTo(before);
   storePositionValues();
   return saved;
 }

@@ -20,6 +20,8 @@ namespace lumo::plugin::session {
 inline BankLibrary* library() { return processWideState().theBankLibrary; }
 
 inline constexpr const char* kSaveFailedTitle = "Save failed";
+// A save that went through but had to follow its preset elsewhere.
+inline constexpr const char* kSavedTitle = "Preset saved";
 inline constexpr const char* kSaveFailedMessage =
     "The preset could not be saved: its file is read-only or the disk refused to store it.";
 using lumo::presets::kDiskFullReason;

@@ -26,6 +26,16 @@
 //   rename-current <level> <new>   -> as the editor renames the current bank (level 0), sub-bank (1) or
 //                                     preset (2): "taken" when this process's lists show the name,
 //                                     else "<save's answer> <the warning shown, if any>"
+//   save [<volume>]                -> with the volume set first (an edit of the sound), saves the current
+//                                     preset: "<save's answer> <the message shown, if any>"
+//   delete <bank> [<sub> [<preset>]]
+//                                  -> deletes that bank, sub-bank or preset where this process's lists put
+//                                     it: the deletion's answer
+//   names                          -> the current names, "<bank>/<sub-bank>/<preset>"
+//   where                          -> the names the lists give the current position, as the editor's menus
+//                                     show it: "<bank>/<sub-bank>/<preset>"
+//   sync                           -> "synced" once other processes' changes are taken up, as the editor's
+//                                     idle does
 //   file-limit <bytes>             -> "limited": from now on no file this process writes may grow
 //                                     past that size (a disk that is full)
 //   chunk                          -> the state chunk as hexadecimal text
@@ -553,6 +563,39 @@ int main(int argc, char** argv) {
       session.setCurrentNames(names[0], names[1], names[2]);
       const int32_t saved = session.savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "save") {
+      std::string volume;
+      words >> volume;
+      if (!volume.empty()) plugin->setParameter(lumo::plugin::VOLUME, std::stof(volume));
+      dialogs.forget();
+      const int32_t saved = plugin->presetSession().savePresetText();
+      say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "delete") {
+      std::string bank, sub, preset;
+      words >> bank >> sub >> preset;
+      const lumo::presets::LibraryLock lock;
+      PresetSession& session = plugin->presetSession();
+      const int32_t b = library().findBank(bank);
+      const int32_t s = b >= 0 && !sub.empty() ? library().bankAt(b)->findSubBank(sub) : -1;
+      const int32_t i = s >= 0 && !preset.empty() ? library().bankAt(b)->subBankAt(s)->findPreset(preset) : -1;
+      if (b < 0 || (!sub.empty() && s < 0) || (!preset.empty() && i < 0)) say("no such entry");
+      else if (sub.empty()) say(std::to_string(session.deleteBank(b)));
+      else if (preset.empty()) say(std::to_string(session.deleteSubBank(b, s)));
+      else say(std::to_string(session.deletePreset(b, s, i)));
+    } else if (command == "names") {
+      constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      plugin->presetSession().copyCurrentNames(names[0], names[1], names[2]);
+      say(std::string(names[0]) + "/" + names[1] + "/" + names[2]);
+    } else if (command == "where") {
+      const lumo::presets::LibraryLock lock;
+      const PresetSession& session = plugin->presetSession();
+      const int32_t b = session.currentBankIndex(), s = session.currentSubBankIndex();
+      say(session.bankName(b) + "/" + session.subBankName(b, s) + "/" +
+          session.presetName(b, s, session.currentPresetIndex()));
+    } else if (command == "sync") {
+      library().syncWithOtherInstances();
+      say("synced");
     } else if (command == "file-limit") {
       rlim_t bytes = 0;
       words >> bytes;

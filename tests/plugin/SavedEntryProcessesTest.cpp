@@ -1,0 +1,289 @@
+// Two hosts on one data folder, each the plug-in driven by the peer program
+// (PluginLibraryPeer.cpp): host A loads a preset and edits its sound while
+// host B renames, moves or deletes that preset, its sub-bank or its bank.
+// A's save lands on the preset A loaded, wherever it is now and under the
+// names it bears now, or, when it is gone, in a new entry that A is told
+// of. It never overwrites another preset and never stores the sound twice.
+// A rename A asks for meanwhile is refused and leaves A on its own preset.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/LibraryTree.h"
+#include "tests/support/PeerProcess.h"
+
+// A namespace of its own: the suite's files are built as one.
+namespace saved_entry_test {
+namespace {
+
+using lumo::testing::LibraryTree;
+using lumo::testing::PeerProcess;
+using lumo::testing::TestDataFolder;
+
+using Disk = std::map<std::string, std::string>;  // "Bank/Sub/Preset" -> volume
+
+// The volume a preset file holds, to four places ("" without one).
+std::string volumeIn(const std::string& parameters) {
+  const std::size_t at = parameters.find("VOLUME ");
+  if (at == std::string::npos) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", std::stod(parameters.substr(at + 7)));
+  return text;
+}
+
+// Every preset on disk by its names, with its sound's volume.
+Disk presetsOnDisk(const TestDataFolder& data) {
+  using lumo::testing::nameIn;
+  Disk found;
+  for (const juce::File& bank : data.file("save").findChildFiles(juce::File::findDirectories, false, "P*"))
+    for (const juce::File& sub : bank.findChildFiles(juce::File::findDirectories, false, "B*"))
+      for (const juce::File& preset : sub.findChildFiles(juce::File::findDirectories, false, "I*")) {
+        const std::string entry = nameIn(bank.getChildFile("NomPreset")) + "/" + nameIn(sub.getChildFile("NomBanque")) +
+                                  "/" + nameIn(preset.getChildFile("NomInstrument"));
+        EXPECT_EQ(found.count(entry), 0u) << entry << " is on disk twice";
+        found[entry] = volumeIn(lumo::testing::readBytes(preset.getChildFile("Parametres")));
+      }
+  return found;
+}
+
+// What A is told when its save followed its preset to new names, or made it
+// again after it was removed.
+std::string followed(const std::string& bank, const std::string& sub, const std::string& preset) {
+  return "Another program has renamed this entry meanwhile. The sound was saved into it under its new names: bank \"" +
+         bank + "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
+}
+std::string remade(const std::string& what, const std::string& bank, const std::string& sub,
+                   const std::string& preset) {
+  const std::string made = what == "preset"     ? "as a new preset"
+                           : what == "sub-bank" ? "in a new sub-bank"
+                                                : "in a new bank";
+  const std::string removed = what == "preset" ? "this preset" : "this preset's " + what;
+  return "Another program has removed " + removed + " meanwhile. The sound was saved " + made + ": bank \"" + bank +
+         "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
+}
+
+// A's preset, Default1/Default0/Default0, has a neighbour in its sub-bank,
+// another sub-bank beside it and a namesake in another bank.
+void buildLibrary(const TestDataFolder& data) {
+  const LibraryTree tree(data);
+  tree.addBank(0, "Default1");
+  tree.addSubBank(0, 0, "Default0");
+  tree.addPreset(0, 0, 0, "Default0", "VOLUME 0.101\n");
+  tree.addPreset(0, 0, 1, "Default1", "VOLUME 0.102\n");
+  tree.addSubBank(0, 1, "Keep");
+  tree.addPreset(0, 1, 0, "Keep0", "VOLUME 0.104\n");
+  tree.addBank(1, "Other");
+  tree.addSubBank(1, 0, "Default0");
+  tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+}
+
+constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";
+
+TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHostPutIt) {
+  const Disk seeded = {{"Default1/Default0/Default0", "0.1010"},
+                       {"Default1/Default0/Default1", "0.1020"},
+                       {"Default1/Keep/Keep0", "0.1040"},
+                       {"Other/Default0/Default0", "0.1030"}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> byB;  // each answered "0"
+    bool renameFirst;              // A asks to rename its preset to "Mine" before it saves
+    const char* namesAfterRefusal;
+    std::string told;  // by A's save after its "0"
+    const char* namesAfter;
+    Disk disk;  // every preset after A's save
+  };
+  const Case cases[] = {
+      {"bank renamed",
+       {"select Default1 Default0 Default0", "rename-current 0 Zeta"},
+       false,
+       "",
+       followed("Zeta", "Default0", "Default0"),
+       "Zeta/Default0/Default0",
+       {{"Zeta/Default0/Default0", "0.2500"},
+        {"Zeta/Default0/Default1", "0.1020"},
+        {"Zeta/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset renamed",
+       {"select Default1 Default0 Default0", "rename-current 2 Zed"},
+       false,
+       "",
+       followed("Default1", "Default0", "Zed"),
+       "Default1/Default0/Zed",
+       {{"Default1/Default0/Zed", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset deleted",
+       {"delete Default1 Default0 Default0"},
+       false,
+       "",
+       remade("preset", "Default1", "Default0", "Default0"),
+       "Default1/Default0/Default0",
+       {{"Default1/Default0/Default0", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"bank renamed to Moved, its name given to another bank",
+       {"select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
+        "rename-current 0 Default1"},
+       false,
+       "",
+       followed("Moved", "Default0", "Default0"),
+       "Moved/Default0/Default0",
+       {{"Moved/Default0/Default0", "0.2500"},
+        {"Moved/Default0/Default1", "0.1020"},
+        {"Moved/Keep/Keep0", "0.1040"},
+        {"Default1/Default0/Default0", "0.1030"}}},
+      {"preset renamed, its name given to its neighbour",
+       {"select Default1 Default0 Default0", "rename-current 2 Zed", "select Default1 Default0 Default1",
+        "rename-current 2 Default0"},
+       false,
+       "",
+       followed("Default1", "Default0", "Zed"),
+       "Default1/Default0/Zed",
+       {{"Default1/Default0/Zed", "0.2500"},
+        {"Default1/Default0/Default0", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"sub-bank deleted",
+       {"delete Default1 Default0"},
+       false,
+       "",
+       remade("sub-bank", "Default1", "Default0", "Default0"),
+       "Default1/Default0/Default0",
+       {{"Default1/Default0/Default0", "0.2500"}, {"Default1/Keep/Keep0", "0.1040"}, {"Other/Default0/Default0", "0.1030"}}},
+      {"bank deleted",
+       {"delete Default1"},
+       false,
+       "",
+       remade("bank", "Default1", "Default0", "Default0"),
+       "Default1/Default0/Default0",
+       {{"Default1/Default0/Default0", "0.2500"}, {"Other/Default0/Default0", "0.1030"}}},
+      {"bank deleted, its name given to another bank",
+       {"delete Default1", "select Other Default0 Default0", "rename-current 0 Default1"},
+       false,
+       "",
+       remade("bank", "Default10", "Default0", "Default0"),
+       "Default10/Default0/Default0",
+       {{"Default10/Default0/Default0", "0.2500"}, {"Default1/Default0/Default0", "0.1030"}}},
+      // A rename refused: A stays on its preset, under the names it bears
+      // now, and its next plain save lands there.
+      {"bank renamed, then A's rename refused",
+       {"select Default1 Default0 Default0", "rename-current 0 Zeta"},
+       true,
+       "Zeta/Default0/Default0",
+       "",
+       "Zeta/Default0/Default0",
+       {{"Zeta/Default0/Default0", "0.2500"},
+        {"Zeta/Default0/Default1", "0.1020"},
+        {"Zeta/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset renamed, then A's rename refused",
+       {"select Default1 Default0 Default0", "rename-current 2 Zed"},
+       true,
+       "Default1/Default0/Zed",
+       "",
+       "Default1/Default0/Zed",
+       {{"Default1/Default0/Zed", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset deleted, then A's rename refused",
+       {"delete Default1 Default0 Default0"},
+       true,
+       "Default1/Default0/Default0",
+       remade("preset", "Default1", "Default0", "Default0"),
+       "Default1/Default0/Default0",
+       {{"Default1/Default0/Default0", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
+    buildLibrary(data);
+    ASSERT_EQ(presetsOnDisk(data), seeded);
+
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
+    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
+    if (c.renameFirst) {
+      EXPECT_EQ(a.ask("rename-current 2 Mine"), kRefused);
+      EXPECT_EQ(a.ask("names"), c.namesAfterRefusal) << "the refusal moved A's session";
+    }
+    EXPECT_EQ(a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
+    EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(presetsOnDisk(data), c.disk);
+    a.send("quit");
+    b.send("quit");
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+  }
+}
+
+// A host that takes up another's changes (as its editor does every few
+// idles) follows its preset there: its names and its place in the lists
+// are the preset's new ones, which its editor shows and its next save keeps
+// without a word.
+TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> byB;  // each answered "0"
+    const char* namesAfter;
+    Disk disk;  // every preset after A's save
+  };
+  const Case cases[] = {
+      {"bank renamed",
+       {"select Default1 Default0 Default0", "rename-current 0 Zeta"},
+       "Zeta/Default0/Default0",
+       {{"Zeta/Default0/Default0", "0.2500"},
+        {"Zeta/Default0/Default1", "0.1020"},
+        {"Zeta/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"preset renamed",
+       {"select Default1 Default0 Default0", "rename-current 2 Zed"},
+       "Default1/Default0/Zed",
+       {{"Default1/Default0/Zed", "0.2500"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"bank renamed to Moved, its name given to another bank",
+       {"select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
+        "rename-current 0 Default1"},
+       "Moved/Default0/Default0",
+       {{"Moved/Default0/Default0", "0.2500"},
+        {"Moved/Default0/Default1", "0.1020"},
+        {"Moved/Keep/Keep0", "0.1040"},
+        {"Default1/Default0/Default0", "0.1030"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    buildLibrary(data);
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
+    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
+    ASSERT_EQ(a.ask("sync"), "synced");
+    EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(a.ask("where"), c.namesAfter);
+    EXPECT_EQ(a.ask("save 0.25"), "0");
+    EXPECT_EQ(presetsOnDisk(data), c.disk);
+    a.send("quit");
+    b.send("quit");
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace saved_entry_test
