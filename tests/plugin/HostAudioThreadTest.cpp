@@ -310,8 +310,11 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
         process("processReplacing");
     // The delay on at wet level 0 without its lines, as a sound that keeps it
     // silent leaves it: the host's first block below switches it on from the
-    // audio thread, before the other thread's first change.
+    // audio thread, before the other thread's first change. Lines the
+    // plug-in's worker was making meanwhile arrive and are let go first.
     plugin->setParameter(ON_DELAI, 0.0f);
+    render();
+    plugin->engine().serviceEffectLines();
     render();
     plugin->setParameter(DRY_WET_DELAI, 0.0f);
     plugin->setParameter(ON_DELAI, 1.0f);
@@ -512,8 +515,12 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         // A value of its own for each case: none is there before it is set.
         const float value = (inside ? 0.55f : 0.7f) + 0.01f * float(caseNumber++);
         // The chorus on in the sound (the editor's switch), its lines not yet
-        // asked for: a change makes them before it swaps the sound.
+        // asked for: a change makes them before it swaps the sound. Lines
+        // the plug-in's worker was making meanwhile arrive and are let go
+        // first.
         plugin->setParameter(ON_CHORUS, 0.0f);
+        render();
+        plugin->engine().serviceEffectLines();
         render();
         plugin->setParameter(ON_CHORUS, 1.0f);
         phase = kRunning;
