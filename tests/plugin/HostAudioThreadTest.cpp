@@ -75,14 +75,20 @@ struct AutomatingHost {
   // hosts guard their automation lanes; their answer to audioMasterAutomate
   // takes it too.
   static inline std::mutex automationLock;
-  // Run inside every request the plug-in makes from a thread other than the audio thread.
-  static inline std::function<void(VstInt32 opcode)> duringOtherRequest;
   // Run inside audioMasterGetTime asked on the audio thread.
   static inline std::function<void()> duringTimeRequest;
   static inline VstTimeInfo timeInfo{};
 
+  // Runs `answer` inside every request the plug-in makes from a thread other
+  // than the audio thread (the plug-in's worker asks at any time, so the
+  // answer is swapped under a lock and run from a copy).
+  static void answerOtherRequests(std::function<void(VstInt32 opcode)> answer) {
+    const std::lock_guard<std::mutex> guard(otherRequestLock);
+    duringOtherRequest = std::move(answer);
+  }
+
   static void reset() {
-    duringOtherRequest = nullptr;
+    answerOtherRequests(nullptr);
     duringTimeRequest = nullptr;
     timeInfo = VstTimeInfo{};
     timeInfo.sampleRate = 48000.0;
@@ -96,9 +102,20 @@ struct AutomatingHost {
       if (duringTimeRequest) duringTimeRequest();
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
-    if (!onAudioThread && duringOtherRequest) duringOtherRequest(opcode);
+    if (!onAudioThread) {
+      std::function<void(VstInt32)> answer;
+      {
+        const std::lock_guard<std::mutex> guard(otherRequestLock);
+        answer = duringOtherRequest;
+      }
+      if (answer) answer(opcode);
+    }
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
   }
+
+ private:
+  static inline std::mutex otherRequestLock;
+  static inline std::function<void(VstInt32 opcode)> duringOtherRequest;
 };
 
 std::string requestName(VstInt32 opcode) {
@@ -399,7 +416,7 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
     // the host's other thread, which the answer waits for, saves the state
     // and reads a preset's name meanwhile.
     HostsOtherThread other(effect);
-    AutomatingHost::duringOtherRequest = [&](VstInt32 opcode) {
+    AutomatingHost::answerOtherRequests([&](VstInt32 opcode) {
       // One is enough: let the change end. The other thread's own calls are answered plainly.
       if (failed() || other.isThisThread()) return;
       if (!other.callsReturnWithin(kGenerous)) {
@@ -421,7 +438,7 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (audioCalls.load() < seen + 2)
         fail(requestName(opcode) + ": the audio thread could not set and get a parameter while it ran");
-    };
+    });
     // The host's audio thread: its own lock around its parameter calls, then a block.
     std::thread audio([&] {
       becomeTheAudioThread();
@@ -439,7 +456,7 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
     c.change();
     stop = true;
     audio.join();
-    AutomatingHost::duringOtherRequest = nullptr;
+    AutomatingHost::answerOtherRequests(nullptr);
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
   }
 }
@@ -529,7 +546,7 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         float afterNextBlock = -1.0f, afterChange = -1.0f;
         PagesOfAChange::armed = moment == Moment::InputRead;
         if (moment == Moment::FirstHostRequest)
-          AutomatingHost::duringOtherRequest = [&](VstInt32) { stopUntilTheValueIsSet(); };
+          AutomatingHost::answerOtherRequests([&](VstInt32) { stopUntilTheValueIsSet(); });
         // A render under way (on another audio thread of the host), which a
         // swap waits for: it ends once the value is set.
         std::atomic<bool> rendering{false};
@@ -581,7 +598,7 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         audio.join();
         if (renderUnderWay.joinable()) renderUnderWay.join();
         PagesOfAChange::armed = false;
-        AutomatingHost::duringOtherRequest = nullptr;
+        AutomatingHost::answerOtherRequests(nullptr);
         AutomatingHost::duringTimeRequest = nullptr;
         EXPECT_TRUE(stopped) << "the change never came to that moment";
         if (inside) {
