@@ -22,8 +22,9 @@
 // next provider frees. For that moment an effect has two blocks.
 //
 // Provider calls run on any thread but the render thread, one at a time
-// (the engine serialises them with its post lock); render calls run on the
-// render thread, or at set-up while no render runs.
+// (the engine serialises them with a lock of their own, which no thread
+// posting a message takes); render calls run on the render thread, or at
+// set-up while no render runs.
 
 #include <atomic>
 #include <cstddef>

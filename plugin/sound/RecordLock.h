@@ -4,7 +4,7 @@
 // Threads that may wait (the GUI thread, the preset worker) wait for it;
 // the audio thread and every setParameter only try it (a named try-lock: no
 // waiting, no allocation): a value that finds the record taken is left for
-// its owner to apply (DeferredParameterValues.h), and other work waits for a
+// its owner to apply (ParameterValueSlots.h), and other work waits for a
 // later callback that owns it. Owners hold it briefly: never across file
 // I/O, memory mapping or a call into the host.
 //

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dsp/Allocation.h"
+#include "platform/memory/PageMapping.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "tests/plugin/PresetLibraryFixture.h"
@@ -38,7 +41,7 @@ using namespace lumo::plugin;
 using Clock = std::chrono::steady_clock;
 
 constexpr VstInt32 kMakerCall = ('C' << 24) | ('r' << 16) | ('v' << 8) | 'X';
-constexpr float kLoadPresetAt = 13.0f;
+constexpr float kLoadPresetAt = 13.0f, kPresetNameAt = 14.0f;
 // Far beyond what any call here takes, even under a sanitizer on a busy
 // machine: reached only when a thread can never go on.
 constexpr auto kGenerous = std::chrono::seconds(10);
@@ -72,14 +75,20 @@ struct AutomatingHost {
   // hosts guard their automation lanes; their answer to audioMasterAutomate
   // takes it too.
   static inline std::mutex automationLock;
-  // Run inside every request the plug-in makes from a thread other than the audio thread.
-  static inline std::function<void(VstInt32 opcode)> duringOtherRequest;
   // Run inside audioMasterGetTime asked on the audio thread.
   static inline std::function<void()> duringTimeRequest;
   static inline VstTimeInfo timeInfo{};
 
+  // Runs `answer` inside every request the plug-in makes from a thread other
+  // than the audio thread (the plug-in's worker asks at any time, so the
+  // answer is swapped under a lock and run from a copy).
+  static void answerOtherRequests(std::function<void(VstInt32 opcode)> answer) {
+    const std::lock_guard<std::mutex> guard(otherRequestLock);
+    duringOtherRequest = std::move(answer);
+  }
+
   static void reset() {
-    duringOtherRequest = nullptr;
+    answerOtherRequests(nullptr);
     duringTimeRequest = nullptr;
     timeInfo = VstTimeInfo{};
     timeInfo.sampleRate = 48000.0;
@@ -93,9 +102,20 @@ struct AutomatingHost {
       if (duringTimeRequest) duringTimeRequest();
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
-    if (!onAudioThread && duringOtherRequest) duringOtherRequest(opcode);
+    if (!onAudioThread) {
+      std::function<void(VstInt32)> answer;
+      {
+        const std::lock_guard<std::mutex> guard(otherRequestLock);
+        answer = duringOtherRequest;
+      }
+      if (answer) answer(opcode);
+    }
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
   }
+
+ private:
+  static inline std::mutex otherRequestLock;
+  static inline std::function<void(VstInt32 opcode)> duringOtherRequest;
 };
 
 std::string requestName(VstInt32 opcode) {
@@ -135,6 +155,53 @@ void becomeTheAudioThread() {
   parameters.sched_priority = 80;
   ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters);  // refused: plain scheduling
 }
+
+// Another thread of the host (its GUI or state thread) that, when asked,
+// calls the plug-in as hosts do at any time: it saves the state
+// (effGetChunk, which waits for the sound's record) and asks a preset's name
+// by the vendor call (which waits for the preset library).
+class HostsOtherThread {
+ public:
+  explicit HostsOtherThread(AEffect* effect) : effect_(effect), thread_([this] { run(); }) {}
+  ~HostsOtherThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  HostsOtherThread(const HostsOtherThread&) = delete;
+  HostsOtherThread& operator=(const HostsOtherThread&) = delete;
+
+  bool isThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // True when the calls asked for now return within `patience`.
+  bool callsReturnWithin(std::chrono::seconds patience) {
+    const uint64_t asked = asked_.fetch_add(1) + 1;
+    for (const auto until = Clock::now() + patience; answered_.load() < asked;) {
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+  }
+
+ private:
+  void run() {
+    for (uint64_t done = 0; !stop_.load() || done < asked_.load();) {
+      if (done == asked_.load()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      done = asked_.load();
+      void* data = nullptr;
+      effect_->dispatcher(effect_, effGetChunk, 0, 0, &data, 0.0f);
+      char name[64] = {};
+      effect_->dispatcher(effect_, effVendorSpecific, kMakerCall, 1001001 + kFirstLoaded, name, kPresetNameAt);
+      answered_ = done;
+    }
+  }
+
+  AEffect* effect_;
+  std::atomic<uint64_t> asked_{0}, answered_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // One kind of call of the audio thread, with what its calls did.
 struct CallRecord {
@@ -258,7 +325,18 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
     SCOPED_TRACE(c.what);
     CallRecord setOutside("setParameter"), getters("getParameter"), events("processEvents"),
         process("processReplacing");
-    std::atomic<bool> changesDone{false};
+    // The delay on at wet level 0 without its lines, as a sound that keeps it
+    // silent leaves it: the host's first block below switches it on from the
+    // audio thread, before the other thread's first change. Lines the
+    // plug-in's worker was making meanwhile arrive and are let go first.
+    plugin->setParameter(ON_DELAI, 0.0f);
+    render();
+    plugin->engine().serviceEffectLines();
+    render();
+    plugin->setParameter(DRY_WET_DELAI, 0.0f);
+    plugin->setParameter(ON_DELAI, 1.0f);
+    render();
+    std::atomic<bool> changesDone{false}, firstBlockSet{false};
     std::thread audio([&] {
       becomeTheAudioThread();
       uint64_t seen = replacementsDone.load();
@@ -271,6 +349,7 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
         setOutside.measure("setParameter(LEVEL_OSC1)", [&] { set(LEVEL_OSC1, 0.9f - 0.5f * sweep); });
         setOutside.measure("setParameter(MODULATION01_AMOUNT)", [&] { set(MODULATION01_AMOUNT, sweep); });
         setOutside.measure("setParameter(DRY_WET_DELAI)", [&] { set(DRY_WET_DELAI, wet); });
+        firstBlockSet = true;
         for (int index : {CUT_OFF, LEVEL_OSC1, MODULATION01_AMOUNT, DRY_WET_DELAI})
           getters.measure("getParameter", [&] { get(index); });
         const uint64_t done = replacementsDone.load();
@@ -284,6 +363,7 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
+    while (!firstBlockSet.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int round = 0; round < 16; ++round) {
       c.change(round);
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -332,9 +412,19 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
       return !failures.empty();
     };
     // Every request of the plug-in on the GUI thread: the host's answer takes
-    // its automation lock, and the audio thread goes on setting and getting.
-    AutomatingHost::duringOtherRequest = [&](VstInt32 opcode) {
-      if (failed()) return;  // one is enough: let the change end
+    // its automation lock, and the audio thread goes on setting and getting;
+    // the host's other thread, which the answer waits for, saves the state
+    // and reads a preset's name meanwhile.
+    HostsOtherThread other(effect);
+    AutomatingHost::answerOtherRequests([&](VstInt32 opcode) {
+      // One is enough: let the change end. The other thread's own calls are answered plainly.
+      if (failed() || other.isThisThread()) return;
+      if (!other.callsReturnWithin(kGenerous)) {
+        fail(requestName(opcode) +
+             ": the host's other thread could not save the state or read a preset's name while it ran (a lock of "
+             "ours held across the request)");
+        return;
+      }
       if (!lockWithin(AutomatingHost::automationLock, kGenerous)) {
         fail(requestName(opcode) +
              ": the host's automation lock stayed held (its audio thread waits in our call, which "
@@ -348,7 +438,7 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (audioCalls.load() < seen + 2)
         fail(requestName(opcode) + ": the audio thread could not set and get a parameter while it ran");
-    };
+    });
     // The host's audio thread: its own lock around its parameter calls, then a block.
     std::thread audio([&] {
       becomeTheAudioThread();
@@ -366,19 +456,39 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
     c.change();
     stop = true;
     audio.join();
-    AutomatingHost::duringOtherRequest = nullptr;
+    AutomatingHost::answerOtherRequests(nullptr);
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
   }
 }
 
 // ---- A value the host set holds ----
 
+// The engine's fresh pages, given as the system gives them; the first one a
+// change takes on the test's own thread while armed stops it there (a
+// change takes them once it has read its input, for the effects its sound
+// switches on, before it swaps the sound).
+struct PagesOfAChange {
+  static inline std::atomic<bool> armed{false};
+  static inline std::thread::id changeThread;  // set before the source is installed
+  static inline std::function<void()> stop;    // the same
+
+  static void* take(std::size_t bytes) {
+    if (armed.load() && std::this_thread::get_id() == changeThread && armed.exchange(false)) stop();
+    return lumo::platform::takeFreshPages(bytes);
+  }
+  static void give(void* start, std::size_t bytes) { lumo::platform::giveBackPages(start, bytes); }
+};
+constexpr lumo::engine::PageSource kPagesOfAChange{&PagesOfAChange::take, &PagesOfAChange::give};
+
 TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddleOfAChangeHolds) {
-  // The GUI thread's change stops in its first request of the host (as a
-  // host's answer may take a while); meanwhile the audio thread sets a
-  // value, before a block or from inside audioMasterGetTime. The value came
-  // after the change began: it must hold after the next block and after
-  // the change.
+  // The GUI thread's change stops at one of its moments (as the system's
+  // pages or a host's answer may take a while); meanwhile the audio thread
+  // sets a value, before a block or from inside audioMasterGetTime. The
+  // value came after the change was asked for: it must hold after the next
+  // block and after the change.
+  ProgramRecord morphed;
+  ASSERT_EQ(chunk.size(), sizeof morphed);
+  std::memcpy(&morphed, chunk.data(), sizeof morphed);
   struct Change {
     const char* what;
     std::function<void()> run;
@@ -387,68 +497,118 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
       {"setProgram", [&] { effect->dispatcher(effect, effSetProgram, 0, 0, nullptr, 0.0f); }},
       {"setChunk", [&] { setChunk(); }},
       {"a preset load by the vendor call", [&] { loadPreset(0); }},
+      {"the sound map's morph", [&] { plugin->soundMap().setCurrentProgram(morphed); }},
   };
+  // Where the change stops: with its input read, as it makes the memory of
+  // the effects its sound switches on (it switches the chorus on afresh
+  // below); holding the sound for its swap, while it waits for a render
+  // under way; in its first request of the host, once it is done.
+  enum class Moment { InputRead, Swapping, FirstHostRequest };
+  const std::pair<Moment, const char*> moments[] = {{Moment::InputRead, "with its input read"},
+                                                    {Moment::Swapping, "swapping the sound"},
+                                                    {Moment::FirstHostRequest, "in its first host request"}};
   // How long the change stays stopped: not a limit any call must keep (a
   // change that goes on sooner only makes the case weaker).
   constexpr auto kStopped = std::chrono::seconds(2);
+  enum { kRunning, kStoppedInChange, kValueSet };
+  std::atomic<int> phase{kRunning};
+  const auto stopUntilTheValueIsSet = [&] {
+    int running = kRunning;
+    if (!phase.compare_exchange_strong(running, kStoppedInChange)) return;
+    for (const auto until = Clock::now() + kStopped; phase.load() == kStoppedInChange && Clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  PagesOfAChange::changeThread = std::this_thread::get_id();
+  PagesOfAChange::stop = stopUntilTheValueIsSet;
+  lumo::engine::setPageSource(&kPagesOfAChange);
+  ProcessLockImpl& processLock = plugin->liveProgram().processLock();
+  int caseNumber = 0;
   for (const Change& change : changes)
-    for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(change.what) + (inside ? ", set inside audioMasterGetTime" : ", set before a block"));
-      const int index = inside ? EMPHASIS : CUT_OFF;
-      const float value = inside ? 0.83f : 0.87f;
-      enum { kRunning, kStoppedInRequest, kValueSet };
-      std::atomic<int> phase{kRunning};
-      std::atomic<bool> changeOver{false};
-      bool insideDue = false, insideMade = false;
-      float afterNextBlock = -1.0f, afterChange = -1.0f;
-      AutomatingHost::duringOtherRequest = [&](VstInt32) {
-        int running = kRunning;
-        if (!phase.compare_exchange_strong(running, kStoppedInRequest)) return;
-        for (const auto until = Clock::now() + kStopped; phase.load() == kStoppedInRequest && Clock::now() < until;)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      };
-      AutomatingHost::duringTimeRequest = [&] {
-        if (!insideDue) return;
-        insideDue = false;
-        set(EMPHASIS, value);
-        insideMade = true;
-      };
-      std::thread audio([&] {
-        becomeTheAudioThread();
-        while (phase.load() == kRunning && !changeOver.load())
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (inside) {
-          // The plug-in asks for the time in its blocks (not in one it leaves silent).
-          insideDue = true;
-          for (int tries = 0; tries < 50 && !insideMade; ++tries) {
-            render();
-            if (!insideMade) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const auto& [moment, where] : moments)
+      for (const bool inside : {false, true}) {
+        SCOPED_TRACE(std::string(change.what) + ", " + where +
+                     (inside ? ", set inside audioMasterGetTime" : ", set before a block"));
+        const int index = inside ? EMPHASIS : CUT_OFF;
+        // A value of its own for each case: none is there before it is set.
+        const float value = (inside ? 0.55f : 0.7f) + 0.01f * float(caseNumber++);
+        // The chorus on in the sound (the editor's switch), its lines not yet
+        // asked for: a change makes them before it swaps the sound. Lines
+        // the plug-in's worker was making meanwhile arrive and are let go
+        // first.
+        plugin->setParameter(ON_CHORUS, 0.0f);
+        render();
+        plugin->engine().serviceEffectLines();
+        render();
+        plugin->setParameter(ON_CHORUS, 1.0f);
+        phase = kRunning;
+        std::atomic<bool> changeOver{false};
+        bool insideDue = false, insideMade = false, stopped = false;
+        float afterNextBlock = -1.0f, afterChange = -1.0f;
+        PagesOfAChange::armed = moment == Moment::InputRead;
+        if (moment == Moment::FirstHostRequest)
+          AutomatingHost::answerOtherRequests([&](VstInt32) { stopUntilTheValueIsSet(); });
+        // A render under way (on another audio thread of the host), which a
+        // swap waits for: it ends once the value is set.
+        std::atomic<bool> rendering{false};
+        std::thread renderUnderWay;
+        if (moment == Moment::Swapping)
+          renderUnderWay = std::thread([&] {
+            const ProcessLockImpl::AudioSection section(processLock);
+            rendering = section.entered();
+            for (const auto until = Clock::now() + kGenerous; phase.load() != kValueSet && !changeOver.load() &&
+                                                              Clock::now() < until;)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          });
+        while (moment == Moment::Swapping && !rendering.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AutomatingHost::duringTimeRequest = [&] {
+          if (!insideDue) return;
+          insideDue = false;
+          set(EMPHASIS, value);
+          insideMade = true;
+        };
+        const auto reached = [&] {
+          return moment == Moment::Swapping ? processLock.isProcessLocked() : phase.load() == kStoppedInChange;
+        };
+        std::thread audio([&] {
+          becomeTheAudioThread();
+          while (!reached() && !changeOver.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          stopped = !changeOver.load();
+          if (inside) {
+            // The plug-in asks for the time at the start of every block.
+            insideDue = true;
+            for (int tries = 0; tries < 50 && !insideMade; ++tries) {
+              render();
+              if (!insideMade) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          } else {
+            set(CUT_OFF, value);
           }
-        } else {
-          set(CUT_OFF, value);
-        }
-        phase = kValueSet;
-        for (int blocks = 0; !insideMade && inside && blocks < 1000; ++blocks) render();
-        render();
-        afterNextBlock = get(index);
-        while (!changeOver.load()) {
+          phase = kValueSet;
           render();
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          afterNextBlock = get(index);
+          while (!changeOver.load()) {
+            render();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          render();
+          afterChange = get(index);
+        });
+        change.run();
+        changeOver = true;
+        audio.join();
+        if (renderUnderWay.joinable()) renderUnderWay.join();
+        PagesOfAChange::armed = false;
+        AutomatingHost::answerOtherRequests(nullptr);
+        AutomatingHost::duringTimeRequest = nullptr;
+        EXPECT_TRUE(stopped) << "the change never came to that moment";
+        if (inside) {
+          ASSERT_TRUE(insideMade) << "the plug-in never asked for the time on the audio thread";
         }
-        render();
-        afterChange = get(index);
-      });
-      change.run();
-      changeOver = true;
-      audio.join();
-      AutomatingHost::duringOtherRequest = nullptr;
-      AutomatingHost::duringTimeRequest = nullptr;
-      if (inside) {
-        ASSERT_TRUE(insideMade) << "the plug-in never asked for the time on the audio thread";
+        EXPECT_EQ(afterNextBlock, value) << "after the next block";
+        EXPECT_EQ(afterChange, value) << "after the change";
       }
-      EXPECT_EQ(afterNextBlock, value) << "after the next block";
-      EXPECT_EQ(afterChange, value) << "after the change";
-    }
+  PagesOfAChange::stop = nullptr;
+  lumo::testing::watchEngineMaps();
 }
 
 // A value the host set, and what became of it after the next block.

@@ -452,7 +452,10 @@ TEST_F(LibraryProcessesTest, HostsStartingTogetherAllKeepTheirControlMapsOnDisk)
 // editor takes up other processes' changes only every few idles), gives
 // another entry the same name, which its own lists show free. It is told
 // the name is taken, its entry keeps its name and no sound is lost: the
-// library still holds its 60 sounds, each under a name of its own.
+// library still holds its 60 sounds, each under a name of its own. So too
+// when the notice the first host left for the second was lost (a full disk
+// when it was written): the second then learns of the name from the disk
+// alone.
 TEST_F(LibraryProcessesTest, ANameAnotherProcessJustGaveIsTakenThoughTheListsShowItFree) {
   struct Case {
     const char* what;
@@ -471,49 +474,56 @@ TEST_F(LibraryProcessesTest, ANameAnotherProcessJustGaveIsTakenThoughTheListsSho
     for (const std::string& sound : sounds) found.insert(std::to_string(std::stod(volumeIn(sound))));
     return found;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    data.file("save").deleteRecursively();
-    // Bank0 and Bank1 { Main: Init }, Lib { Sub0: Init Sub1: Init Work: Random0 ... Random55 }.
-    int nextSound = 0;
-    auto sound = [&] { return "VOLUME 0." + std::to_string(100 + nextSound++) + "\n"; };
-    for (int b = 0; b < 2; ++b) {
-      tree.addBank(b, "Bank" + std::to_string(b));
-      tree.addSubBank(b, 0, "Main");
-      tree.addPreset(b, 0, 0, "Init", sound());
-    }
-    tree.addBank(2, "Lib");
-    for (int s = 0; s < 2; ++s) {
-      tree.addSubBank(2, s, "Sub" + std::to_string(s));
-      tree.addPreset(2, s, 0, "Init", sound());
-    }
-    tree.addSubBank(2, 2, "Work");
-    std::vector<std::string> presets;
-    for (int i = 0; i < 56; ++i) presets.push_back("Random" + std::to_string(i));
-    std::sort(presets.begin(), presets.end());
-    for (int i = 0; i < int(presets.size()); ++i) tree.addPreset(2, 2, i, presets[std::size_t(i)], sound());
-    const std::multiset<std::string> soundsBefore = lumo::testing::soundsOnDisk(data);
-    ASSERT_EQ(soundsBefore.size(), 60u);
+  for (const bool noticeLost : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (noticeLost ? ", the notice lost" : ""));
+      data.file("save").deleteRecursively();
+      // Bank0 and Bank1 { Main: Init }, Lib { Sub0: Init Sub1: Init Work: Random0 ... Random55 }.
+      int nextSound = 0;
+      auto sound = [&] { return "VOLUME 0." + std::to_string(100 + nextSound++) + "\n"; };
+      for (int b = 0; b < 2; ++b) {
+        tree.addBank(b, "Bank" + std::to_string(b));
+        tree.addSubBank(b, 0, "Main");
+        tree.addPreset(b, 0, 0, "Init", sound());
+      }
+      tree.addBank(2, "Lib");
+      for (int s = 0; s < 2; ++s) {
+        tree.addSubBank(2, s, "Sub" + std::to_string(s));
+        tree.addPreset(2, s, 0, "Init", sound());
+      }
+      tree.addSubBank(2, 2, "Work");
+      std::vector<std::string> presets;
+      for (int i = 0; i < 56; ++i) presets.push_back("Random" + std::to_string(i));
+      std::sort(presets.begin(), presets.end());
+      for (int i = 0; i < int(presets.size()); ++i) tree.addPreset(2, 2, i, presets[std::size_t(i)], sound());
+      const std::multiset<std::string> soundsBefore = lumo::testing::soundsOnDisk(data);
+      ASSERT_EQ(soundsBefore.size(), 60u);
 
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-    ASSERT_EQ(a.ask(std::string("select ") + c.secondEntry), "0");
-    ASSERT_EQ(b.ask(std::string("select ") + c.firstEntry), "0");
-    ASSERT_EQ(b.ask("rename-current " + std::to_string(c.level) + " Same"), "0");
-    EXPECT_EQ(a.ask("rename-current " + std::to_string(c.level) + " Same"),
-              "1 This name is already taken. Please choose another one.");
-    a.send("quit");
-    b.send("quit");
-    a.finish();
-    b.finish();
+      PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+      ASSERT_EQ(a.readLine(), "ready");
+      ASSERT_EQ(b.readLine(), "ready");
+      ASSERT_EQ(a.ask(std::string("select ") + c.secondEntry), "0");
+      ASSERT_EQ(b.ask(std::string("select ") + c.firstEntry), "0");
+      ASSERT_EQ(b.ask("rename-current " + std::to_string(c.level) + " Same"), "0");
+      if (noticeLost) {
+        // B's notice for A, the one such file in the data folder.
+        const juce::Array<juce::File> notices = data.root().findChildFiles(juce::File::findFiles, false, "modified*");
+        ASSERT_EQ(notices.size(), 1);
+        ASSERT_TRUE(notices[0].deleteFile());
+      }
+      EXPECT_EQ(a.ask("rename-current " + std::to_string(c.level) + " Same"),
+                "1 This name is already taken. Please choose another one.");
+      a.send("quit");
+      b.send("quit");
+      a.finish();
+      b.finish();
 
-    EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
-    EXPECT_EQ(volumes(lumo::testing::soundsOnDisk(data)), volumes(soundsBefore)) << "every sound, once";
-    PeerProcess fresh(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(fresh.readLine(), "ready");
-    EXPECT_EQ(fresh.ask(std::string("select ") + c.secondEntry), "0") << c.secondEntry << " keeps its name";
-  }
+      EXPECT_EQ(lumo::testing::namesSharedOnDisk(data), std::vector<std::string>());
+      EXPECT_EQ(volumes(lumo::testing::soundsOnDisk(data)), volumes(soundsBefore)) << "every sound, once";
+      PeerProcess fresh(LUMO_PLUGIN_PEER);
+      ASSERT_EQ(fresh.readLine(), "ready");
+      EXPECT_EQ(fresh.ask(std::string("select ") + c.secondEntry), "0") << c.secondEntry << " keeps its name";
+    }
 }
 
 // Two hosts racing for the same names for a few seconds, from lists that

@@ -1,9 +1,9 @@
 // A preset loaded and saved again gives back its file: every parameter in
 // every form a file holds it (a number, four encoded integers or an encoded
 // one written as a number, a curve, whole or shorter, the listening
-// integer, attributes) comes back as the value the file reads as, written
-// as the writer writes it, but for what the instrument makes of a sound on
-// purpose when it takes it up:
+// integer, attributes) comes back as the value the file reads as, each
+// number written as the C library's "%e" writes it, but for what the
+// instrument makes of a sound on purpose when it takes it up:
 // - the sawtooth bands force their pulse width (0.5 on oscillators 1 and 2,
 //   0 for both sawtooths of oscillator 3);
 // - an extended LFO wave that is not set (negative) is derived from the
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -38,7 +39,6 @@ namespace {
 using lumo::plugin::ParameterDescriptor;
 using lumo::plugin::ParameterTable;
 using lumo::plugin::ProgramRecord;
-using lumo::presets::scientificText;
 namespace ids = lumo::plugin;
 
 constexpr int kCurvePoints = lumo::plugin::MotionCurve::kPointCount;
@@ -81,6 +81,28 @@ std::vector<FileEntry> fileEntriesOf(const std::string& text) {
 
 float numberIn(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
 
+// A number as preset files hold it: the C library's "%e" (a double, six
+// digits after the point, an exponent of at least two digits).
+std::string inPercentE(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%e", value);
+  return text;
+}
+
+// Every number of a saved file is written as "%e" writes the value it reads
+// as (one number, a curve's count and points); encoded integers and
+// attributes aside.
+void expectNumbersInPercentE(const std::vector<FileEntry>& entries, const std::string& what) {
+  for (const FileEntry& e : entries) {
+    if (e.name == "@ATTR" || e.values.size() == 4) continue;
+    for (const std::string& number : e.values)
+      if (number != inPercentE(numberIn(number))) {
+        ADD_FAILURE() << what << ": " << e.name << " holds " << number << ", not " << inPercentE(numberIn(number));
+        return;
+      }
+  }
+}
+
 // The value of a one-value entry as the reader takes it.
 float entryValue(const FileEntry& e) {
   if (e.values.size() == 4) {
@@ -93,7 +115,7 @@ float entryValue(const FileEntry& e) {
 
 // A value as the writer writes it: one number, or the four encoded integers.
 std::vector<std::string> writtenForm(float value, bool encoded) {
-  if (!encoded) return {scientificText(value)};
+  if (!encoded) return {inPercentE(value)};
   std::vector<std::string> words;
   for (int32_t w : lumo::presets::PresetValueCodec::instance().encode(value)) words.push_back(std::to_string(w));
   return words;
@@ -162,17 +184,17 @@ std::vector<FileEntry> expectedSave(const ParameterTable& table, const std::vect
     int index = -1;
     const int kind = table.findByName(w.name.c_str(), index);
     if (w.name == "PARAM_FREQ_ECOUT") {
-      e.values = {scientificText(float(int32_t(numberIn(w.values.at(0)))))};
+      e.values = {inPercentE(float(int32_t(numberIn(w.values.at(0)))))};
     } else if (kind == lumo::plugin::kNamePlain || kind == lumo::plugin::kNameEncoded) {
       // Host parameters are written as numbers, encoded or not.
       const bool encoded = kind == lumo::plugin::kNameEncoded && index >= ids::kFirstInternalParameter;
       e.values = writtenForm(valueTakenUp(values, index, entryValue(w), made), encoded);
     } else if (kind <= -2 && kind >= -5) {
       // A curve: its points as numbers, the points the file lacks at 0.
-      e.values = {scientificText(float(kCurvePoints))};
+      e.values = {inPercentE(float(kCurvePoints))};
       for (int k = 0; k < kCurvePoints; ++k) {
         const std::size_t at = std::size_t(k) + 1;
-        e.values.push_back(scientificText(at < w.values.size() ? numberIn(w.values[at]) : 0.0f));
+        e.values.push_back(inPercentE(at < w.values.size() ? numberIn(w.values[at]) : 0.0f));
       }
     } else {
       e.values = w.values;  // attributes
@@ -233,16 +255,16 @@ std::string inOtherForms(const std::string& text, const ParameterTable& table, c
     for (const std::string& w : writtenForm(value, true)) lines += std::string(d.idName) + " " + w + "\n";
     const std::size_t at = changed.find("\n" + lines);
     if (at == std::string::npos) continue;
-    const std::string number = random() % 2 == 0 ? scientificText(value) : std::to_string(value);
+    const std::string number = random() % 2 == 0 ? inPercentE(value) : std::to_string(value);
     changed.replace(at + 1, lines.size(), std::string(d.idName) + " " + number + "\n");
   }
-  const std::string curve = "COURBE3_RECORDER " + scientificText(float(kCurvePoints)) + " \n";
+  const std::string curve = "COURBE3_RECORDER " + inPercentE(float(kCurvePoints)) + " \n";
   const std::size_t at = changed.find("\n" + curve);
   if (at != std::string::npos) {
     std::size_t end = at + 1 + curve.size();
     for (int k = 0; k < kCurvePoints; ++k) end = changed.find('\n', end) + 1;
     std::string shorter = "COURBE3_RECORDER 10 \n";
-    for (int k = 0; k < 10; ++k) shorter += scientificText(record.curves[2].points[k]) + "\n";
+    for (int k = 0; k < 10; ++k) shorter += inPercentE(record.curves[2].points[k]) + "\n";
     changed.replace(at + 1, end - at - 1, shorter);
   }
   return changed;
@@ -266,6 +288,7 @@ class PresetRoundTripTest : public lumo::testing::PresetLibraryPluginTest {
                              const std::string& what) {
     const std::string saved = loadAndSave(plugin, b, s, i);
     expectSameEntries(expectedSave(table, fileEntriesOf(written), made), fileEntriesOf(saved), what);
+    expectNumbersInPercentE(fileEntriesOf(saved), what);
     EXPECT_EQ(loadAndSave(plugin, b, s, i), saved) << what << ", saved a second time";
   }
 
@@ -326,6 +349,15 @@ TEST_F(PresetRoundTripTest, ASoundMadeParameterByParameterComesBackAsSaved) {
     std::shuffle(indices.begin(), indices.end(), random);
     for (int index : indices) plugin->setParameter(index, drawRoundTripValue(index, random));
     ASSERT_EQ(plugin->presetSession().savePresetText(), 0);
+    // The file holds each host parameter as the plug-in reports it, to the
+    // seven significant digits of "%e".
+    const std::vector<FileEntry> saved = fileEntriesOf(tree.parameters(0, 0, 0));
+    const WrittenValues written(table, saved);
+    for (int index = 0; index < lumo::plugin::kHostParameterCount; ++index) {
+      const float reported = plugin->getParameter(index);
+      EXPECT_NEAR(written.of(index), reported, 6e-7 * std::fabs(reported))
+          << "round " << round << ": " << table.find(index)->idName;
+    }
     expectLoadAndSaveKeep(*plugin, 0, 0, 0, tree.parameters(0, 0, 0), made, "round " + std::to_string(round));
   }
 }
@@ -346,6 +378,7 @@ TEST_F(PresetRoundTripTest, GeneratedSoundsComeBackWhole) {
     const std::vector<FileEntry> after = fileEntriesOf(loadAndSave(*plugin, 0, 0, i));
     ASSERT_STREQ(tree.presetName(0, 0, i).c_str(), name.c_str());  // a rename ends the name with a NUL
     expectSameEntries(before, after, name);
+    expectNumbersInPercentE(after, name);
   }
 }
 
