@@ -38,6 +38,7 @@
 namespace lumo::presets {
 class CCPFileIO;
 class PresetFileSettings;
+struct LibraryTreeWalk;
 class PresetRecord;
 class PresetSubBank;
 }  // namespace lumo::presets
@@ -263,8 +264,18 @@ class BankLibrary {
   void beginSession();
   void endSession(bool snapshotSaved);
   [[nodiscard]] int32_t readSnapshotFile();
-  // Walks the tree into `banks` and writes the snapshot of what it found.
-  [[nodiscard]] int32_t walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank>>& banks);
+  // Takes the lists of a walk of the tree into `banks` and writes the
+  // snapshot of them. Under the lock file.
+  [[nodiscard]] int32_t writeSnapshotOf(lumo::presets::LibraryTreeWalk walk,
+                                        std::vector<std::unique_ptr<PresetBank>>& banks);
+  // Walks the tree under the lock file, first putting back what a process
+  // killed in the middle of a change left (the other processes are told);
+  // after any repair (`repaired`: the caller's own), doubled names are made
+  // unique.
+  lumo::presets::LibraryTreeWalk walkPuttingBackRemnants(bool repaired);
+  // Tells the other processes of a change before it touches the tree, so
+  // that a kill half-way through leaves them a notice too.
+  void announceChange() { notifyOtherInstances(); }
   std::string markerName(int32_t instance) const;
   // Puts new lists in place and rebuilds "All"; answers the lists replaced.
   std::vector<std::unique_ptr<PresetBank>> takeLists(std::vector<std::unique_ptr<PresetBank>> banks);
@@ -282,7 +293,7 @@ class BankLibrary {
   bool rebuildRequested_ = false;
   bool syncBusy_ = false;
   std::vector<std::string> unreadableNames_;  // from the last walk of the tree
-  std::vector<std::string> keptAside_;        // from the repair at creation
+  std::vector<std::string> keptAside_;        // from the repairs of this process
   std::vector<std::string> leftovers_;        // from the last walk of the tree
   // The start could not have the lock: the session marker is not yet
   // looked at (BankLibrarySession.cpp).

@@ -26,6 +26,7 @@ using testing::LibraryTree;
 using testing::RecordingListener;
 using testing::readBytes;
 using testing::TestDataFolder;
+using testing::writeBytes;
 
 class LibraryInstancesTest : public ::testing::Test {
  protected:
@@ -296,11 +297,24 @@ TEST_F(LibraryInstancesTest, TheOnlyInstanceRepairsTheTreeBeforeItReadsIt) {
   EXPECT_EQ(tree.bankName(1), "Far");
   EXPECT_EQ(tree.parameters(1, 0, 0), "VOLUME 0.1\n");
 
-  // A second instance leaves the tree as it finds it.
+  // A second instance leaves the tree as it finds it, but for what a change
+  // cut short left: a bank behind a gap, where no list shows it, is put back.
   tree.addBank(5, "Later");
+  tree.addSubBank(5, 0, "Main");
+  tree.addPreset(5, 0, 0, "Late", "VOLUME 0.2\n");
+  writeBytes(data.file("save").getChildFile("notes.txt"), "mine");
+  writeBytes(tree.bank(0).getChildFile("Backup").getChildFile("keep"), "x");
+  ASSERT_TRUE(tree.preset(1, 0, 0).getChildFile("NomInstrument").deleteFile());
   auto second = start();
-  EXPECT_TRUE(tree.bank(5).exists());
-  EXPECT_FALSE(tree.bank(2).exists());
+  EXPECT_FALSE(tree.bank(5).exists());
+  EXPECT_EQ(tree.bankName(2), "Later");
+  EXPECT_EQ(tree.parameters(2, 0, 0), "VOLUME 0.2\n");
+  EXPECT_EQ(bankNames(*second), (std::vector<std::string>{"Keys", "Far", "Later"}));
+  EXPECT_EQ(readBytes(data.file("save").getChildFile("notes.txt")), "mine");
+  EXPECT_TRUE(tree.bank(0).getChildFile("Backup").getChildFile("keep").existsAsFile());
+  EXPECT_FALSE(tree.preset(1, 0, 0).getChildFile("NomInstrument").exists()) << "no name file is written";
+  EXPECT_EQ(library->syncWithOtherInstances(), 0);
+  EXPECT_EQ(bankNames(*library), (std::vector<std::string>{"Keys", "Far", "Later"})) << "the first one is told";
 }
 
 TEST(RunningInstances, WithoutAnAbsoluteFolderNoMarkerIsMade) {

@@ -464,7 +464,11 @@ TEST(LibraryProcesses, AKillAtAnyStepOfARenumberingLeavesEveryRunningHostListing
       EXPECT_EQ(killed.ask(c.command), "<gone>");
       killed.kill();
       const std::vector<std::string> onDisk = entriesOnDisk(data);
-      ASSERT_GE(onDisk.size(), 20u);
+      ASSERT_GE(onDisk.size(), 16u);
+      // A bank the killed change had brought in is taken; one still half made is not.
+      const bool taken = c.takenName != nullptr && std::any_of(onDisk.begin(), onDisk.end(), [&](const std::string& e) {
+                           return e.rfind(std::string(c.takenName) + "/", 0) == 0;
+                         });
 
       PeerProcess startedAfter(LUMO_LIBRARY_PEER);
       ASSERT_EQ(startedAfter.readLine(), "ready");
@@ -472,7 +476,7 @@ TEST(LibraryProcesses, AKillAtAnyStepOfARenumberingLeavesEveryRunningHostListing
       EXPECT_EQ(sortedItems(running.ask("entries")), onDisk) << "the host that ran on";
       startedAfter.ask("sync");
       EXPECT_EQ(sortedItems(startedAfter.ask("entries")), onDisk) << "the host started after the kill";
-      if (c.takenName != nullptr) {
+      if (taken) {
         EXPECT_EQ(startedAfter.ask(std::string("rename-bank Bank05 ") + c.takenName),
                   "failed " + std::to_string(BankLibrary::kNameTaken));
         EXPECT_EQ(running.ask(std::string("rename-bank Bank06 ") + c.takenName),
