@@ -439,19 +439,24 @@ TEST(LibraryProcesses, AKillAtAnyStepOfARenumberingLeavesEveryRunningHostListing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int renames = 0;  // what the change renames when nothing stops it
+    int renames = 0;  // what the change renames when nothing stops it, its notices included
     {
       TestDataFolder data;
       LibraryTree tree(data);
       makeLibrary(tree);
-      PeerProcess alone(LUMO_LIBRARY_PEER);
-      ASSERT_EQ(alone.readLine(), "ready");
-      const int before = std::stoi(alone.ask("renames"));
-      ASSERT_EQ(alone.ask(c.command).substr(0, 6), c.command[0] == 'd' ? "delete" : c.command[0] == 'c' ? "AAA" : "rename");
-      renames = std::stoi(alone.ask("renames")) - before;
+      PeerProcess beside(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(beside.readLine(), "ready");
+      PeerProcess changing(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(changing.readLine(), "ready");
+      const int before = std::stoi(changing.ask("renames"));
+      ASSERT_EQ(changing.ask(c.command).substr(0, 6),
+                c.command[0] == 'd' ? "delete" : c.command[0] == 'c' ? "AAA" : "rename");
+      renames = std::stoi(changing.ask("renames")) - before;
     }
-    ASSERT_GE(renames, 4) << "the change renumbers folders";
-    for (const int killAt : {1, 2, renames / 2, renames - 1, renames}) {
+    ASSERT_GE(renames, 6) << "the change renumbers folders";
+    // Early, half-way, and with every folder in place but before the last
+    // rename, which leaves the notice of the finished change.
+    for (const int killAt : {2, renames / 2, renames - 1}) {
       SCOPED_TRACE("killed after rename " + std::to_string(killAt) + " of " + std::to_string(renames));
       TestDataFolder data;
       LibraryTree tree(data);
