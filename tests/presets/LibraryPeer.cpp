@@ -26,11 +26,6 @@
 //   release               -> "released"
 //   quit                  -> ends the process, releasing the library
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-
-#include <atomic>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -39,19 +34,8 @@
 
 #include "presets/BankLibrary.h"
 #include "presets/PresetFileSettings.h"
+#include "tests/support/KillAtRename.h"
 #include "tests/support/RecordingListener.h"
-
-// Every rename of this process (the file layer's folder moves and file
-// replacements) passes here on its way to the C library, so a test can end
-// the process right after any step of a change.
-std::atomic<int> renamesMade{0};
-std::atomic<int> killAtRename{-1};
-
-extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept {
-  const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
-  if (++renamesMade == killAtRename.load()) ::raise(SIGKILL);
-  return result;
-}
 
 namespace {
 
@@ -127,9 +111,9 @@ int main() {
                               library.getPresetName(b, s, i));
       std::cout << joined(entries) << std::endl;
     } else if (command == "renames") {
-      std::cout << renamesMade.load() << std::endl;
+      std::cout << lumo::testing::renamesMade.load() << std::endl;
     } else if (command == "die-after-renames") {
-      killAtRename = renamesMade.load() + std::stoi(argument);
+      lumo::testing::killAfterRenames(std::stoi(argument));
       std::cout << "armed" << std::endl;
     } else if (command == "sync") {
       listener.heard.clear();
