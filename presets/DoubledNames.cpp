@@ -33,30 +33,31 @@ class Deduplicator {
 
   void run(BankList& banks) {
     visit(SiblingNames{"bank", names::kBankNameFile, static_cast<int32_t>(banks.size()),
-                [&](int32_t b) { return banks[static_cast<std::size_t>(b)]->name(); },
-                [&](int32_t b) { return bankFolderPath(settings_, b); },
-                [&](int32_t b, const std::string& name) {
-                  // A factory bank keeps its mark behind the name.
-                  return banks[static_cast<std::size_t>(b)]->isUser ? name : name + " " + names::kFactoryMark;
-                },
-                [&](int32_t b, const std::string& name) { banks[static_cast<std::size_t>(b)]->setName(name); }});
+                       [&](int32_t b) { return banks[static_cast<std::size_t>(b)]->name(); },
+                       [&](int32_t b) { return bankFolderPath(settings_, b); },
+                       [&](int32_t b, const std::string& name) {
+                         // A factory bank keeps its mark behind the name.
+                         return banks[static_cast<std::size_t>(b)]->isUser ? name : name + " " + names::kFactoryMark;
+                       },
+                       [&](int32_t b, const std::string& name) { banks[static_cast<std::size_t>(b)]->setName(name); }});
     for (std::size_t b = 0; b < banks.size(); ++b) {
       PresetBank& bank = *banks[b];
       const std::string bankPath = bankFolderPath(settings_, static_cast<int32_t>(b));
-      visit(SiblingNames{"sub-bank", names::kSubBankNameFile, bank.subBankCount(),
-                  [&](int32_t s) { return bank.subBankAt(s)->name(); },
-                  [&](int32_t s) { return subBankFolderPath(settings_, bankPath, s); },
-                  [](int32_t, const std::string& name) { return name; },
-                  [&](int32_t s, const std::string& name) { static_cast<void>(bank.subBankAt(s)->setName(name)); }});
+      visit(SiblingNames{
+          "sub-bank", names::kSubBankNameFile, bank.subBankCount(),
+          [&](int32_t s) { return bank.subBankAt(s)->name(); },
+          [&](int32_t s) { return subBankFolderPath(settings_, bankPath, s); },
+          [](int32_t, const std::string& name) { return name; },
+          [&](int32_t s, const std::string& name) { static_cast<void>(bank.subBankAt(s)->setName(name)); }});
       for (int32_t s = 0; s < bank.subBankCount(); ++s) {
         PresetSubBank& subBank = *bank.subBankAt(s);
         visit(SiblingNames{"preset", names::kPresetNameFile, subBank.presetCount(),
-                    [&](int32_t i) { return std::string(subBank.presetAt(i)->name()); },
-                    [&, s](int32_t i) { return presetFolderPath(settings_, bankPath, s, i); },
-                    [](int32_t, const std::string& name) { return name; },
-                    [&](int32_t i, const std::string& name) {
-                      static_cast<void>(subBank.presetAt(i)->setName(name.c_str()));
-                    }});
+                           [&](int32_t i) { return std::string(subBank.presetAt(i)->name()); },
+                           [&, s](int32_t i) { return presetFolderPath(settings_, bankPath, s, i); },
+                           [](int32_t, const std::string& name) { return name; },
+                           [&](int32_t i, const std::string& name) {
+                             static_cast<void>(subBank.presetAt(i)->setName(name.c_str()));
+                           }});
       }
     }
   }

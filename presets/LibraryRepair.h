@@ -22,7 +22,8 @@
 // other processes' files, which a stray-file rule cannot tell from junk, and
 // the entries their lists show where they are.
 //
-// Every folder it moves or removes is written to the log.
+// Every folder it moves and every folder of unfinished work it removes is
+// written to the log.
 
 #include <string>
 #include <vector>
