@@ -191,6 +191,11 @@ void BankLibrary::settle() {
 int32_t BankLibrary::renumberBankFolders() {
   std::vector<int32_t> numbers;
   for (const auto& bank : banks_) numbers.push_back(bank->index);
+  for (std::size_t p = 0; p < numbers.size(); ++p)
+    if (numbers[p] != static_cast<int32_t>(p)) {
+      announceChange();
+      break;
+    }
   const bool moved = renumberFolders(numbers, folderRenamesIn(*settings_, settings_->saveFolder(), 'P'));
   for (std::size_t p = 0; p < banks_.size(); ++p) banks_[p]->index = numbers[p];
   return moved ? 0 : -1;
@@ -273,6 +278,7 @@ int32_t BankLibrary::createBank(std::string& bankName, std::string& subBankName,
   // The whole tree is written aside and moved into place in one step: a
   // bank that cannot be written whole leaves nothing behind, and no
   // renumbering ever meets a half-made folder.
+  announceChange();
   const int32_t written =
       noteDiskResult(bank->writeAsNewBankFolder(realCount(), contentNamed(content, {bankName, subBankName, presetName})));
   if (written != 0) {
@@ -298,6 +304,7 @@ int32_t BankLibrary::addImportedBank(std::unique_ptr<PresetBank> bank) {
   bank->setName(name);
   // The folder is written at the number the bank takes in the list.
   const int32_t number = realCount();
+  announceChange();
   const int32_t written = noteDiskResult(bank->writeAsNewBankFolder(number));
   if (written != 0) {
     settle();  // nothing changed: the lists are read back from the disk
@@ -329,6 +336,7 @@ int32_t BankLibrary::createSubBank(std::string& subBankName, std::string& preset
   // The sub-bank folder is written whole with its first preset, aside, and
   // moved into place in one step: no sub-bank is ever seen without it.
   const std::string bankPath = bankFolderPath(bank);
+  announceChange();
   const int32_t created = noteDiskResult(target.addSubBank(
       std::move(subBank), bankPath, true, contentNamed(content, {target.name(), subBankName, presetName})));
   if (created != 0) {
@@ -354,6 +362,7 @@ int32_t BankLibrary::createPreset(std::string& presetName, int32_t bank, int32_t
   auto record = std::make_unique<PresetRecord>();
   record->setName(presetName.c_str());
   const std::string bankPath = bankFolderPath(bank);
+  announceChange();
   const int32_t created = noteDiskResult(target->addPreset(
       std::move(record), bankPath, subBank, true,
       contentNamed(content, {banks_[static_cast<std::size_t>(bank)]->name(), target->name(), presetName})));
@@ -400,6 +409,7 @@ int32_t BankLibrary::renameBank(const std::string& name, int32_t bank) {
   if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   if (name != getBankName(bank) && findBank(name) >= 0) return kNameTaken;
+  announceChange();
   banks_[static_cast<std::size_t>(bank)]->setName(name);
   const int32_t written = noteDiskResult(writeBankNameFile(name, bank));
   sortBanks();
@@ -415,6 +425,7 @@ int32_t BankLibrary::renameSubBank(const std::string& name, int32_t bank, int32_
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr) return kNoSuchEntry;
   if (name != target->name() && banks_[static_cast<std::size_t>(bank)]->findSubBank(name) >= 0) return kNameTaken;
+  announceChange();
   target->setName(name);
   const int32_t written = noteDiskResult(writeSubBankNameFile(name, bank, subBank));
   noteDiskResult(banks_[static_cast<std::size_t>(bank)]->sortSubBanks(bankFolderPath(bank)));
@@ -431,6 +442,7 @@ int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
   if (name != target->presetAt(preset)->name() && target->findPreset(name) >= 0) return kNameTaken;
+  announceChange();
   target->presetAt(preset)->setName(name.c_str());
   const int32_t written = noteDiskResult(writePresetNameFile(name, bank, subBank, preset));
   noteDiskResult(target->sortPresets(bankFolderPath(bank), subBank));
@@ -452,6 +464,7 @@ int32_t BankLibrary::deleteBank(int32_t bank) {
   const ChangeScope change(*this, &bank);
   if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
+  announceChange();
   const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
   if (deleted != 0) {
     followTheDiskAfterAFailedDelete();
@@ -473,6 +486,7 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   if (!isRealBank(bank) || subBankAt(bank, subBank) == nullptr) return kNoSuchEntry;
   PresetBank& target = *banks_[static_cast<std::size_t>(bank)];
   const std::string bankPath = bankFolderPath(bank);
+  announceChange();
   allBank_.clearSubBankList();
   const int32_t deleted = noteDiskResult(target.deleteSubBank(bankPath, subBank));
   if (deleted != 0) {
@@ -494,6 +508,7 @@ int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset)
   PresetSubBank* target = subBankAt(bank, subBank);
   if (target == nullptr || target->presetAt(preset) == nullptr) return kNoSuchEntry;
   const std::string bankPath = bankFolderPath(bank);
+  announceChange();
   allBank_.clearSubBankList();
   const int32_t deleted = noteDiskResult(target->deletePreset(bankPath, subBank, preset));
   if (deleted != 0) {

@@ -8,9 +8,12 @@
 //
 // Several processes may share the data folder. Each library holds a running
 // marker with its instance number, tells the others of every change of the
-// tree through "modified<n>" markers and picks their changes up when asked
-// to synchronise; the name snapshot "ambt.dat" with "session.dat" lets a
-// start skip the walk of the tree (BankLibrarySession.cpp).
+// tree through "modified<n>" markers (before the change touches the tree and
+// after it) and picks their changes up when asked to synchronise; the name
+// snapshot "ambt.dat" with "session.dat" lets a start skip the walk of the
+// tree (BankLibrarySession.cpp). What a process killed in the middle of a
+// change left (folders parked or behind a gap) is put back by the first
+// process that finds it while it holds the data folder's lock file.
 //
 // Every operation takes the process-wide library lock (LibraryLock.h).
 // Pointers it answers (banks, records) are valid only while the caller holds
@@ -39,6 +42,7 @@
 namespace lumo::presets {
 class CCPFileIO;
 class PresetFileSettings;
+struct LibraryTreeWalk;
 class PresetRecord;
 class PresetSubBank;
 }  // namespace lumo::presets
@@ -52,7 +56,8 @@ class BankLibrary {
   // Takes an instance number and fills the lists: from the snapshot when
   // the last process left it with a session marker and the tree still fits
   // it, otherwise from the tree, which is repaired first when no other
-  // process uses the library. When another process keeps the library's lock
+  // process uses the library (beside others, only what a killed change left
+  // is put back). When another process keeps the library's lock
   // file beyond a brief wait, the lists come from the tree as it is and the
   // rest waits for the first synchronisation that has the lock.
   explicit BankLibrary(PresetFileSettings* settings);
@@ -101,7 +106,8 @@ class BankLibrary {
   // tree as it is: when another process changed it since the lists were
   // read (it said so, or the names on disk of the levels on the way to the
   // position handed in differ from the lists: the banks, the bank's
-  // sub-banks, the sub-bank's presets), the lists are read again (the
+  // sub-banks, the sub-bank's presets, or one of them holds folders a killed
+  // change left, which are put back first), the lists are read again (the
   // listeners are told) and the position is found again by its names, the
   // levels whose entry is gone set to -1. The outermost scope takes up the
   // other processes' notices and checks the bank level at least; an inner
@@ -290,8 +296,18 @@ class BankLibrary {
   void beginSession();
   void endSession(bool snapshotSaved);
   [[nodiscard]] int32_t readSnapshotFile();
-  // Walks the tree into `banks` and writes the snapshot of what it found.
-  [[nodiscard]] int32_t walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank>>& banks);
+  // Takes the lists of a walk of the tree into `banks` and writes the
+  // snapshot of them. Under the lock file.
+  [[nodiscard]] int32_t writeSnapshotOf(lumo::presets::LibraryTreeWalk walk,
+                                        std::vector<std::unique_ptr<PresetBank>>& banks);
+  // Walks the tree under the lock file, first putting back what a process
+  // killed in the middle of a change left (the other processes are told);
+  // after any repair (`repaired`: the caller's own), doubled names are made
+  // unique.
+  lumo::presets::LibraryTreeWalk walkPuttingBackRemnants(bool repaired);
+  // Tells the other processes of a change before it touches the tree, so
+  // that a kill half-way through leaves them a notice too.
+  void announceChange() { notifyOtherInstances(); }
   std::string markerName(int32_t instance) const;
   // Puts new lists in place and rebuilds "All"; answers the lists replaced.
   std::vector<std::unique_ptr<PresetBank>> takeLists(std::vector<std::unique_ptr<PresetBank>> banks);
@@ -309,7 +325,7 @@ class BankLibrary {
   bool rebuildRequested_ = false;
   bool syncBusy_ = false;
   std::vector<std::string> unreadableNames_;  // from the last walk of the tree
-  std::vector<std::string> keptAside_;        // from the repair at creation
+  std::vector<std::string> keptAside_;        // from the repairs of this process
   std::vector<std::string> leftovers_;        // from the last walk of the tree
   // The start could not have the lock: the session marker is not yet
   // looked at (BankLibrarySession.cpp).

@@ -80,7 +80,12 @@ void BankLibrary::catchUpWithOtherProcesses(Position* follow) {
 void BankLibrary::followTheDisk(Position& at) {
   if (listsMatchTheDisk(at)) return;
   carryOverAReload(at, [this] {
-    reloadFromTree();
+    // Under the lock file: what a killed process left is put back first,
+    // so names are checked against every entry of the level.
+    LibraryTreeWalk walk = walkPuttingBackRemnants(false);
+    unreadableNames_ = std::move(walk.damaged);
+    leftovers_ = std::move(walk.leftovers);
+    takeLists(std::move(walk.banks));
     notifyBanksChanged();
     notifySubBanksChanged();
     notifyPresetsChanged();
@@ -94,19 +99,23 @@ bool BankLibrary::listsMatchTheDisk(const Position& position) const {
     const PresetRecord* record = presetRecordAt(at.bank, at.subBank, at.preset);
     at = record != nullptr ? Position{record->originBank, record->originSubBank, record->originPreset} : Position{};
   }
-  std::vector<std::string> listed;
+  // Folders a killed process left at one of these levels hide entries the
+  // lists must show before any name is checked (a process without an
+  // instance number never puts them back: for it they count for nothing).
+  std::vector<std::string> listed, leftovers;
+  auto hidden = [&] { return instanceNumber_ > 0 && !leftovers.empty(); };
   for (const auto& bank : banks_) listed.push_back(bank->name());
-  if (listed != bankNamesOnDisk(*settings_)) return false;
+  if (listed != bankNamesOnDisk(*settings_, &leftovers) || hidden()) return false;
   if (!isRealBank(at.bank)) return true;
   const PresetBank& bank = *banks_[static_cast<std::size_t>(at.bank)];
   listed.clear();
   for (int32_t s = 0; s < bank.subBankCount(); ++s) listed.push_back(bank.subBankAt(s)->name());
-  if (listed != subBankNamesOnDisk(*settings_, at.bank)) return false;
+  if (listed != subBankNamesOnDisk(*settings_, at.bank, &leftovers) || hidden()) return false;
   const PresetSubBank* subBank = bank.subBankAt(at.subBank);
   if (subBank == nullptr) return true;
   listed.clear();
   for (int32_t i = 0; i < subBank->presetCount(); ++i) listed.push_back(subBank->presetAt(i)->name());
-  return listed == presetNamesOnDisk(*settings_, at.bank, at.subBank);
+  return listed == presetNamesOnDisk(*settings_, at.bank, at.subBank, &leftovers) && !hidden();
 }
 
 void BankLibrary::carryOverAReload(Position& follow, const std::function<void()>& reload) {

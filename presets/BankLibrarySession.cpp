@@ -1,15 +1,18 @@
 // The library among processes: its instance number and running marker, the
 // name snapshot with the session marker that says it can be trusted, the
 // repair of the tree by the only running process before it reads the tree,
-// and the "modified<n>" markers through which processes tell each other of
-// changes.
+// the putting back of what a process killed in the middle of a change left
+// by the first process that finds it, and the "modified<n>" markers through
+// which processes tell each other of changes.
 
 #include "presets/BankLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "presets/CCPFileIO.h"
+#include "presets/DoubledNames.h"
 #include "presets/LibraryFolders.h"
 #include "presets/LibraryLock.h"
 #include "presets/LibraryRepair.h"
@@ -64,12 +67,14 @@ void BankLibrary::start() {
   // A clean session left the tree as its snapshot says: no walk, no repair.
   if (!rebuildRequested_ && readSnapshotFile() == 0) return;
   rebuildRequested_ = true;
-  // The tree is read: first brought into shape, unless another process
-  // holds lists of it that a repair would outdate.
-  if (instanceNumber_ > 0 && running_.count() == 1) keptAside_ = repairLibraryTree(*settings_).keptAside;
+  // The tree is read: first brought into shape when no other process holds
+  // lists of it that a whole repair would outdate. Beside other processes
+  // the walk puts back only what a change cut short left.
+  const bool alone = instanceNumber_ > 0 && running_.count() == 1;
+  if (alone) keptAside_ = repairLibraryTree(*settings_).keptAside;
   // The lists stand even when the snapshot cannot be written.
   std::vector<std::unique_ptr<PresetBank>> walked;
-  static_cast<void>(walkAndWriteSnapshot(walked));
+  static_cast<void>(writeSnapshotOf(walkPuttingBackRemnants(alone), walked));
   takeLists(std::move(walked));
 }
 
@@ -96,8 +101,10 @@ void BankLibrary::finish() {
   const CrossProcessLock fileLock(lockFilePath(), CrossProcessLock::kStartWait);
   if (fileLock.held()) {
     // The snapshot always says what the disk holds, not what the lists say.
+    // A release changes nothing: what a killed change left stays for the
+    // next process, and no session marker is written over it.
     std::vector<std::unique_ptr<PresetBank>> walked;
-    const bool saved = walkAndWriteSnapshot(walked) == 0;
+    const bool saved = writeSnapshotOf(walkLibraryTree(*settings_), walked) == 0;
     endSession(saved);
   }
   running_.leave();
@@ -159,8 +166,29 @@ int32_t BankLibrary::readSnapshotFile() {
   return 0;
 }
 
-int32_t BankLibrary::walkAndWriteSnapshot(std::vector<std::unique_ptr<PresetBank>>& banks) {
+// A process killed in the middle of a change leaves folders no walk lists
+// (parked under bare numbers, behind a gap, or half made or half removed
+// under a hidden name): every entry from there on is missing from every
+// list. While this process holds the lock file no change is under way, so
+// whatever such folders it finds were left by a process that ended: it
+// puts them back before any process of the library goes on without them.
+// The other processes are told first, so that a kill in the middle of this
+// repair too leaves them a notice.
+LibraryTreeWalk BankLibrary::walkPuttingBackRemnants(bool repaired) {
   LibraryTreeWalk walk = walkLibraryTree(*settings_);
+  if (!walk.leftovers.empty() && instanceNumber_ > 0) {
+    notifyOtherInstances();
+    for (const std::string& folder : repairLibraryTree(*settings_, RepairReach::Remnants).keptAside)
+      if (std::find(keptAside_.begin(), keptAside_.end(), folder) == keptAside_.end()) keptAside_.push_back(folder);
+    walk = walkLibraryTree(*settings_);
+    repaired = true;
+  }
+  // An entry put back may bear a name given to another one while it was hidden.
+  if (repaired) static_cast<void>(giveDoubledNamesUniqueNames(*settings_, walk.banks, walk.damaged));
+  return walk;
+}
+
+int32_t BankLibrary::writeSnapshotOf(LibraryTreeWalk walk, std::vector<std::unique_ptr<PresetBank>>& banks) {
   banks = std::move(walk.banks);
   unreadableNames_ = std::move(walk.damaged);
   leftovers_ = std::move(walk.leftovers);
@@ -188,7 +216,7 @@ int32_t BankLibrary::saveSnapshot(bool build) {
     return fileLock.refused() ? kLibraryLockRefused : kLibraryBusy;
   }
   std::vector<std::unique_ptr<PresetBank>> walked;
-  const int32_t result = walkAndWriteSnapshot(walked);
+  const int32_t result = writeSnapshotOf(walkPuttingBackRemnants(false), walked);
   if (build) takeLists(std::move(walked));
   return result;
 }
@@ -263,7 +291,7 @@ int32_t BankLibrary::syncWithOtherInstances() {
   // a new one and is picked up next time rather than lost.
   static_cast<void>(deleteModifiedMarker(instanceNumber_));  // one that stays only repeats this reload
   std::vector<std::unique_ptr<PresetBank>> walked;
-  static_cast<void>(walkAndWriteSnapshot(walked));  // the lists stand without a snapshot
+  static_cast<void>(writeSnapshotOf(walkPuttingBackRemnants(false), walked));  // the lists stand without a snapshot
   // The replaced lists live until every listener has been told.
   const std::vector<std::unique_ptr<PresetBank>> setAside = takeLists(std::move(walked));
   notifyBanksChanged();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 
+#include <juce_core/juce_core.h>
+
 #include "presets/CCPFileIO.h"
 #include "presets/LeftoverFolders.h"
 #include "presets/LibraryFolders.h"
@@ -58,11 +60,12 @@ struct Child {
 
 class Repairer {
  public:
-  explicit Repairer(const PresetFileSettings& settings) : settings_(settings), file_(CCPFileIO::create(&settings)) {}
+  Repairer(const PresetFileSettings& settings, RepairReach reach)
+      : settings_(settings), file_(CCPFileIO::create(&settings)), whole_(reach == RepairReach::WholeTree) {}
 
   LibraryRepairReport run() {
     const std::string save = settings_.saveFolder();
-    if (!contains(listChildNames(settings_, "", ChildKind::Folders), save)) {
+    if (whole_ && !contains(listChildNames(settings_, "", ChildKind::Folders), save)) {
       static_cast<void>(file_->createFolder("", save.c_str()));  // its absence shows in the listings below
       report_.treeChanged = true;
     }
@@ -88,8 +91,14 @@ class Repairer {
   // building or removing when it ended (no other process runs now); one with
   // data stays where it is, reported.
   void removeStrayFolder(const std::string& folder, const std::string& name) {
-    if (!isUnfinishedWorkName(name) && holdsUserData(folder)) report_.keptAside.push_back(folder);
-    else static_cast<void>(deleteFolder(settings_, folder));  // one left behind is harmless
+    if (!isUnfinishedWorkName(name) && holdsUserData(folder)) {
+      report_.keptAside.push_back(folder);
+      return;
+    }
+    // Another process's folder that is no remnant is none of this repair's business.
+    if (!whole_ && !isUnfinishedWorkName(name) && !isParkingName(name)) return;
+    if (deleteFolder(settings_, folder) != 0) return;  // one left behind is harmless
+    if (isUnfinishedWorkName(name)) writeRepairLog("removed " + folder + ", left by a change that never finished");
   }
 
   // Deletes the files that are neither the level's own nor the user's;
@@ -121,18 +130,20 @@ class Repairer {
 
   void repairFolder(const std::string& folder, Level level) {
     if (level == Level::Preset) {
-      repairPresetFolder(folder);
+      if (whole_) repairPresetFolder(folder);
       return;
     }
     const LevelRules rules = rulesOf(level);
     std::vector<std::string> folders = listChildNames(settings_, folder, ChildKind::Folders);
-    std::vector<std::string> files = removeStrayFiles(folder, level);
-    if (level != Level::Library) nameWhenNameless(folder, rules, files);
-    else if (files.empty()) writeEmptyFileBytes(path(folder, kControlFile));
-    const std::string first = std::string(1, rules.childLetter) + "0";
-    if (folders.empty() && createFolder(settings_, folder, first) == 0) {
-      folders.push_back(first);
-      report_.treeChanged = true;
+    if (whole_) {
+      std::vector<std::string> files = removeStrayFiles(folder, level);
+      if (level != Level::Library) nameWhenNameless(folder, rules, files);
+      else if (files.empty()) writeEmptyFileBytes(path(folder, kControlFile));
+      const std::string first = std::string(1, rules.childLetter) + "0";
+      if (folders.empty() && createFolder(settings_, folder, first) == 0) {
+        folders.push_back(first);
+        report_.treeChanged = true;
+      }
     }
     for (const std::string& child : renumberChildren(folder, folders, rules.childLetter))
       repairFolder(path(folder, child), below(level));
@@ -147,8 +158,10 @@ class Repairer {
       writeEmptyFileBytes(path(folder, names::kParameterFile));
   }
 
-  // Valid children in number order, then the parked folders that hold data
-  // in name order; every other folder is removed or kept aside.
+  // Valid children in number order, then the parked folders that hold data;
+  // every other folder is removed or kept aside. Beside other
+  // processes, negative numbers (which no change makes) go after the others,
+  // so the entries their lists show keep their places.
   std::vector<Child> orderedChildren(const std::string& folder, const std::vector<std::string>& folders,
                                      char letter) {
     std::vector<Child> valid, parked;
@@ -157,8 +170,19 @@ class Repairer {
       else if (isParkingName(name) && holdsUserData(path(folder, name))) parked.push_back({name, 0});
       else removeStrayFolder(path(folder, name), name);
     }
-    std::stable_sort(valid.begin(), valid.end(), [](const Child& a, const Child& b) { return a.number < b.number; });
-    std::sort(parked.begin(), parked.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    const bool negativeLast = !whole_;
+    std::stable_sort(valid.begin(), valid.end(), [negativeLast](const Child& a, const Child& b) {
+      if (negativeLast && (a.number < 0) != (b.number < 0)) return b.number < 0;
+      return a.number < b.number;
+    });
+    // A renumbering parks each folder under the number of its new place:
+    // bare numbers go back in that order, before the repair's passing names.
+    std::sort(parked.begin(), parked.end(), [](const Child& a, const Child& b) {
+      const bool aBare = a.name[0] != '.', bBare = b.name[0] != '.';
+      if (aBare != bBare) return aBare;
+      if (aBare && a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+      return a.name < b.name;
+    });
     valid.insert(valid.end(), parked.begin(), parked.end());
     return valid;
   }
@@ -193,6 +217,7 @@ class Repairer {
       for (const auto& [p, passing] : moved) {
         const std::string target = letter + std::to_string(p);
         if (file_->rename(folder.c_str(), passing.c_str(), target.c_str()) == fileio::kOk) {
+          writeRepairLog(path(folder, names[p]) + " is now " + path(folder, target));
           names[p] = target;
           report_.treeChanged = true;
         } else if (file_->rename(folder.c_str(), passing.c_str(), names[p].c_str()) != fileio::kOk) {
@@ -209,16 +234,21 @@ class Repairer {
 
   const PresetFileSettings& settings_;
   std::unique_ptr<CCPFileIO> file_;
+  const bool whole_;
   LibraryRepairReport report_;
 };
 
 }  // namespace
+
+void writeRepairLog(const std::string& text) { juce::Logger::writeToLog("Library repair: " + text); }
 
 bool isUserDataFile(const std::string& name) {
   return name == names::kParameterFile || name == names::kPresetNameFile || name == names::kSubBankNameFile ||
          name == names::kBankNameFile || startsWithIgnoringCase(name, "patch");
 }
 
-LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings) { return Repairer(settings).run(); }
+LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings, RepairReach reach) {
+  return Repairer(settings, reach).run();
+}
 
 }  // namespace lumo::presets

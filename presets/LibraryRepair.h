@@ -12,8 +12,18 @@
 // place, and any other folder that holds such files is left untouched and
 // reported. Folders under the hidden names of a creation, import or
 // deletion that never finished (its process ended first) are removed: what
-// they hold never answered success. It works on disk only; run it before the lists are read, and
-// only while no other process uses the library.
+// they hold never answered success. It works on disk only; run it before the
+// lists are read, while the library's lock file is held.
+//
+// Run by the only process using the library, it repairs the whole tree. With
+// other processes running it puts back only what a process left in the
+// middle of a change (its parked folders, the gap it left, the hidden
+// folders of its unfinished work) and leaves everything else alone: the
+// other processes' files, which a stray-file rule cannot tell from junk, and
+// the entries their lists show where they are.
+//
+// Every folder it moves and every folder of unfinished work it removes is
+// written to the log.
 
 #include <string>
 #include <vector>
@@ -31,7 +41,15 @@ struct LibraryRepairReport {
   std::vector<std::string> keptAside;
 };
 
-LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings);
+enum class RepairReach {
+  WholeTree,  // no other process uses the library
+  Remnants    // other processes may run: only what an interrupted change left
+};
+
+LibraryRepairReport repairLibraryTree(const PresetFileSettings& settings, RepairReach reach = RepairReach::WholeTree);
+
+// Writes one line of what a repair did to the log: "Library repair: " and `text`.
+void writeRepairLog(const std::string& text);
 
 // True for the files that carry what the user made: a preset's text files
 // and "Patch..." files (any case) and the three name files.

@@ -94,10 +94,11 @@ std::string entryName(const PresetFileSettings& settings, const std::string& fol
 
 // The names of the dense child folders <letter>0, <letter>1, ... of a folder.
 std::vector<std::string> levelNames(const PresetFileSettings& settings, const std::string& folder, char letter,
-                                    const char* nameFile, const char* fallback) {
+                                    const char* nameFile, const char* fallback, std::vector<std::string>* found) {
   std::vector<std::string> names;
-  std::vector<std::string> leftovers;  // the start's repair looks at these, not a change
+  std::vector<std::string> leftovers;
   const ChildFolders children(DirectoryLister(settings), settings, folder, letter, leftovers);
+  if (found != nullptr) *found = std::move(leftovers);
   for (int32_t k = 0; children.has(k); ++k)
     names.push_back(entryName(settings, childPath(settings, folder, letter + std::to_string(k)), nameFile, fallback,
                               nullptr));
@@ -172,18 +173,20 @@ LibraryShape scanLibraryShape(const PresetFileSettings& settings) {
   return shape;
 }
 
-std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings) {
-  return levelNames(settings, settings.saveFolder(), 'P', names::kBankNameFile, names::kDefaultBankName);
+std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings, std::vector<std::string>* leftovers) {
+  return levelNames(settings, settings.saveFolder(), 'P', names::kBankNameFile, names::kDefaultBankName, leftovers);
 }
 
-std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank) {
+std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank,
+                                            std::vector<std::string>* leftovers) {
   return levelNames(settings, bankFolderPath(settings, bank), 'B', names::kSubBankNameFile,
-                    names::kDefaultSubBankName);
+                    names::kDefaultSubBankName, leftovers);
 }
 
-std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank) {
+std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank,
+                                           std::vector<std::string>* leftovers) {
   return levelNames(settings, subBankFolderPath(settings, bankFolderPath(settings, bank), subBank), 'I',
-                    names::kPresetNameFile, names::kDefaultPresetName);
+                    names::kPresetNameFile, names::kDefaultPresetName, leftovers);
 }
 
 }  // namespace lumo::presets

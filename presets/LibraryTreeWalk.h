@@ -41,9 +41,13 @@ LibraryShape scanLibraryShape(const PresetFileSettings& settings);
 // The names of one level of the tree, in folder order, as a walk would list
 // them now: the banks, the sub-banks of bank P<bank>, or the presets of its
 // sub-bank B<subBank>. Changes check their lists against these, which cost a
-// few small reads rather than a walk of the whole tree.
-std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings);
-std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank);
-std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank);
+// few small reads rather than a walk of the whole tree. `leftovers`, when
+// given, receives the library paths of that level's leftover folders.
+std::vector<std::string> bankNamesOnDisk(const PresetFileSettings& settings,
+                                         std::vector<std::string>* leftovers = nullptr);
+std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, int32_t bank,
+                                            std::vector<std::string>* leftovers = nullptr);
+std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank,
+                                           std::vector<std::string>* leftovers = nullptr);
 
 }  // namespace lumo::presets

@@ -717,6 +717,79 @@ TEST_F(LibraryProcessesTest, AKillInTheMiddleOfASaveLeavesNoHalfMadeEntry) {
             << " left a half-made or half-removed entry on disk; no start listed one\n";
 }
 
+// The banks on disk, sorted: the name of every bank folder that holds a
+// preset file, parked ones included, hidden ones (unfinished work) not.
+std::vector<std::string> bankNamesInFolders(const TestDataFolder& data) {
+  std::vector<std::string> names;
+  for (const juce::File& bank : data.file("save").findChildFiles(juce::File::findDirectories, false, "*"))
+    if (!bank.getFileName().startsWith(".") && bank.findChildFiles(juce::File::findFiles, true, "Parametres").size() > 0)
+      names.push_back(withoutNul(lumo::testing::readBytes(bank.getChildFile("NomPreset"))));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The banks a host lists, sorted ("All" aside).
+std::vector<std::string> bankNamesListedBy(PeerProcess& peer) {
+  std::vector<std::string> names;
+  const std::vector<std::string> w = words(peer.ask("entries"));
+  for (std::size_t k = 0; k + 1 < w.size(); ++k)
+    if (w[k + 1] == "{") names.push_back(w[k]);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A host killed (kill -9) while it renumbers the bank folders, beside a host
+// that runs on, with a third host started after the kill: at their next
+// sync both running hosts list every bank on disk, and the third host's
+// editor refuses to give another bank the name of one the kill had hidden.
+TEST_F(LibraryProcessesTest, AKillInTheMiddleOfARenumberingBlindsNoRunningHost) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> commands;  // the last one is killed in the middle
+    const char* hiddenName;
+  };
+  const std::vector<Case> cases = {
+      {"its bank renamed so that it sorts first", {"select Bank09 Main Init", "rename-current 0 AAA"}, "AAA"},
+      {"the first bank deleted", {"delete-bank Bank00"}, "Bank05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder caseData;
+    LibraryTree caseTree(caseData);
+    for (int b = 0; b < 10; ++b) {
+      caseTree.addBank(b, "Bank0" + std::to_string(b));
+      caseTree.addSubBank(b, 0, "Main");
+      caseTree.addPreset(b, 0, 0, "Init", kSeedSound);
+    }
+    const std::vector<std::string> before = bankNamesInFolders(caseData);
+    PeerProcess running(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(running.readLine(), "ready");
+    PeerProcess killed(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(killed.readLine(), "ready");
+    for (std::size_t k = 0; k + 1 < c.commands.size(); ++k) ASSERT_EQ(killed.ask(c.commands[k]), "0");
+    // Past its notice, the name file or the deletion's first move, into the
+    // first pass of the renumbering.
+    ASSERT_EQ(killed.ask("die-after-renames 8"), "armed");
+    EXPECT_EQ(killed.ask(c.commands.back()), "<gone>");
+    killed.kill();
+    bool parked = false;
+    for (const juce::File& folder : caseData.file("save").findChildFiles(juce::File::findDirectories, false, "*"))
+      parked = parked || folder.getFileName().containsOnly("0123456789");
+    ASSERT_TRUE(parked) << "the kill came in the middle of the renumbering";
+    const std::vector<std::string> onDisk = bankNamesInFolders(caseData);
+    ASSERT_EQ(onDisk.size(), before.size() - (c.commands.back().rfind("delete", 0) == 0 ? 1 : 0));
+
+    PeerProcess startedAfter(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(startedAfter.readLine(), "ready");
+    EXPECT_EQ(running.ask("sync"), "synced");
+    EXPECT_EQ(bankNamesListedBy(running), onDisk) << "the host that ran on";
+    EXPECT_EQ(startedAfter.ask("sync"), "synced");
+    EXPECT_EQ(bankNamesListedBy(startedAfter), onDisk) << "the host started after the kill";
+    ASSERT_EQ(startedAfter.ask("select Bank07 Main Init"), "0");
+    EXPECT_EQ(startedAfter.ask(std::string("rename-current 0 ") + c.hiddenName), "taken");
+  }
+}
+
 // A host that stopped (in a debugger, or suspended) while it held the
 // library's and the control folder's lock files: another host's first
 // instance, a further one and the last one's release each wait about a

@@ -44,6 +44,11 @@
 //                                     the library's lock file, and meanwhile sets this instance's own
 //                                     state chunk on this thread: "chunk <seconds setChunk took>"; then
 //                                     "saved <save's answer>" once the save is over
+//   sync                           -> "synced" once the library took up other processes' changes, as the
+//                                     editor's idle has it do
+//   delete-bank <bank>             -> the answer of deleting that bank as the editor does
+//   die-after-renames <n>          -> "armed": the process kills itself (SIGKILL) right after its n-th
+//                                     rename from now, wherever a change is then
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
 //       "rename", "delete", "map", or "mixed") in bank "Lib" for that long,
@@ -95,6 +100,7 @@
 #include "presets/CrossProcessLock.h"
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
+#include "tests/support/KillAtRename.h"
 #include "tests/support/LibraryTree.h"
 
 namespace {
@@ -634,6 +640,18 @@ int main(int argc, char** argv) {
       unsigned seed = 0;
       words >> kind >> seconds >> tag >> seed >> work;
       Driver(*plugin, tag, seed, work).run(kind, seconds);
+    } else if (command == "sync") {
+      library().syncWithOtherInstances();
+      say("synced");
+    } else if (command == "delete-bank") {
+      std::string bank;
+      words >> bank;
+      say(std::to_string(plugin->presetSession().deleteBank(library().findBank(bank))));
+    } else if (command == "die-after-renames") {
+      int count = 0;
+      words >> count;
+      lumo::testing::killAfterRenames(count);
+      say("armed");
     } else if (command == "quit") {
       break;
     } else {

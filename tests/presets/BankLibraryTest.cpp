@@ -289,9 +289,10 @@ TEST_F(BankLibraryTest, AFailedFolderRenameMakesTheListsFollowTheDisk) {
   addSimpleBank(0, "Zulu");
   addSimpleBank(1, "Alpha");
   BankLibrary library(&settings);
-  // A non-empty folder "0" blocks the first step of moving P1 to P0 (made
-  // after the start, whose repair would remove it).
-  testing::writeBytes(data.file("save").getChildFile("0").getChildFile("keep"), "x");
+  // A file "0" blocks the first step of moving P1 to P0 (made after the
+  // start, whose repair would remove it; a folder of that name would be put
+  // back in place as a bank a killed change parked).
+  testing::writeBytes(data.file("save").getChildFile("0"), "x");
   library.sortBanks();
   // The lists say what the disk holds: each bank still names its own folder.
   for (int32_t b = 0; b < library.realBankCount(); ++b)

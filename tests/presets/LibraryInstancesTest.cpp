@@ -26,6 +26,7 @@ using testing::LibraryTree;
 using testing::RecordingListener;
 using testing::readBytes;
 using testing::TestDataFolder;
+using testing::writeBytes;
 
 class LibraryInstancesTest : public ::testing::Test {
  protected:
@@ -296,11 +297,77 @@ TEST_F(LibraryInstancesTest, TheOnlyInstanceRepairsTheTreeBeforeItReadsIt) {
   EXPECT_EQ(tree.bankName(1), "Far");
   EXPECT_EQ(tree.parameters(1, 0, 0), "VOLUME 0.1\n");
 
-  // A second instance leaves the tree as it finds it.
+  // A second instance leaves the tree as it finds it, but for what a change
+  // cut short left: a bank behind a gap, where no list shows it, is put back.
   tree.addBank(5, "Later");
+  tree.addSubBank(5, 0, "Main");
+  tree.addPreset(5, 0, 0, "Late", "VOLUME 0.2\n");
+  writeBytes(data.file("save").getChildFile("notes.txt"), "mine");
+  writeBytes(tree.bank(0).getChildFile("Backup").getChildFile("keep"), "x");
+  ASSERT_TRUE(tree.preset(1, 0, 0).getChildFile("NomInstrument").deleteFile());
   auto second = start();
-  EXPECT_TRUE(tree.bank(5).exists());
-  EXPECT_FALSE(tree.bank(2).exists());
+  EXPECT_FALSE(tree.bank(5).exists());
+  EXPECT_EQ(tree.bankName(2), "Later");
+  EXPECT_EQ(tree.parameters(2, 0, 0), "VOLUME 0.2\n");
+  EXPECT_EQ(bankNames(*second), (std::vector<std::string>{"Keys", "Far", "Later"}));
+  EXPECT_EQ(readBytes(data.file("save").getChildFile("notes.txt")), "mine");
+  EXPECT_TRUE(tree.bank(0).getChildFile("Backup").getChildFile("keep").existsAsFile());
+  EXPECT_FALSE(tree.preset(1, 0, 0).getChildFile("NomInstrument").exists()) << "no name file is written";
+  EXPECT_EQ(library->syncWithOtherInstances(), 0);
+  EXPECT_EQ(bankNames(*library), (std::vector<std::string>{"Keys", "Far", "Later"})) << "the first one is told";
+}
+
+// A process killed in the middle of a change left an entry hidden, and its
+// notice of the change went astray: a change of a running library checks
+// names against that entry too. It is put back before the check, which then
+// refuses its name or gives a new entry another.
+TEST_F(LibraryInstancesTest, ANameCheckCountsAnEntryAKilledChangeLeftHidden) {
+  struct Case {
+    const char* what;
+    const char* hidden;  // the entry's folder, as a renumbering parked it
+    const char* nameFile;
+    std::function<int32_t(BankLibrary&)> change;
+    int32_t answer;
+    std::string listed;  // what the library lists afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a bank renamed", "save/1", "NomPreset", [](BankLibrary& l) { return l.renameBank("Pads", 0); },
+       BankLibrary::kNameTaken, "Keys { Main: Init } Pads { Main: Init } "},
+      {"a bank made", "save/1", "NomPreset",
+       [](BankLibrary& l) {
+         std::string bank = "Pads", sub = "Main", preset = "Init";
+         const int32_t made = l.createBank(bank, sub, preset);
+         return made == 0 && bank == "Pads0" ? 0 : -99;
+       },
+       0, "Keys { Main: Init } Pads { Main: Init } Pads0 { Main: Init } "},
+      {"a sub-bank renamed", "save/P0/1", "NomBanque", [](BankLibrary& l) { return l.renameSubBank("Pads", 0, 0); },
+       BankLibrary::kNameTaken, "Keys { Main: Init Pads: Init } "},
+      {"a preset renamed", "save/P0/B0/1", "NomInstrument",
+       [](BankLibrary& l) { return l.renamePreset("Pads", 0, 0, 0); }, BankLibrary::kNameTaken,
+       "Keys { Main: Init Pads } "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder caseData;
+    LibraryTree caseTree(caseData);
+    caseTree.addBank(0, "Keys");
+    caseTree.addSubBank(0, 0, "Main");
+    caseTree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
+    auto library = start();
+    const juce::File hidden = caseData.file(c.hidden);
+    writeBytes(hidden.getChildFile(c.nameFile), "Pads");
+    if (std::string(c.nameFile) == "NomPreset") writeBytes(hidden.getChildFile("B0/NomBanque"), "Main");
+    const juce::File preset = std::string(c.nameFile) == "NomInstrument" ? hidden
+                              : std::string(c.nameFile) == "NomBanque"   ? hidden.getChildFile("I0")
+                                                                         : hidden.getChildFile("B0/I0");
+    if (preset != hidden) writeBytes(preset.getChildFile("NomInstrument"), "Init");
+    writeBytes(preset.getChildFile("Parametres"), "VOLUME 0.7\n");
+    ASSERT_FALSE(caseData.file("modified" + juce::String(library->instanceNumber())).exists()) << "no notice came";
+
+    EXPECT_EQ(c.change(*library), c.answer);
+    EXPECT_EQ(testing::listedEntries(*library), c.listed);
+    EXPECT_FALSE(hidden.exists()) << "put back in place";
+  }
 }
 
 TEST(RunningInstances, WithoutAnAbsoluteFolderNoMarkerIsMade) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,40 @@ std::vector<std::string> parkedOrHiddenFolders(const TestDataFolder& data) {
     if (isDigits(name) || name[0] == '.') found.push_back(folder.getRelativePathFrom(data.root()).toStdString());
   }
   return found;
+}
+
+// Every preset on disk a library must list, sorted: "<bank>/<sub-bank>/<preset>"
+// by the name files of its folders, for every preset file outside the hidden
+// folders of unfinished work (one parked under a bare number included).
+std::vector<std::string> entriesOnDisk(const TestDataFolder& data) {
+  std::vector<std::string> entries;
+  for (const juce::File& file : data.file("save").findChildFiles(juce::File::findFiles, true, "Parametres")) {
+    if (("/" + file.getRelativePathFrom(data.file("save"))).contains("/.")) continue;
+    const juce::File preset = file.getParentDirectory();
+    const juce::File subBank = preset.getParentDirectory();
+    entries.push_back(testing::nameIn(subBank.getParentDirectory().getChildFile("NomPreset")) + "/" +
+                      testing::nameIn(subBank.getChildFile("NomBanque")) + "/" +
+                      testing::nameIn(preset.getChildFile("NomInstrument")));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A peer's comma-separated answer, sorted.
+std::vector<std::string> sortedItems(const std::string& line) {
+  std::vector<std::string> items;
+  std::istringstream in(line);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+// Names a peer lists for two banks at once.
+std::vector<std::string> doubledBankNames(const std::string& banks) {
+  std::vector<std::string> names = sortedItems(banks), doubled;
+  for (std::size_t k = 1; k < names.size(); ++k)
+    if (names[k] == names[k - 1]) doubled.push_back(names[k]);
+  return doubled;
 }
 
 // Whether another process can take the lock file: 'h' it holds it, 'r' the
@@ -368,6 +403,103 @@ TEST(LibraryProcesses, WhatAProcessKilledInTheMiddleOfAChangeLeftIsListedByEvery
       EXPECT_EQ(listedPresets(library), presetsOnDisk);
       EXPECT_EQ(parkedOrHiddenFolders(data), std::vector<std::string>()) << "nothing stays hidden";
       EXPECT_TRUE(library.damagedEntries().empty());
+    }
+  }
+}
+
+// A host killed (kill -9) at any step of a change that renumbers folders,
+// beside a host that runs on, and with a third host started right after the
+// kill: the change had parked folders under bare numbers, left a gap, or
+// changed names the running host never heard of. At its next sync every
+// running host lists every preset on disk under the names the disk gives,
+// no name a hidden entry bears can be given to another entry of its level,
+// and a later lone start finds nothing left to repair and no name doubled.
+TEST(LibraryProcesses, AKillAtAnyStepOfARenumberingLeavesEveryRunningHostListingEveryPreset) {
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* takenName;  // a bank name the change brings: no other bank may take it after the kill
+  };
+  const std::vector<Case> cases = {
+      {"a new bank that sorts first", "create-bank AAA", "AAA"},
+      {"a bank renamed so that it sorts first", "rename-bank Bank11 AAA", "AAA"},
+      {"the first bank deleted", "delete-bank Bank00", "Bank11"},
+      {"a preset renamed so that it sorts first", "rename-preset Bank01 Main P5 AAA", nullptr},
+      {"the first sub-bank deleted", "delete-subbank Bank00 S0", nullptr},
+  };
+  // Twelve banks; Bank00 holds four sub-banks, Bank01 six presets.
+  auto makeLibrary = [](LibraryTree& tree) {
+    addBanks(tree, 12);
+    for (int s = 1; s < 4; ++s) {
+      tree.addSubBank(0, s, "S" + std::to_string(s));
+      tree.addPreset(0, s, 0, "Init", "VOLUME 0.5\n");
+    }
+    tree.addSubBank(0, 0, "S0");
+    for (int i = 0; i < 6; ++i) tree.addPreset(1, 0, i, "P" + std::to_string(i), "VOLUME 0.5\n");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int renames = 0;  // what the change renames when nothing stops it, its notices included
+    {
+      TestDataFolder data;
+      LibraryTree tree(data);
+      makeLibrary(tree);
+      PeerProcess beside(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(beside.readLine(), "ready");
+      PeerProcess changing(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(changing.readLine(), "ready");
+      const int before = std::stoi(changing.ask("renames"));
+      ASSERT_EQ(changing.ask(c.command).substr(0, 6),
+                c.command[0] == 'd' ? "delete" : c.command[0] == 'c' ? "AAA" : "rename");
+      renames = std::stoi(changing.ask("renames")) - before;
+    }
+    ASSERT_GE(renames, 6) << "the change renumbers folders";
+    // Early, half-way, and with every folder in place but before the last
+    // rename, which leaves the notice of the finished change.
+    for (const int killAt : {2, renames / 2, renames - 1}) {
+      SCOPED_TRACE("killed after rename " + std::to_string(killAt) + " of " + std::to_string(renames));
+      TestDataFolder data;
+      LibraryTree tree(data);
+      makeLibrary(tree);
+      PeerProcess running(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(running.readLine(), "ready");
+      PeerProcess killed(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(killed.readLine(), "ready");
+      ASSERT_EQ(killed.ask("die-after-renames " + std::to_string(killAt)), "armed");
+      EXPECT_EQ(killed.ask(c.command), "<gone>");
+      killed.kill();
+      const std::vector<std::string> onDisk = entriesOnDisk(data);
+      ASSERT_GE(onDisk.size(), 16u);
+      // A bank the killed change had brought in is taken; one still half made is not.
+      const bool taken = c.takenName != nullptr && std::any_of(onDisk.begin(), onDisk.end(), [&](const std::string& e) {
+                           return e.rfind(std::string(c.takenName) + "/", 0) == 0;
+                         });
+
+      PeerProcess startedAfter(LUMO_LIBRARY_PEER);
+      ASSERT_EQ(startedAfter.readLine(), "ready");
+      running.ask("sync");
+      EXPECT_EQ(sortedItems(running.ask("entries")), onDisk) << "the host that ran on";
+      startedAfter.ask("sync");
+      EXPECT_EQ(sortedItems(startedAfter.ask("entries")), onDisk) << "the host started after the kill";
+      if (taken) {
+        EXPECT_EQ(startedAfter.ask(std::string("rename-bank Bank05 ") + c.takenName),
+                  "failed " + std::to_string(BankLibrary::kNameTaken));
+        EXPECT_EQ(running.ask(std::string("rename-bank Bank06 ") + c.takenName),
+                  "failed " + std::to_string(BankLibrary::kNameTaken));
+      }
+      running.ask("sync");
+      EXPECT_EQ(doubledBankNames(running.ask("banks")), std::vector<std::string>());
+      running.send("quit");
+      startedAfter.send("quit");
+      EXPECT_EQ(running.finish(), 0);
+      EXPECT_EQ(startedAfter.finish(), 0);
+
+      PresetFileSettings settings = makeInstrumentFileSettings();
+      BankLibrary library(&settings);
+      EXPECT_EQ(listedPresets(library), int32_t(onDisk.size()));
+      EXPECT_EQ(entriesOnDisk(data), onDisk) << "the repairs renamed no entry";
+      EXPECT_EQ(parkedOrHiddenFolders(data), std::vector<std::string>()) << "nothing stays hidden";
+      EXPECT_EQ(testing::namesSharedOnDisk(data), std::vector<std::string>());
     }
   }
 }

@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/LibraryTree.h"
+#include "presets/BankLibrary.h"
 #include "presets/LibraryRepair.h"
 #include "presets/PresetFileSettings.h"
 
 namespace lumo::presets {
 namespace {
 
+using testing::LibraryTree;
 using testing::makeTree;
+using testing::readBytes;
 using testing::TestDataFolder;
 using testing::TreeContents;
 using testing::treeContents;
@@ -115,6 +120,10 @@ std::vector<RepairCase> repairCases() {
        join({kControl, bank("P0", "A"), bank("1", "B")}),
        join({kControl, bank("P0", "A"), bank("P1", "B")}),
        {}},
+      {"banks a renumbering parked go back in the order of the numbers they were parked under",
+       join({kControl, bank("P0", "A"), bank("10", "J"), bank("9", "I"), bank("2", "C")}),
+       join({kControl, bank("P0", "A"), bank("P1", "C"), bank("P2", "I"), bank("P3", "J")}),
+       {}},
       {"another folder holding preset data stays where it is",
        join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
        join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
@@ -154,6 +163,115 @@ TEST(LibraryRepair, TreesBeforeAndAfter) {
     const LibraryRepairReport again = repairLibraryTree(settings);
     EXPECT_FALSE(again.treeChanged);
     EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
+  }
+}
+
+// Beside other processes only what a change cut short left is put back:
+// what other processes may be writing, and the entries their lists show,
+// stay as they are.
+TEST(LibraryRepair, BesideOtherProcessesOnlyWhatAnInterruptedChangeLeftIsPutBack) {
+  const PresetFileSettings settings = makeInstrumentFileSettings();
+  const std::vector<RepairCase> cases = {
+      {"a parked bank goes back; stray files, stray folders and a missing name stay",
+       join({bank("P0", "A"), bank("1", "B"),
+             {{"save/notes.txt", "x"}, {"save/Stray/", ""}, {"save/P0/junk.bak", "x"},
+              {"save/P0/B0/I0/notes.txt", "x"}, {"save/P0/B0/I1/Parametres", "VOLUME 2\n"}}}),
+       join({bank("P0", "A"), bank("P1", "B"),
+             {{"save/notes.txt", "x"}, {"save/Stray/", ""}, {"save/P0/junk.bak", "x"},
+              {"save/P0/B0/I0/notes.txt", "x"}, {"save/P0/B0/I1/Parametres", "VOLUME 2\n"}}}),
+       {}},
+      {"a gap closes at every level",
+       join({bank("P0", "A"), bank("P2", "C"), {{"save/P0/B2/NomBanque", "S"}, {"save/P0/B2/I3/NomInstrument", "x"},
+                                                 {"save/P0/B2/I3/Parametres", "1"}}}),
+       join({bank("P0", "A"), bank("P1", "C"), {{"save/P0/B1/NomBanque", "S"}, {"save/P0/B1/I0/NomInstrument", "x"},
+                                                 {"save/P0/B1/I0/Parametres", "1"}}}),
+       {}},
+      {"the hidden folders of unfinished work go",
+       join({bank("P0", "A"),
+             {{"save/.creating-P1-42/NomPreset", "N"}, {"save/P0/.deleting-B1-7/NomBanque", "Gone"}}}),
+       bank("P0", "A"),
+       {}},
+      {"a negative number goes after the entries the lists show",
+       join({bank("P0", "A"), bank("P-1", "B")}),
+       join({bank("P0", "A"), bank("P1", "B")}),
+       {}},
+      {"an empty save folder stays empty", {{"save/", ""}}, {{"save/", ""}}, {}},
+  };
+  for (const RepairCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    makeTree(data.root(), c.before);
+    const LibraryRepairReport report = repairLibraryTree(settings, RepairReach::Remnants);
+    EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
+    EXPECT_EQ(report.keptAside, c.keptAside);
+  }
+}
+
+class RepairLogLines : public juce::Logger {
+ public:
+  RepairLogLines() { juce::Logger::setCurrentLogger(this); }
+  ~RepairLogLines() override { juce::Logger::setCurrentLogger(nullptr); }
+  RepairLogLines(const RepairLogLines&) = delete;
+  RepairLogLines& operator=(const RepairLogLines&) = delete;
+  std::vector<std::string> lines;
+
+ protected:
+  void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
+};
+
+// An entry a killed change left hidden can meet, once put back, an entry
+// that took its name meanwhile: at every level the later one gets the first
+// free name, on disk and in the lists, and the log says so. Whether the
+// start is alone (the whole tree repaired) or beside another process.
+TEST(LibraryRepair, AnEntryPutBackBesideOneOfItsNameGetsAUniqueName) {
+  PresetFileSettings settings = makeInstrumentFileSettings();
+  for (const bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "a lone start" : "a start beside another process");
+    TestDataFolder data;
+    LibraryTree tree(data);
+    tree.addBank(0, "Keys");
+    tree.addSubBank(0, 0, "Main");
+    tree.addPreset(0, 0, 0, "Init", "VOLUME 0.1\n");
+    tree.addBank(1, "Pads");
+    tree.addSubBank(1, 0, "Main");
+    tree.addPreset(1, 0, 0, "Soft", "VOLUME 0.2\n");
+    std::unique_ptr<BankLibrary> other;
+    if (!alone) other = std::make_unique<BankLibrary>(&settings);
+    // What a kill in the middle of three renumberings left, named as entries
+    // that are there meanwhile: a factory bank, a sub-bank and a preset.
+    makeTree(data.root(), {{"save/2/NomPreset", "Pads FACTORY"},
+                           {"save/2/B0/NomBanque", "Main"},
+                           {"save/2/B0/I0/NomInstrument", "Init"},
+                           {"save/2/B0/I0/Parametres", "VOLUME 0.3\n"},
+                           {"save/P0/1/NomBanque", "Main"},
+                           {"save/P0/1/I0/NomInstrument", "Init"},
+                           {"save/P0/1/I0/Parametres", "VOLUME 0.4\n"},
+                           {"save/P1/B0/1/NomInstrument", "Soft"},
+                           {"save/P1/B0/1/Parametres", "VOLUME 0.5\n"}});
+
+    RepairLogLines log;
+    BankLibrary library(&settings);
+    EXPECT_EQ(testing::listedEntries(library),
+              "Keys { Main: Init Main0: Init } Pads { Main: Soft Soft0 } Pads0 { Main: Init } ");
+    EXPECT_EQ(readBytes(tree.bank(2).getChildFile("NomPreset")), std::string("Pads0 FACTORY\0", 14));
+    EXPECT_EQ(readBytes(tree.subBank(0, 1).getChildFile("NomBanque")), std::string("Main0\0", 6));
+    EXPECT_EQ(readBytes(tree.preset(1, 0, 1).getChildFile("NomInstrument")), std::string("Soft0\0", 6));
+    EXPECT_EQ(tree.parameters(2, 0, 0), "VOLUME 0.3\n");
+    EXPECT_EQ(tree.parameters(0, 1, 0), "VOLUME 0.4\n");
+    EXPECT_EQ(tree.parameters(1, 0, 1), "VOLUME 0.5\n");
+    for (const char* line :
+         {"Library repair: save\\2 is now save\\P2",
+          "Library repair: the bank in save\\P2 bore the name \"Pads\" of another one before it; it is now named "
+          "\"Pads0\"",
+          "Library repair: the sub-bank in save\\P0\\B1 bore the name \"Main\" of another one before it; it is "
+          "now named \"Main0\"",
+          "Library repair: the preset in save\\P1\\B0\\I1 bore the name \"Soft\" of another one before it; it "
+          "is now named \"Soft0\""})
+      EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), line), log.lines.end()) << line;
+    if (other) {
+      EXPECT_EQ(other->syncWithOtherInstances(), 0);
+      EXPECT_EQ(testing::listedEntries(*other), testing::listedEntries(library)) << "the other process is told";
+    }
   }
 }
 

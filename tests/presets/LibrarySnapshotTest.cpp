@@ -297,8 +297,9 @@ TEST_F(LibrarySnapshotTest, ASessionThatLeftTheTreeDamagedMakesTheNextStartRepai
   addBank(1, "Alpha");
   {
     BankLibrary library(&settings);
-    // A non-empty folder "0" blocks the renumbering of a sort.
-    writeBytes(data.file("save").getChildFile("0").getChildFile("keep"), "x");
+    // A file "0" blocks the renumbering of a sort (a folder of that name
+    // would be put back in place as a bank a killed change parked).
+    writeBytes(data.file("save").getChildFile("0"), "x");
     library.sortBanks();
   }
   EXPECT_FALSE(sessionFile().exists()) << "a folder operation failed";

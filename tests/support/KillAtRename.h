@@ -1,0 +1,29 @@
+#pragma once
+// For peer programs only (include it in one file of the program, and link
+// it with -Wl,--export-dynamic-symbol=rename): every rename of the process
+// (the file layer's folder moves and file replacements, the C++ library's
+// as well) passes through this rename() on its way to the C library and is
+// counted, so a test can end the process right after any step of a change,
+// as kill -9 would.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <atomic>
+
+namespace lumo::testing {
+
+inline std::atomic<int> renamesMade{0};
+inline std::atomic<int> killAtRename{-1};
+
+// The process kills itself (SIGKILL) right after its `count`-th rename from now.
+inline void killAfterRenames(int count) { killAtRename = renamesMade.load() + count; }
+
+}  // namespace lumo::testing
+
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept {
+  const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+  if (++lumo::testing::renamesMade == lumo::testing::killAtRename.load()) ::raise(SIGKILL);
+  return result;
+}
