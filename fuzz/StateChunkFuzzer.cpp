@@ -8,7 +8,9 @@
 // takes one after another while notes are held, as a host restoring states
 // during playback: nothing of a chunk may outlive the next one, so each
 // chunk's peak there stays within twice the louder of it and its
-// predecessor, each played alone in a fresh instance with the same notes.
+// predecessor, each played alone in a fresh instance with the same notes,
+// and reaches at least half its own peak alone (a running state the notes
+// before left, a cutoff or a release switch, must not soften it either).
 // Every chunk alone also gets a plug-in of its own, so that its sound does
 // not depend on the inputs before it and a finding replays alone. They share
 // one empty data folder, have no editor window, and no MIDI program change
@@ -192,7 +194,7 @@ float playAlone(const lumo::fuzz::Chunk& chunk) {
 
 // The chunks one after another in one instance, each set while the notes of
 // the one before are held; none may sound louder than the louder of it and
-// its predecessor alone allow.
+// its predecessor alone allow, nor much softer than it sounds alone.
 void playInSequence(const std::vector<lumo::fuzz::Chunk>& chunks, const std::vector<float>& alone) {
   Instrument instrument;
   LumoBrakV& plugin = instrument.plugin();
@@ -213,6 +215,9 @@ void playInSequence(const std::vector<lumo::fuzz::Chunk>& chunks, const std::vec
     if (peak > allowed && peak > kQuietPeak)
       lumo::fuzz::failCheck("chunk %zu of the sequence peaks at %g, alone at %g, its predecessor alone at %g", k,
                             double(peak), double(alone[k]), double(alone[k - 1]));
+    if (alone[k] > kQuietPeak && peak < alone[k] / kCarriedPeakFactor)
+      lumo::fuzz::failCheck("chunk %zu of the sequence peaks at only %g, alone at %g", k, double(peak),
+                            double(alone[k]));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/controlmaps/ControlManager.h"
 #include "plugin/EditorServices.h"
+#include "plugin/HostAudioThreadRequests.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"
@@ -101,9 +102,11 @@ class LumoBrakV final : public AudioEffectX {
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   void resetProgram();
-  // The sound a chunk's bytes give: the defaults (and the default control
-  // map) under the bytes, every value made safe and held to its range.
-  static lumo::plugin::ProgramRecord recordFromChunk(const lumo::plugin::ParameterTable& table, const void* data,
+  // The sound a chunk's bytes give over `current`: a program reset of it
+  // (the defaults, the fields they keep, the default control map) under the
+  // bytes, every value made safe and held to its range.
+  static lumo::plugin::ProgramRecord recordFromChunk(const lumo::plugin::ParameterTable& table,
+                                                     const lumo::plugin::ProgramRecord& current, const void* data,
                                                      VstInt32 byteSize, int32_t defaultControlMapId);
 
   // ---- Calls into the host (LumoBrakVHostCalls.cpp) ----
@@ -158,8 +161,13 @@ class LumoBrakV final : public AudioEffectX {
   double hostTempo();
   // Re-sends every parameter of the record (the caller is rewriting it).
   void applyProgram(VstInt32 program);
+  // Sets a chunk on a thread that may wait; values set after `since` come
+  // after it, and a chunk of a later `order` that landed first stays.
+  void setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order);
   // Replaces the record by a chunk's sound (the caller is rewriting it).
   void restoreChunk(const lumo::plugin::ProgramRecord& chunk);
+  // On the worker: the chunk and the program the host set on its audio thread.
+  void carryOutAudioThreadRequests();
   bool holdsNoLockOfOurs() const;
   static void makeWaitingHostCallsOf(void* plugin);
 
@@ -183,12 +191,16 @@ class LumoBrakV final : public AudioEffectX {
   lumo::plugin::VendorCalls vendor_{live_, soundMap_};
   lumo::plugin::MidiInput midi_{threads_, live_, engineLink_, controlManager_, session_};
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
+  // What the host asked on its audio thread that the worker carries out.
+  lumo::plugin::HostAudioThreadRequests audioThreadRequests_;
+  uint64_t landedChunkOrder_ = 0;  // the latest chunk's place (the record's owner's)
   lumo::plugin::EditorServices services_{
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },
                                                   [this] { engine().serviceEffectLines(); },
                                                   [this] { session_.takeNamesFromRecord(); },
-                                                  [this] { makeWaitingHostCalls(); }};
+                                                  [this] { makeWaitingHostCalls(); },
+                                                  [this] { carryOutAudioThreadRequests(); }};
 
   // Calls into the host waiting for our locks to be free.
   std::atomic<bool> programCallWaiting_{false};

@@ -4,7 +4,9 @@
 // under one of our locks, such a call would deadlock both. So each call is
 // noted, and made by the first moment the noting thread holds none of our
 // locks: at once, as the library lock's outermost hold ends, or when the
-// host's call into the plug-in returns.
+// host's call into the plug-in returns. Never on the host's audio thread,
+// where a callback could wait for the host's other threads: the worker
+// makes those.
 
 #include "plugin/LumoBrakV.h"
 #include "presets/LibraryLock.h"
@@ -48,8 +50,13 @@ void LumoBrakV::makeWaitingHostCalls() {
   const bool waiting = programCallWaiting_.load(std::memory_order_acquire) ||
                        displayCallWaiting_.load(std::memory_order_acquire) ||
                        automateCallsWaiting_.load(std::memory_order_acquire) != 0;
-  // The audio callbacks leave them to a later call (they ask only the tempo).
-  if (!waiting || threads_.onRealTimeThread()) return;
+  if (!waiting) return;
+  // The host's audio thread leaves them to the worker (its callbacks ask
+  // only the tempo), before anything here touches thread-local storage.
+  if (threads_.onHostAudioThread()) {
+    presetWorker_.requestHostCalls();
+    return;
+  }
   if (!holdsNoLockOfOurs()) {
     // Under the library lock: made as its outermost hold ends. Under the
     // record alone: when the host's call returns, or the next free moment.

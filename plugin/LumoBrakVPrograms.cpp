@@ -19,6 +19,14 @@ using lumo::plugin::RecordLock;
 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
+  // On the host's audio thread nothing waits: as a MIDI program change, the
+  // program is applied by the worker. Inside a load or a chunk the caller
+  // owns the record.
+  if (threads_.onHostAudioThread() && !live_.ownedByThisThread()) {
+    audioThreadRequests_.noteProgram(program);
+    presetWorker_.requestHostCalls();
+    return;
+  }
   {
     // Applied by the host: the sound's effects get their memory before the
     // record changes owner, and values set meanwhile come after it. Inside
@@ -82,38 +90,71 @@ VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
 VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Nothing to read (no data, a size of 0 or less): keep the current sound.
   if (data == nullptr || byteSize <= 0 || !live_.hasRecord()) return 0;
+  // Values set after this call come after the chunk, wherever it is set.
+  const uint64_t since = live_.latestSetting();
+  // On the host's audio thread nothing waits: a copy of the chunk is set by
+  // the worker.
+  if (threads_.onHostAudioThread()) {
+    audioThreadRequests_.noteChunk(data, byteSize, since);
+    presetWorker_.requestHostCalls();
+    return 0;
+  }
+  setChunkNow(data, byteSize, since, audioThreadRequests_.nextChunkOrder());
+  return 0;
+}
+
+void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order) {
   // The chunk is read and made safe, and the memory of the effects it
   // switches on is made, before the sound changes owner; then the record is
-  // swapped while no render runs. Nothing here waits for the library or
-  // another process, and the host hears the new values once our locks are
-  // free. Values set while the chunk is read come after it.
-  const uint64_t since = live_.latestSetting();
+  // swapped while no render runs (a short chunk is laid over the record as
+  // it is then, and made safe again there). Nothing here waits for the
+  // library or another process, and the host hears the new values once our
+  // locks are free. Values set since `since` come after it.
+  //
   // With the library free, it is held throughout, so that a load the worker
   // has not yet begun finds the chunk in place; busy (a save may wait for
   // another process), the chunk goes ahead and a load under way keeps out.
   const lumo::presets::LibraryLock::Attempt library;
   const ControlMap* defaultMap = controlManager_.defaultConfiguration();
-  const ProgramRecord chunk =
-      recordFromChunk(live_.parameterTable(), data, byteSize, defaultMap != nullptr ? defaultMap->getId() : -1);
+  const int32_t defaultMapId = defaultMap != nullptr ? defaultMap->getId() : -1;
+  ProgramRecord blank;
+  std::memset(&blank, 0, sizeof blank);
+  const ProgramRecord chunk = recordFromChunk(live_.parameterTable(), blank, data, byteSize, defaultMapId);
   const LiveProgram::PreparedLines lines(live_, chunk);
+  int32_t controlMapId = chunk.controlMapId;
   {
     const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
-    restoreChunk(chunk);
+    // A chunk the host set later (on its audio thread, handed to the
+    // worker) may have landed first: it stays.
+    if (order < landedChunkOrder_) return;
+    landedChunkOrder_ = order;
+    // A short chunk lies over what a program reset leaves of the record
+    // as it is now (the fields the defaults keep); a whole one is the record.
+    if (std::size_t(byteSize) < sizeof(ProgramRecord))
+      restoreChunk(recordFromChunk(live_.parameterTable(), live_.record(), data, byteSize, defaultMapId));
+    else
+      restoreChunk(chunk);
+    controlMapId = live_.record().controlMapId;
   }
   session_.takeNamesFromChunk();
-  controlManager_.selectConfigurationById(chunk.controlMapId);
+  controlManager_.selectConfigurationById(controlMapId);
   hostHearsProgram();
-  return 0;
 }
 
-ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const void* data, VstInt32 byteSize,
-                                         int32_t defaultControlMapId) {
-  ProgramRecord record;
-  std::memset(&record, 0, sizeof record);
+void LumoBrakV::carryOutAudioThreadRequests() {
+  if (const auto* chunk = audioThreadRequests_.takeChunk())
+    setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order);
+  const int32_t program = audioThreadRequests_.takeProgram();
+  if (program >= 0) setProgram(program);
+}
+
+ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const ProgramRecord& current, const void* data,
+                                         VstInt32 byteSize, int32_t defaultControlMapId) {
+  // A program reset of the current record: the defaults, and what they keep.
+  ProgramRecord record = current;
   record.setDefaults();
   if (defaultControlMapId >= 0) record.controlMapId = defaultControlMapId;
-  // Never more than the host gave, never more than the record holds; a
-  // shorter chunk leaves the rest at the defaults.
+  // Never more than the host gave, never more than the record holds.
   const std::size_t count = std::min<std::size_t>(std::size_t(std::max<VstInt32>(byteSize, 0)), sizeof(ProgramRecord));
   std::memcpy(&record, data, count);
   holdRecordToRanges(table, record);

@@ -9,6 +9,12 @@
 // be the host's audio thread) must not wait either: it marks itself with a
 // NoWaitScope, and what would wait (a preset load) goes to the worker.
 //
+// Hosts call the plug-in on their audio thread between its callbacks too
+// (setParameter, setProgram, a chunk): the thread of the latest audio
+// callback is taken for the host's audio thread, unless it is the thread
+// that made the instance (a host that renders where it does everything
+// else, an offline renderer, waits as it always did).
+//
 // The marks live in the plug-in object, not in thread-local storage: a
 // thread's first touch of a loaded module's thread-local storage has the C
 // library allocate it, and the host's audio thread must never allocate.
@@ -21,7 +27,7 @@ namespace lumo::plugin {
 
 class EngineThreads {
  public:
-  EngineThreads() = default;
+  EngineThreads() : creator_(pthread_self()) {}
   EngineThreads(const EngineThreads&) = delete;
   EngineThreads& operator=(const EngineThreads&) = delete;
 
@@ -30,6 +36,11 @@ class EngineThreads {
   bool onRealTimeThread() const { return isThisThread(realTime_); }
   // False inside the audio callbacks and inside a NoWaitScope.
   bool mayWaitOnThisThread() const { return !isThisThread(realTime_) && !isThisThread(noWait_); }
+  // Inside an audio callback, or on the thread of the latest one when that
+  // is not the thread that made the instance.
+  bool onHostAudioThread() const {
+    return isThisThread(realTime_) || (isThisThread(hostAudio_) && !pthread_equal(creator_, pthread_self()));
+  }
 
  private:
   friend class EngineThreadScope;
@@ -43,6 +54,10 @@ class EngineThreads {
   std::atomic<pthread_t> realTime_{0};
   std::atomic<pthread_t> direct_{0};
   std::atomic<pthread_t> noWait_{0};
+  // The thread of the latest audio callback (0: none yet), and the thread
+  // that made the instance.
+  std::atomic<pthread_t> hostAudio_{0};
+  const pthread_t creator_;
 };
 
 // Marks this thread in one slot for the length of a scope, and gives the
@@ -65,7 +80,9 @@ class ThreadMarkScope {
 class EngineThreadScope : ThreadMarkScope {
  public:
   EngineThreadScope(EngineThreads& threads, bool realTime)
-      : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {}
+      : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {
+    if (realTime) threads.hostAudio_.store(pthread_self(), std::memory_order_relaxed);
+  }
 };
 
 // Nothing done on this thread meanwhile waits (one thread at a time: the

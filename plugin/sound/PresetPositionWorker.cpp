@@ -10,14 +10,17 @@ constexpr int kFirstIndex = 120;
 constexpr int kIndexCount = 3;
 constexpr uint32_t kServiceBit = 1u << kIndexCount;
 constexpr uint32_t kNamesBit = 1u << (kIndexCount + 1);
+constexpr uint32_t kHostCallsBit = 1u << (kIndexCount + 2);
 }  // namespace
 
 PresetPositionWorker::PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service,
-                                           std::function<void()> names, std::function<void()> afterwards)
+                                           std::function<void()> names, std::function<void()> afterwards,
+                                           std::function<void()> hostCalls)
     : perform_(std::move(perform)),
       service_(std::move(service)),
       names_(std::move(names)),
-      afterwards_(std::move(afterwards)) {
+      afterwards_(std::move(afterwards)),
+      hostCalls_(std::move(hostCalls)) {
   sem_init(&wake_, 0, 0);
 }
 
@@ -59,6 +62,10 @@ void PresetPositionWorker::requestNamesFromRecord() {
   if (names_) requestOnce(kNamesBit);
 }
 
+void PresetPositionWorker::requestHostCalls() {
+  if (hostCalls_) requestOnce(kHostCallsBit);
+}
+
 void PresetPositionWorker::requestOnce(uint32_t bit) {
   if (stopping_.load(std::memory_order_relaxed)) return;
   if (pending_.load(std::memory_order_relaxed) & bit) return;
@@ -90,6 +97,8 @@ void PresetPositionWorker::run() {
     const uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
     for (int bit = 0; bit < kIndexCount && !stopping_; ++bit)
       if (bits & (1u << bit)) perform_(kFirstIndex + bit);
+    // The host's later word: a chunk it set wins over a load MIDI asked for.
+    if ((bits & kHostCallsBit) && !stopping_) hostCalls_();
     if ((bits & kNamesBit) && !stopping_) names_();
     if ((bits & kServiceBit) && !stopping_) service_();
     if (afterwards_ && !stopping_) afterwards_();

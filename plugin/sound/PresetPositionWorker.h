@@ -5,7 +5,8 @@
 // no I/O); the worker then performs the load, whose engine messages take
 // effect at the next engine block. The same thread allocates and frees
 // memory the engine asks for while the audio thread runs (the lines of an
-// effect switched on by automation).
+// effect switched on by automation), and does what the host asked on its
+// audio thread that must wait (a program, a chunk, calls into the host).
 
 #include <semaphore.h>
 
@@ -20,10 +21,11 @@ class PresetPositionWorker {
  public:
   // `perform` is called on the worker thread with 120, 121 or 122;
   // `service` after each requestService, `names` after each
-  // requestNamesFromRecord, `afterwards` once the requests of a wake-up
-  // are done.
+  // requestNamesFromRecord, `hostCalls` after each requestHostCalls (after
+  // the loads), `afterwards` once the requests of a wake-up are done.
   explicit PresetPositionWorker(std::function<void(int index)> perform, std::function<void()> service = {},
-                                std::function<void()> names = {}, std::function<void()> afterwards = {});
+                                std::function<void()> names = {}, std::function<void()> afterwards = {},
+                                std::function<void()> hostCalls = {});
   ~PresetPositionWorker();
   PresetPositionWorker(const PresetPositionWorker&) = delete;
   PresetPositionWorker& operator=(const PresetPositionWorker&) = delete;
@@ -40,6 +42,8 @@ class PresetPositionWorker {
   void requestService();
   // Real-time safe: asks for one call of `names`.
   void requestNamesFromRecord();
+  // Real-time safe: asks for one call of `hostCalls` (and of `afterwards`).
+  void requestHostCalls();
 
   // True when nothing is pending or being performed.
   bool idle() const;
@@ -55,9 +59,11 @@ class PresetPositionWorker {
   std::function<void()> service_;
   std::function<void()> names_;
   std::function<void()> afterwards_;
+  std::function<void()> hostCalls_;
   sem_t wake_{};
   std::thread thread_;
-  std::atomic<uint32_t> pending_{0};  // bit i = parameter 120 + i; bit 3 = service; bit 4 = names
+  // bit i = parameter 120 + i; bit 3 = service; bit 4 = names; bit 5 = host calls
+  std::atomic<uint32_t> pending_{0};
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
   bool started_ = false;

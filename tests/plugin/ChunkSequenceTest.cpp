@@ -10,9 +10,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ProgramRecord.h"
@@ -196,6 +200,59 @@ TEST_F(ChunkSequence, AChunkSetDuringPlaybackStartsAsInAFreshInstance) {
   const float alone = aloneOf(swelling, frames);
   ASSERT_GT(alone, 0.01f);
   EXPECT_NEAR(peak, alone, 0.1f * alone);
+}
+
+// A sound of scrambled bytes (every value held to its range): an amplifier
+// that holds its notes at full decay, a filter at its lowest cutoff and full
+// emphasis opened by a short contour. Its first note's onset depends on the
+// cutoff each voice starts from, and its release on the hold; a note played
+// before the chunk left both behind (the cutoff of its end, a release switch
+// change still on its way), so the same chunk set again sounded at less than
+// half its level and released at once.
+TEST_F(ChunkSequence, AChunkSetAgainAfterANotePlaysItAsAFreshInstanceDoes) {
+  std::ifstream file(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk", std::ios::binary);
+  std::vector<char> chunk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(chunk.size(), sizeof(ProgramRecord));
+  constexpr int kHostBlock = 512;
+  auto plugin = make();
+  plugin->setSampleRate(44100.0f);
+  plugin->setBlockSize(kHostBlock);
+  plugin->resume();
+  const auto peakOfBlocks = [&](int blocks) {
+    float left[kHostBlock], right[kHostBlock];
+    float peak = 0.0f;
+    for (int block = 0; block < blocks; ++block) {
+      float* outs[2] = {left, right};
+      plugin->processReplacing(nullptr, outs, kHostBlock);
+      for (int i = 0; i < kHostBlock; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    }
+    return peak;
+  };
+  const auto key = [&](bool down) {
+    lumo::testing::MidiEventList note;
+    note.add(0, down ? 0x90 : 0x80, 60, down ? 100 : 0);
+    plugin->processEvents(note.get());
+  };
+  struct Heard {
+    float onset, held;  // the first three blocks; blocks 20 to 39 after the key's release
+  };
+  std::vector<Heard> heard;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(plugin->setChunk(chunk.data(), VstInt32(chunk.size()), false), 0);
+    key(true);
+    const float onset = peakOfBlocks(3);
+    key(false);
+    peakOfBlocks(20);
+    heard.push_back({onset, peakOfBlocks(20)});
+  }
+  EXPECT_NEAR(heard[0].onset, 3.9f, 0.15f * 3.9f) << "in a fresh instance";
+  for (int round = 1; round < 3; ++round) {
+    SCOPED_TRACE("set again, time " + std::to_string(round));
+    EXPECT_NEAR(heard[round].onset, heard[0].onset, 0.15f * heard[0].onset);
+    EXPECT_NEAR(heard[round].held, heard[0].held, 0.15f * heard[0].held);
+  }
+  // The amplifier at full decay holds the released note: still sounding.
+  EXPECT_GT(heard[0].held, 0.1f);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "platform/memory/PageMapping.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "plugin/model/ProgramRecord.h"
+#include "presets/LibraryLock.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/ThreadHeapCalls.h"
@@ -78,6 +80,12 @@ struct AutomatingHost {
   // Run inside audioMasterGetTime asked on the audio thread.
   static inline std::function<void()> duringTimeRequest;
   static inline VstTimeInfo timeInfo{};
+  // Requests the plug-in made on the audio thread other than the time.
+  static inline std::atomic<int> audioThreadRequests{0};
+  // audioMasterAutomate from other threads: how many, and the latest value per index.
+  static inline std::atomic<int> automations{0};
+  static inline std::atomic<float> automated[kHostParameterCount] = {};
+  static inline std::atomic<int> displayUpdates{0};
 
   // Runs `answer` inside every request the plug-in makes from a thread other
   // than the audio thread (the plug-in's worker asks at any time, so the
@@ -90,18 +98,28 @@ struct AutomatingHost {
   static void reset() {
     answerOtherRequests(nullptr);
     duringTimeRequest = nullptr;
+    audioThreadRequests = 0;
+    automations = 0;
+    for (auto& value : automated) value = -1.0f;
+    displayUpdates = 0;
     timeInfo = VstTimeInfo{};
     timeInfo.sampleRate = 48000.0;
     timeInfo.tempo = 120.0;
     timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
   }
 
-  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     if (opcode == audioMasterVersion) return 2400;
     if (opcode == audioMasterGetTime && onAudioThread) {
       if (duringTimeRequest) duringTimeRequest();
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
+    if (onAudioThread) audioThreadRequests.fetch_add(1);
+    if (!onAudioThread && opcode == audioMasterAutomate && index >= 0 && index < kHostParameterCount) {
+      automated[index] = opt;
+      automations.fetch_add(1);
+    }
+    if (!onAudioThread && opcode == audioMasterUpdateDisplay) displayUpdates.fetch_add(1);
     if (!onAudioThread) {
       std::function<void(VstInt32)> answer;
       {
@@ -378,6 +396,149 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
                              << " calls; first: " << r->firstWait;
     }
   }
+}
+
+// ---- What waits is done off the audio thread ----
+
+// A host that picks the program on its audio thread, between two blocks,
+// while its GUI thread owns the sound (the editor, a save) or holds the
+// preset library (a save waiting for another process): the call waits for
+// nothing, allocates and maps nothing, and the program is applied a moment
+// later, off the audio thread (the host hears all its parameters).
+TEST_F(HostAudioThread, SetProgramOnTheAudioThreadWaitsForNothingAndIsAppliedAfterwards) {
+  struct Case {
+    const char* what;
+    std::function<void(std::atomic<bool>& holding, std::atomic<bool>& letGo)> hold;  // on the GUI thread
+  };
+  // Held until the audio thread is done, or for two seconds at most: a
+  // setProgram that waits for the holder then shows as a wait, not a hang.
+  const auto until = [](std::atomic<bool>& letGo) {
+    for (const auto end = Clock::now() + std::chrono::seconds(2); !letGo.load() && Clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const std::vector<Case> cases = {
+      {"the sound owned by another thread",
+       [&](std::atomic<bool>& holding, std::atomic<bool>& letGo) {
+         const RecordLock record = plugin->liveProgram().lockRecord();
+         holding = true;
+         until(letGo);
+       }},
+      {"the preset library held by another thread",
+       [&](std::atomic<bool>& holding, std::atomic<bool>& letGo) {
+         const lumo::presets::LibraryLock library;
+         holding = true;
+         until(letGo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    AutomatingHost::reset();
+    std::atomic<bool> holding{false}, letGo{false};
+    std::thread gui([&] { c.hold(holding, letGo); });
+    while (!holding.load()) std::this_thread::yield();
+    CallRecord program("setProgram");
+    std::thread audio([&] {
+      becomeTheAudioThread();
+      for (int block = 0; block < 3; ++block) render();
+      program.measure("setProgram", [&] { effect->dispatcher(effect, effSetProgram, 0, 0, nullptr, 0.0f); });
+      for (int block = 0; block < 3; ++block) render();
+    });
+    audio.join();
+    letGo = true;
+    gui.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    EXPECT_EQ(program.allocations, 0) << program.firstAllocation;
+    EXPECT_EQ(program.maps, 0) << program.firstMap;
+    EXPECT_EQ(program.waits, 0) << program.firstWait;
+    EXPECT_EQ(AutomatingHost::audioThreadRequests.load(), 0) << "requests of the host on its audio thread";
+    EXPECT_EQ(AutomatingHost::automations.load(), kHostParameterCount) << "the host hears the program";
+    EXPECT_EQ(AutomatingHost::automated[CUT_OFF].load(), get(CUT_OFF));
+  }
+}
+
+// A host that restores a state on its audio thread while its GUI thread owns
+// the sound: the call waits for nothing, allocates and maps nothing; the
+// chunk lands a moment later, under a value the host set after it, and
+// under a chunk another thread set after it.
+TEST_F(HostAudioThread, AChunkSetOnTheAudioThreadWaitsForNothingAndLandsInItsOrder) {
+  ProgramRecord later;
+  std::memcpy(&later, chunk.data(), sizeof later);
+  later.cutoff = 0.45f;
+  struct Case {
+    const char* what;
+    bool laterChunk;  // the GUI thread sets `later` after the audio thread's chunk
+    int index;
+    float expected;
+  };
+  const Case cases[] = {
+      {"a value set after it", false, EMPHASIS, 0.83f},
+      {"its own value", false, CUT_OFF, 0.25f},
+      {"a chunk set after it on another thread", true, CUT_OFF, 0.45f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    set(CUT_OFF, 0.7f);
+    set(EMPHASIS, 0.6f);
+    std::atomic<bool> holding{false}, audioDone{false};
+    std::thread gui([&] {
+      const RecordLock record = plugin->liveProgram().lockRecord();
+      holding = true;
+      // Until the audio thread is done, two seconds at most (a wait for
+      // this thread then shows as a wait, not a hang).
+      for (const auto end = Clock::now() + std::chrono::seconds(2); !audioDone.load() && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (c.laterChunk) plugin->setChunk(&later, VstInt32(sizeof later), false);
+    });
+    while (!holding.load()) std::this_thread::yield();
+    CallRecord restore("setChunk");
+    std::thread audio([&] {
+      becomeTheAudioThread();
+      for (int block = 0; block < 3; ++block) render();
+      {
+        std::vector<unsigned char> copy = chunk;  // the host's buffer, gone after the call
+        restore.measure("setChunk", [&] {
+          effect->dispatcher(effect, effSetChunk, 0, VstIntPtr(copy.size()), copy.data(), 0.0f);
+        });
+      }
+      if (!c.laterChunk) set(EMPHASIS, 0.83f);
+      for (int block = 0; block < 3; ++block) render();
+    });
+    audio.join();
+    audioDone = true;
+    gui.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+    render();
+    EXPECT_EQ(restore.allocations, 0) << restore.firstAllocation;
+    EXPECT_EQ(restore.maps, 0) << restore.firstMap;
+    EXPECT_EQ(restore.waits, 0) << restore.firstWait;
+    EXPECT_FLOAT_EQ(get(c.index), c.expected);
+  }
+}
+
+// Calls into the host noted while their thread owned the sound wait for a
+// moment without our locks. A call the host makes on its audio thread
+// outside the callbacks is no such moment: the host's answer may wait for
+// its other threads there. They reach the host from another thread.
+TEST_F(HostAudioThread, CallsIntoTheHostThatWaitedAreMadeOffTheAudioThread) {
+  AutomatingHost::reset();
+  {
+    const RecordLock record = plugin->liveProgram().lockRecord();
+    plugin->setParameterAutomated(CUT_OFF, 0.61f);
+    plugin->updateDisplay();
+  }
+  std::thread audio([&] {
+    becomeTheAudioThread();
+    render();
+    effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f);
+    render();
+  });
+  audio.join();
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  EXPECT_EQ(AutomatingHost::audioThreadRequests.load(), 0) << "requests of the host on its audio thread";
+  EXPECT_EQ(AutomatingHost::automated[CUT_OFF].load(), 0.61f);
+  EXPECT_EQ(AutomatingHost::displayUpdates.load(), 1);
 }
 
 // ---- No host callback under a lock of ours ----

@@ -705,6 +705,47 @@ TEST_F(RealTimePath, ShortAndOversizedChunks) {
   EXPECT_FLOAT_EQ(plugin->getParameter(CUT_OFF), defaults.cutoff);
 }
 
+// A short chunk is laid over what a program reset leaves: the defaults,
+// and the fields a reset keeps (the reserved word, the library position and
+// path, the program name past the default's, the sound attributes) as the
+// record held them before.
+TEST_F(RealTimePath, AShortChunkChangesOnlyItsBytesOverWhatAProgramResetKeeps) {
+  ProgramRecord before;
+  std::memset(&before, 0, sizeof before);
+  before.setDefaults();
+  before.cutoff = 0.2f;
+  before.reserved120 = 0.37f;
+  before.bankPosition = 0.25f;
+  before.subBankPosition = 0.5f;
+  before.presetPosition = 0.75f;
+  std::strcpy(before.libraryPath, "Keys/Bells/Glass");
+  std::strcpy(before.programName, "Glass Bells Long");
+  for (std::size_t k = 0; k < kSoundAttributeCount; ++k) before.soundAttributes[k] = 0.5f + float(k);
+  ASSERT_EQ(plugin->setChunk(&before, VstInt32(sizeof before), false), 0);
+
+  std::vector<unsigned char> shortChunk(100, 0);
+  const float osc1Range = 0.9f;
+  std::memcpy(shortChunk.data(), &osc1Range, sizeof osc1Range);
+  ASSERT_EQ(plugin->setChunk(shortChunk.data(), VstInt32(shortChunk.size()), false), 0);
+  ProgramRecord after;
+  const auto bytes = chunkOf(*plugin);
+  ASSERT_EQ(bytes.size(), sizeof after);
+  std::memcpy(&after, bytes.data(), sizeof after);
+
+  EXPECT_FLOAT_EQ(after.osc1Range, 0.9f) << "the chunk's own bytes";
+  EXPECT_FLOAT_EQ(after.osc2Range, 0.0f) << "the chunk's own bytes";
+  EXPECT_FLOAT_EQ(after.cutoff, 0.5f) << "a default";
+  EXPECT_FLOAT_EQ(after.reserved120, 0.37f);
+  EXPECT_FLOAT_EQ(after.bankPosition, 0.25f);
+  EXPECT_FLOAT_EQ(after.subBankPosition, 0.5f);
+  EXPECT_FLOAT_EQ(after.presetPosition, 0.75f);
+  EXPECT_STREQ(after.libraryPath, "Keys/Bells/Glass");
+  EXPECT_STREQ(after.programName, "defaut") << "the default name";
+  EXPECT_STREQ(after.programName + 7, "ells Long") << "the name's bytes past the default's and its end";
+  for (std::size_t k = 0; k < kSoundAttributeCount; ++k)
+    EXPECT_FLOAT_EQ(after.soundAttributes[k], 0.5f + float(k)) << "sound attribute " << k;
+}
+
 TEST_F(RealTimePath, ChunkWithoutBytesKeepsTheCurrentSound) {
   plugin->setParameter(CUT_OFF, 0.42f);
   const auto before = chunkOf(*plugin);

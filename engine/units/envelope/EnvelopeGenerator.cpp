@@ -153,6 +153,11 @@ void CEnvelopeGenerator::setReleaseMode(int mode) {
   releaseMode_ = mode;
 }
 
+void CEnvelopeGenerator::takeReleaseMode(int mode) {
+  releaseMode_ = mode;
+  parkedAgain_ = 0;
+}
+
 void CEnvelopeGenerator::connectGate(int kind, SignalPort* port, int voice) {
   if (kind == kInputGate && validVoice(voice)) {
     voices_[voice].gate = port;

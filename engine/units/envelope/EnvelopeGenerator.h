@@ -65,6 +65,9 @@ class CEnvelopeGenerator {
   void setSampleRate(float fs);
   int setParam(const EnvelopeMessage& message, int id);
   void setReleaseMode(int mode);
+  // The mode, taken without clearing a hold: the settings that came with it
+  // (a new sound's) already tell each voice whether it holds.
+  void takeReleaseMode(int mode);
   void setSustainPedal(int value) {
     if (value != sustainPedal_) parkedAgain_ = 0;
     sustainPedal_ = value;

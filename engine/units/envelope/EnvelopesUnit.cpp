@@ -60,6 +60,10 @@ void EnvelopesUnit::render(const UnitBlock&) {
   for (CEnvelopeGenerator& envelope : generators) envelope.render();
 }
 
+void EnvelopesUnit::startNewSound() {
+  for (CEnvelopeGenerator& envelope : generators) envelope.takeReleaseMode(releaseSwitch_ ? 1 : 0);
+}
+
 void EnvelopesUnit::clear() {
   for (int v = 0; v < kMaxVoices; ++v) resetVoice(v);
 }

@@ -21,6 +21,10 @@ class EnvelopesUnit final : public EngineUnit {
   void setVoiceCount(int count) override;
   void render(const UnitBlock&) override;
   void clear() override;
+  // The release switch as the new sound left it is the generators' release
+  // mode from here on: a switch change still waiting for the next block
+  // would clear the hold of the new sound's settings.
+  void startNewSound() override;
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

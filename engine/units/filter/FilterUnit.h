@@ -13,6 +13,7 @@ class FilterUnit final
  public:
   int prepare(const UnitSetup& setup) override;
   void clear() override { unit.clear(); }
+  void startNewSound() override { unit.startNewSound(); }
   void setFreeRunning(bool freeRunning) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {

@@ -34,6 +34,7 @@ constexpr float kMinCutoff = 0.001f;        // Hz; a cutoff at or below 0 would 
 constexpr float kMaxModulation = 10000.0f;  // semitones; far beyond the table, keeps the leak finite
 constexpr float kMaxDriftAmount = 1000.0f;
 constexpr float kCutoffSmoothing = 0.9f;
+constexpr float kStartCutoff = 1000.0f;     // Hz, each voice's smoothed cutoff before its first note
 constexpr float kSemitonesPerCutoffInput = 108.0f;
 constexpr float kContourSemitones = 108.0f;
 constexpr float kWheelSemitones = -60.0f;
@@ -295,7 +296,7 @@ void CLadderFilter::setDefaults() {
     emphasis_[v] = 1.0f;
     rowsEmphasis_[v] = std::numeric_limits<float>::quiet_NaN();
     targetCutoff_[v] = 0.0f;
-    smoothedCutoff_[v] = 1000.0f;
+    smoothedCutoff_[v] = kStartCutoff;
     contourDepth_[v] = 0.0f;
     modulationMixDepth_[v] = 0.0f;
     previousModulation_[v] = 0.0f;
@@ -455,6 +456,17 @@ void CLadderFilter::clear() {
   std::fill(std::begin(input1_), std::end(input1_), 0.0);
   std::fill(std::begin(input2_), std::end(input2_), 0.0);
   for (int v = 0; v < lumo::engine::kMaxVoices; ++v) zeroOutput(v);
+}
+
+void CLadderFilter::startNewSound() {
+  driftSequence_.reset(0.1, 1.0);
+  drift_ = 0.0f;
+  noiseSequence_.reset(0.1, 0.999);
+  noiseAheadBegin_ = noiseAheadEnd_ = 0;
+  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
+    smoothedCutoff_[v] = kStartCutoff;
+    previousModulation_[v] = 0.0f;
+  }
 }
 
 void CLadderFilter::zeroOutput(int voice) {

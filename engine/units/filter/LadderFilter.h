@@ -75,6 +75,11 @@ class CLadderFilter {
   // ladder left ringing (self-oscillating at full emphasis) would start the
   // next note, of whatever sound, at its level.
   void clear();
+  // A new sound, after all notes off: every voice's cutoff back at its start
+  // (1000 Hz) with no modulation before it, and the drift and the noise
+  // floor started over, as in a new filter. A voice's first note of the
+  // sound glides from there, not from the cutoff its last note left.
+  void startNewSound();
 
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);
   int connectAudioInput(SignalPort* port, int voice);
