@@ -685,8 +685,11 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
   ProcessLockImpl& processLock = plugin->liveProgram().processLock();
   int caseNumber = 0;
   for (const Change& change : changes)
-    for (const auto& [moment, where] : moments)
+    for (const auto& momentAndWhere : moments)
       for (const bool inside : {false, true}) {
+        // Plain names: lambdas below capture the moment (a structured binding cannot be captured).
+        const Moment moment = momentAndWhere.first;
+        const char* const where = momentAndWhere.second;
         SCOPED_TRACE(std::string(change.what) + ", " + where +
                      (inside ? ", set inside audioMasterGetTime" : ", set before a block"));
         const int index = inside ? EMPHASIS : CUT_OFF;
