@@ -12,6 +12,11 @@
 // The marks live in the plug-in object, not in thread-local storage: a
 // thread's first touch of a loaded module's thread-local storage has the C
 // library allocate it, and the host's audio thread must never allocate.
+//
+// Whether the host may render at all: not before its first resume (or
+// first callback), nor after a suspend until it resumes or calls back. While
+// it may not, the record's owner calls the engine directly (LiveProgram):
+// nothing would take what it handed over.
 
 #include <pthread.h>
 
@@ -31,6 +36,16 @@ class EngineThreads {
   // False inside the audio callbacks and inside a NoWaitScope.
   bool mayWaitOnThisThread() const { return !isThisThread(realTime_) && !isThisThread(noWait_); }
 
+  // Any thread: the host resumed, or called back since it last suspended.
+  bool audioMayRun() const { return audioMayRun_.load(std::memory_order_acquire); }
+  // The host's resume and suspend.
+  void setAudioMayRun(bool mayRun) { audioMayRun_.store(mayRun, std::memory_order_release); }
+  // Every audio callback: the host renders whatever it said (a load and a
+  // compare: the flag's line is not written every block).
+  void audioCallbackCame() {
+    if (!audioMayRun_.load(std::memory_order_relaxed)) audioMayRun_.store(true, std::memory_order_release);
+  }
+
  private:
   friend class EngineThreadScope;
   friend class NoWaitScope;
@@ -43,6 +58,7 @@ class EngineThreads {
   std::atomic<pthread_t> realTime_{0};
   std::atomic<pthread_t> direct_{0};
   std::atomic<pthread_t> noWait_{0};
+  std::atomic<bool> audioMayRun_{false};
 };
 
 // Marks this thread in one slot for the length of a scope, and gives the
@@ -65,7 +81,9 @@ class ThreadMarkScope {
 class EngineThreadScope : ThreadMarkScope {
  public:
   EngineThreadScope(EngineThreads& threads, bool realTime)
-      : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {}
+      : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {
+    if (realTime) threads.audioCallbackCame();
+  }
 };
 
 // Nothing done on this thread meanwhile waits (one thread at a time: the

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "engine/core/EffectLineMemory.h"
+#include "engine/dsp/Allocation.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/ProcessLockImpl.h"
 #include "plugin/model/ParameterTable.h"
@@ -163,6 +164,11 @@ class LiveProgram {
   void ownershipTaken();
   void ownershipEnding();
   void landHandedOverRequests();
+  // The owner, before it converts a value: the engine taken directly when a
+  // hand-over would not land (nothing renders, or the queue runs short).
+  void reachEngineFor(int index);
+  // The outermost owner as it lets go: the engine it took, let go.
+  void letEngineGo();
   // The caller owns the record.
   void applyWaitingValues();
   void applyValue(int index, float value);
@@ -185,7 +191,8 @@ class LiveProgram {
   EngineLink& link_;
   PresetPositionListener& positions_;
   PresetPositionWorker& worker_;
-  std::unique_ptr<ProgramRecord> record_;
+  using RecordPointer = std::unique_ptr<ProgramRecord, lumo::engine::ArrayRelease<ProgramRecord>>;
+  RecordPointer record_;
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
   mutable std::atomic<uint64_t> recordOwnerships_{0};  // written by the record's owner
@@ -193,6 +200,9 @@ class LiveProgram {
   std::atomic<pthread_t> ownerThread_{0};
   int ownerDepth_ = 0;
   int rewrites_ = 0;  // RecordRewrites under way (the owner's)
+  // Set while the owner holds the process lock and calls the engine
+  // directly (reachEngineFor), until it lets the record go.
+  std::optional<EngineThreadScope> engineMark_;
   ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.
   std::atomic<float> published_[kValueCount] = {};

@@ -124,12 +124,8 @@ void ParameterDispatch::sendFilter(const ProgramRecord& r) {
   voiceMessage.emphasis = emphasis(r.emphasis);
   EngineMessage amountMessage{};
   amountMessage.amount = r.contourAmount;
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    voiceMessage.voice = voice;
-    link_.sendToEngine(voiceMessage, MSG_FILTER_VOICE);
-    amountMessage.voice = voice;
-    link_.sendToEngine(amountMessage, MSG_FILTER_AMOUNT);
-  }
+  link_.sendPerVoice(voiceMessage, MSG_FILTER_VOICE);
+  link_.sendPerVoice(amountMessage, MSG_FILTER_AMOUNT);
 }
 
 void ParameterDispatch::sendEnvelope(const ProgramRecord& r, int which) {
@@ -217,13 +213,10 @@ void ParameterDispatch::sendMixerLevels(const ProgramRecord& r) {
   float gains[5];
   for (int channel = 0; channel < 5; ++channel) gains[channel] = levelGain(levels[channel], r.softClip);
   EngineMessage m{};
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    m.voice = voice;
-    for (int channel = 0; channel < 5; ++channel) {
-      m.index = channel;
-      m.level = gains[channel];
-      link_.sendToEngine(m, MSG_MIXER_LEVEL);
-    }
+  for (int channel = 0; channel < 5; ++channel) {
+    m.index = channel;
+    m.level = gains[channel];
+    link_.sendPerVoice(m, MSG_MIXER_LEVEL);
   }
 }
 
@@ -260,12 +253,8 @@ void ParameterDispatch::sendOscillator(ProgramRecord& r, int n) {
     rangeType = MSG_VCO3_RANGE;
     waveType = MSG_VCO3_WAVE;
   }
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    range.voice = voice;
-    link_.sendToEngine(range, rangeType);
-    wave.voice = voice;
-    link_.sendToEngine(wave, waveType);
-  }
+  link_.sendPerVoice(range, rangeType);
+  link_.sendPerVoice(wave, waveType);
   lastWave_[n] = waves[n];
 }
 
