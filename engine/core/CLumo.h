@@ -110,6 +110,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Applies a message at once (render thread, or before rendering starts).
   // Returns 0 for every type; unknown types do nothing.
   int handleMessage(EngineMessage& message, int32_t type);
+  // The same to voices 0 to voices - 1 in turn (the message's voice field
+  // is set for each), as handleMessage for each would.
+  void handleMessageToVoices(EngineMessage& message, int32_t type, int voices);
   // Hand a message or a connection change to the render thread; safe from any
   // number of non-render threads. False when the hand-over queue is full (the
   // request is then not applied; the caller may retry once a block has run).

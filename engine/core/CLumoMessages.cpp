@@ -59,10 +59,10 @@ void CLumo::drainPostedRequests() {
     const int end = request.voices > 0 ? std::min<int>(request.voices, kMaxVoices) : request.voice + 1;
     switch (request.kind) {
       case PostedRequest::MESSAGE:
-        for (int voice = first; voice < end; ++voice) {
-          if (request.voices > 0) request.message.voice = voice;
+        if (request.voices > 0)
+          handleMessageToVoices(request.message, request.type, end);
+        else
           handleMessage(request.message, request.type);
-        }
         break;
       case PostedRequest::CONNECT:
         for (int voice = first; voice < end; ++voice) connectModulation(request.type, request.destination, voice);
@@ -332,6 +332,18 @@ int CLumo::handleMessage(EngineMessage& m, int32_t type) {
   if (EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)])
     handler(*this, m, type);
   return 0;
+}
+
+void CLumo::handleMessageToVoices(EngineMessage& m, int32_t type, int voices) {
+  // Checked once: only the voice field differs from one voice to the next.
+  if (!messageFloatsAreFinite(m, type) || type < 0 || type >= kMessageTypeLimit) return;
+  const EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)];
+  if (handler == nullptr) return;
+  const int end = std::min(voices, kMaxVoices);
+  for (int voice = 0; voice < end; ++voice) {
+    m.voice = voice;
+    handler(*this, m, type);
+  }
 }
 
 void CLumo::startNewSound() {

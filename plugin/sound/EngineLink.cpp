@@ -53,10 +53,7 @@ void EngineLink::sendNote(EngineMessage& message) {
 
 void EngineLink::sendPerVoice(EngineMessage& message, int32_t type) {
   if (threads_.mayCallEngineDirectly()) {
-    for (int voice = 0; voice < kVoices; ++voice) {
-      message.voice = voice;
-      engine_.handleMessage(message, type);
-    }
+    engine_.handleMessageToVoices(message, type, kVoices);
     return;
   }
   if (handOverFailed()) return;

@@ -96,9 +96,14 @@ class EngineLink {
   // True when a hand-over did not fit and the next callback re-sends the record.
   bool catchUpPending() const { return catchUpRequested_.load(); }
   bool takeCatchUpRequest() {
-    return catchUpRequested_.load(std::memory_order_relaxed) &&
-           catchUpRequested_.exchange(false, std::memory_order_acq_rel);
+    if (!catchUpRequested_.load(std::memory_order_relaxed) ||
+        !catchUpRequested_.exchange(false, std::memory_order_acq_rel))
+      return false;
+    catchUps_.fetch_add(1, std::memory_order_relaxed);
+    return true;
   }
+  // Any thread: the catch-ups taken so far (a benchmark's count).
+  uint64_t catchUps() const { return catchUps_.load(std::memory_order_relaxed); }
   // Every value just reached the engine directly: nothing handed over is missing.
   void catchUpNoLongerNeeded() { catchUpRequested_.store(false, std::memory_order_release); }
 
@@ -116,6 +121,7 @@ class EngineLink {
   // Set by other threads, done by the next audio callback.
   std::atomic<bool> allNotesOffRequested_{false};
   std::atomic<bool> catchUpRequested_{false};
+  std::atomic<uint64_t> catchUps_{0};
   CLumo engine_;
 };
 

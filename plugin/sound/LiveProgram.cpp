@@ -122,7 +122,7 @@ void LiveProgram::ownershipEnding() {
   }
   for (;;) {
     applyWaitingValues();
-    publishValues();
+    if (publishAll_.exchange(false, std::memory_order_relaxed)) publishValues();
     EditorNotices notices;
     takeEditorNotices(notices);
     letEngineGo();
@@ -160,6 +160,10 @@ void LiveProgram::applyValue(int index, float value) {
   // Readers see a value at once, but a whole sound only when it is whole:
   // a rewrite publishes as it lets go.
   if (rewrites_ == 0) published_[index].store(parameterTable_.getValue(index, *record_), std::memory_order_relaxed);
+  // Converting an internal value or a pulse width may change other values
+  // of the record (a wave's band sets its width, a row's source is made valid).
+  if (index >= kHostParameterCount || (index >= WIDTH_OSC1 && index <= WIDTH_OSC3))
+    publishAll_.store(true, std::memory_order_relaxed);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y &&
       !dispatch_.catchingUp())
     link_.engine().recordParameterChange(index, value);
@@ -290,6 +294,7 @@ LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLi
     : program_(program), lines_(lines), since_(since) {
   held_.emplace(program);
   ++program.rewrites_;
+  program.publishAll_.store(true, std::memory_order_relaxed);
   // What other threads handed over before lands first, in order.
   program.link_.landHandedOver();
 }

@@ -48,8 +48,15 @@ class LiveProgram {
   void releaseRecord() { record_.reset(); }
   bool hasRecord() const { return record_ != nullptr; }
   // The record itself: the caller owns it (lockRecord) or is its only user.
-  ProgramRecord& record() { return *record_; }
-  ProgramRecord* recordPointer() { return record_.get(); }
+  // Whatever it writes is published as the owner lets go.
+  ProgramRecord& record() {
+    publishAll_.store(true, std::memory_order_relaxed);
+    return *record_;
+  }
+  ProgramRecord* recordPointer() {
+    publishAll_.store(true, std::memory_order_relaxed);
+    return record_.get();
+  }
   // The record's owner on this thread: waits where the thread may wait,
   // only tries in the audio callbacks and in a NoWaitScope.
   RecordLock lockRecord();
@@ -206,6 +213,9 @@ class LiveProgram {
   ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.
   std::atomic<float> published_[kValueCount] = {};
+  // Set when the record may have changed beyond the values applied one by
+  // one (each publishes its own): the owner then publishes them all.
+  std::atomic<bool> publishAll_{true};
   // Values the owner changed that the editor hears once the record is free.
   float editorValues_[kValueCount] = {};
   bool editorWaiting_[kValueCount] = {};
