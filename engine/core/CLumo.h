@@ -63,7 +63,7 @@ class CLumo : public IAutomationRecorderEvent {
   // Requests another thread may hand over between two blocks. A program is
   // applied directly while no render runs, never through the queue; a
   // message for every voice takes one request (every host parameter of the
-  // plug-in set once takes about 70).
+  // plug-in set once takes 45).
   static constexpr int kPostedCapacity = 256;
   // Notes posted between two blocks (an on-screen keyboard's).
   static constexpr int kPostedNoteCapacity = 128;
