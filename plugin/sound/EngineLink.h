@@ -19,7 +19,8 @@
 // the program record: the link then asks for a catch-up, which the next audio
 // callback that owns the record makes by re-sending it, and drops further
 // hand-overs until then. The record's owner keeps that from happening: it
-// calls the engine directly once the queue runs short (LiveProgram).
+// calls the engine directly once the queue runs short (LiveProgram); only an
+// owner that must not wait, meeting a block under way, is left the catch-up.
 
 #include <atomic>
 #include <cstdint>
@@ -61,11 +62,10 @@ class EngineLink {
   // A thread that may call the engine directly, before it does: the rate set
   // last, and every request handed over so far, reach the engine.
   void landHandedOver();
-  // Raised while a rate change is on its way: the callbacks output silence.
+  // While held, the callbacks output silence (a rate change that must not
+  // be heard half done).
   bool sampleRateChanging() const { return sampleRateChanging_.load() != 0; }
   void holdSampleRateChange(bool held) { sampleRateChanging_ = held ? 1 : 0; }
-  // Any thread: the rate set last (the engine may not run at it yet).
-  float sampleRateSet() const { return rateSet_.load(std::memory_order_acquire); }
 
   // ---- Sending ----
   // On a thread that may not call the engine directly the caller owns the program record.
