@@ -112,6 +112,8 @@ void LiveProgram::letEngineGo() {
   if (!engineMark_) return;
   engineMark_.reset();
   processLock_.release();
+  // An effect switched on meanwhile gets its lines from the worker, as from a callback.
+  if (link_.engine().effectLinesNeedService()) worker_.requestService();
 }
 
 void LiveProgram::ownershipEnding() {

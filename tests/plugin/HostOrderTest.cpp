@@ -123,6 +123,19 @@ TEST_F(HostOrder, ARateSetWhileSuspendedAfterValuesPlaysNoteA4At440Hz) {
   }
 }
 
+// An effect switched on before the host resumes has its memory from the
+// worker by the first block, as one switched on between blocks has it.
+TEST_F(HostOrder, AnEffectSwitchedOnBeforeTheFirstResumeHasItsLinesAtTheFirstBlock) {
+  plugin->setParameter(ON_CHORUS, 0.0f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  ASSERT_FALSE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+  plugin->setParameter(ON_CHORUS, 1.0f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  dispatch(effMainsChanged, 1);
+  render(64, 64);
+  EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+}
+
 // ---- Every host parameter, every block ----
 
 TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchUp) {
