@@ -23,6 +23,10 @@ constexpr double kPi = 3.14159265358979323846;
 // The host's automation: the cutoff, oscillator 1's level and matrix row 1's
 // amount sweep slowly; the delay's wet level jumps between 0 and 1.
 constexpr int kAutomated[4] = {CUT_OFF, LEVEL_OSC1, MODULATION01_AMOUNT, DRY_WET_DELAI};
+static_assert(kHostParameterCount <= 48, "room for every host parameter");
+// Every other host parameter, when all are automated: a smooth ramp of this
+// depth around its value at the start, each at its own pace.
+constexpr float kRampDepth = 0.1f;
 constexpr double kWetFlipSeconds = 1.5;
 // Set from inside audioMasterGetTime, every other block.
 constexpr int kAutomatedInside = EMPHASIS;
@@ -76,7 +80,6 @@ void AutomatedAudioThread::onTimeRequest(void* self) {
   // Only the audio thread's own requests, made inside its processReplacing.
   if (tBlockOfThisThread != self) return;
   auto* audio = static_cast<AutomatedAudioThread*>(self);
-  audio->timeAskedThisBlock_ = true;
   audio->setInside();
 }
 
@@ -95,6 +98,18 @@ void AutomatedAudioThread::play() {
   float* inputs[2] = {silentInput.data(), silentInput.data()};
   float* outputs[2] = {left.data(), right.data()};
 
+  const int automated = std::min(settings_.automatedOutside, kHostParameterCount);
+  for (int index = 0; index < automated; ++index) {
+    // A value the sound forces (a pulse width its wave's band fixes) is set
+    // as the others but not checked: the plug-in keeps its own.
+    const float start = effect_->getParameter(effect_, index);
+    const float probe = start < 0.5f ? start + kRampDepth : start - kRampDepth;
+    effect_->setParameter(effect_, index, probe);
+    holds_[index] = effect_->getParameter(effect_, index) == probe;
+    effect_->setParameter(effect_, index, start);
+    startValues_[index] = start;
+  }
+
   replacementsSeen_ = activity_.replacementsDone.load();
   int64_t next = monotonicNanoseconds();
   for (long block = 0; block < blocks && !activity_.stop.load(std::memory_order_relaxed); ++block) {
@@ -109,7 +124,20 @@ void AutomatedAudioThread::play() {
     const int64_t blockStart = monotonicNanoseconds();
     const float values[4] = {sweep(seconds, 3.1, 0.45f, 0.25f), sweep(seconds, 2.3, 0.6f, 0.3f),
                              sweep(seconds, 1.7, 0.5f, 0.4f), int(seconds / kWetFlipSeconds) % 2 == 0 ? 1.0f : 0.0f};
-    for (int slot = 0; slot < 4; ++slot) setOutside(slot, kAutomated[slot], values[slot], afterStart);
+    // Alternating: runs of blocks with the sets and runs without, so that
+    // both see the same state of the core.
+    const int alternate = settings_.alternateBlocks;
+    const bool setsThisBlock = alternate <= 0 || (block / alternate) % 2 == 0;
+    const int automatedNow = setsThisBlock ? automated : 0;
+    if (automatedNow > 0)
+      for (int slot = 0; slot < 4; ++slot) setOutside(slot, kAutomated[slot], values[slot], afterStart);
+    int slot = 4;
+    for (int index = 0; index < automatedNow; ++index) {
+      if (std::find(std::begin(kAutomated), std::end(kAutomated), index) != std::end(kAutomated)) continue;
+      if (index == kAutomatedInside && settings_.automateInside) continue;  // set inside, checked there
+      const float ramp = startValues_[index] + kRampDepth * float(std::sin(2.0 * kPi * seconds / (1.3 + 0.07 * index)));
+      setOutside(slot++, index, std::clamp(ramp, 0.0f, 1.0f), afterStart, holds_[index]);
+    }
 
     // The chord sounds from the first block on; a change that replaces the
     // sound releases it, and the player strikes it again once the change is done.
@@ -117,25 +145,28 @@ void AutomatedAudioThread::play() {
     if (block == 0 || done != replacementsSeen_) {
       VstEvents* list = block == 0 ? strikeList : restrikeList;
       replacementsSeen_ = done;
+      heardSinceStrike_ = false;
       const CallSample s = measureCall([&] {
         if (settings_.callPlugin) effect_->dispatcher(effect_, effProcessEvents, 0, 0, list, 0.0f);
       });
       report_.events.add(s, afterStart);
     }
 
-    insideDue_ = settings_.automateInside && block % 2 == 0;
-    timeAskedThisBlock_ = false;
+    insideDue_ = settings_.automateInside && automatedNow > 0 && block % 2 == 0;
     tBlockOfThisThread = this;
+    const int64_t engineBlocks = settings_.renderedBlocks ? settings_.renderedBlocks() : 0;
     const CallSample rendered = measureCall([&] {
       if (settings_.callPlugin) effect_->processReplacing(effect_, inputs, outputs, settings_.blockFrames);
     });
     tBlockOfThisThread = nullptr;
     report_.process.add(rendered, afterStart);
+    if (alternate > 0) (setsThisBlock ? report_.processAfterSets : report_.processWithoutSets).add(rendered, afterStart);
     const int64_t work = monotonicNanoseconds() - blockStart;
     ++report_.blocks;
     if (work > period) ++report_.overBudget;
     report_.longestBlock = std::max(report_.longestBlock, work);
-    if (settings_.callPlugin) takeSilence(left.data(), right.data(), settings_.blockFrames);
+    const bool leftOut = settings_.renderedBlocks && settings_.renderedBlocks() == engineBlocks;
+    if (settings_.callPlugin) takeSilence(left.data(), right.data(), settings_.blockFrames, leftOut);
 
     // What was set before this block, and inside the one before, must hold now.
     for (PendingSet& pending : outside_) checkSet(pending, report_.outside, afterStart);
@@ -149,7 +180,7 @@ void AutomatedAudioThread::play() {
   }
 }
 
-void AutomatedAudioThread::setOutside(int slot, int index, float value, bool afterStart) {
+void AutomatedAudioThread::setOutside(int slot, int index, float value, bool afterStart, bool checked) {
   PendingSet& pending = outside_[slot];
   pending.index = index;
   pending.value = value;
@@ -160,7 +191,7 @@ void AutomatedAudioThread::setOutside(int slot, int index, float value, bool aft
     if (settings_.callPlugin) effect_->setParameter(effect_, index, value);
   });
   report_.setOutside.add(s, afterStart);
-  if (settings_.callPlugin)
+  if (settings_.callPlugin && checked)
     ++report_.outside.set;
   else
     pending.index = -1;
@@ -196,16 +227,21 @@ void AutomatedAudioThread::checkSet(PendingSet& pending, SetOutcomes& outcomes, 
   pending.index = -1;
 }
 
-void AutomatedAudioThread::takeSilence(const float* left, const float* right, int frames) {
+void AutomatedAudioThread::takeSilence(const float* left, const float* right, int frames, bool leftOut) {
   float peak = 0.0f;
   bool allZero = true;
   for (int i = 0; i < frames; ++i) {
     peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     if (left[i] != 0.0f || right[i] != 0.0f) allZero = false;
   }
-  // Left silent: a rendering block asks for the time (the tempo); one that
-  // returns zeros without asking rendered nothing.
-  if (allZero && !timeAskedThisBlock_) ++report_.silentBlocks;
+  // Silent: nothing at all while the chord sounds, whatever the plug-in
+  // asked for (it asks for the tempo before it finds a load keeping it
+  // out). Where the plug-in's rendered blocks are known, a block it left
+  // out; else every block of zeros from one heard after the strike until
+  // the chord is struck again (a change that released it counts too; zeros
+  // before the first heard block, the dry sound leaving for empty delay
+  // lines as the wet level reaches 1, do not).
+  if (allZero && (settings_.renderedBlocks ? leftOut : heardSinceStrike_)) ++report_.silentBlocks;
   // Cut off: exact zeros right after a block that was heard. A release, or
   // the dry sound fading as the delay's wet level reaches 1 (its lines start
   // empty), passes through quiet blocks first; a change that replaces the
@@ -218,6 +254,7 @@ void AutomatedAudioThread::takeSilence(const float* left, const float* right, in
     inCut_ = false;
   }
   lastBlockAudible_ = peak > kAudible;
+  heardSinceStrike_ = heardSinceStrike_ || lastBlockAudible_;
 }
 
 }  // namespace lumo::bench

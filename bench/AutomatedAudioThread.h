@@ -2,14 +2,15 @@
 // The host's audio thread of bench_host_automation: a real-time thread (when
 // the system permits) that plays 64-frame blocks at 48 kHz on the clock, and
 // before every block sets four parameters outside processReplacing, as hosts
-// play automation; optionally it also sets one from inside the plug-in's
-// audioMasterGetTime request, as hosts that hand automation over from there
-// do. It holds a chord (struck again after every change that replaced the
+// play automation (or every host parameter, or none); optionally it also sets
+// one from inside the plug-in's audioMasterGetTime request, as hosts that
+// hand automation over from there do. It holds a chord (struck again after every change that replaced the
 // sound, which releases it), measures every call it makes into the plug-in
 // (CallProbe.h) and checks after each block that what it set holds.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bench/CallProbe.h"
@@ -33,7 +34,19 @@ struct AudioThreadSettings {
   double seconds = 60.0;
   bool callPlugin = true;      // false: the same loop, measuring empty calls only
   bool automateInside = true;  // also set a parameter from inside audioMasterGetTime
+  // Parameters set before every block: the four (kFourAutomated), every
+  // host parameter (kEveryParameter: the four as ever, the others in smooth
+  // ramps around their values at the start), or none (0: nor inside).
+  int automatedOutside = 4;
+  // Above 0: the sets (outside and inside) are made in every other run of
+  // this many blocks only, and processReplacing is also totalled apart for
+  // the blocks of either kind.
+  int alternateBlocks = 0;
   bool realTime = true;        // ask for SCHED_FIFO
+  // The engine blocks the plug-in has rendered so far, asked on the audio
+  // thread (null: not known, for a plug-in of another build): a callback
+  // that rendered none left its block out.
+  std::function<int64_t()> renderedBlocks;
 };
 
 // Values the host set and what became of them.
@@ -50,10 +63,14 @@ struct AudioThreadReport {
   long blocks = 0;
   long overBudget = 0;
   int64_t longestBlock = 0;  // the plug-in's calls of one block, sets to the end of processReplacing
-  long silentBlocks = 0;     // exact zeros from a block that rendered nothing
+  // Exact zeros while the chord sounds: blocks the plug-in left out (when
+  // its rendered blocks are known), else every block of zeros from a block
+  // heard after the strike until the chord is struck again.
+  long silentBlocks = 0;
   long cuts = 0;             // the sound cut off to exact zeros after a heard block
   long cutBlocks = 0;        // the blocks of zeros of those cuts
   CallTotals setOutside, events, process, get, empty;
+  CallTotals processAfterSets, processWithoutSets;  // with alternateBlocks
   SetOutcomes outside, inside;
 
   CallTotals pluginCalls() const {
@@ -88,21 +105,25 @@ class AutomatedAudioThread {
   };
 
   void play();
-  void setOutside(int slot, int index, float value, bool afterStart);
+  void setOutside(int slot, int index, float value, bool afterStart, bool checked = true);
   void checkSet(PendingSet& pending, SetOutcomes& outcomes, bool afterStart);
   void setInside();
-  void takeSilence(const float* left, const float* right, int frames);
+  // `leftOut`: the plug-in rendered nothing (false when not known).
+  void takeSilence(const float* left, const float* right, int frames, bool leftOut);
 
   AudioThreadSettings settings_;
   HostActivity& activity_;
   AEffect* effect_ = nullptr;
   AudioThreadReport report_;
-  PendingSet outside_[4];
+  static constexpr int kMostAutomated = 48;
+  PendingSet outside_[kMostAutomated];
+  float startValues_[kMostAutomated] = {};
+  bool holds_[kMostAutomated] = {};  // the parameter holds a value set (checked after each block)
   PendingSet inside_;
   long currentBlock_ = 0;
   bool insideDue_ = false;
-  bool timeAskedThisBlock_ = false;
   bool lastBlockAudible_ = false;
+  bool heardSinceStrike_ = false;
   bool inCut_ = false;
   uint64_t replacementsSeen_ = 0;
 };

@@ -63,15 +63,19 @@ struct CallTotals {
   long waits = 0;  // calls during which the thread slept
   long switches = 0;
   int64_t longest = 0;
+  int64_t total = 0;        // nanoseconds of all calls
   int64_t longestWait = 0;  // the longest call that slept
   long faultingCalls = 0;   // counted only once the run is past its start
   long faults = 0;
   int64_t longestFaulting = 0;
+  long startFaults = 0;  // in the run's start, before that
   long allocations = 0, frees = 0, maps = 0;
 
   void add(const CallSample& s, bool countFaults) {
     ++calls;
     longest = std::max(longest, s.nanoseconds);
+    total += s.nanoseconds;
+    if (!countFaults) startFaults += s.faults;
     if (s.voluntarySwitches > 0) {
       ++waits;
       switches += s.voluntarySwitches;
@@ -91,6 +95,8 @@ struct CallTotals {
     waits += o.waits;
     switches += o.switches;
     longest = std::max(longest, o.longest);
+    total += o.total;
+    startFaults += o.startFaults;
     longestWait = std::max(longestWait, o.longestWait);
     faultingCalls += o.faultingCalls;
     faults += o.faults;

@@ -1,6 +1,7 @@
 // bench_host_automation: what a host's real-time audio thread meets in the
-// built plug-in while the host's other threads work. The host loads
-// "Lumo V2.so" through the VST 2.4 binary interface, gives it the reference
+// built plug-in while the host's other threads work. The host creates the
+// plug-in linked into this program through its VST 2.4 entry (--plugin: a
+// shared object such as "Lumo V2.so", loaded through its entry), gives it the reference
 // patch with chorus and delay on (bench/reference-chunk.sh), holds a chord,
 // and plays 64-frame blocks at 48 kHz on the clock (1.33 ms each) on a
 // SCHED_FIFO thread (SCHED_OTHER, said so, when the system refuses). Before
@@ -37,21 +38,28 @@
 //   counts as started when it is sent; the editor takes it at its next idle
 //   call, so a value set in between and replaced by the load counts as lost
 //   under way;
-// - silent blocks: blocks of exact zeros in which the plug-in did not ask
-//   for the time info, while the host holds its chord: a block it renders
-//   asks for the tempo, so these are blocks it left out (its callback
-//   returned at once). Also per preset load. Beside them, in the details
-//   line, the cuts: exact zeros right after a heard block (peak above
-//   -80 dB) and the zeros that follow. A release or a fade passes through
-//   quiet blocks and is not a cut (nor is the dry sound leaving as the
-//   delay's wet level reaches 1, whose lines start empty); a change that
-//   replaces the sound releases the notes at once, which is one. The host
-//   strikes its chord again whenever such a change returns;
+// - silent blocks: blocks of exact zeros while the host's chord sounds:
+//   blocks the plug-in left out (its callback returned at once while a load
+//   kept it out: its engine rendered no block). For a shared object, whose
+//   engine the host cannot ask, every block of zeros from a block heard
+//   (peak above -80 dB) after the chord was struck until the host strikes
+//   it again, so also the blocks after a change released the chord before
+//   the host heard the change was done. Also per preset load. Beside them, in the details line, the cuts: exact zeros
+//   right after a heard block and the zeros that follow. A release or a
+//   fade passes through quiet blocks and is not a cut (nor is the dry sound
+//   leaving as the delay's wet level reaches 1, whose lines start empty); a
+//   change that replaces the sound releases the notes at once, which is
+//   one. The host strikes its chord again whenever such a change returns;
 // - blocks over budget: the plug-in's calls of one block (the sets to the
 //   end of processReplacing) longer than the block's 1.33 ms;
 // - the longest call, next to the longest of the same measurement around
 //   no call at all in the same loop (this machine's own noise under the
 //   same load). The case "bare" runs the whole loop without the plug-in.
+//
+// - catch-ups: blocks that re-sent the whole record because a hand-over did
+//   not fit the plug-in's queue (counted for the linked plug-in only);
+// - processReplacing's mean time; for "every-parameter" also its mean in
+//   the blocks after the sets and in those without, and their ratio.
 //
 //   bench_host_automation [--all | --cases LIST | --with LIST] [--seconds S]
 //                         [--presets N] [--no-inside] [--no-realtime] [--plugin PATH]
@@ -59,6 +67,10 @@
 // Cases (--cases, comma-separated; --all, the default, runs them in order):
 //   bare          the audio thread's loop without calling the plug-in
 //   alone         the audio thread alone
+//   every-parameter  the audio thread alone, setting every host parameter
+//                 before every block (smooth ramps) in every other 0.1 s,
+//                 and nothing in between: its audio alone, on the same core
+//                 in the same state
 //   reads-chunks  every parameter read 30/s, the chunk got and set every 200 ms
 //   loads         presets loaded by the vendor call 10/s
 //   toolbar       the editor open, Next and Save clicked every 150 ms
@@ -87,6 +99,9 @@
 
 #include "bench/AutomatedAudioThread.h"
 #include "bench/HostActivities.h"
+#include "platform/vst2/VstPluginEntry.h"
+#include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
 #include "tools/testhost/VstHostedPlugin.h"
 #include "tools/testhost/XvfbDisplay.h"
 
@@ -101,17 +116,34 @@ using lumo::bench::AutomatedAudioThread;
 using lumo::bench::CallTotals;
 using lumo::bench::HostActivity;
 
+constexpr int kFourAutomated = 4;
+constexpr int kEveryParameter = lumo::plugin::kHostParameterCount;
+
 struct Case {
   std::string name;
   bool callPlugin;
   bool reads, chunks, loads, editor, clicks;
+  int automatedOutside = kFourAutomated;
 };
 
+// Runs of blocks with and without the sets in the case "every-parameter".
+constexpr int kAlternateBlocks = 75;
+
 const std::vector<Case> kTableCases = {
-    {"bare", false, false, false, false, false, false},      {"alone", true, false, false, false, false, false},
-    {"reads-chunks", true, true, true, false, false, false}, {"loads", true, false, false, true, false, false},
-    {"toolbar", true, false, false, false, true, true},      {"all", true, true, true, true, true, true},
+    {"bare", false, false, false, false, false, false},
+    {"alone", true, false, false, false, false, false},
+    {"every-parameter", true, false, false, false, false, false, kEveryParameter},
+    {"reads-chunks", true, true, true, false, false, false},
+    {"loads", true, false, false, true, false, false},
+    {"toolbar", true, false, false, false, true, true},
+    {"all", true, true, true, true, true, true},
 };
+
+// The plug-in linked into this program, created through the entry a host calls.
+AEffect* linkedEntry(audioMasterCallback host) {
+  AudioEffect* effect = createEffectInstance(host);
+  return effect != nullptr ? effect->getAeffect() : nullptr;
+}
 
 struct Options {
   std::vector<Case> cases;
@@ -119,7 +151,7 @@ struct Options {
   int presets = 1000;
   bool inside = true;
   bool realTime = true;
-  std::string plugin = LUMO_INSTRUMENT_PLUGIN;
+  std::string plugin;  // empty: the linked plug-in
 };
 
 std::vector<std::string> split(const std::string& list) {
@@ -134,7 +166,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: bench_host_automation [--all | --cases LIST | --with LIST] [--seconds S] [--presets N]\n"
                "                             [--no-inside] [--no-realtime] [--plugin PATH]\n"
-               "cases: bare, alone, reads-chunks, loads, toolbar, all; --with: reads, chunks, loads, editor, clicks\n");
+               "cases: bare, alone, every-parameter, reads-chunks, loads, toolbar, all;\n"
+               "--with: reads, chunks, loads, editor, clicks\n");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -216,8 +249,11 @@ struct CaseResult {
   Case c;
   AudioThreadReport audio;
   long loads = 0;
+  long catchUps = -1;  // -1: not counted (a shared object's)
   bool editorOpened = true;
 };
+
+double meanMicroseconds(const CallTotals& t) { return t.calls > 0 ? double(t.total) * 1e-3 / double(t.calls) : 0.0; }
 
 std::string waitsText(const CallTotals& t) {
   char text[64];
@@ -226,16 +262,17 @@ std::string waitsText(const CallTotals& t) {
 }
 
 void printHeader() {
-  std::printf("%-13s | %-16s | %-26s | %-15s | %-25s | %-18s | %-6s | %-8s | %s\n", "case", "waits (longest)",
-              "faults after 1 s: calls/n", "heap/maps", "lost: outside / inside", "silent blocks", "over", "longest",
-              "noise: longest (waits)");
+  std::printf("%-16s | %-16s | %-30s | %-11s | %-21s | %-17s | %-9s | %-12s | %-4s | %-8s | %s\n", "case",
+              "waits (longest)", "faults: 1st s, after: calls/n", "heap/maps", "lost: outside / inside",
+              "silent blocks", "catch-ups", "replacing us", "over", "longest", "noise: longest (waits)");
 }
 
 void printRow(const CaseResult& r) {
   const AudioThreadReport& a = r.audio;
   const CallTotals all = a.pluginCalls();
-  char faults[64], heap[64], lost[64], silent[96], noise[64];
-  std::snprintf(faults, sizeof faults, "%ld/%ld (%.2f ms)", all.faultingCalls, all.faults, ms(all.longestFaulting));
+  char faults[64], heap[64], lost[64], silent[96], noise[64], catchUps[32];
+  std::snprintf(faults, sizeof faults, "%ld, %ld/%ld (%.2f ms)", all.startFaults, all.faultingCalls, all.faults,
+                ms(all.longestFaulting));
   std::snprintf(heap, sizeof heap, "%ld+%ld/%ld", all.allocations, all.frees, all.maps);
   std::snprintf(lost, sizeof lost, "%ld (%ld) / %ld (%ld)", a.outside.lost, a.outside.lostUnderWay, a.inside.lost,
                 a.inside.lostUnderWay);
@@ -244,8 +281,13 @@ void printRow(const CaseResult& r) {
   else
     std::snprintf(silent, sizeof silent, "%ld", a.silentBlocks);
   std::snprintf(noise, sizeof noise, "%.2f ms (%ld)", ms(a.empty.longest), a.empty.waits);
-  std::printf("%-13s | %-16s | %-26s | %-15s | %-25s | %-18s | %-6ld | %5.2f ms | %s\n", r.c.name.c_str(),
-              waitsText(all).c_str(), faults, heap, lost, silent, a.overBudget, ms(all.longest), noise);
+  if (r.catchUps >= 0)
+    std::snprintf(catchUps, sizeof catchUps, "%ld", r.catchUps);
+  else
+    std::snprintf(catchUps, sizeof catchUps, "-");
+  std::printf("%-16s | %-16s | %-30s | %-11s | %-21s | %-17s | %-9s | %12.1f | %-4ld | %5.2f ms | %s\n",
+              r.c.name.c_str(), waitsText(all).c_str(), faults, heap, lost, silent, catchUps,
+              meanMicroseconds(a.process), a.overBudget, ms(all.longest), noise);
 }
 
 void printDetails(const CaseResult& r) {
@@ -263,9 +305,11 @@ void printDetails(const CaseResult& r) {
   for (const auto& k : kinds) {
     const CallTotals& t = k.totals;
     if (t.calls == 0) continue;
-    std::printf("    %-21s %7ld calls, waits %s, faults %ld/%ld, heap %ld+%ld, maps %ld, longest %.2f ms\n", k.name,
-                t.calls, waitsText(t).c_str(), t.faultingCalls, t.faults, t.allocations, t.frees, t.maps,
-                ms(t.longest));
+    std::printf(
+        "    %-21s %7ld calls, mean %.1f us, waits %s, faults %ld in the 1st s, %ld/%ld after, heap %ld+%ld, "
+        "maps %ld, longest %.2f ms\n",
+        k.name, t.calls, meanMicroseconds(t), waitsText(t).c_str(), t.startFaults,
+        t.faultingCalls, t.faults, t.allocations, t.frees, t.maps, ms(t.longest));
   }
   std::printf(
       "    values set outside: %ld, held %ld, superseded %ld, lost %ld; inside: %ld, held %ld, superseded %ld, "
@@ -283,7 +327,12 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   audioSettings.seconds = options.seconds;
   audioSettings.callPlugin = c.callPlugin;
   audioSettings.automateInside = options.inside;
+  audioSettings.automatedOutside = c.automatedOutside;
+  if (c.automatedOutside == kEveryParameter) audioSettings.alternateBlocks = kAlternateBlocks;
   audioSettings.realTime = options.realTime;
+  // The linked plug-in's engine tells which blocks it left out.
+  LumoBrakV* lumo = nullptr;
+  if (options.plugin.empty()) audioSettings.renderedBlocks = [&lumo] { return lumo->engine().renderedBlockCount(); };
   AutomatedAudioThread audio(audioSettings, activity);
 
   lumo::host::HostSettings settings;
@@ -294,10 +343,14 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   settings.onTimeRequest = &AutomatedAudioThread::onTimeRequest;
   settings.timeRequestContext = &audio;
   lumo::host::VstHostedPlugin plugin(settings);
-  if (!plugin.load(options.plugin)) {
+  const bool linked = options.plugin.empty();
+  if (!(linked ? plugin.loadLinked(&linkedEntry, "the linked plug-in") : plugin.load(options.plugin))) {
     std::fprintf(stderr, "%s\n", plugin.error().c_str());
     return false;
   }
+  // The linked plug-in's own count of catch-ups.
+  if (linked) lumo = dynamic_cast<LumoBrakV*>(static_cast<AudioEffect*>(plugin.effect()->object));
+  const long catchUpsBefore = lumo != nullptr ? long(lumo->engineLink().catchUps()) : 0;
   plugin.open();
   plugin.setChunk(reference);
   const std::vector<int32_t> identifiers =
@@ -318,6 +371,7 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   activity.stop = true;
   for (std::thread& t : others) t.join();
   result.loads = activity.presetLoads.load();
+  if (lumo != nullptr) result.catchUps = long(lumo->engineLink().catchUps()) - catchUpsBefore;
   plugin.close();
   return true;
 }
@@ -353,7 +407,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the preset library\n");
     status = 1;
   } else if (!runProgram({"bash", "-c", "source \"$0\" && write_reference_chunk \"$1\" \"$2\" 1 \"$3\"",
-                          LUMO_REFERENCE_CHUNK_SCRIPT, LUMO_HOST_PROGRAM, options.plugin, chunkPath.string()})) {
+                          LUMO_REFERENCE_CHUNK_SCRIPT, LUMO_HOST_PROGRAM,
+                          options.plugin.empty() ? std::string(LUMO_INSTRUMENT_PLUGIN) : options.plugin,
+                          chunkPath.string()})) {
     std::fprintf(stderr, "cannot write the reference patch's chunk\n");
     status = 1;
   } else {
@@ -382,6 +438,15 @@ int main(int argc, char** argv) {
       std::printf("\n");
       printHeader();
       for (const CaseResult& r : results) printRow(r);
+    }
+    // What setting every parameter before every block costs the blocks.
+    for (const CaseResult& r : results) {
+      const CallTotals& after = r.audio.processAfterSets;
+      const CallTotals& without = r.audio.processWithoutSets;
+      if (after.calls == 0 || without.calls == 0 || meanMicroseconds(without) <= 0.0) continue;
+      std::printf("%s: processReplacing %.1f us after every parameter was set, %.2f x its %.1f us without\n",
+                  r.c.name.c_str(), meanMicroseconds(after), meanMicroseconds(after) / meanMicroseconds(without),
+                  meanMicroseconds(without));
     }
     if (display && lumo::host::XvfbDisplay::errorCount() > 0)
       std::printf("X errors: %d\n", lumo::host::XvfbDisplay::errorCount());

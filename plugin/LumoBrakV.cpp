@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "editor/LumoBrakVEdit.h"
 #include "plugin/sound/EngineThread.h"
@@ -51,12 +52,17 @@ void* LumoBrakV::operator new(std::size_t bytes) {
   // its large ones on pages of their own.
   lumo::engine::setPageMapper(&mapFreshPages);
   lumo::engine::setPageSource(&kFreshPages);
-  void* object = ::operator new(bytes);
-  mapFreshPages(object, bytes);
+  // The object itself too, from its first byte to its last: the audio
+  // thread writes the engine in here, and no page of it may be shared with
+  // a forked child (nor with another allocation).
+  void* object = lumo::platform::takeFreshPages(bytes);
+  if (object == nullptr) throw std::bad_alloc();
   return object;
 }
 
-void LumoBrakV::operator delete(void* object) noexcept { ::operator delete(object); }
+void LumoBrakV::operator delete(void* object, std::size_t bytes) noexcept {
+  lumo::platform::giveBackPages(object, bytes);
+}
 
 LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters),

@@ -49,10 +49,11 @@ class LumoBrakV final : public AudioEffectX {
   static constexpr VstInt32 kVendorVersion = 2600;
 
   explicit LumoBrakV(audioMasterCallback audioMaster);
-  // The object holds the engine (about 200 kB, zeroed as it is built): its
-  // pages are mapped in one call first, as are the engine's blocks.
+  // The object holds the engine (about 250 kB): it takes pages of its own,
+  // mapped in one call and kept out of forked children (PageMapping.h), as
+  // do the engine's blocks.
   static void* operator new(std::size_t bytes);
-  static void operator delete(void* object) noexcept;
+  static void operator delete(void* object, std::size_t bytes) noexcept;
   ~LumoBrakV() override;
 
   // True when this instance could not be completed (its editor could not be
@@ -85,6 +86,7 @@ class LumoBrakV final : public AudioEffectX {
 
   // ---- Host state ----
   void resume() override;
+  void suspend() override;
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 size) override { AudioEffectX::setBlockSize(size); }
 

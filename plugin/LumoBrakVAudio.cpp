@@ -94,6 +94,8 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
     inProcess_ = 0;
     return;
   }
+  // The rate set last, and what owners handed over, before anything else.
+  engineLink_.landHandedOver();
   if (cutShort) engine().allNotesOff();
   if (engineLink_.takeAllNotesOffRequest()) engine().allNotesOff();
   if (tempo > 0.0) midi_.takeTempo(tempo);

@@ -90,4 +90,9 @@ void LumoBrakV::setProgramName(char* name) {
   live_.record().setProgramName(name);
 }
 
-void LumoBrakV::resume() { wantEvents(1); }
+void LumoBrakV::resume() {
+  threads_.setAudioMayRun(true);
+  wantEvents(1);
+}
+
+void LumoBrakV::suspend() { threads_.setAudioMayRun(false); }

@@ -14,10 +14,17 @@
 //   postDisconnectModulation (and their forms for every voice). They are
 //   handed over lock-free and applied at the start of the next 44-sample
 //   block, in the order posted; posting never allocates, maps memory or
-//   waits. serviceEffectLines and prepareEffectLines (the provider: a thread
+//   waits. Items of one queue land in the order their posters claimed their
+//   slots: a poster stalled between claim and publish holds back those
+//   after it, so a caller that also calls handleMessage directly lets only
+//   one poster at a time post (the plug-in: the owner of its record), and
+//   drains the queue before its direct calls. Notes from a thread that is
+//   no such poster go by postNote, a queue of their own. serviceEffectLines
+//   and prepareEffectLines (the provider: a thread
 //   that may wait and allocate) allocate and free the memory of the chorus's
 //   and the delay's lines, which exist only while switched on, and of the
-//   soft clippers' histories, which exist only while clipping.
+//   soft clippers' histories, which exist only while clipping; the lines
+//   reach the render thread in a slot of each effect's own, not the queue.
 //   A caller that knows the render thread is not inside the engine (before
 //   the host starts processing, or while the plug-in's process lock keeps the
 //   audio callback out of the engine) may call handleMessage and the
@@ -55,8 +62,11 @@ class CLumo : public IAutomationRecorderEvent {
   static constexpr int kEditorQueueCapacity = 200;
   // Requests another thread may hand over between two blocks. A program is
   // applied directly while no render runs, never through the queue; a
-  // message for every voice takes one request.
-  static constexpr int kPostedCapacity = 1024;
+  // message for every voice takes one request (every host parameter of the
+  // plug-in set once takes 45).
+  static constexpr int kPostedCapacity = 256;
+  // Notes posted between two blocks (an on-screen keyboard's).
+  static constexpr int kPostedNoteCapacity = 128;
   // Seconds the delay keeps its lines while its wet level rests at 0.
   static constexpr float kSilentDelayKept = 10.0f;
   static constexpr int kMotionTracks = lumo::engine::MotionTracksUnit::kTracks;
@@ -100,6 +110,9 @@ class CLumo : public IAutomationRecorderEvent {
   // Applies a message at once (render thread, or before rendering starts).
   // Returns 0 for every type; unknown types do nothing.
   int handleMessage(EngineMessage& message, int32_t type);
+  // The same to voices 0 to voices - 1 in turn (the message's voice field
+  // is set for each), as handleMessage for each would.
+  void handleMessageToVoices(EngineMessage& message, int32_t type, int voices);
   // Hand a message or a connection change to the render thread; safe from any
   // number of non-render threads. False when the hand-over queue is full (the
   // request is then not applied; the caller may retry once a block has run).
@@ -111,6 +124,13 @@ class CLumo : public IAutomationRecorderEvent {
   [[nodiscard]] bool postMessageToVoices(const EngineMessage& message, int32_t type, int voices);
   [[nodiscard]] bool postConnectModulationForVoices(int source, int destination, int voices);
   [[nodiscard]] bool postDisconnectModulationForVoices(int destination, int source, int voices);
+  // A note message (MSG_NOTE: code, note, velocity) from any thread, in a
+  // queue of its own, applied after the requests at the next block. False
+  // when that queue is full.
+  [[nodiscard]] bool postNote(const EngineMessage& message);
+  // True when the request queue has room for `requests` more at this
+  // moment (exact for the one thread that posts at a time).
+  bool postedRoomFor(int requests) const { return posted_.freeSlots() >= std::size_t(requests > 0 ? requests : 0); }
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
   // A new sound (a host's state restored), after all notes off and after
@@ -327,14 +347,18 @@ class CLumo : public IAutomationRecorderEvent {
 
   // A request handed from another thread to the render thread.
   struct PostedRequest {
-    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT, LINES };
+    enum Kind : int32_t { MESSAGE, CONNECT, DISCONNECT };
     Kind kind;
     int32_t type;  // message type, or the source of a connection change
     int32_t destination;
     int32_t voice;
     int32_t voices;  // above 0: applied to voices 0 to voices - 1 in turn
     EngineMessage message;
-    lumo::engine::LineHandOver lines{};  // LINES: an effect's line memory
+  };
+  struct PostedNote {
+    int32_t code;
+    int32_t note;
+    int32_t velocity;
   };
 
   // Block loop (CLumoBlockLoop.cpp).
@@ -374,6 +398,8 @@ class CLumo : public IAutomationRecorderEvent {
   // Line memory (CLumoEffectLines.cpp): providers under providerMutex_, the rest on the render thread.
   void provideEffectLines(int switchedOn);
   void receiveEffectLines(const lumo::engine::LineHandOver& handOver);
+  // Every block a provider sent since the last call.
+  void receiveSentEffectLines();
   void settleEffectLines();
   // The part of it the oscillators' waveforms decide (sent once per voice and bank).
   void settleTriangleRings();
@@ -534,7 +560,10 @@ class CLumo : public IAutomationRecorderEvent {
 
   // Hand-overs.
   std::unique_ptr<AKMessageQueue> editorQueue_;
-  std::unique_ptr<MpscQueue<PostedRequest>> posted_;
+  // In the engine itself, not apart on the heap: their ends are written
+  // every block, on the engine's own pages.
+  MpscQueue<PostedRequest> posted_{kPostedCapacity};
+  MpscQueue<PostedNote> postedNotes_{kPostedNoteCapacity};
   // Serialises the providers of line memory (they allocate under it); no
   // poster and never the render thread takes it.
   std::mutex providerMutex_;

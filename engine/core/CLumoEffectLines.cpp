@@ -82,11 +82,7 @@ void CLumo::provideEffectLines(int switchedOn) {
     std::size_t floats = wanted;
     if (floats == 0) floats = lined ? lineMemory_.switchOnSize(effect) : fixedFloats(effect);
     LineHandOver handOver;
-    if (!lineMemory_.provide(effect, floats, lined && wanted != 0, handOver)) continue;
-    PostedRequest request{};
-    request.kind = PostedRequest::LINES;
-    request.lines = handOver;
-    if (!posted_->push(request)) lineMemory_.withdraw(handOver);
+    if (lineMemory_.provide(effect, floats, lined && wanted != 0, handOver)) lineMemory_.send(handOver);
   }
 }
 
@@ -124,6 +120,13 @@ bool CLumo::effectHasLines(int effect) const {
 int32_t CLumo::effectLineLength(int effect) const {
   if (effect == kLinedDelay) return units_.delay.unit.lineLength();
   return effect == kLinedChorus ? units_.chorus.unit.lineLength() : 0;
+}
+
+void CLumo::receiveSentEffectLines() {
+  for (int effect : {kLinedChorus, kLinedDelay, kLinedClippers, kLinedTriangles}) {
+    LineHandOver handOver;
+    if (lineMemory_.takeSent(effect, handOver)) receiveEffectLines(handOver);
+  }
 }
 
 void CLumo::receiveEffectLines(const LineHandOver& handOver) {

@@ -23,8 +23,7 @@ float smoothingCoefficient(float timeMs, float sampleRateKHz) {
 
 CLumo::CLumo()
     : units_(*this),
-      editorQueue_(new AKMessageQueue(kEditorQueueCapacity)),
-      posted_(new MpscQueue<PostedRequest>(kPostedCapacity)) {
+      editorQueue_(new AKMessageQueue(kEditorQueueCapacity)) {
   std::fill(std::begin(heldNotes_), std::end(heldNotes_), -1);
   std::memset(connections_, -1, sizeof(connections_));
   units_.envelopes.watchGateWrites(gateWrites_);

@@ -23,42 +23,46 @@ constexpr double kMaxVoiceDetune = 1.1;
 }  // namespace
 
 bool CLumo::postMessage(const EngineMessage& message, int32_t type) {
-  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, 0, message});
+  return posted_.push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, 0, message});
 }
 
 bool CLumo::postConnectModulation(int source, int destination, int voice) {
-  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, voice, 0, EngineMessage{}});
+  return posted_.push(PostedRequest{PostedRequest::CONNECT, source, destination, voice, 0, EngineMessage{}});
 }
 
 bool CLumo::postDisconnectModulation(int destination, int source, int voice) {
-  return posted_->push(PostedRequest{PostedRequest::DISCONNECT, source, destination, voice, 0, EngineMessage{}});
+  return posted_.push(PostedRequest{PostedRequest::DISCONNECT, source, destination, voice, 0, EngineMessage{}});
 }
 
 bool CLumo::postMessageToVoices(const EngineMessage& message, int32_t type, int voices) {
-  return posted_->push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, std::max(voices, 1), message});
+  return posted_.push(PostedRequest{PostedRequest::MESSAGE, type, 0, 0, std::max(voices, 1), message});
 }
 
 bool CLumo::postConnectModulationForVoices(int source, int destination, int voices) {
-  return posted_->push(PostedRequest{PostedRequest::CONNECT, source, destination, 0, std::max(voices, 1), EngineMessage{}});
+  return posted_.push(PostedRequest{PostedRequest::CONNECT, source, destination, 0, std::max(voices, 1), EngineMessage{}});
 }
 
 bool CLumo::postDisconnectModulationForVoices(int destination, int source, int voices) {
-  return posted_->push(
+  return posted_.push(
       PostedRequest{PostedRequest::DISCONNECT, source, destination, 0, std::max(voices, 1), EngineMessage{}});
+}
+
+bool CLumo::postNote(const EngineMessage& message) {
+  return postedNotes_.push(PostedNote{message.code, message.note, message.velocity});
 }
 
 void CLumo::drainPostedRequests() {
   PostedRequest request;
-  while (posted_->pop(request)) {
+  while (posted_.pop(request)) {
     // A request for several voices is the same request to each in turn.
     const int first = request.voices > 0 ? 0 : request.voice;
     const int end = request.voices > 0 ? std::min<int>(request.voices, kMaxVoices) : request.voice + 1;
     switch (request.kind) {
       case PostedRequest::MESSAGE:
-        for (int voice = first; voice < end; ++voice) {
-          if (request.voices > 0) request.message.voice = voice;
+        if (request.voices > 0)
+          handleMessageToVoices(request.message, request.type, end);
+        else
           handleMessage(request.message, request.type);
-        }
         break;
       case PostedRequest::CONNECT:
         for (int voice = first; voice < end; ++voice) connectModulation(request.type, request.destination, voice);
@@ -66,11 +70,17 @@ void CLumo::drainPostedRequests() {
       case PostedRequest::DISCONNECT:
         for (int voice = first; voice < end; ++voice) disconnectModulation(request.destination, request.type, voice);
         break;
-      case PostedRequest::LINES:
-        receiveEffectLines(request.lines);
-        break;
     }
   }
+  PostedNote note;
+  while (postedNotes_.pop(note)) {
+    EngineMessage m;
+    m.code = note.code;
+    m.note = note.note;
+    m.velocity = note.velocity;
+    handleNoteMessage(m);
+  }
+  receiveSentEffectLines();
   settleEffectLines();
 }
 
@@ -322,6 +332,18 @@ int CLumo::handleMessage(EngineMessage& m, int32_t type) {
   if (EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)])
     handler(*this, m, type);
   return 0;
+}
+
+void CLumo::handleMessageToVoices(EngineMessage& m, int32_t type, int voices) {
+  // Checked once: only the voice field differs from one voice to the next.
+  if (!messageFloatsAreFinite(m, type) || type < 0 || type >= kMessageTypeLimit) return;
+  const EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)];
+  if (handler == nullptr) return;
+  const int end = std::min(voices, kMaxVoices);
+  for (int voice = 0; voice < end; ++voice) {
+    m.voice = voice;
+    handler(*this, m, type);
+  }
 }
 
 void CLumo::startNewSound() {

@@ -42,6 +42,22 @@ bool EffectLineMemory::provide(int effect, std::size_t floats, bool resize, Line
   return true;
 }
 
+void EffectLineMemory::send(const LineHandOver& handOver) {
+  const int e = index(handOver.effect);
+  // provide gave this block only with nothing else on its way: the render
+  // thread has taken what the slot held before.
+  sent_[e] = handOver;
+  sentGeneration_[e].store(handOver.generation, std::memory_order_release);
+}
+
+bool EffectLineMemory::takeSent(int effect, LineHandOver& handOver) const {
+  const int e = index(effect);
+  const int32_t sent = sentGeneration_[e].load(std::memory_order_acquire);
+  if (sent == 0 || sent <= received_[e].load(std::memory_order_relaxed)) return false;
+  handOver = sent_[e];
+  return true;
+}
+
 void EffectLineMemory::withdraw(const LineHandOver& handOver) {
   for (Block& block : blocks_[index(handOver.effect)]) {
     if (block.generation != handOver.generation || !block.memory) continue;

@@ -10,8 +10,10 @@
 // page is mapped before the render thread writes to it (and, for the chorus
 // and the delay, which write through all of theirs in their first pass,
 // touched, since a page's first touch can cost more than its mapping), and hands it over
-// through the engine's request queue; the render thread lends it to the
-// effect. When the effect is switched off the render thread only drops it
+// in a slot of its effect's own (at most one block per effect is on its way
+// at a time), never through the engine's request queue: a provider stalled in
+// the middle of a hand-over holds back nothing else. The render thread lends
+// it to the effect. When the effect is switched off the render thread only drops it
 // and says so; the next thread that provides memory frees it. This side
 // keeps ownership throughout, so nothing is freed while the render thread
 // may still reach it.
@@ -56,12 +58,15 @@ class EffectLineMemory {
   // ---- Provider side ----
   // Frees every block the render thread took and no longer holds.
   void freeDropped();
-  // A block of `floats` for `effect`: true with the hand-over to post. For a
+  // A block of `floats` for `effect`: true with its hand-over. For a
   // switch-on (`resize` false) only when the effect has no block out (held,
   // or on its way); for a block of another size (`resize`) when none is on
   // its way. False then, or when the memory is not there.
   bool provide(int effect, std::size_t floats, bool resize, LineHandOver& handOver);
-  // The hand-over could not be posted: frees its block.
+  // Puts a hand-over of provide into its effect's slot, where the render
+  // thread finds it (takeSent).
+  void send(const LineHandOver& handOver);
+  // The hand-over is not given after all: frees its block.
   void withdraw(const LineHandOver& handOver);
   // Floats of the block the render thread wants for the effect; 0: none.
   std::size_t wanted(int effect) const { return wanted_[index(effect)].load(std::memory_order_acquire); }
@@ -71,6 +76,8 @@ class EffectLineMemory {
   std::size_t ownedBytes() const;
 
   // ---- Render side ----
+  // The block sent for `effect` that has not arrived yet: true with it.
+  bool takeSent(int effect, LineHandOver& handOver) const;
   // A hand-over arrived; `held` when the effect took its block (and let go
   // of the one it had, if any).
   void received(const LineHandOver& handOver, bool held);
@@ -104,6 +111,10 @@ class EffectLineMemory {
   std::atomic<int32_t> held_[kLinedEffectCount] = {};
   std::atomic<std::size_t> wanted_[kLinedEffectCount] = {};
   std::atomic<std::size_t> switchOnSize_[kLinedEffectCount] = {};
+  // The slot of each effect: written by a provider only once every block
+  // sent before has arrived, published by its generation.
+  LineHandOver sent_[kLinedEffectCount] = {};
+  std::atomic<int32_t> sentGeneration_[kLinedEffectCount] = {};
   std::atomic<bool> toFree_{false};  // a block was dropped, refused or replaced since the last freeDropped
 };
 

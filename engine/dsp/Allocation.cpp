@@ -1,13 +1,59 @@
 #include "engine/dsp/Allocation.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace lumo::engine {
+
+struct SharedRun {
+  unsigned char* start = nullptr;
+  const PageSource* source = nullptr;
+  std::size_t used = 0;
+  int blocks = 0;  // cut and not freed yet
+};
 
 namespace {
 std::atomic<PageMapper> installedMapper{nullptr};
 std::atomic<const PageSource*> installedSource{nullptr};
+
+// The run small blocks are cut from now, and the lock of every run's count.
+std::mutex sharedRunsLock;
+SharedRun* currentRun = nullptr;
+
+// Gives a run back once nothing is cut from it any more (under the lock).
+void giveBackIfDone(SharedRun* run) {
+  if (run == currentRun || run->blocks > 0) return;
+  run->source->give(run->start, kSharedRunBytes);
+  delete run;
+}
+
+FreshPages cutSharedBlock(const PageSource* source, std::size_t bytes) {
+  const std::size_t size = (bytes + kSharedBlockAlignment - 1) / kSharedBlockAlignment * kSharedBlockAlignment;
+  const std::lock_guard<std::mutex> guard(sharedRunsLock);
+  if (currentRun == nullptr || currentRun->source != source || currentRun->used + size > kSharedRunBytes) {
+    void* pages = source->take(kSharedRunBytes);
+    if (pages == nullptr) return {};
+    auto* run = new (std::nothrow) SharedRun{static_cast<unsigned char*>(pages), source, 0, 0};
+    if (run == nullptr) {
+      source->give(pages, kSharedRunBytes);
+      return {};
+    }
+    SharedRun* previous = currentRun;
+    currentRun = run;
+    if (previous != nullptr) giveBackIfDone(previous);
+  }
+  void* block = currentRun->start + currentRun->used;
+  currentRun->used += size;
+  ++currentRun->blocks;
+  return FreshPages{block, bytes, source, currentRun};
+}
 }  // namespace
+
+void releaseSharedBlock(SharedRun* run) {
+  const std::lock_guard<std::mutex> guard(sharedRunsLock);
+  --run->blocks;
+  giveBackIfDone(run);
+}
 
 void setPageMapper(PageMapper mapper) { installedMapper.store(mapper, std::memory_order_release); }
 
@@ -28,9 +74,10 @@ void touchPages(void* start, std::size_t bytes) {
   if (bytes != 0) rewrite(bytes - 1);
 }
 
-FreshPages takeFreshPages(std::size_t bytes) {
+FreshPages takeFreshPages(std::size_t bytes, std::size_t alignment) {
   const PageSource* source = installedSource.load(std::memory_order_acquire);
-  if (source == nullptr || bytes < kFreshPagesFrom) return {};
+  if (source == nullptr || bytes == 0) return {};
+  if (bytes < kFreshPagesFrom) return alignment <= kSharedBlockAlignment ? cutSharedBlock(source, bytes) : FreshPages{};
   void* start = source->take(bytes);
   if (start == nullptr) return {};
   return FreshPages{start, bytes, source};

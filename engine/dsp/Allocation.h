@@ -13,10 +13,15 @@
 // platform headers):
 // - a page source gives blocks of a page and more (kFreshPagesFrom bytes)
 //   whole pages of their own, mapped and zeroed by the system, and takes
-//   them back when the block is freed. Nothing writes such a block before
-//   its unit does (unless its owner touches it with touchPages, for a unit
-//   that writes all of it soon), and a page its unit never uses is never
-//   touched: on a virtual machine each page's first touch can cost tens of
+//   them back when the block is freed. Smaller blocks share runs of its
+//   pages (kSharedRunBytes each), cut one after the other and given back
+//   as a whole once every block cut from a run is freed: what the render
+//   thread writes is on the source's pages, none of it on the heap's (the
+//   plug-in's source keeps its pages out of forked children, which would
+//   share them until the next write of each, a page fault on the render
+//   thread). Nothing writes such a block before its unit does (unless its
+//   owner touches it with touchPages, for a unit that writes all of it
+//   soon), and a page its unit never uses is never touched: on a virtual machine each page's first touch can cost tens of
 //   microseconds even when it is mapped, far more than mapping it. Zeroing a block of a
 //   few pages from the heap touches them all (and the heap's own headers);
 //   from the source, a second instance touches about 20 fewer pages.
@@ -46,6 +51,9 @@ struct PageSource {
 
 // Blocks of at least this size take pages of their own from the page source.
 constexpr std::size_t kFreshPagesFrom = 4 * 1024;
+// Smaller ones are cut from shared runs of this size, each on a cache line of its own.
+constexpr std::size_t kSharedRunBytes = 16 * 1024;
+constexpr std::size_t kSharedBlockAlignment = 64;
 
 // Process-wide; any thread, before or between engines' inits. A source must
 // outlive every block taken from it.
@@ -61,15 +69,22 @@ void mapPages(void* start, std::size_t bytes);
 // allocates it, so that the render thread does not pay for it.
 void touchPages(void* start, std::size_t bytes);
 
+// A run of a source's pages small blocks are cut from.
+struct SharedRun;
+
 // Pages a block took from a source.
 struct FreshPages {
   void* start = nullptr;
   std::size_t bytes = 0;
   const PageSource* source = nullptr;
+  SharedRun* run = nullptr;  // the block is cut from a shared run
 };
-// Pages of the installed source for a block of `bytes`: none (start null)
-// without a source, for a small block, or when the source has none.
-FreshPages takeFreshPages(std::size_t bytes);
+// Pages of the installed source for a block of `bytes` aligned to
+// `alignment`: none (start null) without a source, for an empty block, or
+// when the source has none.
+FreshPages takeFreshPages(std::size_t bytes, std::size_t alignment);
+// A block cut from `run` is freed (any thread but the render thread).
+void releaseSharedBlock(SharedRun* run);
 
 // Frees a block of allocateArray: destroys its elements and gives its
 // memory back where it came from.
@@ -80,7 +95,9 @@ struct ArrayRelease {
 
   void operator()(T* block) const noexcept {
     std::destroy_n(block, count);
-    if (pages.source != nullptr) {
+    if (pages.run != nullptr) {
+      releaseSharedBlock(pages.run);
+    } else if (pages.source != nullptr) {
       pages.source->give(pages.start, pages.bytes);
     } else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
       ::operator delete[](block, std::align_val_t(alignof(T)));
@@ -98,7 +115,7 @@ template <class T>
   constexpr bool kZeroIsValue = std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>;
   if (count > std::size_t(-1) / sizeof(T)) return nullptr;
   const std::size_t bytes = count * sizeof(T);
-  const FreshPages pages = takeFreshPages(bytes);
+  const FreshPages pages = takeFreshPages(bytes, alignof(T));
   void* memory = pages.start;
   const bool fresh = memory != nullptr;
   if (!fresh) {

@@ -1,7 +1,9 @@
 #pragma once
 // Bounded lock-free queue of trivially copyable items: any number of
 // producers, one consumer. Storage is allocated and mapped once by the
-// constructor; push and pop never allocate, lock or block.
+// constructor, as the engine's blocks are (Allocation.h: whole pages of
+// their own from the page source, mapped and zeroed by the system); push and
+// pop never allocate, lock, block or meet a page not mapped yet.
 //
 // A ring of slots, each with a sequence number that says whose turn it is:
 // a producer claims the tail with a compare-and-swap, writes its item and
@@ -18,21 +20,33 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/dsp/Allocation.h"
+
+namespace lumo::engine {
+// Tests only: called by every producer of every MpscQueue between claiming
+// its slot and publishing it (null: none), to stall a producer just there.
+inline std::atomic<void (*)()> mpscQueueClaimHookForTests{nullptr};
+}  // namespace lumo::engine
+
 template <typename T>
 class MpscQueue {
   static_assert(std::is_trivially_copyable_v<T>, "items are copied as plain records");
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "the storage is allocated as bytes");
 
  public:
-  // `capacity` is rounded up to a power of two.
+  // `capacity` is rounded up to a power of two. Without the memory for it
+  // the queue takes nothing (every push is refused).
   explicit MpscQueue(std::size_t capacity)
       : size_(roundUp(capacity)),
         mask_(size_ - 1),
-        sequences_(new std::atomic<std::size_t>[size_]),
-        bytes_(new unsigned char[size_ * sizeof(T)]) {
+        sequences_(lumo::engine::allocateArray<std::atomic<std::size_t>>(size_)),
+        bytes_(lumo::engine::allocateArray<unsigned char>(size_ * sizeof(T))) {
+    if (!sequences_ || !bytes_) {
+      sequences_.reset();
+      bytes_.reset();
+      return;
+    }
     for (std::size_t i = 0; i < size_; ++i) sequences_[i].store(i, std::memory_order_relaxed);
-    // Every page mapped now: no producer maps one at its first write.
-    std::memset(bytes_.get(), 0, size_ * sizeof(T));
   }
   MpscQueue(const MpscQueue&) = delete;
   MpscQueue& operator=(const MpscQueue&) = delete;
@@ -41,6 +55,7 @@ class MpscQueue {
 
   // Any thread. False when full.
   bool push(const T& item) {
+    if (!bytes_) return false;
     std::size_t position = tail_.load(std::memory_order_relaxed);
     for (;;) {
       const std::size_t sequence = sequences_[position & mask_].load(std::memory_order_acquire);
@@ -53,13 +68,23 @@ class MpscQueue {
         position = tail_.load(std::memory_order_relaxed);
       }
     }
+    if (void (*hook)() = lumo::engine::mpscQueueClaimHookForTests.load(std::memory_order_relaxed)) hook();
     std::memcpy(slot(position), &item, sizeof(T));
     sequences_[position & mask_].store(position + 1, std::memory_order_release);
     return true;
   }
 
+  // Slots free at this moment, as a producer sees them: exact while no other
+  // producer pushes meanwhile (the consumer only makes more).
+  std::size_t freeSlots() const {
+    if (!bytes_) return 0;
+    const std::size_t used = tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire);
+    return used < size_ ? size_ - used : 0;
+  }
+
   // The consumer. False when nothing is published at the head.
   bool pop(T& item) {
+    if (!bytes_) return false;
     const std::size_t position = head_.load(std::memory_order_relaxed);
     const std::size_t sequence = sequences_[position & mask_].load(std::memory_order_acquire);
     if (sequence != position + 1) return false;
@@ -79,8 +104,8 @@ class MpscQueue {
 
   const std::size_t size_;
   const std::size_t mask_;
-  std::unique_ptr<std::atomic<std::size_t>[]> sequences_;
-  std::unique_ptr<unsigned char[]> bytes_;
+  lumo::engine::EngineArray<std::atomic<std::size_t>> sequences_;
+  lumo::engine::EngineArray<unsigned char> bytes_;
   alignas(64) std::atomic<std::size_t> tail_{0};
   // Read and written by the consumer only; atomic because the consumer's
   // role may pass between threads (the plug-in hands it over under its own

@@ -25,7 +25,12 @@ void* takeFreshPages(std::size_t bytes) {
   // A private writable mapping is populated for writing (on every kernel
   // that knows the flag): its pages are the process's own, zeroed.
   void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return pages == MAP_FAILED ? nullptr : pages;
+  if (pages == MAP_FAILED) return nullptr;
+  // The mapping's last page is the block's too. Unmapped as a whole, it
+  // needs no giving back to children.
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  ::madvise(pages, (bytes + page - 1) / page * page, MADV_DONTFORK);
+  return pages;
 }
 
 void giveBackPages(void* start, std::size_t bytes) {

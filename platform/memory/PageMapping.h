@@ -15,7 +15,12 @@ bool mapPagesForWriting(void* start, std::size_t bytes);
 
 // Pages of their own from the system holding `bytes`, zeroed and mapped for
 // writing in one call (as far as the system can), or null. Nothing in the
-// process has touched them: a byte never written is never touched.
+// process has touched them: a byte never written is never touched. They are
+// kept out of every child the process forks: a fork shares the process's
+// pages with the child until either writes, and the next write of each,
+// by a real-time thread as much as any, would fault, however long ago it
+// was mapped (a GUI toolkit forks to run a program as its first window
+// opens). So no child may use them.
 void* takeFreshPages(std::size_t bytes);
 // Gives back what takeFreshPages gave (the same `bytes`).
 void giveBackPages(void* start, std::size_t bytes);

@@ -41,6 +41,17 @@ class ProcessLockImpl {
     }
   }
 
+  // The same without waiting: true when no audio render of this lock runs
+  // (the counter stays raised until release), false when one does (the
+  // counter is lowered again).
+  bool tryAcquire() {
+    holders_.fetch_add(1);
+    if (audioInside_.load() == 0 || pthread_equal(audioSectionThread_.load(std::memory_order_relaxed), pthread_self()) != 0)
+      return true;
+    release();
+    return false;
+  }
+
   // Lowers the counter; an unmatched release leaves it at 0.
   void release() {
     int32_t current = holders_.load();

@@ -242,7 +242,7 @@ void MidiInput::onNoteEvent(int note, int velocity, int channel) {
   message.code = velocity > 0 ? NOTE_CODE_ON : NOTE_CODE_OFF;
   message.note = note;
   message.velocity = velocity > 0 ? velocity : 0;
-  link_.sendToEngine(message, MSG_NOTE);
+  link_.sendNote(message);
   if (velocity <= 0) {
     // A release ends any recording pass: the four curves are shown anew (on
     // the audio thread by the next callback that owns the record, when this

@@ -6,23 +6,31 @@
 namespace lumo::plugin {
 
 void EngineLink::start(int32_t voiceCount) {
-  inverseSampleRate_ = 1.0f / kStartSampleRate;
   EngineMessage setup{};
   setup.voiceCount = voiceCount;
   ready_ = engine_.init(setup) == 0 && engine_.isReady() ? 1 : 0;
-  EngineMessage rate{};
-  rate.sampleRate = kStartSampleRate;
-  engine_.handleMessage(rate, MSG_SAMPLE_RATE);
+  // The engine starts at the start rate; a rate set before (there is none
+  // yet as the plug-in starts) follows at once.
+  rateApplied_ = 0.0f;
+  landHandedOver();
 }
 
 void EngineLink::setSampleRate(float rate) {
-  sampleRateChanging_ = 1;
   const float usable = (std::isfinite(rate) && rate >= 1.0f) ? rate : 1.0f;
-  inverseSampleRate_ = 1.0f / usable;
-  EngineMessage message{};
-  message.sampleRate = usable;
-  sendToEngine(message, MSG_SAMPLE_RATE);
-  sampleRateChanging_ = 0;
+  rateSet_.store(usable, std::memory_order_release);
+  if (threads_.mayCallEngineDirectly()) landHandedOver();
+}
+
+void EngineLink::landHandedOver() {
+  const float rate = rateSet_.load(std::memory_order_acquire);
+  if (rate != rateApplied_) {
+    rateApplied_ = rate;
+    inverseSampleRate_ = 1.0f / rate;
+    EngineMessage message{};
+    message.sampleRate = rate;
+    engine_.handleMessage(message, MSG_SAMPLE_RATE);
+  }
+  engine_.applyPostedRequests();
 }
 
 void EngineLink::sendToEngine(EngineMessage& message, int32_t type) {
@@ -34,12 +42,18 @@ void EngineLink::sendToEngine(EngineMessage& message, int32_t type) {
   if (!engine_.postMessage(message, type)) requestCatchUp();
 }
 
+void EngineLink::sendNote(EngineMessage& message) {
+  if (threads_.mayCallEngineDirectly()) {
+    engine_.handleMessage(message, MSG_NOTE);
+    return;
+  }
+  // More than the queue holds between two blocks is more than a hand plays on a keyboard.
+  (void)engine_.postNote(message);
+}
+
 void EngineLink::sendPerVoice(EngineMessage& message, int32_t type) {
   if (threads_.mayCallEngineDirectly()) {
-    for (int voice = 0; voice < kVoices; ++voice) {
-      message.voice = voice;
-      engine_.handleMessage(message, type);
-    }
+    engine_.handleMessageToVoices(message, type, kVoices);
     return;
   }
   if (handOverFailed()) return;

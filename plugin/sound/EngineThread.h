@@ -18,6 +18,11 @@
 // The marks live in the plug-in object, not in thread-local storage: a
 // thread's first touch of a loaded module's thread-local storage has the C
 // library allocate it, and the host's audio thread must never allocate.
+//
+// Whether the host may render at all: not before its first resume (or
+// first callback), nor after a suspend until it resumes or calls back. While
+// it may not, the record's owner calls the engine directly (LiveProgram):
+// nothing would take what it handed over.
 
 #include <pthread.h>
 
@@ -42,6 +47,16 @@ class EngineThreads {
     return isThisThread(realTime_) || (isThisThread(hostAudio_) && !pthread_equal(creator_, pthread_self()));
   }
 
+  // Any thread: the host resumed, or called back since it last suspended.
+  bool audioMayRun() const { return audioMayRun_.load(std::memory_order_acquire); }
+  // The host's resume and suspend.
+  void setAudioMayRun(bool mayRun) { audioMayRun_.store(mayRun, std::memory_order_release); }
+  // Every audio callback: the host renders whatever it said (a load and a
+  // compare: the flag's line is not written every block).
+  void audioCallbackCame() {
+    if (!audioMayRun_.load(std::memory_order_relaxed)) audioMayRun_.store(true, std::memory_order_release);
+  }
+
  private:
   friend class EngineThreadScope;
   friend class NoWaitScope;
@@ -58,6 +73,7 @@ class EngineThreads {
   // that made the instance.
   std::atomic<pthread_t> hostAudio_{0};
   const pthread_t creator_;
+  std::atomic<bool> audioMayRun_{false};
 };
 
 // Marks this thread in one slot for the length of a scope, and gives the
@@ -81,7 +97,9 @@ class EngineThreadScope : ThreadMarkScope {
  public:
   EngineThreadScope(EngineThreads& threads, bool realTime)
       : ThreadMarkScope(realTime ? threads.realTime_ : threads.direct_) {
-    if (realTime) threads.hostAudio_.store(pthread_self(), std::memory_order_relaxed);
+    if (!realTime) return;
+    threads.hostAudio_.store(pthread_self(), std::memory_order_relaxed);
+    threads.audioCallbackCame();
   }
 };
 

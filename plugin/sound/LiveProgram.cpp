@@ -1,6 +1,7 @@
 #include "plugin/sound/LiveProgram.h"
 
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "plugin/model/BandDecoders.h"
@@ -55,8 +56,11 @@ LiveProgram::LiveProgram(EngineThreads& threads, EngineLink& link, PresetPositio
     : threads_(threads), link_(link), positions_(positions), worker_(worker), dispatch_(link, positions) {}
 
 void LiveProgram::createRecord() {
-  record_ = std::make_unique<ProgramRecord>();
-  std::memset(record_.get(), 0, sizeof(ProgramRecord));
+  // Zeroed, on pages of its own as the engine's blocks are: the audio
+  // thread writes it too, and no fork may share its pages.
+  lumo::engine::EngineArray<ProgramRecord> block = lumo::engine::allocateArray<ProgramRecord>(1);
+  if (!block) throw std::bad_alloc();
+  record_ = RecordPointer(block.release(), block.get_deleter());
 }
 
 RecordLock LiveProgram::lockRecord() {
@@ -86,7 +90,32 @@ void LiveProgram::landHandedOverRequests() {
   // An owner that reaches the engine directly (the audio callbacks) lets
   // what earlier owners handed over land first: a value it applied now
   // would otherwise be overtaken by an older one still in the queue.
-  if (threads_.mayCallEngineDirectly()) link_.engine().applyPostedRequests();
+  if (threads_.mayCallEngineDirectly()) link_.landHandedOver();
+}
+
+void LiveProgram::reachEngineFor(int index) {
+  if (isPosition(index) || threads_.mayCallEngineDirectly()) return;
+  // The hand-over lands only when a block runs, and only what fits: while
+  // the host renders nothing (suspended, or not yet resumed), or once the
+  // queue runs short, this owner keeps the render out and calls the engine
+  // directly for the rest of its ownership, after what it handed over.
+  if (threads_.audioMayRun() && link_.handOverRoomForAValue()) return;
+  // A thread that must not wait (the host's audio thread, between its
+  // callbacks too) takes the engine only where no render runs; else it
+  // hands over what fits, and a value that does not asks for a catch-up.
+  const bool mayWait = threads_.mayWaitOnThisThread() && !threads_.onHostAudioThread();
+  const bool held = mayWait ? (processLock_.acquire(), true) : processLock_.tryAcquire();
+  if (!held) return;
+  engineMark_.emplace(threads_, false);
+  link_.landHandedOver();
+}
+
+void LiveProgram::letEngineGo() {
+  if (!engineMark_) return;
+  engineMark_.reset();
+  processLock_.release();
+  // An effect switched on meanwhile gets its lines from the worker, as from a callback.
+  if (link_.engine().effectLinesNeedService()) worker_.requestService();
 }
 
 void LiveProgram::ownershipEnding() {
@@ -97,9 +126,10 @@ void LiveProgram::ownershipEnding() {
   }
   for (;;) {
     applyWaitingValues();
-    publishValues();
+    if (publishAll_.exchange(false, std::memory_order_relaxed)) publishValues();
     EditorNotices notices;
     takeEditorNotices(notices);
+    letEngineGo();
     ownerDepth_ = 0;
     ownerThread_.store(0, std::memory_order_relaxed);
     recordMutex_.unlock();
@@ -134,11 +164,17 @@ void LiveProgram::applyValue(int index, float value) {
   // Readers see a value at once, but a whole sound only when it is whole:
   // a rewrite publishes as it lets go.
   if (rewrites_ == 0) published_[index].store(parameterTable_.getValue(index, *record_), std::memory_order_relaxed);
+  // Converting an internal value or a pulse width may change other values
+  // of the record (a wave's band sets its width, a row's source is made valid).
+  if (index >= kHostParameterCount || (index >= WIDTH_OSC1 && index <= WIDTH_OSC3))
+    publishAll_.store(true, std::memory_order_relaxed);
   if (index < kHostParameterCount && index != FORMANT_LISTENER_X && index != FORMANT_LISTENER_Y &&
       !dispatch_.catchingUp())
     link_.engine().recordParameterChange(index, value);
   // A position change may load a preset: the caller hands it on once that may happen.
-  if (!isPosition(index)) dispatch_.convertParameter(*record_, index, value);
+  if (isPosition(index)) return;
+  reachEngineFor(index);
+  dispatch_.convertParameter(*record_, index, value);
 }
 
 void LiveProgram::publishValues() {
@@ -238,7 +274,7 @@ void LiveProgram::resendProgram() {
 }
 
 void LiveProgram::catchUpWithRecord() {
-  link_.engine().applyPostedRequests();
+  link_.landHandedOver();
   dispatch_.setCatchingUp(true);
   dispatch_.setRepushing(true);
   for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index), Origin::Resend);
@@ -262,8 +298,9 @@ LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLi
     : program_(program), lines_(lines), since_(since) {
   held_.emplace(program);
   ++program.rewrites_;
+  program.publishAll_.store(true, std::memory_order_relaxed);
   // What other threads handed over before lands first, in order.
-  program.link_.engine().applyPostedRequests();
+  program.link_.landHandedOver();
 }
 
 LiveProgram::RecordRewrite::~RecordRewrite() {
@@ -274,7 +311,7 @@ LiveProgram::RecordRewrite::~RecordRewrite() {
   });
   CLumo& engine = program_.link_.engine();
   if (lines_ != nullptr) engine.takePreparedEffectLines(lines_->handOvers_, lines_->count_);
-  engine.applyPostedRequests();
+  program_.link_.landHandedOver();
   --program_.rewrites_;
   held_.reset();
   // Lines of another size, or for an effect nothing was prepared for: made

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "engine/core/EffectLineMemory.h"
+#include "engine/dsp/Allocation.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/ProcessLockImpl.h"
 #include "plugin/model/ParameterTable.h"
@@ -47,8 +48,15 @@ class LiveProgram {
   void releaseRecord() { record_.reset(); }
   bool hasRecord() const { return record_ != nullptr; }
   // The record itself: the caller owns it (lockRecord) or is its only user.
-  ProgramRecord& record() { return *record_; }
-  ProgramRecord* recordPointer() { return record_.get(); }
+  // Whatever it writes is published as the owner lets go.
+  ProgramRecord& record() {
+    publishAll_.store(true, std::memory_order_relaxed);
+    return *record_;
+  }
+  ProgramRecord* recordPointer() {
+    publishAll_.store(true, std::memory_order_relaxed);
+    return record_.get();
+  }
   // The record's owner on this thread: waits where the thread may wait,
   // only tries in the audio callbacks and in a NoWaitScope.
   RecordLock lockRecord();
@@ -163,6 +171,11 @@ class LiveProgram {
   void ownershipTaken();
   void ownershipEnding();
   void landHandedOverRequests();
+  // The owner, before it converts a value: the engine taken directly when a
+  // hand-over would not land (nothing renders, or the queue runs short).
+  void reachEngineFor(int index);
+  // The outermost owner as it lets go: the engine it took, let go.
+  void letEngineGo();
   // The caller owns the record.
   void applyWaitingValues();
   void applyValue(int index, float value);
@@ -185,7 +198,8 @@ class LiveProgram {
   EngineLink& link_;
   PresetPositionListener& positions_;
   PresetPositionWorker& worker_;
-  std::unique_ptr<ProgramRecord> record_;
+  using RecordPointer = std::unique_ptr<ProgramRecord, lumo::engine::ArrayRelease<ProgramRecord>>;
+  RecordPointer record_;
   // Guards the record and the state derived from it (RecordLock.h).
   mutable std::recursive_mutex recordMutex_;
   mutable std::atomic<uint64_t> recordOwnerships_{0};  // written by the record's owner
@@ -193,9 +207,15 @@ class LiveProgram {
   std::atomic<pthread_t> ownerThread_{0};
   int ownerDepth_ = 0;
   int rewrites_ = 0;  // RecordRewrites under way (the owner's)
+  // Set while the owner holds the process lock and calls the engine
+  // directly (reachEngineFor), until it lets the record go.
+  std::optional<EngineThreadScope> engineMark_;
   ParameterValueSlots slots_;
   // The record's values as its last owner left them, for readers that do not own it.
   std::atomic<float> published_[kValueCount] = {};
+  // Set when the record may have changed beyond the values applied one by
+  // one (each publishes its own): the owner then publishes them all.
+  std::atomic<bool> publishAll_{true};
   // Values the owner changed that the editor hears once the record is free.
   float editorValues_[kValueCount] = {};
   bool editorWaiting_[kValueCount] = {};

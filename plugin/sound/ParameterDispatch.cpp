@@ -133,8 +133,12 @@ struct ParameterDispatch::Handlers {
     d.sendDelayWet(r);
   }
   static void voiceSwitches(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendVoiceSwitches(r); }
-  static void mixerLevels(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendMixerLevels(r); }
-  static void filter(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendFilter(r); }
+  static void mixerLevel(ParameterDispatch& d, ProgramRecord& r, int index, float) {
+    // A level changes its own channel's gain only.
+    d.sendMixerLevel(r, index <= LEVEL_OSC3 ? index - LEVEL_OSC1 : 3 + index - LEVEL_NOISE);
+  }
+  static void filterVoices(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendFilterVoices(r); }
+  static void filterAmount(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendFilterAmount(r); }
   static void filterEnvelope(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendEnvelope(r, 0); }
   static void ampEnvelope(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendEnvelope(r, 1); }
   static void lfo(ParameterDispatch& d, ProgramRecord& r, int, float) { d.sendLfo(r); }
@@ -213,10 +217,11 @@ struct ParameterDispatch::Handlers {
       {MODUL_FILTRE, MODUL_FILTRE, voiceSwitches},
       {KEYB_OSC2, KEYB_OSC2, voiceSwitches},
       {FINE_OSC2, FINE_OSC3, fineTune},
-      {LEVEL_OSC1, LEVEL_OSC3, mixerLevels},
-      {LEVEL_NOISE, LEVEL_EXT, mixerLevels},
+      {LEVEL_OSC1, LEVEL_OSC3, mixerLevel},
+      {LEVEL_NOISE, LEVEL_EXT, mixerLevel},
       {WIDTH_OSC1, WIDTH_OSC3, pulseWidth},
-      {CUT_OFF, AMOUNT, filter},  // cutoff, emphasis, envelope amount
+      {CUT_OFF, EMPHASIS, filterVoices},
+      {AMOUNT, AMOUNT, filterAmount},  // the filter envelope's amount
       {TEMPS_ATTAQUE_VCF, LEVEL_SUSTAIN_VCF, filterEnvelope},
       {TEMPS_ATTAQUE_VCA, LEVEL_SUSTAIN_VCA, ampEnvelope},
       {LFO_RATE, LFO_RATE, lfo},

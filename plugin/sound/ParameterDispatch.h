@@ -81,7 +81,9 @@ class ParameterDispatch {
 
   // ---- Groups re-sent whole (ParameterGroups.cpp) ----
   void sendVoiceDetune(const ProgramRecord& r);
-  void sendFilter(const ProgramRecord& r);
+  // Cutoff and emphasis, and the envelope amount, each for every voice.
+  void sendFilterVoices(const ProgramRecord& r);
+  void sendFilterAmount(const ProgramRecord& r);
   void sendEnvelope(const ProgramRecord& r, int which);
   void sendChorus(const ProgramRecord& r);
   void sendDelaySide(const ProgramRecord& r, bool left);
@@ -89,6 +91,9 @@ class ParameterDispatch {
   void sendLfo(const ProgramRecord& r);
   void sendArpeggiator(const ProgramRecord& r);
   void sendVoiceSwitches(const ProgramRecord& r);
+  // One source channel's level (0-4: three oscillators, noise, the
+  // external input), or all five (their gains follow the soft clip).
+  void sendMixerLevel(const ProgramRecord& r, int channel);
   void sendMixerLevels(const ProgramRecord& r);
   void sendOscillator(ProgramRecord& r, int oscillator);
   void sendNoise(const ProgramRecord& r);

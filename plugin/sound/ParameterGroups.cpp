@@ -118,18 +118,17 @@ void ParameterDispatch::sendVoiceDetune(const ProgramRecord& r) {
   link_.sendToEngine(second, secondType);
 }
 
-void ParameterDispatch::sendFilter(const ProgramRecord& r) {
-  EngineMessage voiceMessage{};
-  voiceMessage.cutoff = cutoffHz(r.cutoff);
-  voiceMessage.emphasis = emphasis(r.emphasis);
-  EngineMessage amountMessage{};
-  amountMessage.amount = r.contourAmount;
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    voiceMessage.voice = voice;
-    link_.sendToEngine(voiceMessage, MSG_FILTER_VOICE);
-    amountMessage.voice = voice;
-    link_.sendToEngine(amountMessage, MSG_FILTER_AMOUNT);
-  }
+void ParameterDispatch::sendFilterVoices(const ProgramRecord& r) {
+  EngineMessage m{};
+  m.cutoff = cutoffHz(r.cutoff);
+  m.emphasis = emphasis(r.emphasis);
+  link_.sendPerVoice(m, MSG_FILTER_VOICE);
+}
+
+void ParameterDispatch::sendFilterAmount(const ProgramRecord& r) {
+  EngineMessage m{};
+  m.amount = r.contourAmount;
+  link_.sendPerVoice(m, MSG_FILTER_AMOUNT);
 }
 
 void ParameterDispatch::sendEnvelope(const ProgramRecord& r, int which) {
@@ -212,19 +211,16 @@ void ParameterDispatch::sendVoiceSwitches(const ProgramRecord& r) {
   link_.sendToEngine(m, MSG_VOICE_SWITCHES);
 }
 
-void ParameterDispatch::sendMixerLevels(const ProgramRecord& r) {
-  const float levels[5] = {r.osc1Level, r.osc2Level, r.osc3Level, r.noiseLevel, r.externalLevel};
-  float gains[5];
-  for (int channel = 0; channel < 5; ++channel) gains[channel] = levelGain(levels[channel], r.softClip);
+void ParameterDispatch::sendMixerLevel(const ProgramRecord& r, int channel) {
+  const float levels[kMixerSourceChannels] = {r.osc1Level, r.osc2Level, r.osc3Level, r.noiseLevel, r.externalLevel};
   EngineMessage m{};
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    m.voice = voice;
-    for (int channel = 0; channel < 5; ++channel) {
-      m.index = channel;
-      m.level = gains[channel];
-      link_.sendToEngine(m, MSG_MIXER_LEVEL);
-    }
-  }
+  m.index = channel;
+  m.level = levelGain(levels[channel], r.softClip);
+  link_.sendPerVoice(m, MSG_MIXER_LEVEL);
+}
+
+void ParameterDispatch::sendMixerLevels(const ProgramRecord& r) {
+  for (int channel = 0; channel < kMixerSourceChannels; ++channel) sendMixerLevel(r, channel);
 }
 
 void ParameterDispatch::sendOscillator(ProgramRecord& r, int n) {
@@ -260,12 +256,8 @@ void ParameterDispatch::sendOscillator(ProgramRecord& r, int n) {
     rangeType = MSG_VCO3_RANGE;
     waveType = MSG_VCO3_WAVE;
   }
-  for (int voice = 0; voice < EngineLink::kVoices; ++voice) {
-    range.voice = voice;
-    link_.sendToEngine(range, rangeType);
-    wave.voice = voice;
-    link_.sendToEngine(wave, waveType);
-  }
+  link_.sendPerVoice(range, rangeType);
+  link_.sendPerVoice(wave, waveType);
   lastWave_[n] = waves[n];
 }
 

@@ -116,25 +116,52 @@ TEST_F(FreshPageAllocation, LargeBlocksTakePagesNothingWritesAndGiveThemBack) {
   EXPECT_EQ(sourceLog.given[0].bytes, kFloats * sizeof(float));
 }
 
-TEST_F(FreshPageAllocation, SmallBlocksAndARefusingSourceUseTheHeapZeroed) {
-  struct Case {
-    const char* name;
-    std::size_t floats;
-    bool refuse;
-  };
-  const Case cases[] = {{"just under the threshold", kFreshPagesFrom / sizeof(float) - 1, false},
-                        {"a large block the source refuses", 100000, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sourceLog = SourceLog{};
-    sourceLog.refuse = c.refuse;
-    auto block = allocateArray<float>(c.floats);
-    ASSERT_NE(block, nullptr);
-    EXPECT_TRUE(sourceLog.taken.empty());
-    for (std::size_t i = 0; i < c.floats; ++i) ASSERT_EQ(block[i], 0.0f) << i;
-    block.reset();
-    EXPECT_TRUE(sourceLog.given.empty()) << "the heap's block goes back to the heap";
+TEST_F(FreshPageAllocation, ARefusingSourceLeavesTheBlockToTheHeapZeroed) {
+  constexpr std::size_t kFloats = 100000;
+  sourceLog.refuse = true;
+  auto block = allocateArray<float>(kFloats);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(sourceLog.taken.empty());
+  for (std::size_t i = 0; i < kFloats; ++i) ASSERT_EQ(block[i], 0.0f) << i;
+  block.reset();
+  EXPECT_TRUE(sourceLog.given.empty()) << "the heap's block goes back to the heap";
+}
+
+// Blocks under a page are cut one after the other from runs of the source's
+// pages, each on cache lines of its own and zeroed; a run goes back to the
+// source once every block cut from it is freed and another run took its place.
+TEST_F(FreshPageAllocation, SmallBlocksAreCutFromSharedRunsGivenBackOnceAllAreFreed) {
+  constexpr std::size_t kFloats = kFreshPagesFrom / sizeof(float) - 1;  // a line short of a page when rounded
+  constexpr std::size_t kPerRun = kSharedRunBytes / kFreshPagesFrom;
+  // A run taken by an earlier test may still have room: cut until a run of this test's begins.
+  std::vector<EngineArray<float>> earlier, first, second;
+  while (sourceLog.taken.empty() && earlier.size() <= kPerRun) earlier.push_back(allocateArray<float>(kFloats));
+  ASSERT_EQ(sourceLog.taken.size(), 1u);
+  first.push_back(std::move(earlier.back()));
+  earlier.pop_back();
+  const MappedRange run = sourceLog.taken[0];
+  EXPECT_EQ(run.bytes, kSharedRunBytes);
+  EXPECT_EQ(static_cast<void*>(first[0].get()), run.start);
+  while (first.size() < kPerRun) first.push_back(allocateArray<float>(kFloats));
+  EXPECT_EQ(sourceLog.taken.size(), 1u) << kPerRun << " blocks fit one run";
+  for (std::size_t n = 0; n < first.size(); ++n) {
+    ASSERT_NE(first[n], nullptr);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(first[n].get()), static_cast<unsigned char*>(run.start) + n * kFreshPagesFrom);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first[n].get()) % kSharedBlockAlignment, 0u);
+    for (std::size_t i = 0; i < kFloats; i += 511) ASSERT_EQ(first[n][i], 0.0f) << i;
+    first[n][kFloats - 1] = 1.0f;  // the block's last float is its own
   }
+  second.push_back(allocateArray<float>(kFloats));
+  ASSERT_EQ(sourceLog.taken.size(), 2u) << "a full run: the next block starts another";
+  EXPECT_EQ(second[0][0], 0.0f);
+  while (first.size() > 1) first.pop_back();
+  EXPECT_TRUE(sourceLog.given.empty()) << "a block cut from the run is still in use";
+  first.clear();
+  ASSERT_EQ(sourceLog.given.size(), 1u);
+  EXPECT_EQ(sourceLog.given[0].start, run.start);
+  EXPECT_EQ(sourceLog.given[0].bytes, kSharedRunBytes);
+  second.clear();
+  EXPECT_EQ(sourceLog.given.size(), 1u) << "the run blocks are cut from now stays";
 }
 
 // Elements with constructors are value-initialised and destroyed, on either memory.

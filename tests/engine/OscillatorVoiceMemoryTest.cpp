@@ -46,7 +46,8 @@ void giveVoiceMemoryPages(void* start, std::size_t bytes) { ::munmap(start, byte
 const lumo::engine::PageSource kVoiceMemorySource{&takeVoiceMemoryPages, &giveVoiceMemoryPages};
 
 // Pages touched, and all pages, of the bank's blocks other than its voice
-// records (which init writes for every voice).
+// records (which init writes for every voice) and the runs its small blocks
+// are cut from (shared with other blocks).
 struct RingPages {
   std::size_t touched = 0;
   std::size_t all = 0;
@@ -57,7 +58,7 @@ RingPages ringPages() {
   const std::size_t voiceRecords = 32 * sizeof(OscillatorVoice);
   RingPages pages;
   for (const VoiceMemoryBlock& block : voiceMemoryTaken) {
-    if (block.bytes == voiceRecords) continue;
+    if (block.bytes == voiceRecords || block.bytes == lumo::engine::kSharedRunBytes) continue;
     pages.touched += residentPages(block.start, block.bytes);
     pages.all += (block.bytes + page - 1) / page;
   }

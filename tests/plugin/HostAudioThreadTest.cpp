@@ -13,9 +13,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -67,6 +70,20 @@ constexpr bool kSleepsAreOurs = true;
 #endif
 #else
 constexpr bool kSleepsAreOurs = true;
+#endif
+
+// Page faults are ours only without a sanitizer: its shadow memory faults
+// on the first touch of every page the program touches.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kFaultsAreOurs = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kFaultsAreOurs = false;
+#else
+constexpr bool kFaultsAreOurs = true;
+#endif
+#else
+constexpr bool kFaultsAreOurs = true;
 #endif
 
 // The host's side of the plug-in's callback, as a host with a real-time
@@ -539,6 +556,66 @@ TEST_F(HostAudioThread, CallsIntoTheHostThatWaitedAreMadeOffTheAudioThread) {
   EXPECT_EQ(AutomatingHost::audioThreadRequests.load(), 0) << "requests of the host on its audio thread";
   EXPECT_EQ(AutomatingHost::automated[CUT_OFF].load(), 0.61f);
   EXPECT_EQ(AutomatingHost::displayUpdates.load(), 1);
+}
+
+// ---- The audio thread's calls find their memory there ----
+
+// The memory the audio thread's calls write (the engine's hand-over queue,
+// the values' slots, the engine's state and blocks) is mapped as the
+// instance is made, and stays the instance's own when the process forks (as
+// the GUI toolkit does to run a program as the first editor opens): shared
+// with the child, every page would fault at the audio thread's next write.
+// The host's audio thread automating before every block takes a few page
+// faults in our calls at most in its first second (its own stack and
+// buffers, shared with the child too), and none after it.
+TEST_F(HostAudioThread, ItsCallsTakeFewPageFaultsInTheFirstSecondAndNoneAfter) {
+  if (!kFaultsAreOurs) GTEST_SKIP() << "the sanitizer's shadow memory faults on every first touch";
+  // A fresh instance: the fixture's blocks and sets came from this thread.
+  plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+  ASSERT_NE(plugin, nullptr);
+  effect = plugin->getAeffect();
+  effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  lumo::testing::MidiEventList chord;
+  for (unsigned char note : {48, 55, 60, 64}) chord.add(0, 0x90, note, 100);
+  VstEvents* chordList = chord.get();
+  // A child that runs nothing of ours: forked and gone, as a toolkit's child
+  // that runs a program.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  constexpr int kFirstSecond = 48000 / kBlock, kAfter = 2 * kFirstSecond;
+  long firstSecond = 0, after = 0;
+  std::string firstAfter;
+  std::thread audio([&] {
+    becomeTheAudioThread();
+    const auto faulting = [&](int block, const char* what, auto&& call) {
+      rusage before{}, afterCall{};
+      ::getrusage(RUSAGE_THREAD, &before);
+      call();
+      ::getrusage(RUSAGE_THREAD, &afterCall);
+      const long faults = afterCall.ru_minflt - before.ru_minflt + afterCall.ru_majflt - before.ru_majflt;
+      (block < kFirstSecond ? firstSecond : after) += faults;
+      if (block >= kFirstSecond && faults > 0 && firstAfter.empty())
+        firstAfter = std::string(what) + " in block " + std::to_string(block);
+    };
+    for (int block = 0; block < kFirstSecond + kAfter; ++block) {
+      const float sweep = float(block % 50) / 50.0f;
+      for (int index = 0; index < kHostParameterCount; ++index)
+        faulting(block, "setParameter", [&] { set(index, 0.2f + 0.6f * std::fmod(sweep + 0.01f * float(index), 1.0f)); });
+      if (block == 0) faulting(block, "processEvents", [&] {
+          effect->dispatcher(effect, effProcessEvents, 0, 0, chordList, 0.0f);
+        });
+      faulting(block, "getParameter", [&] { get(CUT_OFF); });
+      faulting(block, "processReplacing", [&] { render(); });
+    }
+  });
+  audio.join();
+  EXPECT_LE(firstSecond, 10) << "page faults in the audio thread's calls of its first second";
+  EXPECT_EQ(after, 0) << "page faults after the first second; first: " << firstAfter;
 }
 
 // ---- No host callback under a lock of ours ----

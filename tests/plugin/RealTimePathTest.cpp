@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/sound/EngineThread.h"
@@ -525,12 +528,16 @@ TEST_F(RealTimePath, QuietCallbacksLeaveTheRecordAloneButTakeWhatTheTracksLeave)
   EXPECT_EQ(shownPositions(), 0) << "the cleared positions reach the editor";
 }
 
-TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
+// More changes between two blocks than the hand-over queue holds: the owner
+// of the record calls the engine directly once the queue runs short (the
+// render kept out meanwhile), so nothing overflows and the last value set
+// is the engine's.
+TEST_F(RealTimePath, TheValueSetLastWinsWhenTheHandOverQueueRunsShort) {
   auto cutoffAfter = [this](float value, int waveChanges) {
-    // 64 messages each (range and wave of 32 voices): 200 overflow the queue.
+    // Two requests each (range and wave of every voice): 1200 fill the queue.
     for (int i = 0; i < waveChanges; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
     plugin->setParameter(CUT_OFF, value);
-    EXPECT_EQ(plugin->engineLink().catchUpPending(), waveChanges > 0);
+    EXPECT_FALSE(plugin->engineLink().catchUpPending());
     render(1024);
     EXPECT_FALSE(plugin->engineLink().catchUpPending());
     return plugin->engine().inspectVoice(0).filterCutoff;
@@ -538,10 +545,13 @@ TEST_F(RealTimePath, EngineCatchesUpWhenTheHandOverQueueOverflows) {
   const float low = cutoffAfter(0.2f, 0);
   const float high = cutoffAfter(0.8f, 0);
   ASSERT_NE(low, high);
-  EXPECT_EQ(cutoffAfter(0.2f, 200), low) << "the record's value wins after an overflow";
+  EXPECT_EQ(cutoffAfter(0.2f, 1200), low) << "the record's value wins when the queue runs short";
   EXPECT_EQ(cutoffAfter(0.8f, 0), high);
 }
 
+// The last resort: an owner that must not wait finds the queue full while
+// a block renders. Its hand-over does not fit; the next callback catches up
+// by re-sending the record, and a recording pass under way goes on.
 TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
   plugin->setParameter(ON_MOTION_RECORDER, 1.0f);
   plugin->setParameter(COURBE1_RECORD_ARM, 0.75f);
@@ -551,11 +561,30 @@ TEST_F(RealTimePath, ACatchUpLeavesARecordingPassRunning) {
   send(note);
   render(4096);
   ASSERT_EQ(plugin->editorServices().getMotionRecordState(0), 2) << "the key started the pass";
-  for (int i = 0; i < 200; ++i) plugin->setParameter(WAVE_OSC1, i % 2 ? 0.1f : 0.6f);
+  {
+    // A block under way on another thread, and the queue filled meanwhile.
+    std::atomic<bool> inside{false}, done{false};
+    std::thread block([&] {
+      const ProcessLockImpl::AudioSection section(plugin->liveProgram().processLock());
+      inside = true;
+      while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!inside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EngineMessage tune{};
+    tune.value = 1.0f;
+    while (plugin->engine().postMessage(tune, MSG_TUNE)) {
+    }
+    {
+      const NoWaitScope noWait(plugin->engineThreads());
+      plugin->setParameter(WAVE_OSC1, 0.1f);
+    }
+    done = true;
+    block.join();
+  }
   ASSERT_TRUE(plugin->engineLink().catchUpPending());
   render(1024);
   EXPECT_FALSE(plugin->engineLink().catchUpPending());
-  EXPECT_EQ(plugin->editorServices().getMotionRecordState(0), 2) << "the overflow's catch-up ended the pass";
+  EXPECT_EQ(plugin->editorServices().getMotionRecordState(0), 2) << "the catch-up ended the pass";
   EXPECT_EQ(plugin->getParameter(COURBE1_RECORD_ARM), 0.75f);
 }
 

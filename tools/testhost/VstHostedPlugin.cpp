@@ -70,7 +70,7 @@ VstHostedPlugin::VstHostedPlugin(HostSettings settings) : settings_(settings) {
 VstHostedPlugin::~VstHostedPlugin() { close(); }
 
 bool VstHostedPlugin::load(const std::string& path) {
-  if (library_ != nullptr) close();
+  if (library_ != nullptr || effect_ != nullptr) close();
   error_.clear();
   library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (settings_.keepLibraryMapped ? RTLD_NODELETE : 0));
   if (library_ == nullptr) {
@@ -89,20 +89,30 @@ bool VstHostedPlugin::load(const std::string& path) {
     unload();
     return false;
   }
+  if (create(entry, path)) return true;
+  unload();
+  return false;
+}
 
+bool VstHostedPlugin::loadLinked(AEffect* (*entry)(audioMasterCallback), const std::string& name) {
+  if (library_ != nullptr || effect_ != nullptr) close();
+  error_.clear();
+  entryName_ = name;
+  return create(entry, name);
+}
+
+bool VstHostedPlugin::create(AEffect* (*entry)(audioMasterCallback), const std::string& name) {
   VstHostedPlugin* outer = constructing;
   constructing = this;
   AEffect* created = entry(&VstHostedPlugin::hostCallback);
   constructing = outer;
 
   if (created == nullptr) {
-    error_ = path + ": the plug-in refused to be created";
-    unload();
+    error_ = name + ": the plug-in refused to be created";
     return false;
   }
   if (created->magic != kEffectMagic) {
-    error_ = path + ": the entry answered no VST 2.4 effect";
-    unload();
+    error_ = name + ": the entry answered no VST 2.4 effect";
     return false;
   }
   effect_ = created;

@@ -68,6 +68,9 @@ public:
   // (VSTPluginMain, else main). False, with error() set, when the object does
   // not load, has no entry, answers null or hands back no VST effect.
   bool load(const std::string& path);
+  // Creates the plug-in through an entry linked into this program, as load
+  // does through the shared object's (entryName() is then `name`).
+  bool loadLinked(AEffect* (*entry)(audioMasterCallback), const std::string& name);
   // The usual start: effOpen, sample rate, block size, resume, start process.
   void open();
   // The usual end: stop process, suspend, effClose, then unload the object.
@@ -148,6 +151,7 @@ private:
   void updateTimeInfo();
   void deliverEventsFor(std::int64_t blockStart, int blockFrames);
   void unload();
+  bool create(AEffect* (*entry)(audioMasterCallback), const std::string& name);
 
   HostSettings settings_;
   void* library_ = nullptr;

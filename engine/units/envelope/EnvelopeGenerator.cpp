@@ -78,6 +78,7 @@ int CEnvelopeGenerator::init(const EnvelopeMessage& setup, int id, int sampleRat
     fsPerMs_ = fs_ * 0.001f;
     invFs_ = 1.0f / fs_;
   }
+  lastComputed_ = BaseCoefficients{};
   for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
     Voice& voice = voices_[v];
     voice = Voice{};
@@ -101,19 +102,28 @@ void CEnvelopeGenerator::setSampleRate(float fs) {
   fs_ = fs;
   fsPerMs_ = fs * 0.001f;
   invFs_ = 1.0f / fs;
+  lastComputed_ = BaseCoefficients{};
   for (Voice& voice : voices_) computeBaseCoefficients(voice);
   parkedAgain_ = 0;
 }
 
-void CEnvelopeGenerator::computeBaseCoefficients(Voice& voice) const {
-  voice.attackCoeff0 = coefficient(std::max(voice.attackMs, kMinAttackMs));
-  const float decay = voice.decayMs;
-  if (decay >= kMinDecayMs) {
-    voice.decayCoeff0 = coefficient(decay);
-    voice.releaseCoeff0 = coefficient(std::clamp(decay * 0.1f, kMinDecayMs, kMaxReleaseMs));
-  } else {
-    voice.decayCoeff0 = voice.releaseCoeff0 = coefficient(kMinDecayMs);
+void CEnvelopeGenerator::computeBaseCoefficients(Voice& voice) {
+  BaseCoefficients& last = lastComputed_;
+  if (voice.attackMs != last.attackMs || voice.decayMs != last.decayMs) {
+    last.attackMs = voice.attackMs;
+    last.decayMs = voice.decayMs;
+    last.attack = coefficient(std::max(voice.attackMs, kMinAttackMs));
+    const float decay = voice.decayMs;
+    if (decay >= kMinDecayMs) {
+      last.decay = coefficient(decay);
+      last.release = coefficient(std::clamp(decay * 0.1f, kMinDecayMs, kMaxReleaseMs));
+    } else {
+      last.decay = last.release = coefficient(kMinDecayMs);
+    }
   }
+  voice.attackCoeff0 = last.attack;
+  voice.decayCoeff0 = last.decay;
+  voice.releaseCoeff0 = last.release;
 }
 
 int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {

@@ -162,7 +162,7 @@ class CEnvelopeGenerator {
   static int groupOfKind(int kind);
   static bool validVoice(int voice) { return voice >= 0 && voice < lumo::engine::kMaxVoices; }
   double coefficient(double timeMs) const;
-  void computeBaseCoefficients(Voice& voice) const;
+  void computeBaseCoefficients(Voice& voice);
   void computeCoefficientsInUse(Voice& voice) const;
   void readGate(Voice& voice) const;
   enum class Phase { Attack, Decay, Release };
@@ -213,6 +213,13 @@ class CEnvelopeGenerator {
   void fillBuffer(Voice& voice, float value) const;
   void clearAllOutputs();
 
+  // The times the base coefficients were last computed for, and those
+  // coefficients: a setting sent to every voice in turn computes them once.
+  struct BaseCoefficients {
+    float attackMs = -1.0f, decayMs = -1.0f;  // none yet
+    double attack = 0.0, decay = 0.0, release = 0.0;
+  };
+  BaseCoefficients lastComputed_;
   float fs_ = 44100.0f;
   float fsPerMs_ = 44.1f;
   float invFs_ = 1.0f / 44100.0f;

@@ -1,0 +1,174 @@
+// What a host sets, in the orders hosts set it: values restored by
+// setParameter before the first resume, rate changes while suspended, every
+// host parameter automated before every block. Nothing it sets is lost or
+// overtaken: the instrument plays at the rate set last, the engine plays the
+// values set last, and no block has to re-send the whole record.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
+#include "plugin/sound/EngineThread.h"
+#include "tests/support/MidiEventList.h"
+#include "tests/support/PluginFixture.h"
+#include "tests/support/SignalMeasures.h"
+
+using namespace lumo::plugin;
+
+namespace {
+
+constexpr VstInt32 kHostBlock = 512;
+constexpr int kNoteA4 = 69;
+constexpr double kA4Hz = 440.0;
+
+// A plain sound from host parameters alone: oscillator 1 through an open
+// filter, nothing that moves its pitch or adds another.
+const std::vector<std::pair<int, float>> kPlainSound = {
+    {VOLUME, 0.7f},           {PORTAMENTO, 0.0f},       {TUNE, 0.5f},          {DETUNE_VOIES, 0.0f},
+    {DRY_WET_CHORUS, 0.0f},   {DRY_WET_DELAI, 0.0f},    {PITCH_WHEEL_CONTROL, 0.5f},
+    {MODULATION_WHEEL_CONTROL, 0.0f},                   {FOOT_WHEEL_CONTROL, 0.0f},
+    {MIXE_MODULATION, 0.0f},  {LEVEL_OSC1, 1.0f},       {LEVEL_OSC2, 0.0f},    {LEVEL_OSC3, 0.0f},
+    {LEVEL_NOISE, 0.0f},      {LEVEL_EXT, 0.0f},        {CUT_OFF, 1.0f},       {EMPHASIS, 0.0f},
+    {AMOUNT, 0.0f},           {TEMPS_ATTAQUE_VCA, 0.0f}, {LEVEL_SUSTAIN_VCA, 1.0f},
+    {MODULATION01_AMOUNT, 0.0f}, {MODULATION02_AMOUNT, 0.0f}, {MODULATION03_AMOUNT, 0.0f},
+    {MODULATION04_AMOUNT, 0.0f}, {MODULATION05_AMOUNT, 0.0f}, {MODULATION06_AMOUNT, 0.0f},
+    {MODULATION07_AMOUNT, 0.0f}, {MODULATION08_AMOUNT, 0.0f}, {FORMANT_DRY_WET, 0.0f}};
+
+class HostOrder : public lumo::testing::PluginTest {
+ protected:
+  void SetUp() override { fresh(); }
+  void TearDown() override { plugin.reset(); }
+
+  void fresh() {
+    plugin.reset();
+    plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    effect = plugin->getAeffect();
+  }
+
+  void set(int index, float value) { effect->setParameter(effect, index, value); }
+  VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value, float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
+  }
+  void play(int note, int velocity) {
+    lumo::testing::MidiEventList events;
+    events.add(0, velocity > 0 ? 0x90 : 0x80, static_cast<unsigned char>(note), static_cast<unsigned char>(velocity));
+    effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0.0f);
+  }
+  // The left channel of `frames` rendered in host blocks of `block`.
+  std::vector<double> render(int frames, int block = kHostBlock) {
+    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
+    std::vector<double> out;
+    float* outputs[2] = {left.data(), right.data()};
+    for (int done = 0; done < frames; done += block) {
+      effect->processReplacing(effect, nullptr, outputs, block);
+      out.insert(out.end(), left.begin(), left.end());
+    }
+    return out;
+  }
+  // The pitch of note A4 held for half a second at `rate`, from its last 0.3 s.
+  double pitchOfA4(float rate) {
+    play(kNoteA4, 100);
+    const std::vector<double> sound = render(int(rate / 2));
+    const std::vector<double> tail(sound.end() - std::ptrdiff_t(0.3 * rate), sound.end());
+    return lumo::testing::crossingFrequency(tail, rate);
+  }
+
+  std::unique_ptr<LumoBrakV> plugin;
+  AEffect* effect = nullptr;
+};
+
+// ---- The rate set last, whatever came before it ----
+
+TEST_F(HostOrder, ARateSetWhileSuspendedAfterValuesPlaysNoteA4At440Hz) {
+  struct Case {
+    const char* what;
+    std::function<void()> beforeTheRate;
+  };
+  const auto restore = [this] {
+    for (const auto& [index, value] : kPlainSound) set(index, value);
+  };
+  const auto changes = [this, restore](int count) {
+    return [this, restore, count] {
+      restore();
+      for (int n = 0; n < count; ++n) set(CUT_OFF, 0.5f + 0.5f * float(n % 2));
+      set(CUT_OFF, 1.0f);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"the host's values restored in two passes", [restore] { restore(), restore(); }},
+      {"16 changes of one value", changes(16)},
+      {"2000 changes of one value", changes(2000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    c.beforeTheRate();  // a fresh instance, not resumed yet
+    dispatch(effSetSampleRate, 0, 96000.0f);
+    dispatch(effSetBlockSize, kHostBlock);
+    dispatch(effMainsChanged, 1);
+    EXPECT_NEAR(pitchOfA4(96000.0f), kA4Hz, kA4Hz * 0.01);
+    // Suspended again: a rate and more values, then resumed.
+    dispatch(effMainsChanged, 0);
+    c.beforeTheRate();
+    dispatch(effSetSampleRate, 0, 48000.0f);
+    dispatch(effMainsChanged, 1);
+    EXPECT_NEAR(pitchOfA4(48000.0f), kA4Hz, kA4Hz * 0.01) << "after a second suspension";
+  }
+}
+
+// An effect switched on before the host resumes has its memory from the
+// worker by the first block, as one switched on between blocks has it.
+TEST_F(HostOrder, AnEffectSwitchedOnBeforeTheFirstResumeHasItsLinesAtTheFirstBlock) {
+  plugin->setParameter(ON_CHORUS, 0.0f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  ASSERT_FALSE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+  plugin->setParameter(ON_CHORUS, 1.0f);
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  dispatch(effMainsChanged, 1);
+  render(64, 64);
+  EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+}
+
+// ---- Every host parameter, every block ----
+
+TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchUp) {
+  constexpr int kBlock = 64;
+  dispatch(effSetSampleRate, 0, 48000.0f);
+  dispatch(effSetBlockSize, kBlock);
+  dispatch(effMainsChanged, 1);
+  for (const auto& [index, value] : kPlainSound) set(index, value);
+  play(48, 100);
+  play(55, 100);
+  // Smooth ramps, each parameter at its own pace, within its upper half.
+  const auto ramp = [](int index, int block) {
+    return 0.5f + 0.4f * float(std::sin(0.05 * double(block) * (1.0 + 0.1 * index)));
+  };
+  int catchUps = 0;
+  constexpr int kBlocks = 300;
+  for (int block = 0; block < kBlocks; ++block) {
+    for (int index = 0; index < kHostParameterCount; ++index) set(index, ramp(index, block));
+    if (plugin->engineLink().catchUpPending()) ++catchUps;
+    render(kBlock, kBlock);
+  }
+  EXPECT_EQ(catchUps, 0) << "blocks that re-sent the whole record, of " << kBlocks;
+  // What the engine plays is the last value set: setting it again inside a
+  // callback (directly) changes nothing.
+  const float cutoff = plugin->engine().inspectVoice(0).filterCutoff;
+  {
+    const lumo::plugin::EngineThreadScope audioThread(plugin->engineThreads(), true);
+    plugin->setParameter(CUT_OFF, ramp(CUT_OFF, kBlocks - 1));
+  }
+  render(kBlock, kBlock);
+  EXPECT_EQ(plugin->engine().inspectVoice(0).filterCutoff, cutoff);
+  for (int index = 0; index < kHostParameterCount; ++index)
+    EXPECT_FLOAT_EQ(plugin->getParameter(index), ramp(index, kBlocks - 1)) << index;
+}
+
+}  // namespace
