@@ -425,6 +425,9 @@ class CLumo : public IAutomationRecorderEvent {
   int lowestFreeVoice() const;
   int heldNoteSlot(int note) const;
 
+  // A source on (or off) a destination of one slot, as connectModulation
+  // (disconnectModulation) would leave it, calling it only for a change.
+  void routeSingleInput(int source, int destination, int voice, bool on);
   // Engine-owned modulation inputs (destinations 54..56).
   int addEngineInput(int list, SignalPort* port, int voice, int source);
   void removeEngineInput(int list, int voice, int source);

@@ -150,29 +150,28 @@ void CLumo::applyModWheelCurve(int voice, float x) {
   units_.oscillators.setWheelDepth(voice, y);
 }
 
+void CLumo::routeSingleInput(int source, int destination, int voice, bool on) {
+  // The one slot tells whether the call would change anything: a connection
+  // to a taken slot and a disconnection of a source it does not hold do nothing.
+  const int held = connectionAt(destination, voice, 0);
+  if (on && held == -1)
+    connectModulation(source, destination, voice);
+  else if (!on && held == source)
+    disconnectModulation(destination, source, voice);
+}
+
 void CLumo::updateVoiceModulationWiring(int voice) {
   if (!validVoice(voice)) return;
-  // The routes below change connections only, never these switches.
+  // The routes below change connections only, never these switches. Every
+  // wheel movement and switch message states them again for every voice:
+  // only a route that changes is touched.
   const bool filterModulation = voices_[voice].filterModulation != 0;
   const bool oscModulation = voices_[voice].oscModulation != 0;
-  if (filterModulation || oscModulation) {
-    connectModulation(SRC_VCO3, DST_MIXER_FIRST + 5, voice);
-    connectModulation(SRC_NOISE, DST_MIXER_FIRST + 6, voice);
-  } else {
-    disconnectModulation(DST_MIXER_FIRST + 5, SRC_VCO3, voice);
-    disconnectModulation(DST_MIXER_FIRST + 6, SRC_NOISE, voice);
-  }
-  if (oscModulation) {
-    connectModulation(SRC_MIXER_MODMIX, DST_VCO1_MODMIX, voice);
-    connectModulation(SRC_MIXER_MODMIX, DST_VCO2_MODMIX, voice);
-  } else {
-    disconnectModulation(DST_VCO1_MODMIX, SRC_MIXER_MODMIX, voice);
-    disconnectModulation(DST_VCO2_MODMIX, SRC_MIXER_MODMIX, voice);
-  }
-  if (filterModulation)
-    connectModulation(SRC_MIXER_MODMIX, DST_FILTER_MODMIX, voice);
-  else
-    disconnectModulation(DST_FILTER_MODMIX, SRC_MIXER_MODMIX, voice);
+  routeSingleInput(SRC_VCO3, DST_MIXER_FIRST + 5, voice, filterModulation || oscModulation);
+  routeSingleInput(SRC_NOISE, DST_MIXER_FIRST + 6, voice, filterModulation || oscModulation);
+  routeSingleInput(SRC_MIXER_MODMIX, DST_VCO1_MODMIX, voice, oscModulation);
+  routeSingleInput(SRC_MIXER_MODMIX, DST_VCO2_MODMIX, voice, oscModulation);
+  routeSingleInput(SRC_MIXER_MODMIX, DST_FILTER_MODMIX, voice, filterModulation);
 }
 
 void CLumo::updateVoiceBendWiring(int voice) {
