@@ -111,7 +111,8 @@ class CLumo : public IAutomationRecorderEvent {
   // Returns 0 for every type; unknown types do nothing.
   int handleMessage(EngineMessage& message, int32_t type);
   // The same to voices 0 to voices - 1 in turn (the message's voice field
-  // is set for each), as handleMessage for each would.
+  // is set for each), as handleMessage for each would; the types a host's
+  // values send to every voice are taken by all voices at once.
   void handleMessageToVoices(EngineMessage& message, int32_t type, int voices);
   // Hand a message or a connection change to the render thread; safe from any
   // number of non-render threads. False when the hand-over queue is full (the
@@ -334,6 +335,9 @@ class CLumo : public IAutomationRecorderEvent {
   // act, before the next voice updates (the reference of the units taking
   // all the block's voices in one call).
   void allowVoiceBatches(bool allowed) { voiceBatches_ = allowed; }
+  // Off: a message for every voice goes to each voice in turn, through the
+  // handler of one voice (the reference of the forms for all voices at once).
+  void allowAllVoicesMessages(bool allowed) { allVoicesMessages_ = allowed; }
 
   // The message tables reach the engine's state directly; the motion tracks'
   // unit renders them through the engine (their settings live here).
@@ -417,6 +421,9 @@ class CLumo : public IAutomationRecorderEvent {
   void renderMotionTracks();
   void setGlide(float glideTime, int glideSwitch);
   void forwardToUnits(EngineMessage& m, int32_t type);
+  // The same for voices 0 to voices - 1 (at most 32), as forwardToUnits for
+  // each in turn, the message's voice field set for each.
+  void forwardToUnitsForVoices(EngineMessage& m, int32_t type, int voices);
 
   // Voice assignment helpers (CLumoVoiceAssign.cpp).
   void fillVelocityBuffer(int voice);
@@ -600,6 +607,7 @@ class CLumo : public IAutomationRecorderEvent {
   uint32_t gatesEndedAt_[lumo::engine::kMaxVoices] = {};  // the counter at the last lowering of the edges
   bool gateWatch_ = true;
   bool voiceBatches_ = true;
+  bool allVoicesMessages_ = true;
   uint32_t activeVoices_ = 0;  // one bit per voice whose state is active, set and cleared with the state
   std::atomic<uint32_t> finishedRecordings_{0};  // one bit per track
   uint32_t motionTrackChanges_ = 0;

@@ -261,6 +261,54 @@ struct EngineMessageHandlers {
   static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }
   static void newSound(CLumo& e, EngineMessage&, int32_t) { e.startNewSound(); }
 
+  // ---- Forms for voices 0 to voices - 1 at once ----
+  // Each leaves what its handler above, given each voice in turn, leaves:
+  // the engine's state of every voice, then the units' (no unit reads the
+  // engine's voice state these handlers write).
+  using VoicesHandler = void (*)(CLumo& e, EngineMessage& m, int32_t type, int voices);
+  struct VoicesRoute {
+    int32_t type;
+    VoicesHandler handler;
+  };
+
+  static void toUnitsForVoices(CLumo& e, EngineMessage& m, int32_t type, int voices) {
+    e.forwardToUnitsForVoices(m, type, voices);
+  }
+  static void oscillatorFineForVoices(CLumo& e, EngineMessage& m, int32_t type, int voices) {
+    const int osc = oscillatorOf(type, MSG_VCO1_FINE);
+    for (int v = 0; v < voices; ++v) {
+      e.voices_[v].fineFactor[osc] = m.value;
+      e.recomputePitchFactors(v);
+    }
+  }
+  static void oscillatorWaveForVoices(CLumo& e, EngineMessage& m, int32_t type, int voices) {
+    m.pulseWidth = std::clamp(m.pulseWidth, 0.0f, 0.99f);
+    const int osc = oscillatorOf(type, MSG_VCO1_WAVE);
+    for (int v = 0; v < voices; ++v) e.voices_[v].pulseWidth[osc] = m.pulseWidth;
+    e.forwardToUnitsForVoices(m, type, voices);
+  }
+  static void filterVoiceForVoices(CLumo& e, EngineMessage& m, int32_t, int voices) {
+    for (int v = 0; v < voices; ++v) {
+      e.voices_[v].cutoff = m.cutoff;
+      e.voices_[v].emphasis = m.emphasis;
+    }
+  }
+
+  static constexpr VoicesRoute kVoicesRoutes[] = {
+      {MSG_VCO1_FINE, oscillatorFineForVoices},
+      {MSG_VCO2_FINE, oscillatorFineForVoices},
+      {MSG_VCO3_FINE, oscillatorFineForVoices},
+      {MSG_VCO1_WAVE, oscillatorWaveForVoices},
+      {MSG_VCO2_WAVE, oscillatorWaveForVoices},
+      {MSG_VCO3_WAVE, oscillatorWaveForVoices},
+      {MSG_FILTER_VOICE, filterVoiceForVoices},
+      {MSG_FILTER_AMOUNT, toUnitsForVoices},
+      {MSG_VOLUME, toUnitsForVoices},
+      {MSG_MIXER_LEVEL, toUnitsForVoices},
+      {MSG_MOD_AMOUNT, toUnitsForVoices},
+      {MSG_ENVELOPE, toUnitsForVoices},
+  };
+
   static constexpr Route kRoutes[] = {
       {MSG_NOTE, note},
       {MSG_AFTERTOUCH, aftertouch},
@@ -316,11 +364,19 @@ struct EngineMessageHandlers {
     for (const Route& route : kRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
     return table;
   }
+  static constexpr std::array<VoicesHandler, kMessageTypeLimit> voicesByType() {
+    std::array<VoicesHandler, kMessageTypeLimit> table{};
+    for (const VoicesRoute& route : kVoicesRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
+    return table;
+  }
 };
 
 namespace {
-// The handlers by message type (null: nothing to do), built at compile time.
+// The handlers by message type (null: nothing to do), built at compile time,
+// and the forms for many voices at once (null: voice by voice).
 constexpr std::array<EngineMessageHandlers::Handler, kMessageTypeLimit> kEngineHandlers = EngineMessageHandlers::byType();
+constexpr std::array<EngineMessageHandlers::VoicesHandler, kMessageTypeLimit> kEngineVoicesHandlers =
+    EngineMessageHandlers::voicesByType();
 }  // namespace
 
 int CLumo::handleMessage(EngineMessage& m, int32_t type) {
@@ -340,6 +396,13 @@ void CLumo::handleMessageToVoices(EngineMessage& m, int32_t type, int voices) {
   const EngineMessageHandlers::Handler handler = kEngineHandlers[static_cast<std::size_t>(type)];
   if (handler == nullptr) return;
   const int end = std::min(voices, kMaxVoices);
+  if (end <= 0) return;
+  if (const EngineMessageHandlers::VoicesHandler all = kEngineVoicesHandlers[static_cast<std::size_t>(type)];
+      all != nullptr && allVoicesMessages_) {
+    all(*this, m, type, end);
+    m.voice = end - 1;  // as the last voice's turn leaves it
+    return;
+  }
   for (int voice = 0; voice < end; ++voice) {
     m.voice = voice;
     handler(*this, m, type);

@@ -91,6 +91,40 @@ struct UnitMessageHandlers {
     e.settleEffectLines();  // the lines follow the times
   }
 
+  // ---- Forms for voices 0 to voices - 1 at once ----
+  // Each leaves what its handler above, given each voice in turn, leaves.
+  using VoicesHandler = void (*)(CLumo& e, EngineMessage& m, int32_t type, int voices);
+  struct VoicesRoute {
+    int32_t type;
+    VoicesHandler handler;
+  };
+
+  static void oscillatorWaveForVoices(CLumo& e, EngineMessage& m, int32_t type, int voices) {
+    e.units_.oscillators.setWaveformsForVoices(type - MSG_VCO1_WAVE, voices, m.waveFlags, m.on);
+    // The rings follow the waves as they are once all voices took them: no
+    // voice between can lose a triangle the last one still plays.
+    e.settleTriangleRings();
+  }
+  static void mixerLevelForVoices(CLumo& e, EngineMessage& m, int32_t, int voices) {
+    constexpr float kMaxSourceLevel = 6.0f;  // as mixerLevel
+    e.units_.mixer.setLevelForVoices(voices, m.index, std::clamp(m.level, 0.0f, kMaxSourceLevel));
+  }
+  static void envelopeForVoices(CLumo& e, EngineMessage& m, int32_t, int voices) {
+    e.units_.envelopes.setSettingsForVoices(m.index, voices, m.envelope);
+  }
+  static void modulationAmountForVoices(CLumo& e, EngineMessage& m, int32_t, int voices) {
+    e.units_.rows.setAmountForVoices(voices, m.index, m.level);
+  }
+
+  static constexpr VoicesRoute kVoicesRoutes[] = {
+      {MSG_VCO1_WAVE, oscillatorWaveForVoices},
+      {MSG_VCO2_WAVE, oscillatorWaveForVoices},
+      {MSG_VCO3_WAVE, oscillatorWaveForVoices},
+      {MSG_MIXER_LEVEL, mixerLevelForVoices},
+      {MSG_ENVELOPE, envelopeForVoices},
+      {MSG_MOD_AMOUNT, modulationAmountForVoices},
+  };
+
   // Modulation rows (MSG_MOD_AMOUNT) and the LFO (MSG_LFO) join with their units.
   static constexpr Route kRoutes[] = {
       {MSG_PITCH_BEND, pitchBend},
@@ -124,11 +158,19 @@ struct UnitMessageHandlers {
     for (const Route& route : kRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
     return table;
   }
+  static constexpr std::array<VoicesHandler, kMessageTypeLimit> voicesByType() {
+    std::array<VoicesHandler, kMessageTypeLimit> table{};
+    for (const VoicesRoute& route : kVoicesRoutes) table[static_cast<std::size_t>(route.type)] = route.handler;
+    return table;
+  }
 };
 
 namespace {
-// The handlers by message type (null: nothing to do), built at compile time.
+// The handlers by message type (null: nothing to do), built at compile time,
+// and the forms for many voices at once (null: voice by voice).
 constexpr std::array<UnitMessageHandlers::Handler, kMessageTypeLimit> kUnitHandlers = UnitMessageHandlers::byType();
+constexpr std::array<UnitMessageHandlers::VoicesHandler, kMessageTypeLimit> kUnitVoicesHandlers =
+    UnitMessageHandlers::voicesByType();
 }  // namespace
 
 void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
@@ -136,4 +178,19 @@ void CLumo::forwardToUnits(EngineMessage& m, int32_t type) {
   if (!ready_ || type < 0 || type >= kMessageTypeLimit) return;
   if (UnitMessageHandlers::Handler handler = kUnitHandlers[static_cast<std::size_t>(type)])
     handler(*this, m, type);
+}
+
+void CLumo::forwardToUnitsForVoices(EngineMessage& m, int32_t type, int voices) {
+  if (!ready_ || type < 0 || type >= kMessageTypeLimit) return;
+  const std::size_t index = static_cast<std::size_t>(type);
+  if (const UnitMessageHandlers::VoicesHandler all = kUnitVoicesHandlers[index]) {
+    all(*this, m, type, voices);
+    return;
+  }
+  const UnitMessageHandlers::Handler handler = kUnitHandlers[index];
+  if (handler == nullptr) return;
+  for (int voice = 0; voice < voices; ++voice) {
+    m.voice = voice;
+    handler(*this, m, type);
+  }
 }

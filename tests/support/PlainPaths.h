@@ -23,6 +23,7 @@ struct lumo::engine::PlainPaths {
   static void allowPerformanceRest(CLumo& engine, bool allowed) { engine.allowPerformanceRest(allowed); }
   static void allowShortInputClears(CLumo& engine, bool allowed) { engine.allowShortInputClears(allowed); }
   static void allowVoiceBatches(CLumo& engine, bool allowed) { engine.allowVoiceBatches(allowed); }
+  static void allowAllVoicesMessages(CLumo& engine, bool allowed) { engine.allowAllVoicesMessages(allowed); }
   static const float* inputFifo(const CLumo& engine) { return engine.inputFifo_.get(); }
 
   static void allowPlainRuns(COscillatorBank& bank, bool allowed) { bank.allowPlainRuns(allowed); }

@@ -140,19 +140,41 @@ int CEnvelopeGenerator::setParam(const EnvelopeMessage& message, int id) {
       voice.e = static_cast<double>(voice.floor) * voice.level;
       break;
     }
-    case kMsgSettings: {
-      Voice& voice = voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)];
-      voice.sustainSetting = std::isnan(message.sustain) ? 0.0f : message.sustain;
-      voice.attackMs = sanitizeTime(message.attack);
-      voice.decayMs = sanitizeTime(message.decay);
-      voice.hold = message.release < 0.0f;
-      computeBaseCoefficients(voice);
+    case kMsgSettings:
+      takeSettings(voices_[std::clamp(message.voice, 0, lumo::engine::kMaxVoices - 1)], message);
       break;
-    }
     default:
       break;
   }
   return 0;
+}
+
+// Writes the fields setSettingsForVoices copies from the first voice to the others.
+void CEnvelopeGenerator::takeSettings(Voice& voice, const EnvelopeMessage& message) {
+  voice.sustainSetting = std::isnan(message.sustain) ? 0.0f : message.sustain;
+  voice.attackMs = sanitizeTime(message.attack);
+  voice.decayMs = sanitizeTime(message.decay);
+  voice.hold = message.release < 0.0f;
+  computeBaseCoefficients(voice);
+}
+
+void CEnvelopeGenerator::setSettingsForVoices(const EnvelopeMessage& message, int voices) {
+  const int count = std::min(voices, lumo::engine::kMaxVoices);
+  if (count <= 0) return;
+  parkedAgain_ = 0;
+  // Every voice takes what the first took (its coefficients too).
+  const Voice& first = voices_[0];
+  takeSettings(voices_[0], message);
+  for (int v = 1; v < count; ++v) {
+    Voice& voice = voices_[v];
+    voice.sustainSetting = first.sustainSetting;
+    voice.attackMs = first.attackMs;
+    voice.decayMs = first.decayMs;
+    voice.hold = first.hold;
+    voice.attackCoeff0 = first.attackCoeff0;
+    voice.decayCoeff0 = first.decayCoeff0;
+    voice.releaseCoeff0 = first.releaseCoeff0;
+  }
 }
 
 void CEnvelopeGenerator::setReleaseMode(int mode) {

@@ -64,6 +64,9 @@ class CEnvelopeGenerator {
   [[nodiscard]] int init(const EnvelopeMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const EnvelopeMessage& message, int id);
+  // The settings (kMsgSettings) for voices 0 to voices - 1, as setParam
+  // gives them to each in turn.
+  void setSettingsForVoices(const EnvelopeMessage& message, int voices);
   void setReleaseMode(int mode);
   // The mode, taken without clearing a hold: the settings that came with it
   // (a new sound's) already tell each voice whether it holds.
@@ -163,6 +166,7 @@ class CEnvelopeGenerator {
   static bool validVoice(int voice) { return voice >= 0 && voice < lumo::engine::kMaxVoices; }
   double coefficient(double timeMs) const;
   void computeBaseCoefficients(Voice& voice);
+  void takeSettings(Voice& voice, const EnvelopeMessage& message);
   void computeCoefficientsInUse(Voice& voice) const;
   void readGate(Voice& voice) const;
   enum class Phase { Attack, Decay, Release };

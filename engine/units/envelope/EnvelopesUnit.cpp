@@ -44,7 +44,7 @@ void EnvelopesUnit::setSustainPedal(int32_t down) {
   for (CEnvelopeGenerator& envelope : generators) envelope.setSustainPedal(down);
 }
 
-void EnvelopesUnit::setSettings(int envelope, int voice, const float (&values)[6]) {
+void EnvelopesUnit::fillSettings(int voice, const float (&values)[6]) {
   message.voice = voice;
   message.attack = values[0];
   message.decay = values[1];
@@ -52,7 +52,17 @@ void EnvelopesUnit::setSettings(int envelope, int voice, const float (&values)[6
   message.unusedValue1 = values[3];
   message.unusedValue2 = values[4];
   message.sustain = values[5];
+}
+
+void EnvelopesUnit::setSettings(int envelope, int voice, const float (&values)[6]) {
+  fillSettings(voice, values);
   generators[std::clamp(envelope, 0, 1)].setParam(message, CEnvelopeGenerator::kMsgSettings);
+}
+
+void EnvelopesUnit::setSettingsForVoices(int envelope, int voices, const float (&values)[6]) {
+  if (voices <= 0) return;
+  fillSettings(std::min(voices, kMaxVoices) - 1, values);  // the record as the last voice's message left it
+  generators[std::clamp(envelope, 0, 1)].setSettingsForVoices(message, voices);
 }
 
 void EnvelopesUnit::render(const UnitBlock&) {

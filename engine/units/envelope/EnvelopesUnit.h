@@ -40,8 +40,12 @@ class EnvelopesUnit final : public EngineUnit {
   // order: attack and decay in ms, release (only its sign is read), two
   // values kept without sounding, sustain level.
   void setSettings(int envelope, int voice, const float (&values)[6]);
+  // The same for voices 0 to voices - 1, at once.
+  void setSettingsForVoices(int envelope, int voices, const float (&values)[6]);
 
  private:
+  void fillSettings(int voice, const float (&values)[6]);
+
   EnvelopeMessage message;  // the record every message to them goes through
   int32_t releaseSwitch_ = 1;
   const uint32_t* gateWrites_ = nullptr;

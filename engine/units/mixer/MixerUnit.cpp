@@ -1,5 +1,6 @@
 #include "engine/units/mixer/MixerUnit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/dsp/ModulationIds.h"
@@ -56,6 +57,15 @@ void MixerUnit::setLevel(int voice, int channel, float level) {
   message.channel = channel;
   message.level = level;
   unit.setParam(message, CSourceMixer::kMsgLevel);
+}
+
+void MixerUnit::setLevelForVoices(int voices, int channel, float level) {
+  if (voices <= 0) return;
+  balanceKnown_ = 0;
+  message.voice = std::min(voices, kMaxVoices) - 1;  // the record as the last voice's message left it
+  message.channel = channel;
+  message.level = level;
+  unit.setLevelForVoices(message, voices);
 }
 
 void MixerUnit::setSoftClip(int channel, int32_t on) {

@@ -24,6 +24,8 @@ class MixerUnit final
 
   // A channel's level for a voice (the mixer clamps voice and channel).
   void setLevel(int voice, int channel, float level);
+  // The same for voices 0 to voices - 1, at once.
+  void setLevelForVoices(int voices, int channel, float level);
   void setSoftClip(int channel, int32_t on);
 
  private:

@@ -113,6 +113,28 @@ void CSourceMixer::setSampleRate(float fs) {
   levelCoeff_ = levelCoefficient(kLevelTimeMs, fs_);
 }
 
+float CSourceMixer::levelTarget(const MixerMessage& message) {
+  const float level = std::isnan(message.level) ? 0.0f : message.level;
+  return std::clamp(level, -kMaxLevel, kMaxLevel);
+}
+
+void CSourceMixer::takeLevel(Channel& channel, int v, float target) {
+  // The engine sends the modulation-mix levels of every voice it updates,
+  // every block: the same target again (to the bit) changes nothing, as a
+  // settled lane already holds its target as its level.
+  if (std::memcmp(&channel.lanes[v].targetLevel, &target, sizeof target) == 0) return;
+  channel.lanes[v].targetLevel = target;
+  channel.settled &= ~(uint32_t{1} << v);
+  channel.quiet &= ~(uint32_t{1} << v);
+}
+
+void CSourceMixer::setLevelForVoices(const MixerMessage& message, int voices) {
+  Channel& channel = channels_[clampChannel(message.channel)];
+  const float target = levelTarget(message);
+  const int count = std::min(voices, kMaxVoices);
+  for (int v = 0; v < count; ++v) takeLevel(channel, v, target);
+}
+
 int CSourceMixer::setParam(const MixerMessage& message, int id) {
   switch (id) {
     case kMsgVoiceCount:
@@ -138,20 +160,9 @@ int CSourceMixer::setParam(const MixerMessage& message, int id) {
       }
       break;
     }
-    case kMsgLevel: {
-      const float level = std::isnan(message.level) ? 0.0f : message.level;
-      Channel& channel = channels_[clampChannel(message.channel)];
-      const int v = clampVoice(message.voice);
-      const float target = std::clamp(level, -kMaxLevel, kMaxLevel);
-      // The engine sends the modulation-mix levels of every voice it updates,
-      // every block: the same target again (to the bit) changes nothing, as a
-      // settled lane already holds its target as its level.
-      if (std::memcmp(&channel.lanes[v].targetLevel, &target, sizeof target) == 0) break;
-      channel.lanes[v].targetLevel = target;
-      channel.settled &= ~(uint32_t{1} << v);
-      channel.quiet &= ~(uint32_t{1} << v);
+    case kMsgLevel:
+      takeLevel(channels_[clampChannel(message.channel)], clampVoice(message.voice), levelTarget(message));
       break;
-    }
     case kMsgContinues:
       if (message.channel > 0) {
         Channel& channel = channels_[std::min(message.channel, kChannels - 1)];

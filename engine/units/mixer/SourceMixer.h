@@ -57,6 +57,9 @@ class CSourceMixer {
   [[nodiscard]] int init(const MixerMessage& setup, int id, int sampleRate);
   void setSampleRate(float fs);
   int setParam(const MixerMessage& message, int id);
+  // The level (kMsgLevel) of the message's channel for voices 0 to
+  // voices - 1, as setParam gives it to each in turn.
+  void setLevelForVoices(const MixerMessage& message, int voices);
   // The state a voice-state message for `voice` finds: sent again, that
   // state changes nothing. -1 when such a message would change more.
   // The level a channel's lane of a voice glides to.
@@ -153,6 +156,9 @@ class CSourceMixer {
   };
 
   static int clampChannel(int channel);
+  // A level message's target, and a lane of the channel taking it.
+  static float levelTarget(const MixerMessage& message);
+  static void takeLevel(Channel& channel, int voice, float target);
   static int clampVoice(int voice);
   int groupStart(int channel) const;
   bool groupInUse(int channel) const;

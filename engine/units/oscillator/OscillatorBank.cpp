@@ -331,6 +331,30 @@ const OscillatorVoice& COscillatorBank::voiceState(int voice) const {
 
 // ---- Messages ----
 
+void COscillatorBank::takeWaveforms(Voice& v, const OscillatorMessage& message) {
+  const float triangle = isFlagSet(message.waveFlags[2]) ? 1.0f : 0.0f;
+  if (triangle != 0.0f && triangle != v.gainTarget[kTriangle]) v.restartRequested = true;
+  const bool triangleWas = triangleWanted(v);
+  v.gainTarget[kPulse] = isFlagSet(message.waveFlags[1]) ? 1.0f : 0.0f;
+  v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
+  v.gainTarget[kTriangle] = triangle;
+  v.triangleSaw = isFlagSet(message.waveFlags[3]);
+  v.wavesSettled = false;
+  if (v.state != VOICE_ACTIVE) {
+    for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
+  }
+  // The bank's answer changes only with this voice's (all voices' waves
+  // come one message each whenever a sound is set).
+  if (triangleWanted(v) != triangleWas || !triangleCheckSkipsAllowed_) trianglesChanged_ = true;
+  v.invertedSaw = isFlagSet(message.vco3Mode);
+}
+
+void COscillatorBank::setWaveformsForVoices(const OscillatorMessage& message, int voices) {
+  if (!voices_) return;
+  const int count = std::min(voices, maxVoices_);
+  for (int i = 0; i < count; ++i) takeWaveforms(voiceAt(i), message);
+}
+
 int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
   if (!voices_) return 0;
   Voice& v = voiceAt(std::clamp(message.voice, 0, maxVoices_ - 1));
@@ -362,24 +386,9 @@ int COscillatorBank::setParam(const OscillatorMessage& message, int32_t id) {
       driftStep_ = std::isfinite(message.driftStep) ? message.driftStep : 0.0f;
       driftAmount_ = std::isfinite(message.driftAmount) ? message.driftAmount : 0.0f;
       break;
-    case kMsgWaveforms: {
-      const float triangle = isFlagSet(message.waveFlags[2]) ? 1.0f : 0.0f;
-      if (triangle != 0.0f && triangle != v.gainTarget[kTriangle]) v.restartRequested = true;
-      const bool triangleWas = triangleWanted(v);
-      v.gainTarget[kPulse] = isFlagSet(message.waveFlags[1]) ? 1.0f : 0.0f;
-      v.gainTarget[kSaw] = isFlagSet(message.waveFlags[0]) ? 1.0f : 0.0f;
-      v.gainTarget[kTriangle] = triangle;
-      v.triangleSaw = isFlagSet(message.waveFlags[3]);
-      v.wavesSettled = false;
-      if (v.state != VOICE_ACTIVE) {
-        for (int w = 0; w < kWaveformCount; ++w) v.gain[w] = v.gainTarget[w];
-      }
-      // The bank's answer changes only with this voice's (all voices' waves
-      // come one message each whenever a sound is set).
-      if (triangleWanted(v) != triangleWas || !triangleCheckSkipsAllowed_) trianglesChanged_ = true;
-      v.invertedSaw = isFlagSet(message.vco3Mode);
+    case kMsgWaveforms:
+      takeWaveforms(v, message);
       break;
-    }
     case kMsgVoiceCount:
       voiceCount_ = std::clamp(message.voiceCount, 0, maxVoices_);
       break;

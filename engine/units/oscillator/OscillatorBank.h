@@ -30,6 +30,9 @@ class COscillatorBank {
   [[nodiscard]] int init(const OscillatorMessage& setup, int32_t sampleRate, int32_t bankNumber);
   void setSampleRate(float sampleRate);
   int setParam(const OscillatorMessage& message, int32_t id);
+  // The waveforms (kMsgWaveforms) for voices 0 to voices - 1, as setParam
+  // gives them to each in turn.
+  void setWaveformsForVoices(const OscillatorMessage& message, int voices);
   void render();
   // Every voice's waveform gains at their targets and its generator started
   // over at its next render, with the bank's sequences as a new bank has
@@ -158,6 +161,7 @@ class COscillatorBank {
   // the step's loops in the flattened block cost more in instruction cache
   // than the calls.
   [[gnu::noinline]] void addStep(float* ring, double height, int32_t stepCentre, int32_t tick, int c) const;
+  void takeWaveforms(Voice& v, const OscillatorMessage& message);
   void triangleStep(Voice& v, int c, int h, int& q, float sawMix);
   bool controlUpdate(Voice& v, int k);
   void updatePeriod(Voice& v);

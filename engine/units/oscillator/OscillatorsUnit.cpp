@@ -75,12 +75,22 @@ void OscillatorsUnit::setSingleOscillator(int bank, int32_t on) {
   banks[bank].setParam(message, osc::kMsgSingleOscillator);
 }
 
-void OscillatorsUnit::setWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw) {
+void OscillatorsUnit::fillWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw) {
   message.voice = std::clamp(voice, 0, kMaxVoices - 1);
   for (int f = 0; f < 4; ++f) message.waveFlags[f] = flags[f];
   if (bank == 2) message.waveFlags[3] = 0;
   message.vco3Mode = bank == 2 ? invertedSaw : 0;
+}
+
+void OscillatorsUnit::setWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw) {
+  fillWaveforms(bank, voice, flags, invertedSaw);
   banks[bank].setParam(message, osc::kMsgWaveforms);
+}
+
+void OscillatorsUnit::setWaveformsForVoices(int bank, int voices, const int32_t (&flags)[4], int32_t invertedSaw) {
+  if (voices <= 0) return;
+  fillWaveforms(bank, voices - 1, flags, invertedSaw);  // the record as the last voice's message left it
+  banks[bank].setWaveformsForVoices(message, voices);
 }
 
 void OscillatorsUnit::setDrift(float step, float amount) {

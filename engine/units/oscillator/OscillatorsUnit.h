@@ -35,11 +35,15 @@ class OscillatorsUnit final : public EngineUnit {
   // A bank's waveforms for a voice (saw, pulse, triangle, triangle-saw);
   // VCO3 has no triangle-saw, its inverted saw comes as invertedSaw.
   void setWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw);
+  // The same for voices 0 to voices - 1, at once.
+  void setWaveformsForVoices(int bank, int voices, const int32_t (&flags)[4], int32_t invertedSaw);
   void setDrift(float step, float amount);
   // The modulation wheel's depth, for every bank.
   void setWheelDepth(int voice, float depth);
 
  private:
+  void fillWaveforms(int bank, int voice, const int32_t (&flags)[4], int32_t invertedSaw);
+
   OscillatorMessage message;  // the record every message to the banks goes through
 };
 

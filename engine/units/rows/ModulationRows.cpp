@@ -47,6 +47,14 @@ int CModulationRows::init(const RowMessage& setup, int mode, int sampleRate) {
   return 0;
 }
 
+void CModulationRows::setAmountForVoices(const RowMessage& m, int voices) {
+  if (std::isnan(m.amount)) return;
+  const float target = std::clamp(m.amount, -kMaxAmount, kMaxAmount);
+  Row& row = rows_[std::clamp(m.row, 0, kRows - 1)];
+  const int count = std::min(voices, kMaxVoices);
+  for (int voice = 0; voice < count; ++voice) row.cells[voice].target = target;
+}
+
 int CModulationRows::setParam(const RowMessage& m, int id) {
   const int row = std::clamp(m.row, 0, kRows - 1);
   const int voice = std::clamp(m.voice, 0, kMaxVoices - 1);

@@ -48,6 +48,9 @@ class CModulationRows {
   [[nodiscard]] int init(const RowMessage& setup, int mode, int sampleRate);
   void setSampleRate(float fs) { sampleRate_ = fs; }
   int setParam(const RowMessage& message, int id);
+  // The amount (kMsgAmount) of the message's row for voices 0 to voices - 1,
+  // as setParam gives it to each in turn.
+  void setAmountForVoices(const RowMessage& message, int voices);
   // The state a voice-state message for `voice` finds: sent again, that
   // state changes nothing. -1 when such a message would change more.
   int32_t heldVoiceState(int voice) const { return voiceStates_[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)]; }

@@ -1,5 +1,7 @@
 #include "engine/units/rows/RowsUnit.h"
 
+#include <algorithm>
+
 #include "engine/dsp/ModulationIds.h"
 
 namespace lumo::engine {
@@ -14,6 +16,14 @@ void RowsUnit::setAmount(int voice, int row, float amount) {
   message.row = row;
   message.amount = amount;
   unit.setParam(message, CModulationRows::kMsgAmount);
+}
+
+void RowsUnit::setAmountForVoices(int voices, int row, float amount) {
+  if (voices <= 0) return;
+  message.voice = std::min(voices, kMaxVoices) - 1;  // the record as the last voice's message left it
+  message.row = row;
+  message.amount = amount;
+  unit.setAmountForVoices(message, voices);
 }
 
 SignalPort* RowsUnit::source(int source, int voice, bool take) {

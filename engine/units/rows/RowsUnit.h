@@ -23,6 +23,8 @@ class RowsUnit final
 
   // A row's amount for a voice (the rows clamp voice and row).
   void setAmount(int voice, int row, float amount);
+  // The same for voices 0 to voices - 1, at once.
+  void setAmountForVoices(int voices, int row, float amount);
 };
 
 }  // namespace lumo::engine
