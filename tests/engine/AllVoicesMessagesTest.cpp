@@ -49,6 +49,14 @@ class AllVoicesMessages : public ::testing::Test {
     EngineMessage mode;
     mode.keyboardMode = 1;
     both(mode, MSG_KEYBOARD_MODE);
+    // Rows 1 and 8 of the matrix move the filter by velocity and key.
+    for (CLumo* engine : {&fast, &plain})
+      for (int v = 0; v < kMaxVoices; ++v) {
+        engine->connectModulation(SRC_VELOCITY, DST_ROW_FIRST + 0, v);
+        engine->connectModulation(SRC_ROW_FIRST + 0, DST_FILTER_CUTOFF, v);
+        engine->connectModulation(SRC_KEYBOARD, DST_ROW_FIRST + 7, v);
+        engine->connectModulation(SRC_ROW_FIRST + 7, DST_FILTER_EMPHASIS, v);
+      }
   }
 
   void both(EngineMessage m, int32_t type) {
