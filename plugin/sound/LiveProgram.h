@@ -57,6 +57,12 @@ class LiveProgram {
     publishAll_.store(true, std::memory_order_relaxed);
     return record_.get();
   }
+  // The same for a caller that writes none of its parameter values, only
+  // the motion curves (no parameter reads them): nothing is published for
+  // it. The audio callbacks meet the curves every block the tracks move.
+  ProgramRecord& recordCurves() { return *record_; }
+  // Where the record lives, to tell whether it is still the same one.
+  const ProgramRecord* recordAddress() const { return record_.get(); }
   // The record's owner on this thread: waits where the thread may wait,
   // only tries in the audio callbacks and in a NoWaitScope.
   RecordLock lockRecord();

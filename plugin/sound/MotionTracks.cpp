@@ -40,7 +40,7 @@ bool MotionTracks::meetingWaits() const {
   if (renderedBlockWaits()) return true;
   if (link_.engine().motionFormantSettings().recorderOn.load(std::memory_order_relaxed) > 0.5f) return true;
   return program_.hasRecord() &&
-         (program_.recordPointer() != metRecord_ || program_.recordOwnerships() != metOwnerships_);
+         (program_.recordAddress() != metRecord_ || program_.recordOwnerships() != metOwnerships_);
 }
 
 bool MotionTracks::renderedBlockWaits() const {
@@ -54,12 +54,12 @@ void MotionTracks::meetMotionCurves() {
   // more, the same record): the record's curves are still as agreed, and
   // comparing them (6 kB) can be spared.
   const uint64_t ownerships = program_.recordOwnerships();
-  const ProgramRecord* record = &program_.record();
-  if (metRecord_ == record && ownerships == metOwnerships_ + 1)
-    curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
+  ProgramRecord& record = program_.recordCurves();
+  if (metRecord_ == &record && ownerships == metOwnerships_ + 1)
+    curves_.meetOwnedRecord(record, tracksWrittenSinceMeeting());
   else
-    curves_.meet(program_.record(), tracksWrittenSinceMeeting());
-  metRecord_ = record;
+    curves_.meet(record, tracksWrittenSinceMeeting());
+  metRecord_ = &record;
   metOwnerships_ = ownerships;
 }
 
@@ -83,7 +83,7 @@ void MotionTracks::takeRenderedBlock() {
   // render: only what the tracks recorded can have moved.
   const CLumo& engine = link_.engine();
   takenTrackChanges_ = engine.motionTrackChanges();
-  if (program_.hasRecord()) curves_.meetOwnedRecord(program_.record(), tracksWrittenSinceMeeting());
+  if (program_.hasRecord()) curves_.meetOwnedRecord(program_.recordCurves(), tracksWrittenSinceMeeting());
   for (int track = 0; track < kTracks; ++track) {
     // Copied only when it may have changed (5 kB a callback otherwise).
     const CMotionRecorderTrack& played = engine.motionTrack(track);
