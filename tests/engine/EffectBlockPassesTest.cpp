@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -193,6 +194,22 @@ TEST(EffectBlockPasses, StereoDelayGivesTheSampleBySampleSamplesBitForBit) {
            d.setParam(wet, CStereoDelay::kMsgWet);
          }
          if (block == 1700) d.clear();
+       }},
+      {"times and feedback set before every block, as a host automates them", 48000.0f, 300.0f, 400.0f,
+       {44, 44, 20}, false,
+       [](CStereoDelay& d, int block) {
+         const float sweep = float(std::sin(0.05 * block));
+         delaySide(d, CStereoDelay::kMsgLeft, 300.0f + 40.0f * sweep, 0.35f + 0.1f * sweep);
+         delaySide(d, CStereoDelay::kMsgRight, 400.0f - 40.0f * sweep, 0.35f - 0.1f * sweep);
+         DelayMessage wet;
+         wet.wet = 0.3f + 0.2f * sweep;
+         d.setParam(wet, CStereoDelay::kMsgWet);
+       }},
+      {"times moving across a block's length, in place", 44100.0f, 1.0f, 2.0f, {44, 1, 130, 63, 64, 65}, true,
+       [](CStereoDelay& d, int block) {
+         if (block % 3 == 0) delaySide(d, CStereoDelay::kMsgLeft, 0.2f + 0.05f * float(block % 60), 0.9f);
+         if (block % 5 == 0) delaySide(d, CStereoDelay::kMsgRight, 3.0f - 0.05f * float(block % 60), 0.7f);
+         if (block == 900) d.clear();
        }},
       {"lines taken away and lent back", 44100.0f, 20.0f, 30.0f, {44}, false, [](CStereoDelay& d, int block) {
          static std::vector<float> memory;

@@ -120,7 +120,14 @@ void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float
   if (fade_ == 1.0f) fade_ = 0.0f;  // start a crossfade; a running one goes on
   Side& l = sides_[0];
   Side& r = sides_[1];
-  for (int i = 0; i < count; ++i) {
+  // Passes while they can; the rest of the block sample by sample.
+  int done = 0;
+  while (blockPasses_ && done < count) {
+    const int n = std::min(kPassLength, count - done);
+    if (!renderMovingPasses(inLeft + done, inRight + done, outLeft + done, outRight + done, n)) break;
+    done += n;
+  }
+  for (int i = done; i < count; ++i) {
     wet_ -= (wet_ - wetTarget_) * c;
     l.feedback -= (l.feedback - l.feedbackTarget) * c;
     r.feedback -= (r.feedback - r.feedbackTarget) * c;
@@ -140,6 +147,41 @@ void CStereoDelay::renderMoving(const float* inLeft, const float* inRight, float
     r.time = r.timeTarget;
     followTimes();
   }
+}
+
+bool CStereoDelay::renderMovingPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                      int count) {
+  Side& l = sides_[0];
+  Side& r = sides_[1];
+  // Both sides' reads at the time faded from and the time faded to: each
+  // time stays for the block, so each read lies where the steady passes
+  // read, ahead of the writes below.
+  float scratch[4][kPassLength];
+  const float* fromLeft = l.line.readWholeAhead(l.line.wholeSamplesBack(l.time), scratch[0], count);
+  const float* toLeft = l.line.readWholeAhead(l.line.wholeSamplesBack(l.timeTarget), scratch[1], count);
+  const float* fromRight = r.line.readWholeAhead(r.line.wholeSamplesBack(r.time), scratch[2], count);
+  const float* toRight = r.line.readWholeAhead(r.line.wholeSamplesBack(r.timeTarget), scratch[3], count);
+  if (fromLeft == nullptr || toLeft == nullptr || fromRight == nullptr || toRight == nullptr) return false;
+  // The settings glide sample by sample, with the arithmetic of renderMoving.
+  const float c = smoothing_;
+  float wl[kPassLength], wr[kPassLength];
+  for (int i = 0; i < count; ++i) {
+    wet_ -= (wet_ - wetTarget_) * c;
+    l.feedback -= (l.feedback - l.feedbackTarget) * c;
+    r.feedback -= (r.feedback - r.feedbackTarget) * c;
+    fade_ -= (fade_ - 1.0f) * c;
+    const float yl = (1.0f - fade_) * fromLeft[i] + fade_ * toLeft[i];
+    const float yr = (1.0f - fade_) * fromRight[i] + fade_ * toRight[i];
+    const float inL = inLeft[i];
+    const float inR = inRight[i];
+    wl[i] = flushed(yl * l.feedback + inL);
+    wr[i] = flushed(yr * r.feedback + inR);
+    outLeft[i] = yl * wet_ + (1.0f - wet_) * inL;
+    outRight[i] = yr * wet_ + (1.0f - wet_) * inR;
+  }
+  l.line.writeBlock(wl, count);
+  r.line.writeBlock(wr, count);
+  return true;
 }
 
 void CStereoDelay::renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

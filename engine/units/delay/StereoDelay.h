@@ -81,9 +81,10 @@ class CStereoDelay {
  private:
   // The plain paths the shortcuts are checked against (tests, benchmarks).
   friend struct lumo::engine::PlainPaths;
-  // With steady settings and times of at least a block the delay renders a
-  // block in passes (the block's reads, then its sums, then its writes), the
-  // same samples bit for bit as one sample at a time, and without memory
+  // With times of at least a block the delay renders a block in passes (the
+  // block's reads, then its sums, then its writes; while the settings move,
+  // the reads at the times faded from and to), the same samples bit for bit
+  // as one sample at a time, and with steady settings and without memory
   // (lines not yet lent, as while the wet level is 0) it passes the dry part
   // alone; false keeps it to the sample-at-a-time path (for the tests that
   // compare the two).
@@ -101,6 +102,8 @@ class CStereoDelay {
   void followTimes();
   bool moving() const;
   void renderMoving(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+  // The same in a pass: false, with nothing rendered, where a read would reach into the pass itself.
+  bool renderMovingPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   void renderSteady(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
   // False, with nothing rendered, where a read of the block would reach into the block itself.
   bool renderSteadyPasses(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
