@@ -1,6 +1,7 @@
 #include "engine/dsp/Allocation.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace lumo::engine {
@@ -20,11 +21,14 @@ std::atomic<const PageSource*> installedSource{nullptr};
 std::mutex sharedRunsLock;
 SharedRun* currentRun = nullptr;
 
-// Gives a run back once nothing is cut from it any more (under the lock).
+// Gives a run back once nothing is cut from it any more (under the lock),
+// the current one too: a run kept with nothing in it would outlive the
+// module that made it (a host unloads the plug-in with its last instance).
 void giveBackIfDone(SharedRun* run) {
-  if (run == currentRun || run->blocks > 0) return;
+  if (run->blocks > 0) return;
+  if (run == currentRun) currentRun = nullptr;
   run->source->give(run->start, kSharedRunBytes);
-  delete run;
+  std::free(run);
 }
 
 FreshPages cutSharedBlock(const PageSource* source, std::size_t bytes) {
@@ -33,7 +37,11 @@ FreshPages cutSharedBlock(const PageSource* source, std::size_t bytes) {
   if (currentRun == nullptr || currentRun->source != source || currentRun->used + size > kSharedRunBytes) {
     void* pages = source->take(kSharedRunBytes);
     if (pages == nullptr) return {};
-    auto* run = new (std::nothrow) SharedRun{static_cast<unsigned char*>(pages), source, 0, 0};
+    // The run's record comes from malloc, not operator new: the process
+    // (a host, a test) may replace the global operators, and whatever frees
+    // the last block frees the record with the same function that made it.
+    auto* run = static_cast<SharedRun*>(std::malloc(sizeof(SharedRun)));
+    if (run != nullptr) *run = SharedRun{static_cast<unsigned char*>(pages), source, 0, 0};
     if (run == nullptr) {
       source->give(pages, kSharedRunBytes);
       return {};

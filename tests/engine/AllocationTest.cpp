@@ -161,7 +161,8 @@ TEST_F(FreshPageAllocation, SmallBlocksAreCutFromSharedRunsGivenBackOnceAllAreFr
   EXPECT_EQ(sourceLog.given[0].start, run.start);
   EXPECT_EQ(sourceLog.given[0].bytes, kSharedRunBytes);
   second.clear();
-  EXPECT_EQ(sourceLog.given.size(), 1u) << "the run blocks are cut from now stays";
+  ASSERT_EQ(sourceLog.given.size(), 2u) << "the run blocks were cut from last, empty now, is given back too";
+  EXPECT_EQ(sourceLog.given[1].start, sourceLog.taken[1].start);
 }
 
 // Elements with constructors are value-initialised and destroyed, on either memory.

@@ -60,31 +60,26 @@ constexpr float kReplacedBelow = 0.5f;
 // runtime, so an audio thread's atomic load can sleep behind another thread's
 // store there; in the build a host loads there is no such mutex. Sleeps are
 // counted only without it (the other builds run these tests too).
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kSleepsAreOurs = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kSleepsAreOurs = false;
+#if defined(__has_feature)
+#define LUMO_TEST_HAS_FEATURE(feature) __has_feature(feature)
 #else
-constexpr bool kSleepsAreOurs = true;
+#define LUMO_TEST_HAS_FEATURE(feature) 0
 #endif
+#if defined(__SANITIZE_THREAD__) || LUMO_TEST_HAS_FEATURE(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
 #else
-constexpr bool kSleepsAreOurs = true;
+constexpr bool kUnderThreadSanitizer = false;
 #endif
+#if defined(__SANITIZE_ADDRESS__) || LUMO_TEST_HAS_FEATURE(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+constexpr bool kSleepsAreOurs = !kUnderThreadSanitizer;
 
 // Page faults are ours only without a sanitizer: its shadow memory faults
 // on the first touch of every page the program touches.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kFaultsAreOurs = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kFaultsAreOurs = false;
-#else
-constexpr bool kFaultsAreOurs = true;
-#endif
-#else
-constexpr bool kFaultsAreOurs = true;
-#endif
+constexpr bool kFaultsAreOurs = !kUnderThreadSanitizer && !kUnderAddressSanitizer;
 
 // The host's side of the plug-in's callback, as a host with a real-time
 // audio thread has it. One per process; every test sets it afresh.
