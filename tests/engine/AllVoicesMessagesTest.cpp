@@ -202,6 +202,14 @@ TEST_F(AllVoicesMessages, EveryVoiceEndsAsWhenTheVoicesTakeItInTurn) {
   renderAndCompare("half the notes released", 40);
   for (const VoicesStep& step : changes) toVoices(step);  // all between two blocks, as a queue lands them
   renderAndCompare("every change in one block", 40);
+  // With the release switch off a release runs on its own time, worked out
+  // from the settings' decay: the other half released so.
+  EngineMessage releaseOff;
+  releaseOff.on = 0;
+  releaseOff.code = 0;
+  both(releaseOff, MSG_PEDAL_RELEASE);
+  notes(NOTE_CODE_OFF, 40 + kMaxVoices / 2, kMaxVoices / 2);
+  renderAndCompare("the rest released with the release switch off", 40);
   EXPECT_TRUE(heard_) << "the voices sound";
 }
 
