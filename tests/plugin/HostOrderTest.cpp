@@ -15,6 +15,7 @@
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/sound/EngineThread.h"
+#include "tests/support/LibraryTree.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/SignalMeasures.h"
@@ -134,6 +135,26 @@ TEST_F(HostOrder, AnEffectSwitchedOnBeforeTheFirstResumeHasItsLinesAtTheFirstBlo
   dispatch(effMainsChanged, 1);
   render(64, 64);
   EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+}
+
+// The start-up preset's effects: the instance leaves their memory to the
+// worker (making it took a start as long again), which makes it with no
+// call of the host, for the first block.
+TEST_F(HostOrder, TheStartUpPresetsEffectsGetTheirLinesWithNoCallOfTheHost) {
+  const lumo::testing::LibraryTree library(data);
+  library.addBank(0, "Bank");
+  library.addSubBank(0, 0, "Sub");
+  library.addPreset(0, 0, 0, "Echoes",
+                    "VOLUME 0.5\nSPEED_CHORUS 0.15\nDEPTH_CHORUS 0.3\nDRY_WET_CHORUS 0.33\nON_CHORUS 1\n"
+                    "SPEED_DELAI_LEFT 0.3\nDEPTH_DELAI_LEFT 0.35\nSPEED_DELAI_RIGHT 0.4\nDEPTH_DELAI_RIGHT 0.35\n"
+                    "DRY_WET_DELAI 0.3\nON_DELAI 1\nSYNC_DELAI 0\n");
+  fresh();
+  ASSERT_EQ(plugin->getParameter(ON_DELAI), 1.0f) << "the start-up sound is the preset";
+  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
+  dispatch(effMainsChanged, 1);
+  render(64, 64);
+  EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
+  EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedDelay));
 }
 
 // ---- Every host parameter, every block ----
