@@ -12,7 +12,10 @@
 // folder an earlier process has used; first_ever_start_ms in a data folder
 // that does not exist yet (it is made and its first files written);
 // first_instance_1000_presets_ms and second_instance_1000_presets_ms on a
-// library of 1000 presets whose name snapshot the earlier process left.
+// library of 1000 presets whose name snapshot the earlier process left;
+// second_instance_1000_effects_presets_ms the same with the chorus and the
+// delay of the reference patch on in every preset (the start-up sound's
+// effects need their lines).
 // The starts in a used data folder are the medians of kStartRuns processes
 // (a single start of a few milliseconds on a busy machine says little);
 // second_instance_cpu_ms and second_instance_1000_presets_cpu_ms are the
@@ -87,8 +90,16 @@ void writeText(const fs::path& file, const std::string& text) {
   }
 }
 
+// The values of each preset file of a library.
+constexpr const char* kVolumeOnly = "VOLUME 0.5\n";
+// With the effects of the reference patch (kReferencePatch below).
+constexpr const char* kWithEffects =
+    "VOLUME 0.5\nSPEED_CHORUS 0.15\nDEPTH_CHORUS 0.3\nDRY_WET_CHORUS 0.33\nON_CHORUS 1\n"
+    "SPEED_DELAI_LEFT 0.3\nDEPTH_DELAI_LEFT 0.35\nSPEED_DELAI_RIGHT 0.4\nDEPTH_DELAI_RIGHT 0.35\n"
+    "DRY_WET_DELAI 0.3\nON_DELAI 1\nSYNC_DELAI 0\n";
+
 // 4 banks of 5 sub-banks of 50 presets in the library's folder tree.
-void writeLibraryOf1000Presets(const fs::path& dataFolder) {
+void writeLibraryOf1000Presets(const fs::path& dataFolder, const char* values) {
   const fs::path save = dataFolder / "save";
   for (int b = 0; b < 4; ++b) {
     const fs::path bank = save / ("P" + std::to_string(b));
@@ -99,7 +110,7 @@ void writeLibraryOf1000Presets(const fs::path& dataFolder) {
       for (int i = 0; i < 50; ++i) {
         const fs::path preset = sub / ("I" + std::to_string(i));
         writeText(preset / "NomInstrument", "Preset" + std::to_string(1000 + i));
-        writeText(preset / "Parametres", "VOLUME 0.5\n");
+        writeText(preset / "Parametres", values);
       }
     }
   }
@@ -240,16 +251,19 @@ StartTimes medianStart() {
 void BM_InstanceFootprint(benchmark::State& state) {
   Environment environment;
   double perInstance = 0.0, effects44 = 0.0, effects48 = 0.0;
-  StartTimes firstEver, empty, presets;
+  StartTimes firstEver, empty, presets, effectsPresets;
   for (auto _ : state) {
     // Before this process loads the plug-in itself.
     firstEver = startInChildProcess();
     empty = medianStart();
-    writeLibraryOf1000Presets(environment.useDataFolder("data-1000"));
+    writeLibraryOf1000Presets(environment.useDataFolder("data-1000"), kVolumeOnly);
     startInChildProcess();  // walks the tree, leaves the snapshot
     presets = medianStart();
+    writeLibraryOf1000Presets(environment.useDataFolder("data-1000-effects"), kWithEffects);
+    startInChildProcess();
+    effectsPresets = medianStart();
     environment.useDataFolder("data");
-    if (firstEver.first < 0.0 || empty.first < 0.0 || presets.first < 0.0) {
+    if (firstEver.first < 0.0 || empty.first < 0.0 || presets.first < 0.0 || effectsPresets.first < 0.0) {
       state.SkipWithError("the plug-in does not start");
       return;
     }
@@ -272,6 +286,8 @@ void BM_InstanceFootprint(benchmark::State& state) {
   state.counters["first_instance_1000_presets_ms"] = presets.first;
   state.counters["second_instance_1000_presets_ms"] = presets.second;
   state.counters["second_instance_1000_presets_cpu_ms"] = presets.secondCpu;
+  state.counters["second_instance_1000_effects_presets_ms"] = effectsPresets.second;
+  state.counters["second_instance_1000_effects_presets_cpu_ms"] = effectsPresets.secondCpu;
 }
 // One iteration: the starts are made by child processes, the resident memory in this one.
 BENCHMARK(BM_InstanceFootprint)->Iterations(1)->Unit(benchmark::kMillisecond);
