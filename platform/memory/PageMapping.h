@@ -20,7 +20,9 @@ bool mapPagesForWriting(void* start, std::size_t bytes);
 // pages with the child until either writes, and the next write of each,
 // by a real-time thread as much as any, would fault, however long ago it
 // was mapped (a GUI toolkit forks to run a program as its first window
-// opens). So no child may use them.
+// opens). So no child may use them. They are marked so as the next fork()
+// begins, from whichever thread (a child made without fork's handlers, by a
+// bare clone, keeps them).
 void* takeFreshPages(std::size_t bytes);
 // Gives back what takeFreshPages gave (the same `bytes`).
 void giveBackPages(void* start, std::size_t bytes);

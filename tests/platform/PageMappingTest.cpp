@@ -1,15 +1,21 @@
 // Mapping a block's pages in one call: every whole page inside the range is
 // resident afterwards, the partial pages at its ends and what lies outside
 // are not touched, and the bytes keep their values. Fresh pages for a block
-// come mapped and zeroed, and go back to the system.
+// come mapped and zeroed, go back to the system, and are kept out of every
+// child the process forks, from whichever thread.
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/memory/PageMapping.h"
@@ -64,3 +70,119 @@ TEST(PageMapping, FreshPagesComeMappedAndZeroedAndGoBack) {
 }
 
 }  // namespace
+
+// ---- Kept out of forked children ----
+
+namespace forks {
+
+std::size_t pageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// In the child only: whether the page at `start` is mapped there.
+bool mappedHere(const void* start) {
+  unsigned char flags = 0;
+  return ::mincore(const_cast<void*>(start), pageBytes(), &flags) == 0;
+}
+
+// Forks from the calling thread; the child answers `inChild` by its exit
+// status (1 true, 0 false) and is ended by an alarm if it hangs. -1: no
+// child, or one that did not end by itself.
+int askAChild(const std::function<bool()>& inChild) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    ::_exit(inChild() ? 1 : 0);
+  }
+  if (child < 0) return -1;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The same from a thread of its own, as a host's other thread forks.
+int askAChildFromAnotherThread(const std::function<bool()>& inChild) {
+  int answer = -1;
+  std::thread forker([&] { answer = askAChild(inChild); });
+  forker.join();
+  return answer;
+}
+
+TEST(PageMappingForks, FreshPagesAreKeptOutOfChildrenForkedFromAnyThread) {
+  const std::size_t bytes = 3 * pageBytes();
+  void* first = lumo::platform::takeFreshPages(bytes);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(askAChild([&] { return mappedHere(first); }), 0) << "forked from the thread that mapped them";
+  void* second = lumo::platform::takeFreshPages(bytes);  // after a fork: marked at the next
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(askAChildFromAnotherThread([&] { return mappedHere(first) || mappedHere(second); }), 0)
+      << "forked from another thread";
+  EXPECT_EQ(askAChild([] { return true; }), 1) << "a child that says so is heard";
+  lumo::platform::giveBackPages(first, bytes);
+  lumo::platform::giveBackPages(second, bytes);
+}
+
+// What takes the place of pages given back is not ours to keep from
+// children: a host's own mapping at the same address goes with them.
+TEST(PageMappingForks, AnAddressGivenBackIsLeftToChildren) {
+  const std::size_t bytes = 4 * pageBytes();
+  void* pages = lumo::platform::takeFreshPages(bytes);
+  ASSERT_NE(pages, nullptr);
+  lumo::platform::giveBackPages(pages, bytes);
+  void* hosts = ::mmap(pages, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  ASSERT_EQ(hosts, pages) << "the same address, mapped by the host";
+  static_cast<unsigned char*>(hosts)[0] = 7;
+  EXPECT_EQ(askAChild([&] { return mappedHere(hosts) && static_cast<unsigned char*>(hosts)[0] == 7; }), 1);
+  ::munmap(hosts, bytes);
+}
+
+// A child has one thread: what a fork held for its start is free there, so
+// the child takes pages of its own and keeps them from its children too.
+TEST(PageMappingForks, AChildTakesPagesAndForksAgain) {
+  const std::size_t bytes = 2 * pageBytes();
+  void* parents = lumo::platform::takeFreshPages(bytes);
+  ASSERT_NE(parents, nullptr);
+  EXPECT_EQ(askAChildFromAnotherThread([bytes] {
+              void* own = lumo::platform::takeFreshPages(bytes);
+              if (own == nullptr) return false;
+              static_cast<unsigned char*>(own)[0] = 1;
+              return askAChild([own] { return !mappedHere(own); }) == 1;
+            }),
+            1);
+  lumo::platform::giveBackPages(parents, bytes);
+}
+
+// Forks from one thread while others take and give back blocks: every fork
+// ends, and no child has a block that was held at its fork.
+TEST(PageMappingForks, ForksWhileOtherThreadsTakeAndGiveBackPagesEndAndKeepTheBlocksOut) {
+  constexpr int kMappers = 2;
+  constexpr int kForks = 40;
+  const std::size_t bytes = 2 * pageBytes();
+  std::atomic<bool> stop{false};
+  std::atomic<void*> held[kMappers] = {};
+  std::vector<std::thread> mappers;
+  for (int m = 0; m < kMappers; ++m)
+    mappers.emplace_back([&, m] {
+      while (!stop.load()) {
+        void* pages = lumo::platform::takeFreshPages(bytes);
+        if (pages == nullptr) continue;
+        held[m].store(pages);  // shown while held, hidden before it goes back
+        std::this_thread::yield();
+        held[m].store(nullptr);
+        lumo::platform::giveBackPages(pages, bytes);
+      }
+    });
+  int keptOut = 0;
+  std::thread forker([&] {
+    for (int f = 0; f < kForks; ++f)
+      keptOut += askAChild([&] {
+        for (const std::atomic<void*>& h : held)
+          if (void* pages = h.load(); pages != nullptr && mappedHere(pages)) return false;
+        return true;
+      });
+  });
+  forker.join();
+  stop = true;
+  for (std::thread& t : mappers) t.join();
+  EXPECT_EQ(keptOut, kForks);
+}
+
+}  // namespace forks
