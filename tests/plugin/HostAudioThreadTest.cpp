@@ -276,12 +276,8 @@ class HostAudioThread : public lumo::testing::PresetLibraryPluginTest {
                      "CUT_OFF 0.3" + std::to_string(i) +
                          "\nEMPHASIS 0.2\nLEVEL_OSC1 0.4\nMODULATION01_AMOUNT 0.3\n"
                          "ON_DELAI 1\nDRY_WET_DELAI 0.3\nON_CHORUS 1\n");
-    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+    startInstance();
     ASSERT_NE(plugin, nullptr);
-    effect = plugin->getAeffect();
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     // The chunk the GUI thread sets: its values lie below the host's.
     const std::vector<std::pair<int, float>> chunkValues = {
         {CUT_OFF, 0.25f},       {EMPHASIS, 0.15f}, {LEVEL_OSC1, 0.3f}, {MODULATION01_AMOUNT, 0.2f},
@@ -299,6 +295,15 @@ class HostAudioThread : public lumo::testing::PresetLibraryPluginTest {
     plugin.reset();
   }
 
+  // A fresh instance on this thread, resumed at 48 kHz.
+  void startInstance() {
+    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+    if (plugin == nullptr) return;
+    effect = plugin->getAeffect();
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  }
   void render() {
     float* outputs[2] = {left.data(), right.data()};
     float* inputs[2] = {silence.data(), silence.data()};
@@ -566,12 +571,8 @@ TEST_F(HostAudioThread, CallsIntoTheHostThatWaitedAreMadeOffTheAudioThread) {
 TEST_F(HostAudioThread, ItsCallsTakeFewPageFaultsInTheFirstSecondAndNoneAfter) {
   if (!kFaultsAreOurs) GTEST_SKIP() << "the sanitizer's shadow memory faults on every first touch";
   // A fresh instance: the fixture's blocks and sets came from this thread.
-  plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+  startInstance();
   ASSERT_NE(plugin, nullptr);
-  effect = plugin->getAeffect();
-  effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   lumo::testing::MidiEventList chord;
   for (unsigned char note : {48, 55, 60, 64}) chord.add(0, 0x90, note, 100);
   VstEvents* chordList = chord.get();
