@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -846,6 +847,43 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
       }
   PagesOfAChange::stop = nullptr;
   lumo::testing::watchEngineMaps();
+}
+
+// A preset a MIDI program change asked for gives way to the values set
+// after the program change, not only to those set after its load began: the
+// load may wait a while for the library (a save holds it, waiting for
+// another process), and a value the host sets meanwhile reaches the sound
+// the load replaces.
+TEST_F(HostAudioThread, AValueSetAfterAProgramChangeHoldsWhileItsLoadWaitsForTheLibrary) {
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, kFirstLoaded), 0);
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  constexpr unsigned char kProgram = kFirstLoaded + 1;  // Bass3: cutoff 0.33, emphasis 0.2
+  constexpr float kSetAfter = 0.77f;
+  set(EMPHASIS, 0.6f);
+  std::optional<lumo::presets::LibraryLock> library;
+  library.emplace();  // held by this thread, as by a save waiting for another process
+  bool loadWaited = false;
+  std::thread audio([&] {
+    becomeTheAudioThread();
+    lumo::testing::MidiEventList programChange;
+    programChange.add(0, 0xC0, kProgram, 0);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, programChange.get(), 0.0f);
+    render();
+    // The worker's load waits for the library now.
+    for (const auto until = Clock::now() + kGenerous;
+         !lumo::presets::LibraryLock::aBriefWaiterWaits() && Clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loadWaited = lumo::presets::LibraryLock::aBriefWaiterWaits();
+    set(CUT_OFF, kSetAfter);
+    render();
+  });
+  audio.join();
+  library.reset();
+  ASSERT_TRUE(loadWaited) << "the program change's load never waited for the library";
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  render();
+  EXPECT_FLOAT_EQ(get(EMPHASIS), 0.2f) << "the preset was loaded";
+  EXPECT_EQ(get(CUT_OFF), kSetAfter) << "the value set after the program change";
 }
 
 // A value the host set, and what became of it after the next block.
