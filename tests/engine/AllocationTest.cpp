@@ -119,9 +119,15 @@ TEST_F(FreshPageAllocation, LargeBlocksTakePagesNothingWritesAndGiveThemBack) {
 TEST_F(FreshPageAllocation, ARefusingSourceLeavesTheBlockToTheHeapZeroed) {
   constexpr std::size_t kFloats = 100000;
   sourceLog.refuse = true;
+  // The heap's block as a reused one would be: its bytes not zero before
+  // the allocation zeroes them (a block fresh from the system is zero anyway).
+  mapped.clear();
+  setPageMapper(&recordAndScribble);
   auto block = allocateArray<float>(kFloats);
+  setPageMapper(nullptr);
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(sourceLog.taken.empty());
+  EXPECT_EQ(mapped.size(), 1u) << "the heap's block is mapped";
   for (std::size_t i = 0; i < kFloats; ++i) ASSERT_EQ(block[i], 0.0f) << i;
   block.reset();
   EXPECT_TRUE(sourceLog.given.empty()) << "the heap's block goes back to the heap";

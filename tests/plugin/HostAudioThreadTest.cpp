@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -276,12 +277,8 @@ class HostAudioThread : public lumo::testing::PresetLibraryPluginTest {
                      "CUT_OFF 0.3" + std::to_string(i) +
                          "\nEMPHASIS 0.2\nLEVEL_OSC1 0.4\nMODULATION01_AMOUNT 0.3\n"
                          "ON_DELAI 1\nDRY_WET_DELAI 0.3\nON_CHORUS 1\n");
-    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+    startInstance();
     ASSERT_NE(plugin, nullptr);
-    effect = plugin->getAeffect();
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     // The chunk the GUI thread sets: its values lie below the host's.
     const std::vector<std::pair<int, float>> chunkValues = {
         {CUT_OFF, 0.25f},       {EMPHASIS, 0.15f}, {LEVEL_OSC1, 0.3f}, {MODULATION01_AMOUNT, 0.2f},
@@ -299,6 +296,15 @@ class HostAudioThread : public lumo::testing::PresetLibraryPluginTest {
     plugin.reset();
   }
 
+  // A fresh instance on this thread, resumed at 48 kHz.
+  void startInstance() {
+    plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+    if (plugin == nullptr) return;
+    effect = plugin->getAeffect();
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  }
   void render() {
     float* outputs[2] = {left.data(), right.data()};
     float* inputs[2] = {silence.data(), silence.data()};
@@ -566,12 +572,8 @@ TEST_F(HostAudioThread, CallsIntoTheHostThatWaitedAreMadeOffTheAudioThread) {
 TEST_F(HostAudioThread, ItsCallsTakeFewPageFaultsInTheFirstSecondAndNoneAfter) {
   if (!kFaultsAreOurs) GTEST_SKIP() << "the sanitizer's shadow memory faults on every first touch";
   // A fresh instance: the fixture's blocks and sets came from this thread.
-  plugin.reset(static_cast<LumoBrakV*>(createEffectInstance(&AutomatingHost::callback)));
+  startInstance();
   ASSERT_NE(plugin, nullptr);
-  effect = plugin->getAeffect();
-  effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  effect->dispatcher(effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
   lumo::testing::MidiEventList chord;
   for (unsigned char note : {48, 55, 60, 64}) chord.add(0, 0x90, note, 100);
   VstEvents* chordList = chord.get();
@@ -845,6 +847,43 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
       }
   PagesOfAChange::stop = nullptr;
   lumo::testing::watchEngineMaps();
+}
+
+// A preset a MIDI program change asked for gives way to the values set
+// after the program change, not only to those set after its load began: the
+// load may wait a while for the library (a save holds it, waiting for
+// another process), and a value the host sets meanwhile reaches the sound
+// the load replaces.
+TEST_F(HostAudioThread, AValueSetAfterAProgramChangeHoldsWhileItsLoadWaitsForTheLibrary) {
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, kFirstLoaded), 0);
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  constexpr unsigned char kProgram = kFirstLoaded + 1;  // Bass3: cutoff 0.33, emphasis 0.2
+  constexpr float kSetAfter = 0.77f;
+  set(EMPHASIS, 0.6f);
+  std::optional<lumo::presets::LibraryLock> library;
+  library.emplace();  // held by this thread, as by a save waiting for another process
+  bool loadWaited = false;
+  std::thread audio([&] {
+    becomeTheAudioThread();
+    lumo::testing::MidiEventList programChange;
+    programChange.add(0, 0xC0, kProgram, 0);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, programChange.get(), 0.0f);
+    render();
+    // The worker's load waits for the library now.
+    for (const auto until = Clock::now() + kGenerous;
+         !lumo::presets::LibraryLock::aBriefWaiterWaits() && Clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loadWaited = lumo::presets::LibraryLock::aBriefWaiterWaits();
+    set(CUT_OFF, kSetAfter);
+    render();
+  });
+  audio.join();
+  library.reset();
+  ASSERT_TRUE(loadWaited) << "the program change's load never waited for the library";
+  ASSERT_TRUE(plugin->waitForPresetWorker(10000));
+  render();
+  EXPECT_FLOAT_EQ(get(EMPHASIS), 0.2f) << "the preset was loaded";
+  EXPECT_EQ(get(CUT_OFF), kSetAfter) << "the value set after the program change";
 }
 
 // A value the host set, and what became of it after the next block.

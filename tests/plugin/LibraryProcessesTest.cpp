@@ -127,6 +127,14 @@ class LibraryProcessesTest : public ::testing::Test {
       for (int i = 0; i < 4; ++i) seeded[sub + "/" + sub.substr(0, 1) + std::to_string(i)] = kSeedVolume;
   }
 
+  // A host that stopped (halted in a debugger) while it held the library's
+  // and the control folder's lock files.
+  static void stopWhileHolding(PeerProcess& holder) {
+    ASSERT_EQ(holder.readLine(), "ready");
+    ASSERT_EQ(holder.ask("hold"), "held");
+    holder.stop();
+  }
+
   // Every preset folder of bank "Lib" on disk.
   std::vector<PresetOnDisk> presetsOnDisk() const {
     std::vector<PresetOnDisk> found;
@@ -799,9 +807,7 @@ TEST_F(LibraryProcessesTest, AStoppedHostHoldingTheLockFilesDelaysAnotherHostOnl
   using Clock = std::chrono::steady_clock;
   buildLibrary({"Work"});
   PeerProcess holder(LUMO_PLUGIN_PEER);
-  ASSERT_EQ(holder.readLine(), "ready");
-  ASSERT_EQ(holder.ask("hold"), "held");
-  holder.stop();
+  ASSERT_NO_FATAL_FAILURE(stopWhileHolding(holder));
 
   auto begun = Clock::now();
   PeerProcess host(LUMO_PLUGIN_PEER);
@@ -843,9 +849,7 @@ TEST_F(LibraryProcessesTest, AnAssignmentThatCannotHaveTheControlFolderSaysSo) {
   PeerProcess host(LUMO_PLUGIN_PEER);
   ASSERT_EQ(host.readLine(), "ready");
   PeerProcess holder(LUMO_PLUGIN_PEER);
-  ASSERT_EQ(holder.readLine(), "ready");
-  ASSERT_EQ(holder.ask("hold"), "held");
-  holder.stop();
+  ASSERT_NO_FATAL_FAILURE(stopWhileHolding(holder));
 
   const std::string refused = host.ask("assign 1 20 " + std::to_string(kCutoff));
   EXPECT_EQ(refused.rfind("failed ", 0), 0u) << refused;
@@ -872,9 +876,7 @@ TEST_F(LibraryProcessesTest, AChunkNeverWaitsForASaveThatWaitsForAnotherHost) {
   PeerProcess host(LUMO_PLUGIN_PEER);
   ASSERT_EQ(host.readLine(), "ready");
   PeerProcess holder(LUMO_PLUGIN_PEER);
-  ASSERT_EQ(holder.readLine(), "ready");
-  ASSERT_EQ(holder.ask("hold"), "held");
-  holder.stop();
+  ASSERT_NO_FATAL_FAILURE(stopWhileHolding(holder));
 
   host.send("save-beside-chunk");
   const std::vector<std::string> chunk = words(host.readLine());

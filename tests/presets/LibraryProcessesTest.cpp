@@ -25,6 +25,7 @@
 #include "presets/BankLibrary.h"
 #include "presets/CrossProcessLock.h"
 #include "presets/PresetFileSettings.h"
+#include "presets/RunningInstances.h"
 #include "tests/support/FolderWatch.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
@@ -217,6 +218,7 @@ TEST(LibraryProcesses, AStoppedProcessHoldingTheLibraryDelaysAStartAndAReleaseOn
   TestDataFolder data;
   LibraryTree tree(data);
   addBanks(tree, 1);
+  const std::string lockFile = data.path() + "/Lumo V2/library.lock";
   PresetFileSettings settings = makeInstrumentFileSettings();
   { BankLibrary cleanSession(&settings); }  // leaves a snapshot and the session marker
 
@@ -245,14 +247,30 @@ TEST(LibraryProcesses, AStoppedProcessHoldingTheLibraryDelaysAStartAndAReleaseOn
   EXPECT_EQ(library->createBank(bank, sub, preset), 0);
   library->removeListener(&listener);
 
+  const std::string holderNumber = holder.ask("instance");
   ASSERT_EQ(holder.ask("hold"), "held");
   holder.stop();
+  EXPECT_EQ(library->countRunningInstances(), 2) << "a stopped process still runs";
   const std::string snapshotBeforeRelease = readBytes(data.file("ambt.dat"));
   begun = Clock::now();
   library.reset();
   const auto released = Clock::now() - begun;
+  // What the release found, so that a failure below says which of the two
+  // things that allow a session marker it misjudged, or that the other
+  // process went away (then the marker was rightly written).
+  const std::string holderState = holder.state();
+  const bool lockFree = CrossProcessLock(lockFile, milliseconds(0)).held();
+  const std::vector<int32_t> running = RunningInstances(data.path() + "/Lumo V2").liveNumbers();
+  std::ostringstream found;
+  found << "; the other process (instance " << holderNumber << ") is " << holderState << ", the lock is "
+        << (lockFree ? "free" : "held") << ", running:";
+  for (const int32_t n : running) found << ' ' << n;
+  found << "; the release took " << std::chrono::duration<double>(released).count() << " s";
+  EXPECT_EQ(holderState, "stopped") << "the other process holds the library throughout" << found.str();
+  EXPECT_FALSE(lockFree) << "the stopped process keeps its lock" << found.str();
+  EXPECT_EQ(running, std::vector<int32_t>{std::stoi("0" + holderNumber)}) << "only this one left" << found.str();
   EXPECT_EQ(readBytes(data.file("ambt.dat")), snapshotBeforeRelease) << "nothing written without the lock";
-  EXPECT_FALSE(data.file("session.dat").exists()) << "the next start walks the tree";
+  EXPECT_FALSE(data.file("session.dat").exists()) << "the next start walks the tree" << found.str();
   holder.resume();
   holder.kill();
 

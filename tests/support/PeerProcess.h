@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumo::testing {
@@ -76,9 +79,16 @@ class PeerProcess {
     return readLine();
   }
   // Stops the peer where it is, as a debugger or a suspended job does (it
-  // keeps every lock it holds), and lets it go on.
+  // keeps every lock it holds), and lets it go on. The stop is a signal the
+  // peer acts on when it next runs, which on a loaded machine may be late:
+  // stop() returns once the peer has stopped (or ended, or after ten seconds;
+  // state() then says which).
   void stop() {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && state() != "stopped" && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void resume() {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
@@ -91,8 +101,32 @@ class PeerProcess {
     pid_ = -1;
   }
 
+  // What the peer is doing, for the messages of checks that stand on it:
+  // "stopped", "running" (or waiting for a command), or how it ended,
+  // "exited with <code>" or "ended by signal <number>", which a test that
+  // expected it alive can print.
+  std::string state() {
+    if (pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                     : "exited with " + std::to_string(WEXITSTATUS(status));
+        pid_ = -1;
+      }
+    }
+    if (pid_ <= 0) return ended_;
+    // The field after the command's name in parentheses: 'T' stopped by a signal.
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t after = line.rfind(')');
+    if (after == std::string::npos || after + 2 >= line.size()) return "unknown";
+    return line[after + 2] == 'T' ? "stopped" : "running";
+  }
+
  private:
   pid_t pid_ = -1;
+  std::string ended_ = "gone";
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
 };
