@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "engine/core/CLumo.h"
 #include "engine/dsp/ModulationIds.h"
 #include "tests/support/PlainPaths.h"
@@ -122,15 +123,7 @@ std::function<void(EngineMessage&)> wavesOf(int saw, int pulse, int triangle, in
 }
 
 std::function<void(EngineMessage&)> envelopeOf(int which, float attack, float decay, float release, float sustain) {
-  return [=](EngineMessage& m) {
-    m.index = which;
-    m.envelope[0] = attack;
-    m.envelope[1] = decay;
-    m.envelope[2] = release;
-    m.envelope[3] = 0.0f;
-    m.envelope[4] = 1.0f;
-    m.envelope[5] = sustain;
-  };
+  return [=](EngineMessage& m) { writeEnvelope(m, which, attack, decay, release, sustain); };
 }
 
 std::function<void(EngineMessage&)> mixerLevelOf(int channel, float value) {

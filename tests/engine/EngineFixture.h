@@ -8,6 +8,18 @@
 
 #include "engine/core/CLumo.h"
 
+// An envelope's settings in a message: attack, decay, release and sustain,
+// with no delay and full attack level.
+inline void writeEnvelope(EngineMessage& m, int index, float attack, float decay, float release, float sustain) {
+  m.index = index;
+  m.envelope[0] = attack;
+  m.envelope[1] = decay;
+  m.envelope[2] = release;
+  m.envelope[3] = 0.0f;
+  m.envelope[4] = 1.0f;
+  m.envelope[5] = sustain;
+}
+
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,13 +15,7 @@ class VoiceChain : public EngineFixture {
     for (int v = 0; v < 32; ++v) {
       EngineMessage m;
       m.voice = v;
-      m.index = index;
-      m.envelope[0] = attack;
-      m.envelope[1] = decay;
-      m.envelope[2] = release;
-      m.envelope[3] = 0.0f;
-      m.envelope[4] = 1.0f;
-      m.envelope[5] = sustain;
+      writeEnvelope(m, index, attack, decay, release, sustain);
       send(m, MSG_ENVELOPE);
     }
   }
