@@ -253,12 +253,17 @@ struct CallRecord {
     const int allocated = lumo::testing::stopCountingThreadAllocations();
     ::getrusage(RUSAGE_THREAD, &after);
     const long slept = after.ru_nvcsw - before.ru_nvcsw;
+    const long faulted = (after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt);
     ++calls;
     allocations += allocated;
     maps += mapped;
     note(firstAllocation, allocated, what, "allocations");
     note(firstMap, mapped, what, "maps");
     if (!kSleepsAreOurs) return;
+    // A fault of the sanitizer's shadow memory sleeps while another thread
+    // maps or unmaps (the kernel's lock of the address space): such a
+    // sleep is the sanitizer's too.
+    if (!kFaultsAreOurs && faulted > 0) return;
     waits += slept > 0 ? 1 : 0;
     note(firstWait, int(slept), what, "voluntary context switches");
   }
