@@ -133,9 +133,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   // the curves; a finished pass reaches the record's markers through
   // takeFinishedRecordings, on the audio thread that owns the record.
   motion_.start();
-  // The first sound's effects get their lines from the worker (see
-  // loadFirstPresets), the sound the tracks settled included.
-  if (engine().effectLinesNeedService()) presetWorker_.requestService();
+  // The first sound's effects get their lines before the first block.
+  engine().serviceEffectLines();
   makeWaitingHostCalls();
 }
 

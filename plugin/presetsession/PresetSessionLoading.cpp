@@ -321,13 +321,13 @@ void PresetSession::loadFirstPresets() {
   readAndAdopt();
 
   {
-    // The sound's effect lines are made by the worker, not here: touching
-    // their pages (close to a megabyte for a delay) made a second instance's
-    // start take nearly twice as long, and a host that sets a chunk or
-    // another rate next may make them anew. Until they land the effects run
-    // as with empty lines that forget at once.
-    const LiveProgram::RecordRewrite rewrite(program_, nullptr, ParameterValueSlots::kNever,
-                                             LiveProgram::LinesBy::Worker);
+    ProgramRecord first;
+    {
+      const RecordLock record = program_.lockRecord();
+      first = program_.record();
+    }
+    const LiveProgram::PreparedLines lines(program_, first);
+    const LiveProgram::RecordRewrite rewrite(program_, &lines);
     host_.setProgram(0);
   }
   if (read) host_.updateDisplay();

@@ -294,9 +294,8 @@ LiveProgram::RecordRewrite::Held::Held(LiveProgram& program)
       silence(program.processLock_),
       direct(program.threads_, program.threads_.onRealTimeThread()) {}
 
-LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines, uint64_t since,
-                                          LinesBy linesBy)
-    : program_(program), lines_(lines), since_(since), linesBy_(linesBy) {
+LiveProgram::RecordRewrite::RecordRewrite(LiveProgram& program, const PreparedLines* lines, uint64_t since)
+    : program_(program), lines_(lines), since_(since) {
   held_.emplace(program);
   ++program.rewrites_;
   program.publishAll_.store(true, std::memory_order_relaxed);
@@ -319,7 +318,7 @@ LiveProgram::RecordRewrite::~RecordRewrite() {
   // here, off every lock the audio thread meets, when this thread may wait
   // (a rewrite inside another leaves them to the outer one's end).
   if (!engine.effectLinesNeedService() || program_.ownedByThisThread()) return;
-  if (linesBy_ == LinesBy::ThisThreadIfItMayWait && program_.threads_.mayWaitOnThisThread())
+  if (program_.threads_.mayWaitOnThisThread())
     engine.serviceEffectLines();
   else
     program_.worker_.requestService();

@@ -142,15 +142,12 @@ class LiveProgram {
   // read) are applied again over the new record, and its new effects take
   // the lines prepared for them; lines of another size are made once the
   // record and the process lock are let go (by this thread when it may
-  // wait, else by the worker; LinesBy::Worker leaves them to the worker
-  // always). Nothing that can wait long (file I/O, memory mapping, a call
-  // into the host) may run inside.
-  enum class LinesBy { ThisThreadIfItMayWait, Worker };
+  // wait, else by the worker). Nothing that can wait long (file I/O, memory
+  // mapping, a call into the host) may run inside.
   class RecordRewrite {
    public:
     explicit RecordRewrite(LiveProgram& program, const PreparedLines* lines = nullptr,
-                           uint64_t since = ParameterValueSlots::kNever,
-                           LinesBy linesBy = LinesBy::ThisThreadIfItMayWait);
+                           uint64_t since = ParameterValueSlots::kNever);
     ~RecordRewrite();
     RecordRewrite(const RecordRewrite&) = delete;
     RecordRewrite& operator=(const RecordRewrite&) = delete;
@@ -167,7 +164,6 @@ class LiveProgram {
     LiveProgram& program_;
     const PreparedLines* lines_;
     uint64_t since_;
-    LinesBy linesBy_;
     std::optional<Held> held_;
   };
 

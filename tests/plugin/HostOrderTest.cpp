@@ -137,10 +137,10 @@ TEST_F(HostOrder, AnEffectSwitchedOnBeforeTheFirstResumeHasItsLinesAtTheFirstBlo
   EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
 }
 
-// The start-up preset's effects: the instance leaves their memory to the
-// worker (making it took a start as long again), which makes it with no
-// call of the host, for the first block.
-TEST_F(HostOrder, TheStartUpPresetsEffectsGetTheirLinesWithNoCallOfTheHost) {
+// The start-up preset's effects have their memory with the instance: a
+// host that resumes and renders at once (an offline render) hears their
+// first block, every time alike, whatever another thread is doing.
+TEST_F(HostOrder, TheStartUpPresetsEffectsHaveTheirLinesAtTheFirstBlock) {
   const lumo::testing::LibraryTree library(data);
   library.addBank(0, "Bank");
   library.addSubBank(0, 0, "Sub");
@@ -150,7 +150,6 @@ TEST_F(HostOrder, TheStartUpPresetsEffectsGetTheirLinesWithNoCallOfTheHost) {
                     "DRY_WET_DELAI 0.3\nON_DELAI 1\nSYNC_DELAI 0\n");
   fresh();
   ASSERT_EQ(plugin->getParameter(ON_DELAI), 1.0f) << "the start-up sound is the preset";
-  ASSERT_TRUE(plugin->waitForPresetWorker(5000));
   dispatch(effMainsChanged, 1);
   render(64, 64);
   EXPECT_TRUE(plugin->engine().effectHasLines(lumo::engine::kLinedChorus));
