@@ -778,10 +778,15 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         // asked for: a change makes them before it swaps the sound. Lines
         // the plug-in's worker was making meanwhile arrive and are let go
         // first.
+        // The worker ends what the case before left it (lines, host calls)
+        // first: lines it sent later would still be on their way, and the
+        // change would make none.
+        ASSERT_TRUE(plugin->waitForPresetWorker(10000));
         plugin->setParameter(ON_CHORUS, 0.0f);
         render();
         plugin->engine().serviceEffectLines();
         render();
+        ASSERT_TRUE(plugin->waitForPresetWorker(10000));
         plugin->setParameter(ON_CHORUS, 1.0f);
         phase = kRunning;
         std::atomic<bool> changeOver{false};
@@ -814,8 +819,11 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         };
         std::thread audio([&] {
           becomeTheAudioThread();
-          while (!reached() && !changeOver.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          stopped = !changeOver.load();
+          // The worker may make the change's first host request, even once
+          // the change returned: the moment can come until it is idle.
+          const auto mayStillCome = [&] { return !changeOver.load() || !plugin->waitForPresetWorker(0); };
+          while (!reached() && mayStillCome()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          stopped = reached();
           if (inside) {
             // The plug-in asks for the time at the start of every block.
             insideDue = true;
