@@ -694,6 +694,9 @@ TEST_F(HostAudioThread, NoHostCallbackComesWhileALockOfOursIsHeld) {
       }
     });
     c.change();
+    // The worker may make the change's requests, even once it returned:
+    // the audio thread plays on until it is done.
+    EXPECT_TRUE(plugin->waitForPresetWorker(30000));
     stop = true;
     audio.join();
     AutomatingHost::answerOtherRequests(nullptr);
