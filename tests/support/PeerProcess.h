@@ -45,12 +45,15 @@ class PeerProcess {
   // Closes the peer's input (it reads the end and quits) and waits for it:
   // its wait status, or -1 when it already was waited for.
   int finish() {
+    // A stopped peer would never read the end. Only a peer stopped here is
+    // sent on: a continue signal drops the stop a sanitizer's leak check
+    // sends its own threads as the peer ends, which then waits for ever.
+    resume();
     if (input_ != nullptr) std::fclose(input_);
     input_ = nullptr;
     if (output_ != nullptr) std::fclose(output_);
     output_ = nullptr;
     int status = -1;
-    if (pid_ > 0) ::kill(pid_, SIGCONT);  // a stopped peer would never read the end
     if (pid_ > 0) ::waitpid(pid_, &status, 0);
     pid_ = -1;
     return status;
@@ -85,13 +88,15 @@ class PeerProcess {
   // state() then says which).
   void stop() {
     if (pid_ <= 0) return;
+    stopped_ = true;
     ::kill(pid_, SIGSTOP);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (pid_ > 0 && state() != "stopped" && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void resume() {
-    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    if (pid_ > 0 && stopped_) ::kill(pid_, SIGCONT);
+    stopped_ = false;
   }
   // Ends the peer at once, as a crash would: no destructor, no release.
   void kill() {
@@ -126,6 +131,7 @@ class PeerProcess {
 
  private:
   pid_t pid_ = -1;
+  bool stopped_ = false;  // by stop(), not resumed since
   std::string ended_ = "gone";
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
