@@ -778,11 +778,9 @@ TEST_F(HostAudioThread, AValueSetOnTheAudioThreadWhileAnotherThreadIsInTheMiddle
         // A value of its own for each case: none is there before it is set.
         const float value = (inside ? 0.55f : 0.7f) + 0.01f * float(caseNumber++);
         // The chorus on in the sound (the editor's switch), its lines not yet
-        // asked for: a change makes them before it swaps the sound. Lines
-        // the plug-in's worker was making meanwhile arrive and are let go
-        // first.
-        // The worker ends what the case before left it (lines, host calls)
-        // first: lines it sent later would still be on their way, and the
+        // asked for: a change makes them before it swaps the sound. The
+        // worker first ends what the case before left it (lines, host
+        // calls): lines it sent later would still be on their way, and the
         // change would make none.
         ASSERT_TRUE(plugin->waitForPresetWorker(10000));
         plugin->setParameter(ON_CHORUS, 0.0f);

@@ -46,8 +46,9 @@ class PeerProcess {
   // its wait status, or -1 when it already was waited for.
   int finish() {
     // A stopped peer would never read the end. Only a peer stopped here is
-    // sent on: a continue signal drops the stop a sanitizer's leak check
-    // sends its own threads as the peer ends, which then waits for ever.
+    // sent on, and before it can end: a continue signal drops the stop that
+    // a sanitizer's leak check sends the peer's threads as it ends, and the
+    // check then waits for ever.
     resume();
     if (input_ != nullptr) std::fclose(input_);
     input_ = nullptr;
