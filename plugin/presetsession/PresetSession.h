@@ -295,10 +295,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   class SaveSteps;
 
   // ---- The session's own entry as the tool bar addresses it (PresetSessionOwnEntry.cpp) ----
-  // True when indices given down to `level` are the session's own position
-  // outside "All" and it holds a preset of its own (or a chunk's names that
-  // may name one).
-  bool addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0) const;
+  // True when indices given down to `level` are the session's own position,
+  // where the lists show the preset it holds (or the one a chunk's names
+  // may name). In "All" only its preset is, where `seenInAll`.
+  bool addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0,
+                         bool seenInAll = false) const;
   // The session's preset (`known`) found again, by what it is, for an
   // operation on it at `level`. Under a ChangeScope.
   struct OwnEntryFound {

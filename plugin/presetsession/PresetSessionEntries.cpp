@@ -137,7 +137,8 @@ int32_t PresetSession::deleteOwnEntry(EntryLevel level, const SessionEntry& know
     else selectPresetInSubBank(0);
   }
   if (found.renamed.isNotEmpty())
-    warnUser(doneTitle(level, "deleted"), found.renamed + " It was deleted " + underItsNewNames(level) + namedAs(found.names, level) + ".");
+    warnUser(doneTitle(level, "deleted"),
+             found.renamed + " It was deleted " + underItsNewNames(level) + namedAs(found.names, level) + ".");
   return 0;
 }
 
@@ -167,9 +168,8 @@ int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
     BankLibrary* lib = library();
     if (!lib) return 1;
     // The bank and sub-bank "All" shows are no entries: they are exported
-    // (or not) by their position; a preset there is the session's own.
-    const bool inAll = bankIndex_ == lib->realBankCount();
-    const bool own = (kind == 2 || !inAll) && (entry_.identity.known() || namesAwaitTheirEntry_);
+    // (or not) by their position; a preset there may be the session's own.
+    const bool own = addressesOwnEntry(level, bankIndex_, subBankIndex_, presetIndex_, true);
     SessionEntry known = entry_;
     // No other process renumbers the folders while they are read.
     BankLibrary::Position at{bankIndex_, subBankIndex_, presetIndex_};

@@ -16,13 +16,16 @@ namespace lumo::plugin {
 
 using namespace lumo::plugin::session;
 
-bool PresetSession::addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const {
+bool PresetSession::addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset,
+                                      bool seenInAll) const {
   const BankLibrary* lib = library();
-  // "All" is no entry of its own: what it shows is addressed by position.
-  if (lib == nullptr || bankIndex_ >= lib->realBankCount()) return false;
-  if (bank != bankIndex_) return false;
+  if (lib == nullptr || bank != bankIndex_) return false;
   if (level != EntryLevel::Bank && subBank != subBankIndex_) return false;
   if (level == EntryLevel::Preset && preset != presetIndex_) return false;
+  // "All" is no entry of its own, and changes none: only a preset seen
+  // there is the session's.
+  const bool inAll = bankIndex_ >= lib->realBankCount();
+  if (inAll && (!seenInAll || level != EntryLevel::Preset)) return false;
   // The lists (as the caller saw them) show the session's preset there, by
   // the names the session knows it by: a position whose preset another
   // program renamed there stays the session's, one that shows another
@@ -35,7 +38,7 @@ bool PresetSession::addressesOwnEntry(EntryLevel level, int32_t bank, int32_t su
   }
   const std::string shown[3] = {lib->getBankName(bankIndex_), lib->getSubBankName(bankIndex_, subBankIndex_),
                                 lib->getPresetName(bankIndex_, subBankIndex_, presetIndex_)};
-  for (int k = 0; k <= int(level); ++k)
+  for (int k = inAll ? 1 : 0; k <= int(level); ++k)
     if (shown[k] != names[k]) return false;
   return true;
 }
