@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "plugin/model/ProgramRecord.h"
 
 #include "tests/plugin/PresetsOnDisk.h"
 #include "tests/support/LibraryTree.h"
@@ -272,6 +276,35 @@ TEST(OwnEntryProcessesTest, AHostRestoredFromAProjectActsOnTheEntryItsNamesNamed
     EXPECT_EQ(hosts.a.ask(c.byA), c.answer);
     EXPECT_EQ(presetsOnDisk(hosts.data), c.disk);
   }
+}
+
+// A state whose preset position (a value the host may have automated)
+// names another preset of the sub-bank than its names: the tool bar then
+// shows that preset, and its delete takes the preset it shows.
+TEST(OwnEntryProcessesTest, ADeleteWhereAStateStandsOnAnotherPresetThanItsNamesTakesThePresetShown) {
+  std::string project;
+  {
+    Hosts before;
+    ASSERT_EQ(before.a.ask("select Default1 Default0 Default0"), "0");
+    project = before.a.ask("chunk");
+  }
+  // The third preset of three: 2 / 3.
+  const float third = 2.0f / 3.0f;
+  char hex[9];
+  unsigned char bytes[4];
+  std::memcpy(bytes, &third, sizeof bytes);
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3]);
+  project.replace(2 * offsetof(lumo::plugin::ProgramRecord, presetPosition), 8, hex);
+  Hosts hosts;
+  ASSERT_NE(hosts.a.ask("restore " + project), "unknown command");
+  ASSERT_EQ(hosts.a.ask("names"), "Default1/Default0/Default0");
+  ASSERT_EQ(hosts.a.ask("where"), "Default1/Default0/Default2");
+  EXPECT_EQ(hosts.a.ask("toolbar-delete 2"), "done");
+  const Disk left = {{"Default1/Default0/Default0", "0.1010"},
+                     {"Default1/Default0/Default1", "0.1020"},
+                     {"Default1/Keep/Keep0", "0.1040"},
+                     {"Other/Default0/Default0", "0.1030"}};
+  EXPECT_EQ(presetsOnDisk(hosts.data), left);
 }
 
 // Restoring a project while another host keeps the library (a change under
