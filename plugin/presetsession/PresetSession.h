@@ -2,7 +2,7 @@
 // The plug-in's place in the preset library: the current bank, sub-bank and
 // preset with their names, selection with wrapping, loading a preset's text
 // file into the program record, saving the record (creating and renaming
-// library entries as the names ask; PresetSessionSaving.cpp), deletion,
+// library entries as the names ask; PresetSaveSteps.cpp), deletion,
 // export, import and the bank autoload. File I/O here runs on the caller's
 // thread, never on the audio thread: a position parameter changed there is
 // handed to the preset worker. Every operation holds the library lock from
@@ -178,7 +178,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     const lumo::presets::LibraryLock libraryLock;
   };
 
-  // ---- Saving (PresetSessionSaving.cpp) ----
+  // ---- Saving (PresetSaveSteps.cpp, PresetSessionSaving.cpp) ----
   // Writes the sound into the preset this session loaded, saved or made
   // last, found by what it is (EntryIdentity.h), renaming it to the current
   // names: where another program renamed or moved it, into it under its new

@@ -162,6 +162,14 @@ TEST(OwnEntryProcessesTest, TheToolBarActsOnTheEntryTheHostStandsOnWhereverAnoth
        "0 Another program has renamed this bank meanwhile. The sound was saved there: " +
            named("Moved", "Default1", "Default0") + ".",
        with(kAfterBankRenamed, "Moved/Default1/Default0", "0.2500")},
+      {"preset renamed, its name given to its neighbour: save as, over this preset", kPresetRenamedItsNameGiven,
+       false, "toolbar-new 2 0.25",
+       "done Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
+           named("Default1", "Default0", "Old") + ".",
+       with(kAfterPresetRenamed, "Default1/Default0/Old", "0.2500")},
+      {"preset deleted, its name given to its neighbour: save as, over this preset", kPresetDeletedItsNameGiven,
+       false, "toolbar-new 2 0.25", "done Another program has removed this preset meanwhile. Nothing was replaced.",
+       kAfterPresetDeleted},
       {"bank deleted: save as a new preset of this sub-bank", {"delete Default1"}, false, "toolbar-new 1 0.25",
        "1 Another program has removed this sub-bank's bank meanwhile. Nothing was replaced.",
        {{"Other/Default0/Default0", "0.1030"}}},

@@ -38,7 +38,8 @@
 //                                     being <file>: "done <the last box shown, if any>"
 //   toolbar-new <level> <volume>   -> with the volume set, as the tool bar saves the sound as a new
 //                                     sub-bank of this bank (level 0) or a new preset of this sub-bank (1):
-//                                     "<answer> <the last box shown, if any>"
+//                                     "<answer> <the last box shown, if any>"; or (2) over this preset, as
+//                                     "Save As" does: "done <the last box shown, if any>"
 //   names                          -> the current names, "<bank>/<sub-bank>/<preset>"
 //   where                          -> the names the lists give the current position, as the editor's menus
 //                                     show it: "<bank>/<sub-bank>/<preset>"
@@ -629,7 +630,8 @@ int main(int argc, char** argv) {
         else toolbar.exportPreset();
       } else {
         plugin->setParameter(lumo::plugin::VOLUME, std::stof(argument));
-        answer = std::to_string(level == 0 ? toolbar.saveAsNewSubBank(b) : toolbar.saveAsNewPreset(b, s));
+        if (level == 2) toolbar.saveToSlot(b, s, session.currentPresetIndex());
+        else answer = std::to_string(level == 0 ? toolbar.saveAsNewSubBank(b) : toolbar.saveAsNewPreset(b, s));
       }
       say(answer + lastBox());
     } else if (command == "names") {
