@@ -94,6 +94,7 @@ bool PresetSession::takeTheEntryTheNamesName(std::chrono::milliseconds wait) {
   // The position stays the chunk's own (its values may name another).
   if (at.bank == lib->realBankCount()) {
     const lumo::presets::PresetRecord* record = lib->presetRecordAt(at.bank, at.subBank, at.preset);
+    if (record == nullptr) return true;
     at = {record->originBank, record->originSubBank, record->originPreset};
   }
   takeEntryAt(at.bank, at.subBank, at.preset);
