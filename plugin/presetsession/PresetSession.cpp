@@ -209,17 +209,30 @@ void PresetSession::takeNamesFromChunk() {
   // another process). Busy, the worker takes them from the record's name.
   const lumo::presets::LibraryLock::Attempt library;
   if (!library) {
+    namesAwaitTheWorker_.store(true, std::memory_order_release);
     worker_.requestNamesFromRecord();
     return;
   }
-  takeNamesFromRecord();
+  namesFromRecord();
+  // The entry they name is looked for now, unless another process keeps
+  // the library: then by the worker, which waits for it as a load does.
+  if (!takeTheEntryTheNamesName(std::chrono::milliseconds(0))) worker_.requestNamesFromRecord();
 }
 
 void PresetSession::takeNamesFromRecord() {
   const LibraryLock libraryLock;
+  if (namesAwaitTheWorker_.exchange(false, std::memory_order_acq_rel)) namesFromRecord();
+  // Still kept by another process, the entry is looked for by the next
+  // operation that needs it, once it has the library.
+  takeTheEntryTheNamesName(kLoadWait);
+}
+
+void PresetSession::namesFromRecord() {
+  const LibraryLock libraryLock;
   // The chunk's sound is no longer the loaded preset's: its names name the
-  // entries it is saved into.
+  // entries it is saved into, and the entry they name becomes the session's.
   entry_ = SessionEntry{};
+  namesAwaitTheirEntry_ = true;
   splitProgramName();
   std::memcpy(savedBankName_, currentBankName_, kChunkNameSize);
   std::memcpy(savedSubBankName_, currentSubBankName_, kChunkNameSize);

@@ -2,7 +2,7 @@
 // The plug-in's place in the preset library: the current bank, sub-bank and
 // preset with their names, selection with wrapping, loading a preset's text
 // file into the program record, saving the record (creating and renaming
-// library entries as the names ask; PresetSessionSaving.cpp), deletion,
+// library entries as the names ask; PresetSaveSteps.cpp), deletion,
 // export, import and the bank autoload. File I/O here runs on the caller's
 // thread, never on the audio thread: a position parameter changed there is
 // handed to the preset worker. Every operation holds the library lock from
@@ -34,6 +34,9 @@ class PresetFileSettings;
 namespace lumo::plugin {
 
 struct TestAccess;
+
+// The levels of a library entry.
+enum class EntryLevel { Bank = 0, SubBank = 1, Preset = 2 };
 
 class PresetSession final : public PresetTreeListener, public PresetPositionListener, public MidiPresetSelection {
  public:
@@ -110,10 +113,14 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // a program change still waiting from MIDI, or a load under way, must not
   // replace it.
   void chunkReplacesSound();
-  // Then its program name gives the names: at once when the library is
-  // free, else by the worker.
+  // Then its program name gives the names, and the session takes the entry
+  // they name as its own (as if it had loaded it): at once when the library
+  // is free, else by the worker. Never waits for the library or another
+  // process.
   void takeNamesFromChunk();
-  // The worker's side: the names from the record's program name.
+  // The worker's side: the names from the record's program name where the
+  // chunk could not take them, and the entry they name, waiting for another
+  // process as long as a load does.
   void takeNamesFromRecord();
 
   // ---- Selecting and loading ----
@@ -171,15 +178,15 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     const lumo::presets::LibraryLock libraryLock;
   };
 
-  // ---- Saving (PresetSessionSaving.cpp) ----
+  // ---- Saving (PresetSaveSteps.cpp, PresetSessionSaving.cpp) ----
   // Writes the sound into the preset this session loaded, saved or made
   // last, found by what it is (EntryIdentity.h), renaming it to the current
   // names: where another program renamed or moved it, into it under its new
   // names; where it removed it, into a new entry under the names it bore,
   // made unique. Either is told to the user. A rename asked for an entry
   // another program renamed or removed meanwhile is refused. Without such a
-  // preset (names taken from a chunk), the saved names name the entries,
-  // made where missing.
+  // preset (a chunk's names that name none), the saved names name the
+  // entries, made where missing.
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, what this save made is removed again and the
   // session stays on its preset (under the names it bears now).
@@ -190,6 +197,13 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t saveAsNewBank();
   int32_t saveAsNewSubBank(int32_t bank);
   int32_t saveAsNewPreset(int32_t bank, int32_t subBank);
+  // The entries these and the deletions below address are those at the
+  // indices given, as the caller's lists showed them, except where the
+  // indices are the session's own position outside "All" (the tool bar's
+  // "this preset", "this sub-bank", "this bank"): then they address the
+  // session's own preset, its sub-bank or its bank, found by what it is.
+  // Renamed or moved by another program, it is acted on under its new names
+  // and the user is told; removed, nothing is done and the user is told.
 
   // ---- Deleting, export, import ----
   // 0, or the library's code when the entry could not be deleted (the user
@@ -197,9 +211,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t deleteBank(int32_t bank);
   int32_t deleteSubBank(int32_t bank, int32_t subBank);
   int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);
-  // Exports write the current bank, sub-bank or preset into the opened file
-  // and close it: 0 once it is stored whole, else 1 and the user is told why
-  // (a file that could not be stored leaves what the chosen path held).
+  // Exports write the current bank, sub-bank or preset (the session's own,
+  // found as above) into the opened file and close it: 0 once it is stored
+  // whole, else 1 and the user is told why (a file that could not be stored
+  // leaves what the chosen path held).
   // Imports answer 0 on success, 1 for a null file or a failed import.
   int32_t exportBank(lumo::presets::CCPFileIO* file);
   int32_t exportSubBank(lumo::presets::CCPFileIO* file);
@@ -258,6 +273,9 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // locked: nothing is read then.
   bool takeUpTheTree(std::optional<BankLibrary::ChangeScope>& scope, std::chrono::milliseconds wait);
   int32_t exportKind(lumo::presets::CCPFileIO* file, int32_t kind);
+  // Exports the entry of `kind` (0 bank, 1 sub-bank, 2 preset) at a real
+  // position: 0, or the bank file's code.
+  int32_t exportEntryAt(lumo::presets::CCPFileIO* file, int32_t kind, const BankLibrary::Position& at);
 
   // The preset this session loaded, saved or made last: what it is and the
   // names it bore then (its real bank's, also when seen in "All").
@@ -273,6 +291,39 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     SessionEntry entry;
   };
   Standing standing() const;
+  // One save's steps (PresetSaveSteps.cpp).
+  class SaveSteps;
+
+  // ---- The session's own entry as the tool bar addresses it (PresetSessionOwnEntry.cpp) ----
+  // True when indices given down to `level` are the session's own position,
+  // where the lists show the preset it holds (or the one a chunk's names
+  // may name). In "All" only its preset is, where `seenInAll`.
+  bool addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0,
+                         bool seenInAll = false) const;
+  // The session's preset (`known`) found again, by what it is, for an
+  // operation on it at `level`. Under a ChangeScope.
+  struct OwnEntryFound {
+    BankLibrary::Position at;  // -1 at the levels another program removed
+    bool reached = false;      // `level` is there
+    std::string names[3];      // its names now, as far as it is there
+    juce::String renamed;      // what the user is told of a rename meanwhile, or ""
+    juce::String removed;      // what the user is told when it is not reached
+  };
+  static OwnEntryFound findOwnEntry(const SessionEntry& known, EntryLevel level);
+  // Under an operation's ChangeScope: a chunk's names take their entry
+  // first; then true when the session holds an entry (`known` is then it).
+  bool holdsOwnEntry(SessionEntry& known);
+  int32_t deleteOwnEntry(EntryLevel level, const SessionEntry& known);
+  void loadFirstPresetOfTheSubBank();
+  // Tells of a save into a new entry of the session's sub-bank or bank that
+  // another program renamed meanwhile (`renamed`, empty when none did).
+  void tellSavedInRenamed(const juce::String& renamed) const;
+  // Takes as its own the entry the saved names (a chunk's) name, once the
+  // library can be read: false while another process keeps it (`wait`
+  // passed). Nothing to do unless a chunk's names wait for it.
+  bool takeTheEntryTheNamesName(std::chrono::milliseconds wait);
+  // The chunk's names, from the record's program name.
+  void namesFromRecord();
   // Puts the session back on the preset of `where`, found by what it is,
   // under the names it bears now; one that is gone (or unknown) leaves the
   // position of `where`, in range, and its saved names. The current names
@@ -314,6 +365,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
   SessionEntry entry_;  // under the library lock
+  // The saved names came from a chunk and the entry they name is not yet
+  // looked for (under the library lock); the chunk's names wait for the worker.
+  bool namesAwaitTheirEntry_ = false;
+  std::atomic<bool> namesAwaitTheWorker_{false};
   int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;

@@ -47,9 +47,12 @@ int32_t reportFailedDeletion(const char* entry, int32_t code) {
 int32_t PresetSession::deleteBank(int32_t bank) {
   const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
+  const bool own = addressesOwnEntry(EntryLevel::Bank, bank);
+  SessionEntry known = entry_;
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held()) return reportFailedDeletion("bank", change.failure());
+  if (own && holdsOwnEntry(known)) return deleteOwnEntry(EntryLevel::Bank, known);
   const bool wasCurrent = at.bank == bankIndex_;
   const int32_t deleted = library()->deleteBank(at.bank);
   if (deleted != 0) return reportFailedDeletion("bank", deleted);
@@ -65,9 +68,12 @@ int32_t PresetSession::deleteBank(int32_t bank) {
 int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
   const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
+  const bool own = addressesOwnEntry(EntryLevel::SubBank, bank, subBank);
+  SessionEntry known = entry_;
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held()) return reportFailedDeletion("sub-bank", change.failure());
+  if (own && holdsOwnEntry(known)) return deleteOwnEntry(EntryLevel::SubBank, known);
   const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_;
   const int32_t deleted = library()->deleteSubBank(at.bank, at.subBank);
   if (deleted != 0) return reportFailedDeletion("sub-bank", deleted);
@@ -76,19 +82,19 @@ int32_t PresetSession::deleteSubBank(int32_t bank, int32_t subBank) {
     return 0;
   }
   subBankIndex_ = presetIndex_ = 0;
-  selectSubBank(0);
-  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
-  storePositionValue(PRESET_POSITION);
-  loadPresetText();
+  loadFirstPresetOfTheSubBank();
   return 0;
 }
 
 int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t preset) {
   const SessionCall call(*this);
   if (!library()) return BankLibrary::kNoSuchEntry;
+  const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
+  SessionEntry known = entry_;
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held()) return reportFailedDeletion("preset", change.failure());
+  if (own && holdsOwnEntry(known)) return deleteOwnEntry(EntryLevel::Preset, known);
   const bool wasCurrent = at.bank == bankIndex_ && at.subBank == subBankIndex_ && at.preset == presetIndex_;
   const int32_t deleted = library()->deletePreset(at.bank, at.subBank, at.preset);
   if (deleted != 0) return reportFailedDeletion("preset", deleted);
@@ -101,6 +107,50 @@ int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t prese
   return 0;
 }
 
+int32_t PresetSession::deleteOwnEntry(EntryLevel level, const SessionEntry& known) {
+  BankLibrary* lib = library();
+  const char* entry = levelWord(level);
+  const OwnEntryFound found = findOwnEntry(known, level);
+  if (!found.reached) {
+    warnUser(kDeleteFailedTitle, found.removed + " Nothing was deleted.");
+    return BankLibrary::kNoSuchEntry;
+  }
+  const BankLibrary::Position at = found.at;
+  const int32_t deleted = level == EntryLevel::Bank      ? lib->deleteBank(at.bank)
+                          : level == EntryLevel::SubBank ? lib->deleteSubBank(at.bank, at.subBank)
+                                                         : lib->deletePreset(at.bank, at.subBank, at.preset);
+  if (deleted != 0) return reportFailedDeletion(entry, deleted);
+  // The session then stands where the deleted entry was, as after deleting
+  // the entry it stands on: the first preset of its sub-bank, of its bank's
+  // first sub-bank, or of the first bank.
+  if (level == EntryLevel::Bank) {
+    bankIndex_ = subBankIndex_ = presetIndex_ = 0;
+    selectPreset(0, 0, 0);
+  } else {
+    bankIndex_ = at.bank;
+    subBankIndex_ = level == EntryLevel::SubBank ? 0 : at.subBank;
+    presetIndex_ = 0;
+    bankCountCache_ = lib->bankCount();
+    subBankCountCache_ = lib->getSubBankCount(bankIndex_);
+    presetCountCache_ = lib->getPresetCount(bankIndex_, subBankIndex_);
+    if (level == EntryLevel::SubBank) loadFirstPresetOfTheSubBank();
+    else selectPresetInSubBank(0);
+  }
+  if (found.renamed.isNotEmpty())
+    warnUser(doneTitle(level, "deleted"),
+             found.renamed + " It was deleted " + underItsNewNames(level) + namedAs(found.names, level) + ".");
+  return 0;
+}
+
+// Loads (twice, the second time with the preset wrapped to the sub-bank's
+// count) the first preset of the current sub-bank, which the caller set to 0.
+void PresetSession::loadFirstPresetOfTheSubBank() {
+  selectSubBank(0);
+  presetIndex_ = wrapIndex(presetIndex_, presetCountCache_);
+  storePositionValue(PRESET_POSITION);
+  loadPresetText();
+}
+
 // ---- export and import ----
 
 // A bank file is whole only once it is closed: a full disk often shows only
@@ -109,29 +159,57 @@ int32_t PresetSession::deletePreset(int32_t bank, int32_t subBank, int32_t prese
 // only for a file stored whole; a failure is told once the library is let go.
 int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
   if (file == nullptr) return 1;
+  const EntryLevel level = EntryLevel(kind);
   int32_t exported = 1;
+  juce::String refused;  // why nothing was exported
+  OwnEntryFound found;
   {
     const LibraryLock libraryLock;
-    if (!library()) return 1;
-    int32_t bank = bankIndex_, subBank = kind >= 1 ? subBankIndex_.load() : -1,
-            preset = kind == 2 ? presetIndex_.load() : -1;
-    // A preset shown in "All" is exported from its real bank.
-    const PresetRecord* entry = library()->presetRecordAt(bankIndex_, subBankIndex_, presetIndex_);
-    if (kind == 2 && bankIndex_ == library()->realBankCount() && entry != nullptr) {
-      bank = entry->originBank;
-      subBank = entry->originSubBank;
-      preset = entry->originPreset;
+    BankLibrary* lib = library();
+    if (!lib) return 1;
+    // The bank and sub-bank "All" shows are no entries: they are exported
+    // (or not) by their position; a preset there may be the session's own.
+    const bool own = addressesOwnEntry(level, bankIndex_, subBankIndex_, presetIndex_, true);
+    SessionEntry known = entry_;
+    // No other process renumbers the folders while they are read.
+    BankLibrary::Position at{bankIndex_, subBankIndex_, presetIndex_};
+    const BankLibrary::ChangeScope change(*lib, &at);
+    if (!change.held()) {
+      refused = libraryLockMessage(change.failure());
+    } else if (own && holdsOwnEntry(known)) {
+      found = findOwnEntry(known, level);
+      if (found.reached) exported = exportEntryAt(file, kind, found.at);
+      else refused = found.removed;
+    } else {
+      // A preset shown in "All" is exported from its real bank.
+      const PresetRecord* entry = lib->presetRecordAt(at.bank, at.subBank, at.preset);
+      if (kind == 2 && at.bank == lib->realBankCount() && entry != nullptr)
+        at = {entry->originBank, entry->originSubBank, entry->originPreset};
+      exported = exportEntryAt(file, kind, at);
     }
-    PresetBank bankFile(fileSettings_);
-    exported = bankFile.exportToFile(file, kind, fileSettings_->saveFolder(), bank, subBank, preset);
   }
   const int32_t closed = file->close();
-  if (exported == 0 && closed == 0) return 0;
+  const char* entry = levelWord(level);
+  if (refused.isNotEmpty()) {
+    warnUser(kExportFailedTitle, refused + " Nothing was exported.");
+    return 1;
+  }
+  if (exported == 0 && closed == 0) {
+    if (found.renamed.isNotEmpty())
+      warnUser(doneTitle(level, "exported"),
+               found.renamed + " It was exported " + underItsNewNames(level) + namedAs(found.names, level) + ".");
+    return 0;
+  }
   using lumo::presets::ExportStep;
-  const char* entry = kind == 0 ? "bank" : kind == 1 ? "sub-bank" : "preset";
   if (closed != 0) lumo::presets::showExportFailedMessage(entry, ExportStep::StoreFile, closed);
   else lumo::presets::showExportFailedMessage(entry, ExportStep::ReadLibrary, exported);
   return 1;
+}
+
+int32_t PresetSession::exportEntryAt(CCPFileIO* file, int32_t kind, const BankLibrary::Position& at) {
+  PresetBank bankFile(fileSettings_);
+  return bankFile.exportToFile(file, kind, fileSettings_->saveFolder(), at.bank, kind >= 1 ? at.subBank : -1,
+                               kind == 2 ? at.preset : -1);
 }
 
 int32_t PresetSession::exportBank(CCPFileIO* file) { return exportKind(file, 0); }

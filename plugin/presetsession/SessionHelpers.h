@@ -1,7 +1,8 @@
 #pragma once
 // What the preset session's files share: the process's library, the texts
-// the user is told when an operation fails, name copies into the fixed
-// buffers the record and the editor hold, and index wrapping.
+// the user is told when an operation fails or had to follow its entry, name
+// copies into the fixed buffers the record and the editor hold, and index
+// wrapping.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugin/presetsession/PresetSession.h"
 #include "plugin/presetsession/ProcessWideState.h"
 #include "presets/BankLibrary.h"
 #include "presets/DiskFull.h"
@@ -49,9 +51,66 @@ inline constexpr const char* kEntryGoneMessage = "Another program has removed or
 inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
+inline constexpr const char* kExportFailedTitle = "Export failed";
+
+inline const char* levelWord(EntryLevel level) {
+  return level == EntryLevel::Bank ? "bank" : level == EntryLevel::SubBank ? "sub-bank" : "preset";
+}
+// "Preset deleted", "Bank exported": the title of a box that tells how an
+// operation on an entry went.
+inline juce::String doneTitle(EntryLevel level, const char* done) {
+  const juce::String word(levelWord(level));
+  return word.substring(0, 1).toUpperCase() + word.substring(1) + " " + done;
+}
+// An entry's names down to `level`: bank "A", sub-bank "B", preset "C".
+inline juce::String namedAs(const std::string* names, EntryLevel level = EntryLevel::Preset) {
+  juce::String text;
+  for (int k = 0; k <= int(level); ++k)
+    text << (k == 0 ? "" : ", ") << levelWord(EntryLevel(k)) << " \"" << juce::String::fromUTF8(names[k].c_str())
+         << "\"";
+  return text;
+}
+// What the user is told of an operation on the session's entry at `level`
+// that another program renamed (`was` against `now`) or removed (`gone`,
+// the first level, from the bank down, that is no more): "this preset", or
+// "this preset's bank" where it was the bank.
+inline juce::String entryAndLevel(EntryLevel level, int changed) {
+  juce::String what = juce::String("this ") + levelWord(level);
+  if (changed < int(level)) what << "'s " << levelWord(EntryLevel(changed));
+  return what;
+}
+inline juce::String renamedMeanwhile(EntryLevel level, const std::string* was, const std::string* now) {
+  int changed = int(level);
+  while (changed > 0 && was[changed] == now[changed]) --changed;
+  return "Another program has renamed " + entryAndLevel(level, changed) + " meanwhile.";
+}
+inline juce::String removedMeanwhile(EntryLevel level, EntryLevel gone) {
+  return "Another program has removed " + entryAndLevel(level, int(gone)) + " meanwhile.";
+}
+inline const char* underItsNewNames(EntryLevel level) {
+  return level == EntryLevel::Bank ? "under its new name: " : "under its new names: ";
+}
+// A save that followed the session's preset to the names it bears now.
+inline juce::String followedTo(const std::string* names) {
+  return "Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
+         namedAs(names) + ".";
+}
+
+// Marks a save under way while it lives: the session's listeners then leave
+// the position and names to the save. Under the library lock.
+class SaveUnderWay {
+ public:
+  explicit SaveUnderWay(int& depth) : depth_(depth) { ++depth_; }
+  ~SaveUnderWay() { --depth_; }
+  SaveUnderWay(const SaveUnderWay&) = delete;
+  SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+
+ private:
+  int& depth_;
+};
 
 // A box the user closes (shown once the library lock is let go).
-inline void warnUser(const char* title, const juce::String& message) {
+inline void warnUser(const juce::String& title, const juce::String& message) {
   lumo::presets::warnUser(lumo::presets::WarningDelivery::WaitForUser, title, message);
 }
 

@@ -31,6 +31,15 @@
 //   delete <bank> [<sub> [<preset>]]
 //                                  -> deletes that bank, sub-bank or preset where this process's lists put
 //                                     it: the deletion's answer
+//   toolbar-delete <level>         -> as the tool bar deletes this bank (level 0), this sub-bank (1) or this
+//                                     preset (2), where this process's session stands: "done <the last
+//                                     box shown, if any>"
+//   toolbar-export <level> <file>  -> as the tool bar exports this bank, sub-bank or preset, the file chosen
+//                                     being <file>: "done <the last box shown, if any>"
+//   toolbar-new <level> <volume>   -> with the volume set, as the tool bar saves the sound as a new
+//                                     sub-bank of this bank (level 0) or a new preset of this sub-bank (1):
+//                                     "<answer> <the last box shown, if any>"; or (2) over this preset, as
+//                                     "Save As" does: "done <the last box shown, if any>"
 //   names                          -> the current names, "<bank>/<sub-bank>/<preset>"
 //   where                          -> the names the lists give the current position, as the editor's menus
 //                                     show it: "<bank>/<sub-bank>/<preset>"
@@ -92,6 +101,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/LumoBrakVInterface.h"
 #include "platform/vst2/VstPluginEntry.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/presetsession/ProcessWideState.h"
@@ -425,6 +435,16 @@ class Driver {
   std::vector<std::string> maps_;
 };
 
+// The text of the last box shown since `forget` (choosers and questions
+// are no boxes), after a blank; "" when none was.
+std::string lastBox() {
+  using Kind = lumo::presets::RecordingUserDialogs::Kind;
+  const auto& shown = dialogsShown->shown();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    if (it->kind == Kind::Warning || it->kind == Kind::PostedWarning) return " " + it->text.toStdString();
+  return {};
+}
+
 std::string toHex(const void* bytes, std::size_t size) {
   static const char digits[] = "0123456789abcdef";
   std::string text;
@@ -588,6 +608,32 @@ int main(int argc, char** argv) {
       else if (sub.empty()) say(std::to_string(session.deleteBank(b)));
       else if (preset.empty()) say(std::to_string(session.deleteSubBank(b, s)));
       else say(std::to_string(session.deletePreset(b, s, i)));
+    } else if (command == "toolbar-delete" || command == "toolbar-export" || command == "toolbar-new") {
+      // What the tool bar's menus ask of the editor's instrument for the
+      // entry the session stands on.
+      int level = 0;
+      std::string argument;
+      words >> level >> argument;
+      LumoBrakVInterface toolbar(&plugin->editorServices());
+      const PresetSession& session = plugin->presetSession();
+      const int32_t b = session.currentBankIndex(), s = session.currentSubBankIndex();
+      dialogs.forget();
+      std::string answer = "done";
+      if (command == "toolbar-delete") {
+        if (level == 0) toolbar.deleteBankIfAllowed(b);
+        else if (level == 1) toolbar.deleteSubBankIfAllowed(b, s);
+        else toolbar.deletePresetIfAllowed(b, s, session.currentPresetIndex());
+      } else if (command == "toolbar-export") {
+        dialogs.fileToSave = juce::File(juce::String::fromUTF8(argument.c_str()));
+        if (level == 0) toolbar.exportBank();
+        else if (level == 1) toolbar.exportSubBank();
+        else toolbar.exportPreset();
+      } else {
+        plugin->setParameter(lumo::plugin::VOLUME, std::stof(argument));
+        if (level == 2) toolbar.saveToSlot(b, s, session.currentPresetIndex());
+        else answer = std::to_string(level == 0 ? toolbar.saveAsNewSubBank(b) : toolbar.saveAsNewPreset(b, s));
+      }
+      say(answer + lastBox());
     } else if (command == "names") {
       constexpr int kCapacity = PresetSession::kPresetNameCapacity;
       char names[3][kCapacity];

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/plugin/PresetsOnDisk.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
 
@@ -24,31 +24,8 @@ using lumo::testing::LibraryTree;
 using lumo::testing::PeerProcess;
 using lumo::testing::TestDataFolder;
 
-using Disk = std::map<std::string, std::string>;  // "Bank/Sub/Preset" -> volume
-
-// The volume a preset file holds, to four places ("" without one).
-std::string volumeIn(const std::string& parameters) {
-  const std::size_t at = parameters.find("VOLUME ");
-  if (at == std::string::npos) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", std::stod(parameters.substr(at + 7)));
-  return text;
-}
-
-// Every preset on disk by its names, with its sound's volume.
-Disk presetsOnDisk(const TestDataFolder& data) {
-  using lumo::testing::nameIn;
-  Disk found;
-  for (const juce::File& bank : data.file("save").findChildFiles(juce::File::findDirectories, false, "P*"))
-    for (const juce::File& sub : bank.findChildFiles(juce::File::findDirectories, false, "B*"))
-      for (const juce::File& preset : sub.findChildFiles(juce::File::findDirectories, false, "I*")) {
-        const std::string entry = nameIn(bank.getChildFile("NomPreset")) + "/" + nameIn(sub.getChildFile("NomBanque")) +
-                                  "/" + nameIn(preset.getChildFile("NomInstrument"));
-        EXPECT_EQ(found.count(entry), 0u) << entry << " is on disk twice";
-        found[entry] = volumeIn(lumo::testing::readBytes(preset.getChildFile("Parametres")));
-      }
-  return found;
-}
+using Disk = lumo::testing::PresetsOnDisk;
+using lumo::testing::presetsOnDisk;
 
 // What A is told when its save followed its preset to new names, or made it
 // again after it was removed.
@@ -277,6 +254,52 @@ TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
     EXPECT_EQ(a.ask("names"), c.namesAfter);
     EXPECT_EQ(a.ask("where"), c.namesAfter);
     EXPECT_EQ(a.ask("save 0.25"), "0");
+    EXPECT_EQ(presetsOnDisk(data), c.disk);
+    a.send("quit");
+    b.send("quit");
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+  }
+}
+
+// A save that made A's preset again (another host had removed it) makes the
+// new preset A's own: the next save goes into it, quietly, and stores no
+// further copy.
+TEST(SavedEntryProcessesTest, TheSaveAfterOneThatMadeThePresetAgainGoesIntoTheNewPreset) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> byB;  // each answered "0"
+    std::string toldFirst;         // by A's first save after its "0"
+    Disk disk;                     // every preset after A's second save
+  };
+  const Case cases[] = {
+      {"preset deleted",
+       {"delete Default1 Default0 Default0"},
+       remade("preset", "Default1", "Default0", "Default0"),
+       {{"Default1/Default0/Default0", "0.3000"},
+        {"Default1/Default0/Default1", "0.1020"},
+        {"Default1/Keep/Keep0", "0.1040"},
+        {"Other/Default0/Default0", "0.1030"}}},
+      {"sub-bank deleted",
+       {"delete Default1 Default0"},
+       remade("sub-bank", "Default1", "Default0", "Default0"),
+       {{"Default1/Default0/Default0", "0.3000"}, {"Default1/Keep/Keep0", "0.1040"}, {"Other/Default0/Default0", "0.1030"}}},
+      {"bank deleted, its name given to another bank",
+       {"delete Default1", "select Other Default0 Default0", "rename-current 0 Default1"},
+       remade("bank", "Default10", "Default0", "Default0"),
+       {{"Default10/Default0/Default0", "0.3000"}, {"Default1/Default0/Default0", "0.1030"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder data;
+    buildLibrary(data);
+    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(a.readLine(), "ready");
+    ASSERT_EQ(b.readLine(), "ready");
+    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
+    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
+    ASSERT_EQ(a.ask("save 0.25"), "0 " + c.toldFirst);
+    EXPECT_EQ(a.ask("save 0.30"), "0") << "the second save did not go into the preset the first one made";
     EXPECT_EQ(presetsOnDisk(data), c.disk);
     a.send("quit");
     b.send("quit");
