@@ -9,6 +9,7 @@
 // start to end, so no synchronisation replaces the lists between its steps,
 // and takes the record lock after it where it reads or writes the record.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -247,6 +248,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   static constexpr std::chrono::milliseconds kLoadWait = lumo::presets::CrossProcessLock::kStartWait;
   bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
                             TakeUpOthers takeUpOthers = TakeUpOthers::Yes);
+  // The preset read without the tree taken up becomes the session's, with
+  // the names of its own folders (`names`: bank, sub-bank, preset).
+  void takeEntryAsRead(const std::array<std::string, 3>& names, const lumo::presets::EntryIdentity& folders);
+  // Tells the user why a load asked for read nothing, without waiting.
+  static void tellLoadRefused(const juce::String& why);
   // Makes a read preset the record, with its position and program name,
   // without telling the engine (setProgram does).
   void adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout);

@@ -46,6 +46,14 @@ inline bool isLibraryLockFailure(int32_t code) {
   return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
 }
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
+// A load that read nothing: the sound and the names stay.
+inline constexpr const char* kLoadRefusedTitle = "Preset not loaded";
+inline constexpr const char* kPresetUnreadableMessage =
+    "The preset could not be loaded: its file cannot be read. The sound and the names stay as they were.";
+inline constexpr const char* kPresetInAChangeMessage =
+    "The preset could not be loaded: another program using the preset library is in the middle of a change and "
+    "keeps it busy (it may be stopped in a debugger), and the preset is not where the lists show it meanwhile. "
+    "The sound and the names stay as they were.";
 inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";
