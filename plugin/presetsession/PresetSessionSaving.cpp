@@ -124,6 +124,7 @@ void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool 
 }
 
 int32_t PresetSession::savePresetText() {
+  if (!LibraryLock::heldByThisThread()) return saveBehindProgramChanges(&PresetSession::savePresetText);
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
@@ -136,7 +137,7 @@ int32_t PresetSession::savePresetText() {
   const BankLibrary::ChangeScope change(*lib, &here);
   if (!change.held()) {
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
-    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()));
+    warnUser(kSaveFailedTitle, saveRefusal(change));
     return 1;
   }
 
@@ -166,11 +167,7 @@ int32_t PresetSession::savePresetText() {
                         const PresetRecord* attributes) {
     ProgramRecord sound;
     int32_t freqEcout = 0;
-    {
-      const RecordLock record = program_.lockRecord();
-      sound = program_.record();
-      freqEcout = program_.freqEcoutValue();
-    }
+    copySoundToStore(sound, freqEcout);
     return lumo::presets::writePresetText(file, program_.parameterTable(), sound, freqEcout, header, attributes);
   };
   // An entry this save makes appears on disk whole, its preset file holding
@@ -449,7 +446,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*lib, &at);
   if (!change.held()) {
-    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()) + " Nothing was replaced.");
+    warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
     return 1;
   }
   // Only a preset that exists in a user bank is overwritten (never a factory
@@ -473,6 +470,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
 }
 
 int32_t PresetSession::saveAsNewBank() {
+  if (!LibraryLock::heldByThisThread()) return saveBehindProgramChanges(&PresetSession::saveAsNewBank);
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   // A save that fails returns the session to its preset itself: nothing
@@ -490,7 +488,7 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   BankLibrary::Position at{bank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held() || at.bank < 0) {
-    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : libraryLockMessage(change.failure());
+    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : saveRefusal(change);
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }
@@ -513,7 +511,7 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   BankLibrary::Position at{bank, subBank};
   const BankLibrary::ChangeScope change(*library(), &at);
   if (!change.held() || at.subBank < 0) {
-    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : libraryLockMessage(change.failure());
+    const juce::String why = change.held() ? juce::String(kEntryGoneMessage) : saveRefusal(change);
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
     return 1;
   }

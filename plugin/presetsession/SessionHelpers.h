@@ -42,6 +42,15 @@ inline juce::String libraryLockMessage(int32_t code) {
          "\" cannot be locked: it is not a plain file this program may open (a folder, a link or another "
          "user's file). Changes are refused until it is removed; please remove it (it is made again as needed).";
 }
+// Why a save could not have the library's lock file. One that gave way to a
+// program change asked for meanwhile never asks to try again: that would
+// store the preset replacing the sound.
+inline constexpr const char* kGaveWayToAProgramChangeMessage =
+    "This sound was not saved: while another program kept the preset library busy, a program change asked for "
+    "another preset, which replaces this sound.";
+inline juce::String saveRefusal(const BankLibrary::ChangeScope& change) {
+  return change.gaveWay() ? juce::String(kGaveWayToAProgramChangeMessage) : libraryLockMessage(change.failure());
+}
 inline bool isLibraryLockFailure(int32_t code) {
   return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
 }
