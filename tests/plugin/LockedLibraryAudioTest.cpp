@@ -294,6 +294,7 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+    const auto asked = std::chrono::steady_clock::now();
     std::vector<float> left(256), right(256);
     float* outputs[] = {left.data(), right.data()};
     MidiEventList events;
@@ -301,10 +302,15 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     plugin->processEvents(events.get());
     plugin->processReplacing(nullptr, outputs, 256);
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+    const auto loaded = std::chrono::steady_clock::now();
     // (The names wait for the library, which the save may hold again.)
     other.letGo();
     gui.join();
     const int32_t answer = saved.get_future().get();
+    std::cout << "[ figures  ] " << c.what << ": the program change took "
+              << std::chrono::duration<double>(loaded - asked).count() << " s; the save answered "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count()
+              << " s after it, once the other process let go\n";
 
     // The instance plays and shows the preset the program change asked for.
     EXPECT_EQ(current(*plugin), "Pads/Lead/Hum");
