@@ -27,9 +27,11 @@ namespace {
 inline constexpr const char* kAskedSoundReplacedMessage =
     "Another program using the preset library kept it busy too long. The sound you asked to save was not saved: "
     "a program change has replaced it with another preset meanwhile. Nothing was stored.";
+// Said after the save's own reason when the sound asked for could not be
+// stored: its reason may ask to try again.
 inline constexpr const char* kAskedSoundLostMessage =
-    "A program change has replaced the sound you asked to save with another preset meanwhile: that sound is not "
-    "kept, and saving again would store the other preset's sound.";
+    "That was the sound you asked to save before a program change replaced it with another preset: it is not "
+    "kept, and saving again would store the other preset's sound instead.";
 
 juce::String storedUnder(const std::string (&names)[3]) {
   return "bank \"" + juce::String::fromUTF8(names[0].c_str()) + "\", sub-bank \"" +
@@ -52,7 +54,7 @@ class SaveWaiting {
 }  // namespace
 
 int32_t PresetSession::saveBehindProgramChanges(int32_t (PresetSession::*save)()) {
-  // Inside a hold of the library the save runs as it is.
+  // The save itself, inside a hold of the library (where it waits no more).
   const auto runSave = [&] {
     const LibraryLock libraryLock;
     return (this->*save)();
