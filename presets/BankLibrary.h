@@ -132,6 +132,8 @@ class BankLibrary {
     bool held() const { return fileLock_.held(); }
     // Why it is not held: kLibraryBusy or kLibraryLockRefused.
     int32_t failure() const { return fileLock_.refused() ? kLibraryLockRefused : kLibraryBusy; }
+    // Busy because the wait gave way to such a thread.
+    bool gaveWay() const { return fileLock_.gaveWay(); }
 
    private:
     lumo::presets::LibraryLock lock_;

@@ -75,14 +75,18 @@ class WaitEnd {
   bool reached() const {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline_) return true;
-    return giveWay_.when != nullptr && now - start_ >= giveWay_.after && giveWay_.when();
+    gaveWay_ = giveWay_.when != nullptr && now - start_ >= giveWay_.after && giveWay_.when();
+    return gaveWay_;
   }
   bool givesWay() const { return giveWay_.when != nullptr; }
+  // The wait ended by giving way.
+  bool gaveWay() const { return gaveWay_; }
 
  private:
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point deadline_;
   CrossProcessLock::GiveWay giveWay_;
+  mutable bool gaveWay_ = false;
 };
 
 // Tries the flock until the wait ends, looking often at first and then every
@@ -126,7 +130,10 @@ CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::millise
       entry_ = &entry;
       return;
     }
-    if (!waitForOtherThreads(entry, guard, end)) return;
+    if (!waitForOtherThreads(entry, guard, end)) {
+      gaveWay_ = end.gaveWay();
+      return;
+    }
     entry.holder = std::this_thread::get_id();
     entry.depth = 1;
   }
@@ -141,6 +148,7 @@ CrossProcessLock::CrossProcessLock(const std::string& path, std::chrono::millise
     if (taken != Flock::Taken) {
       if (fd >= 0) ::close(fd);
       refused_ = taken == Flock::Refused;
+      gaveWay_ = end.gaveWay();
       release(entry);
       return;
     }

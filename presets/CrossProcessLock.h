@@ -48,6 +48,9 @@ class CrossProcessLock {
   // that refuses locks): no process can take it until it is removed, so
   // nothing may be changed at all.
   bool refused() const { return refused_; }
+  // True when the wait was given up early, giving way (GiveWay), rather
+  // than running out or being refused.
+  bool gaveWay() const { return gaveWay_; }
   // True when this hold is the outermost one of this thread.
   bool outermost() const { return outermost_; }
   const std::string& path() const { return path_; }
@@ -61,6 +64,7 @@ class CrossProcessLock {
   Entry* entry_ = nullptr;
   bool outermost_ = false;
   bool refused_ = false;
+  bool gaveWay_ = false;
 };
 
 }  // namespace lumo::presets

@@ -189,4 +189,14 @@ std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, i
                     names::kPresetNameFile, names::kDefaultPresetName, leftovers);
 }
 
+std::array<std::string, 3> entryNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank,
+                                            int32_t preset) {
+  const std::string bankPath = bankFolderPath(settings, bank);
+  return {entryName(settings, bankPath, names::kBankNameFile, names::kDefaultBankName, nullptr),
+          entryName(settings, subBankFolderPath(settings, bankPath, subBank), names::kSubBankNameFile,
+                    names::kDefaultSubBankName, nullptr),
+          entryName(settings, presetFolderPath(settings, bankPath, subBank, preset), names::kPresetNameFile,
+                    names::kDefaultPresetName, nullptr)};
+}
+
 }  // namespace lumo::presets

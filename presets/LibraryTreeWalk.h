@@ -7,6 +7,7 @@
 // entry is ever made in its folder), is listed under the default name of its
 // level and is reported.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,5 +50,11 @@ std::vector<std::string> subBankNamesOnDisk(const PresetFileSettings& settings, 
                                             std::vector<std::string>* leftovers = nullptr);
 std::vector<std::string> presetNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank,
                                            std::vector<std::string>* leftovers = nullptr);
+
+// The names of the preset in folder I<preset> of B<subBank> of P<bank> and
+// of its sub-bank and bank, as their name files give them now (a level's
+// default name where a file cannot be read, as a walk would list it).
+std::array<std::string, 3> entryNamesOnDisk(const PresetFileSettings& settings, int32_t bank, int32_t subBank,
+                                            int32_t preset);
 
 }  // namespace lumo::presets

@@ -111,6 +111,8 @@ class PresetSession::SaveSteps {
 };
 
 int32_t PresetSession::savePresetText() {
+  if (!lumo::presets::LibraryLock::heldByThisThread())
+    return saveBehindProgramChanges(&PresetSession::savePresetText);
   const lumo::presets::LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
@@ -123,7 +125,7 @@ int32_t PresetSession::savePresetText() {
   const BankLibrary::ChangeScope change(*lib, &here);
   if (!change.held()) {
     newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
-    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()));
+    warnUser(kSaveFailedTitle, saveRefusal(change));
     return 1;
   }
   takeTheEntryTheNamesName(lumo::presets::CrossProcessLock::kChangeWait);
@@ -364,11 +366,7 @@ int32_t PresetSession::SaveSteps::writeSound(CCPFileIO& file, const lumo::preset
   LiveProgram& program = session_.program_;
   ProgramRecord sound;
   int32_t freqEcout = 0;
-  {
-    const RecordLock record = program.lockRecord();
-    sound = program.record();
-    freqEcout = program.freqEcoutValue();
-  }
+  session_.copySoundToStore(sound, freqEcout);
   return lumo::presets::writePresetText(file, program.parameterTable(), sound, freqEcout, header, attributes);
 }
 

@@ -9,6 +9,7 @@
 // start to end, so no synchronisation replaces the lists between its steps,
 // and takes the record lock after it where it reads or writes the record.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -190,6 +191,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, what this save made is removed again and the
   // session stays on its preset (under the names it bears now).
+  // A save (or a save as a new bank) that waits for another process gives
+  // way to a program change after a moment; it then stores the sound as it
+  // was, where it was asked to go, once it has the library, and the user is
+  // told. Other saves as new entries, and saves made inside a hold of the
+  // library, fail then, saying the sound was not saved.
   int32_t savePresetText();
   // Writes the sound as it is now over an existing preset of a user bank,
   // which becomes the current preset; nothing is loaded.
@@ -262,6 +268,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   static constexpr std::chrono::milliseconds kLoadWait = lumo::presets::CrossProcessLock::kStartWait;
   bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
                             TakeUpOthers takeUpOthers = TakeUpOthers::Yes);
+  // The preset read without the tree taken up becomes the session's, with
+  // the names of its own folders (`names`: bank, sub-bank, preset).
+  void takeEntryAsRead(const std::array<std::string, 3>& names, const lumo::presets::EntryIdentity& folders);
+  // Tells the user why a load asked for read nothing, without waiting.
+  static void tellLoadRefused(const juce::String& why);
   // Makes a read preset the record, with its position and program name,
   // without telling the engine (setProgram does).
   void adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout);
@@ -332,6 +343,32 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // The preset at a real position becomes the session's.
   void takeEntryAt(int32_t bank, int32_t subBank, int32_t preset);
   void stopNotesBeforeLoad();
+
+  // ---- A save behind a program change (PresetSessionGivingWay.cpp) ----
+  // What a save was asked to store, taken when it first gives way: the
+  // sound, where the session stood, the names typed, the save-as asked for,
+  // and how many loads and chunks had replaced the sound by then.
+  struct AskedSave {
+    ProgramRecord sound;
+    int32_t freqEcout = 0;
+    Standing standing;
+    std::string currentNames[3];
+    int32_t pending[3] = {};
+    uint64_t loads = 0;
+    uint64_t chunks = 0;
+  };
+  // Runs `save` as the outermost call on the library. One that gives way
+  // to a program change waits for its load and then stores the sound asked
+  // for, where it was asked to go, the session staying on the preset the
+  // program change loaded (or says that sound was not saved).
+  int32_t saveBehindProgramChanges(int32_t (PresetSession::*save)());
+  AskedSave askedSave() const;
+  int32_t storeAsAsked(const AskedSave& asked, int32_t (PresetSession::*save)());
+  void standAsAsked(const AskedSave& asked);
+  // The sound a save writes: the record as it is, or the one asked for.
+  void copySoundToStore(ProgramRecord& sound, int32_t& freqEcout);
+  const AskedSave* askedSound_ = nullptr;  // under the library lock
+  uint64_t loadsDone_ = 0;                  // under the library lock
 
   EngineThreads& threads_;
   AudioEffectX& host_;

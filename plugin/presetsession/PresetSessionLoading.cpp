@@ -3,6 +3,7 @@
 // into the record, and the presets an instance starts with.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryLock.h"
+#include "presets/LibraryTreeWalk.h"
 #include "presets/PresetRecord.h"
 #include "presets/TextPresetFile.h"
 
@@ -203,6 +205,12 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
     }
     return false;
   };
+  // A load someone asked for that reads nothing says why (the start's own
+  // loads fall back on the default sound quietly).
+  auto refuse = [&](const juce::String& why) {
+    if (takeUpOthers == TakeUpOthers::Yes) tellLoadRefused(why);
+    return stay();
+  };
   refreshAndWrapPosition();
   // The preset read is the one the lists name, so that no other preset's
   // sound is read under this one's name (and saved over it later).
@@ -210,9 +218,9 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
   // locked (a host stopped in a debugger) holds a load up for a moment at
   // most: then the lists as they are name the preset.
   std::optional<BankLibrary::ChangeScope> reading;
-  if (takeUpOthers == TakeUpOthers::Yes && !takeUpTheTree(reading, kLoadWait) &&
-      reading->failure() == BankLibrary::kLibraryLockRefused)
-    return stay();
+  const bool treeTakenUp = takeUpOthers == TakeUpOthers::No || takeUpTheTree(reading, kLoadWait);
+  if (!treeTakenUp && reading->failure() == BankLibrary::kLibraryLockRefused)
+    return refuse("The preset could not be loaded. " + libraryLockMessage(BankLibrary::kLibraryLockRefused));
   refreshAndWrapPosition();
 
   // A preset chosen in "All" lives in its real bank.
@@ -223,25 +231,63 @@ bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedF
     subBank = entry->originSubBank;
     preset = entry->originPreset;
   }
+  // Without the tree taken up, the process that keeps it may be in the
+  // middle of a change: the folders at the position may hold another preset
+  // than the lists say, or none. The sound then comes with the names its own
+  // folders bear, and those folders must stay the same through the read.
+  const lumo::presets::EntryIdentity folders =
+      treeTakenUp ? lumo::presets::EntryIdentity{} : lib->entryIdentityAt(bank, subBank, preset);
   auto file = lib->openPresetFileForRead(bank, subBank, preset);
-  if (!file) return stay();
+  if (!file) return refuse(treeTakenUp ? kPresetUnreadableMessage : kPresetInAChangeMessage);
+  const std::array<std::string, 3> listed = {lib->getBankName(bank), lib->getSubBankName(bank, subBank),
+                                             lib->getPresetName(bank, subBank, preset)};
+  const std::array<std::string, 3> named =
+      treeTakenUp ? listed : lumo::presets::entryNamesOnDisk(*lib->settings(), bank, subBank, preset);
 
-  copyLibraryNamesToCurrent();
-  takeEntryAt(bank, subBank, preset);
   {
     const RecordLock record = program_.lockRecord();
     loaded = program_.record();
   }
   loaded.setDefaults();
   loadedFreqEcout = 0;
-  if (entry != nullptr) entry->clearAttributes();
-  lumo::presets::readPresetText(*file, program_.parameterTable(), loaded, loadedFreqEcout, entry);
+  // The sound's attributes go to its entry in the lists, not to another one's.
+  PresetRecord* attributes = named == listed ? entry : nullptr;
+  if (attributes != nullptr) attributes->clearAttributes();
+  lumo::presets::readPresetText(*file, program_.parameterTable(), loaded, loadedFreqEcout, attributes);
   file->close();
+  if (!treeTakenUp && lib->entryIdentityAt(bank, subBank, preset) != folders) return refuse(kPresetInAChangeMessage);
   loaded.upgradeLfoWave();
+
+  if (treeTakenUp) {
+    copyLibraryNamesToCurrent();
+    takeEntryAt(bank, subBank, preset);
+  } else {
+    takeEntryAsRead(named, folders);
+  }
   return true;
 }
 
+void PresetSession::takeEntryAsRead(const std::array<std::string, 3>& names,
+                                    const lumo::presets::EntryIdentity& folders) {
+  // In "All" the bank shown is "All" itself.
+  copyName(currentBankName_, bankIndex_ == library()->realBankCount() ? library()->getBankName(bankIndex_) : names[0]);
+  copyName(currentSubBankName_, names[1]);
+  copyName(currentPresetName_, names[2]);
+  std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
+  std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
+  std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+  entry_.identity = folders;
+  for (std::size_t level = 0; level < names.size(); ++level) entry_.names[level] = names[level];
+}
+
+void PresetSession::tellLoadRefused(const juce::String& why) {
+  // Posted: a load MIDI asked for runs on the preset worker, which waits
+  // for no one, and the host's thread of a load goes on at once as well.
+  lumo::presets::warnUser(lumo::presets::WarningDelivery::WithoutWaiting, kLoadRefusedTitle, why);
+}
+
 void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
+  ++loadsDone_;
   const RecordLock record = program_.lockRecord();
   program_.record() = loaded;
   program_.setFreqEcoutValue(loadedFreqEcout);

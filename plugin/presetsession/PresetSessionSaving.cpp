@@ -103,7 +103,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   BankLibrary::Position at{bank, subBank, preset};
   const BankLibrary::ChangeScope change(*lib, &at);
   if (!change.held()) {
-    warnUser(kSaveFailedTitle, libraryLockMessage(change.failure()) + " Nothing was replaced.");
+    warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
     return 1;
   }
   OwnEntryFound found;
@@ -137,6 +137,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
 }
 
 int32_t PresetSession::saveAsNewBank() {
+  if (!LibraryLock::heldByThisThread()) return saveBehindProgramChanges(&PresetSession::saveAsNewBank);
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   // A save that fails returns the session to its preset itself: nothing
@@ -161,7 +162,7 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
     at.bank = found.at.bank;
   }
   if (!change.held() || at.bank < 0) {
-    const juce::String why = !change.held()    ? libraryLockMessage(change.failure())
+    const juce::String why = !change.held()               ? saveRefusal(change)
                              : found.removed.isNotEmpty() ? found.removed
                                                           : juce::String(kEntryGoneMessage);
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
@@ -194,7 +195,7 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
     at = {found.at.bank, found.at.subBank};
   }
   if (!change.held() || at.subBank < 0) {
-    const juce::String why = !change.held()    ? libraryLockMessage(change.failure())
+    const juce::String why = !change.held()               ? saveRefusal(change)
                              : found.removed.isNotEmpty() ? found.removed
                                                           : juce::String(kEntryGoneMessage);
     warnUser(kSaveFailedTitle, why + " Nothing was replaced.");

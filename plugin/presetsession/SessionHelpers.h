@@ -44,10 +44,27 @@ inline juce::String libraryLockMessage(int32_t code) {
          "\" cannot be locked: it is not a plain file this program may open (a folder, a link or another "
          "user's file). Changes are refused until it is removed; please remove it (it is made again as needed).";
 }
+// Why a save could not have the library's lock file. One that gave way to a
+// program change asked for meanwhile never asks to try again: that would
+// store the preset replacing the sound.
+inline constexpr const char* kGaveWayToAProgramChangeMessage =
+    "This sound was not saved: while another program kept the preset library busy, a program change asked for "
+    "another preset, which replaces this sound.";
+inline juce::String saveRefusal(const BankLibrary::ChangeScope& change) {
+  return change.gaveWay() ? juce::String(kGaveWayToAProgramChangeMessage) : libraryLockMessage(change.failure());
+}
 inline bool isLibraryLockFailure(int32_t code) {
   return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
 }
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
+// A load that read nothing: the sound and the names stay.
+inline constexpr const char* kLoadRefusedTitle = "Preset not loaded";
+inline constexpr const char* kPresetUnreadableMessage =
+    "The preset could not be loaded: its file cannot be read. The sound and the names stay as they were.";
+inline constexpr const char* kPresetInAChangeMessage =
+    "The preset could not be loaded: another program using the preset library is in the middle of a change and "
+    "keeps it busy (it may be stopped in a debugger), and the preset is not where the lists show it meanwhile. "
+    "The sound and the names stay as they were.";
 inline constexpr const char* kDeleteFailedTitle = "Delete failed";
 inline constexpr const char* kDeleteFailedMessage =
     "A folder of it cannot be removed (it may be write-protected). Nothing was deleted.";

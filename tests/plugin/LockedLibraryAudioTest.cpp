@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <string>
@@ -141,8 +143,11 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
 // A MIDI program change that comes while the host's GUI thread saves, the
 // save waiting for another process's lock file: the program change waits
 // about as long as a load alone waits for that process (a second), not for
-// the save's ten seconds. The save gives way and says that the library was
-// busy (in a box shown once the library is let go); nothing of it is stored.
+// the save's ten seconds. The save gives way and waits on; when the other
+// process never lets go, it says that the library was busy and that the
+// sound it was asked to save was not saved, a program change having
+// replaced it, without asking to try again (in a box shown once the library
+// is let go); nothing of it is stored.
 TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForAnotherProcess) {
   LockNotingDialogs boxes;
   const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
@@ -183,13 +188,150 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   EXPECT_LT(waited, 5.0) << "the program change waited for the save";
   EXPECT_EQ(saved.get_future().get(), 1);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_TRUE(boxes.shown()[0].text.contains("kept it busy")) << boxes.shown()[0].text;
+  const juce::String told = boxes.shown()[0].text;
+  EXPECT_TRUE(told.contains("kept it busy")) << told;
+  EXPECT_TRUE(told.contains("not saved") && told.contains("program change")) << told;
+  EXPECT_FALSE(told.contains("try again")) << told;
   EXPECT_EQ(boxes.shownUnderTheLock, 0) << "the box kept the library from the program change";
   EXPECT_EQ(tree.parameters(1, 0, 0), glassBefore);
   std::cout << "[ figures  ] the program change took " << waited << " s behind a save waiting for another process\n";
 
   other.letGo();
   EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
+}
+
+float volumeIn(const std::string& parameters) {
+  const std::size_t at = parameters.find("VOLUME ");
+  return at == std::string::npos ? -1.0f : std::strtof(parameters.c_str() + at + 7, nullptr);
+}
+
+// The preset file of the preset of these names, found by the name files on
+// disk (a new bank sorts in before the others); "" when there is none.
+std::string parametersOf(const lumo::testing::TestDataFolder& data, const std::string& bank, const std::string& subBank,
+                         const std::string& preset) {
+  const lumo::testing::TreeContents contents = lumo::testing::bankFolders(data);
+  auto named = [&](const std::string& folder, const char* nameFile, const std::string& name) {
+    const auto file = contents.find(folder + "/" + nameFile);
+    return file != contents.end() && file->second.substr(0, file->second.find('\0')) == name;
+  };
+  for (const auto& [path, bytes] : contents) {
+    const std::size_t end = path.rfind("/Parametres");
+    if (end == std::string::npos || end + 11 != path.size()) continue;
+    const std::string presetFolder = path.substr(0, end);
+    const std::string subBankFolder = presetFolder.substr(0, presetFolder.rfind('/'));
+    const std::string bankFolder = subBankFolder.substr(0, subBankFolder.rfind('/'));
+    if (named(presetFolder, "NomInstrument", preset) && named(subBankFolder, "NomBanque", subBank) &&
+        named(bankFolder, "NomPreset", bank))
+      return bytes;
+  }
+  return "";
+}
+
+// A save waiting for another process (stopped while it held the library's
+// lock file) gives way to a MIDI program change, which replaces the sound
+// with another preset. Once the other process lets go, the edited sound is
+// what is on disk, where the save was asked to put it, and the instance
+// plays and shows the preset the program change asked for. Saves that
+// cannot be made later (over a chosen slot, as a new entry of a chosen
+// sub-bank) say that this sound was not saved, and store nothing. No
+// message asks to try again, which would store the other preset's sound.
+TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAskedForOrSaysItWasNot) {
+  constexpr float kEdited = 0.66f;
+  struct Case {
+    const char* what;
+    std::function<int32_t(PresetSession&)> save;
+    // Where the edited sound must end (bank, sub-bank and preset names), or
+    // nowhere (no bank).
+    const char* bank;
+    const char* subBank;
+    const char* preset;
+  };
+  const std::vector<Case> cases = {
+      {"a save", [](PresetSession& s) { return s.savePresetText(); }, "Pads", "Lead", "Glass"},
+      {"a save renaming the preset",
+       [](PresetSession& s) {
+         s.setCurrentNames("Pads", "Lead", "Glassy");
+         return s.savePresetText();
+       },
+       "Pads", "Lead", "Glassy"},
+      {"a save as a new bank", [](PresetSession& s) { return s.saveAsNewBank(); }, "Default0", "Default0",
+       "Default0"},
+      {"a save over a chosen preset", [](PresetSession& s) { return s.savePresetTextAt(1, 0, 2); }, "", "", ""},
+      {"a save as a new preset of a chosen sub-bank", [](PresetSession& s) { return s.saveAsNewPreset(1, 0); }, "",
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumo::testing::TestDataFolder caseData;
+    lumo::testing::LibraryTree caseTree(caseData);
+    caseTree.addBank(0, "Keys", true);
+    caseTree.addSubBank(0, 0, "Bass");
+    caseTree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
+    caseTree.addBank(1, "Pads");
+    caseTree.addSubBank(1, 0, "Lead");
+    caseTree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
+    caseTree.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
+    caseTree.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+    const lumo::testing::TreeContents before = lumo::testing::bankFolders(caseData);
+    LockNotingDialogs boxes;
+    const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
+    auto plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->setSampleRate(44100.0f);
+    PresetSession& session = plugin->presetSession();
+    ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
+
+    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
+    ASSERT_TRUE(other.held());
+    std::promise<int32_t> saved;
+    std::thread gui([&] { saved.set_value(c.save(session)); });
+    // The save holds this process's library and waits for the other process.
+    for (;;) {
+      const lumo::presets::LibraryLock::Attempt free;
+      if (!free) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto asked = std::chrono::steady_clock::now();
+    std::vector<float> left(256), right(256);
+    float* outputs[] = {left.data(), right.data()};
+    MidiEventList events;
+    events.add(0, 0xC0, 1);  // Pads/Lead/Hum
+    plugin->processEvents(events.get());
+    plugin->processReplacing(nullptr, outputs, 256);
+    ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+    const auto loaded = std::chrono::steady_clock::now();
+    // (The names wait for the library, which the save may hold again.)
+    other.letGo();
+    gui.join();
+    const int32_t answer = saved.get_future().get();
+    std::cout << "[ figures  ] " << c.what << ": the program change took "
+              << std::chrono::duration<double>(loaded - asked).count() << " s; the save answered "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count()
+              << " s after it, once the other process let go\n";
+
+    // The instance plays and shows the preset the program change asked for.
+    EXPECT_EQ(current(*plugin), "Pads/Lead/Hum");
+    EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.5f);
+    for (const auto& box : boxes.shown()) EXPECT_FALSE(box.text.contains("try again")) << box.text;
+    EXPECT_EQ(boxes.shownUnderTheLock, 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const juce::String told = boxes.shown()[0].text;
+    if (*c.bank == '\0') {
+      EXPECT_EQ(answer, 1);
+      EXPECT_TRUE(told.contains("not saved") && told.contains("program change")) << told;
+      EXPECT_EQ(lumo::testing::bankFolders(caseData), before) << "something was stored in its place";
+      continue;
+    }
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(told.contains(c.preset)) << told;
+    EXPECT_EQ(volumeIn(parametersOf(caseData, c.bank, c.subBank, c.preset)), kEdited);
+    // Nothing else changed: the program change's preset keeps its sound.
+    EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Hum"), "VOLUME 0.5\n");
+    EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Iris"), "VOLUME 0.6\n");
+  }
 }
 
 }  // namespace

@@ -58,6 +58,9 @@
 //   delete-bank <bank>             -> the answer of deleting that bank as the editor does
 //   die-after-renames <n>          -> "armed": the process kills itself (SIGKILL) right after its n-th
 //                                     rename from now, wherever a change is then
+//   stop-after-renames <n>         -> "armed": the same, but the process stops (SIGSTOP) there, holding
+//                                     its locks, until it is sent on
+//   renames-made                   -> how many renames the process has made so far
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
 //       "rename", "delete", "map", or "mixed") in bank "Lib" for that long,
@@ -698,6 +701,13 @@ int main(int argc, char** argv) {
       words >> count;
       lumo::testing::killAfterRenames(count);
       say("armed");
+    } else if (command == "stop-after-renames") {
+      int count = 0;
+      words >> count;
+      lumo::testing::stopAfterRenames(count);
+      say("armed");
+    } else if (command == "renames-made") {
+      say(std::to_string(lumo::testing::renamesMade.load()));
     } else if (command == "quit") {
       break;
     } else {

@@ -95,6 +95,16 @@ class PeerProcess {
     while (pid_ > 0 && state() != "stopped" && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // Waits (ten seconds at most) for a peer that stops itself at a point of
+  // its own choosing; true once it has stopped. It is then sent on by
+  // resume(), as if stop() had stopped it.
+  bool awaitItsStop() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && state() != "stopped" && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped_ = pid_ > 0 && state() == "stopped";
+    return stopped_;
+  }
   void resume() {
     if (pid_ > 0 && stopped_) ::kill(pid_, SIGCONT);
     stopped_ = false;

@@ -1,0 +1,171 @@
+// A save that waits for another process's lock file gives way to a program
+// change of this process (MIDI), which must not wait ten seconds behind it.
+// The program change then replaces the sound. The save waits for that load,
+// and once it has the library stores the sound as it was when it gave way,
+// into the preset it was asked for, and puts the session back on the
+// preset the program change loaded. The user is told either way; no
+// message asks to try again, which would store the new sound.
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "plugin/presetsession/PresetSession.h"
+#include "plugin/presetsession/SessionHelpers.h"
+#include "presets/BankLibrary.h"
+#include "presets/CrossProcessLock.h"
+#include "presets/LibraryLock.h"
+
+namespace lumo::plugin {
+
+using lumo::presets::LibraryLock;
+using namespace lumo::plugin::session;
+
+namespace {
+
+inline constexpr const char* kAskedSoundReplacedMessage =
+    "Another program using the preset library kept it busy too long. The sound you asked to save was not saved: "
+    "a program change has replaced it with another preset meanwhile. Nothing was stored.";
+// Said after the save's own reason when the sound asked for could not be
+// stored: its reason may ask to try again.
+inline constexpr const char* kAskedSoundLostMessage =
+    "That was the sound you asked to save before a program change replaced it with another preset: it is not "
+    "kept, and saving again would store the other preset's sound instead.";
+
+juce::String storedUnder(const std::string (&names)[3]) {
+  return "bank \"" + juce::String::fromUTF8(names[0].c_str()) + "\", sub-bank \"" +
+         juce::String::fromUTF8(names[1].c_str()) + "\", preset \"" + juce::String::fromUTF8(names[2].c_str()) + "\"";
+}
+
+// The session's listeners leave its place to the save while it lives, as
+// during any save. Under the library lock.
+class SaveWaiting {
+ public:
+  explicit SaveWaiting(int& depth) : depth_(depth) { ++depth_; }
+  ~SaveWaiting() { --depth_; }
+  SaveWaiting(const SaveWaiting&) = delete;
+  SaveWaiting& operator=(const SaveWaiting&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+int32_t PresetSession::saveBehindProgramChanges(int32_t (PresetSession::*save)()) {
+  // The save itself, inside a hold of the library (where it waits no more).
+  const auto runSave = [&] {
+    const LibraryLock libraryLock;
+    return (this->*save)();
+  };
+  BankLibrary* lib = library();
+  if (lib == nullptr || !program_.hasRecord()) return runSave();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + lumo::presets::CrossProcessLock::kChangeWait;
+  std::optional<AskedSave> asked;
+  for (;;) {
+    {
+      const LibraryLock libraryLock;
+      const SaveWaiting waiting(savesUnderWay_);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::max(Clock::duration::zero(), deadline - Clock::now()));
+      const BankLibrary::ChangeScope change(*lib, nullptr, left);
+      const bool replaced =
+          asked && (loadsDone_ != asked->loads || chunksSet_.load(std::memory_order_acquire) != asked->chunks);
+      if (change.held()) return replaced ? storeAsAsked(*asked, save) : runSave();
+      if (!change.gaveWay()) {
+        newBankPending_ = newSubBankPending_ = newPresetPending_ = 0;
+        warnUser(kSaveFailedTitle, replaced ? juce::String(kAskedSoundReplacedMessage)
+                                            : libraryLockMessage(change.failure()));
+        return 1;
+      }
+      // The sound as it is now, before the program change replaces it.
+      if (!asked) asked = askedSave();
+    }
+    // The program change has the library once nobody waits for it briefly;
+    // the next attempt then waits for its load to end.
+    while (LibraryLock::aBriefWaiterWaits() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+PresetSession::AskedSave PresetSession::askedSave() const {
+  AskedSave asked;
+  {
+    const RecordLock record = program_.lockRecord();
+    asked.sound = program_.record();
+    asked.freqEcout = program_.freqEcoutValue();
+  }
+  asked.standing = standing();
+  asked.currentNames[0] = currentBankName_;
+  asked.currentNames[1] = currentSubBankName_;
+  asked.currentNames[2] = currentPresetName_;
+  asked.pending[0] = newBankPending_;
+  asked.pending[1] = newSubBankPending_;
+  asked.pending[2] = newPresetPending_;
+  asked.loads = loadsDone_;
+  asked.chunks = chunksSet_.load(std::memory_order_acquire);
+  return asked;
+}
+
+int32_t PresetSession::storeAsAsked(const AskedSave& asked, int32_t (PresetSession::*save)()) {
+  // Where the session stands now: on the preset the program change loaded.
+  const Standing loaded = standing();
+  standAsAsked(asked);
+  askedSound_ = &asked;
+  const int32_t saved = (this->*save)();
+  askedSound_ = nullptr;
+  const SessionEntry stored = entry_;
+  returnTo(loaded);
+  storePositionValues();
+  composeProgramName();
+  if (saved != 0) {
+    warnUser(kSaveFailedTitle, kAskedSoundLostMessage);
+    return saved;
+  }
+  warnUser(kSavedTitle,
+           "A program change replaced this sound while another program kept the preset library busy. The sound "
+           "was saved as it was when you asked: " + storedUnder(stored.names) + ".");
+  return 0;
+}
+
+void PresetSession::standAsAsked(const AskedSave& asked) {
+  BankLibrary* lib = library();
+  entry_ = asked.standing.entry;
+  copyName(savedBankName_, asked.standing.savedNames[0]);
+  copyName(savedSubBankName_, asked.standing.savedNames[1]);
+  copyName(savedPresetName_, asked.standing.savedNames[2]);
+  copyName(currentBankName_, asked.currentNames[0]);
+  copyName(currentSubBankName_, asked.currentNames[1]);
+  copyName(currentPresetName_, asked.currentNames[2]);
+  newBankPending_ = asked.pending[0];
+  newSubBankPending_ = asked.pending[1];
+  newPresetPending_ = asked.pending[2];
+  // The load may have read the lists again: the preset is found where they
+  // put it now (the save looks it up by what it is once more).
+  const BankLibrary::Position at =
+      entry_.identity.known() ? lib->entryInTheLists(entry_.identity) : BankLibrary::Position{};
+  if (at.preset >= 0) {
+    placeAt(at.bank, at.subBank, at.preset, asked.standing.inAll);
+    return;
+  }
+  bankIndex_ = asked.standing.position.bank;
+  subBankIndex_ = asked.standing.position.subBank;
+  presetIndex_ = asked.standing.position.preset;
+  refreshAndWrapPosition();
+  if (!entry_.identity.known()) findPositionBySavedNames();
+}
+
+void PresetSession::copySoundToStore(ProgramRecord& sound, int32_t& freqEcout) {
+  if (askedSound_ != nullptr) {
+    sound = askedSound_->sound;
+    freqEcout = askedSound_->freqEcout;
+    return;
+  }
+  const RecordLock record = program_.lockRecord();
+  sound = program_.record();
+  freqEcout = program_.freqEcoutValue();
+}
+
+}  // namespace lumo::plugin
