@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,28 @@ void buildLibrary(const TestDataFolder& data) {
   tree.addBank(1, "Other");
   tree.addSubBank(1, 0, "Default0");
   tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+}
+
+// The hosts as the file system lets them tell folders apart: by the birth
+// time, or by the generation alone, as on file systems that keep no birth
+// times (ReusedFolderNumberTest.cpp has those that keep neither). Another
+// host's renames and deletions end the same way for both.
+struct FolderMarks {
+  const char* what;
+  std::vector<std::string> options;  // the hosts' command line
+};
+const FolderMarks kFolderMarks[] = {
+    {"birth times", {}},
+    {"generations", {"--without-birth-times"}},
+};
+
+// Every case with every way of telling folders apart.
+template <typename Case, std::size_t kCount>
+std::vector<std::pair<Case, FolderMarks>> withEveryFolderMarks(const Case (&cases)[kCount]) {
+  std::vector<std::pair<Case, FolderMarks>> all;
+  for (const FolderMarks& marks : kFolderMarks)
+    for (const Case& c : cases) all.emplace_back(c, marks);
+  return all;
 }
 
 constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";
@@ -204,13 +227,13 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
         {"Default1/Keep/Keep0", "0.1040"},
         {"Other/Default0/Default0", "0.1030"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
+    SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
     buildLibrary(data);
     ASSERT_EQ(presetsOnDisk(data), seeded);
 
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
     ASSERT_EQ(a.readLine(), "ready");
     ASSERT_EQ(b.readLine(), "ready");
     ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
@@ -264,11 +287,11 @@ TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
         {"Moved/Keep/Keep0", "0.1040"},
         {"Default1/Default0/Default0", "0.1030"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
+    SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;
     buildLibrary(data);
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
     ASSERT_EQ(a.readLine(), "ready");
     ASSERT_EQ(b.readLine(), "ready");
     ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
