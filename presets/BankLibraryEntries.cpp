@@ -65,7 +65,7 @@ BankLibrary::Position BankLibrary::locateEntry(const EntryIdentity& entry, bool 
         at.preset = i;
   }
   // Without a mark a candidate may be another folder that took a freed
-  // number: it is the entry's own when its witness says so, or when a level
+  // number: it is the entry's own when its name file says so, or when a level
   // below it is the entry's own (a preset's folder never moves to another
   // sub-bank, nor a sub-bank's to another bank). A bank or sub-bank another
   // process renamed is so still found through its preset.

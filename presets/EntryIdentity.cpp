@@ -30,9 +30,10 @@ const char* nameFileOf(const std::string& folderName) {
   }
 }
 
-// A preset file is a few kilobytes; a witness larger than this is digested
-// as far as this, its size and modification time standing for the rest.
-constexpr std::size_t kWitnessBytesDigested = std::size_t(1) << 20;
+// A name file holds a few bytes; one larger than this (not the library's)
+// is digested as far as this, its size and modification time standing for
+// the rest.
+constexpr std::size_t kBytesDigested = std::size_t(1) << 16;
 
 // FNV-1a over the bytes of an open file, read from its start.
 bool digestOf(int file, std::size_t limit, uint64_t& digest) {
@@ -61,7 +62,7 @@ FileStamp stampIn(int folder, const char* name) {
   FileStamp stamp;
   struct stat status {};
   uint64_t digest = 0;
-  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && digestOf(file, kWitnessBytesDigested, digest)) {
+  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && digestOf(file, kBytesDigested, digest)) {
     stamp.inode = status.st_ino;
     stamp.size = status.st_size;
     stamp.modifiedSeconds = status.st_mtim.tv_sec;
@@ -87,7 +88,7 @@ FolderIdentity FolderIdentities::of(const std::string& libraryPath) const { retu
 
 FolderIdentity FolderIdentities::numberOf(const std::string& libraryPath) const { return look(libraryPath, false); }
 
-FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withWitnesses) const {
+FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withNameFile) const {
   const auto folder = resolveLibraryPath(dataFolder_, libraryPath, PathReach::Anywhere);
   if (!folder) return {};
   const std::string path = folder->getFullPathName().toStdString();
@@ -118,10 +119,8 @@ FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withW
   if (askForGenerations && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0) {
     identity.generation = static_cast<uint32_t>(generation);
     identity.generationKnown = true;
-  } else if (withWitnesses) {
-    const std::string name = folder->getFileName().toStdString();
-    identity.nameFile = stampIn(opened, nameFileOf(name));
-    if (name.rfind('I', 0) == 0) identity.parameterFile = stampIn(opened, names::kParameterFile);
+  } else if (withNameFile) {
+    identity.nameFile = stampIn(opened, nameFileOf(folder->getFileName().toStdString()));
   }
   ::close(opened);
   return identity;

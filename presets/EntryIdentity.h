@@ -11,19 +11,16 @@
 // The mark is the folder's birth time where the file system keeps one, else
 // its inode generation (ext2/3/4 made with 128-byte inodes keep no birth
 // time, but give a reused inode a new generation). Where it keeps neither
-// (ramfs, FAT, some network file systems) the folder's number is vouched
-// for by witnesses: the files in it that are replaced, never changed in
-// place, and only by a change of that entry, namely its name file and, for
-// a preset, its "Parametres". A folder made anew has new ones, so the folder
-// is the same while one of them is the same file with the same bytes (a
-// save leaves a name file that already holds its bytes as it is, a rename
-// leaves the "Parametres"). One whose witnesses all changed (another host
-// renamed its preset and saved, or removed it and made another; or the
-// first save into it added the NUL to name files as they were made) counts
-// as gone: a save then makes a new entry and says so, rather than write
-// over a folder that may be another's. Where a level's own witnesses
-// changed, a level below found as the entry's own vouches for it
-// (BankLibrary::locateEntry).
+// (ramfs, FAT, some network file systems) the folder's name file vouches
+// for its number: it is replaced, never changed in place, and only by a
+// rename of that entry (a save leaves a name file that holds its bytes
+// already as it is), while a folder made anew has a new one. A folder whose
+// name file changed counts as another folder, whoever changed it (another
+// host renamed the entry; removed it and made another; or made the first
+// save into it, which ends the name files as they were made with a NUL),
+// unless a level below it is found as the entry's own
+// (BankLibrary::locateEntry): a save then makes a new entry and says so,
+// rather than write over a folder that may be another's.
 
 #include <cstdint>
 #include <string>
@@ -32,10 +29,10 @@ namespace lumo::presets {
 
 class PresetFileSettings;
 
-// A file as it stands: its number, size, last change and a digest of its
-// bytes. Two stamps are equal only for the same file with the same bytes
-// (the digest tells apart a file made again in the same tick of a coarse
-// clock).
+// A file as it stands: its number, size, last modification and a digest of
+// its bytes. Two stamps are equal only for the same file with the same bytes
+// (the digest tells apart another file that got the same number in the same
+// tick of a coarse clock, unless it holds the same bytes).
 struct FileStamp {
   uint64_t inode = 0;
   int64_t size = 0;
@@ -58,9 +55,7 @@ struct FolderIdentity {
   uint32_t bornNanoseconds = 0;
   uint32_t generation = 0;  // where there is no birth time and the file system gives one
   bool generationKnown = false;
-  // Only where there is neither: the name file, and a preset's "Parametres".
-  FileStamp nameFile;
-  FileStamp parameterFile;
+  FileStamp nameFile;  // only where there is neither
 
   bool known() const { return inode != 0; }
   bool bornKnown() const { return bornSeconds != 0 || bornNanoseconds != 0; }
@@ -74,11 +69,10 @@ struct FolderIdentity {
            generation == other.generation;
   }
   // The same folder: the same number and mark, or without a mark the same
-  // number and a witness that is still there.
+  // number and the same name file.
   bool operator==(const FolderIdentity& other) const {
     if (!sameNumber(other)) return false;
-    if (bornKnown() || generationKnown) return true;
-    return nameFile == other.nameFile || parameterFile == other.parameterFile;
+    return bornKnown() || generationKnown || nameFile == other.nameFile;
   }
   bool operator!=(const FolderIdentity& other) const { return !(*this == other); }
 };
@@ -102,12 +96,12 @@ class FolderIdentities {
   explicit FolderIdentities(const PresetFileSettings& settings);
   // The folder at a library path ("save\P2\B0"), unknown when there is none.
   FolderIdentity of(const std::string& libraryPath) const;
-  // The same without the witnesses (which are read): enough for
+  // The same without the name file (which is read): enough for
   // sameNumber, not for ==.
   FolderIdentity numberOf(const std::string& libraryPath) const;
 
  private:
-  FolderIdentity look(const std::string& libraryPath, bool withWitnesses) const;
+  FolderIdentity look(const std::string& libraryPath, bool withNameFile) const;
 
   std::string dataFolder_;
 };

@@ -198,12 +198,11 @@ TEST(ReusedFolderNumberTest, OnFileSystemsWithoutBirthTimesAReusedNumberIsNeverT
 // Where neither birth times nor generations tell folders apart, what another
 // host does to A's preset while its folder stays: renaming the bank, the
 // sub-bank or the preset as the editor does (type the name, save), saving
-// another sound over it. A's save follows the preset wherever a file of its
-// folder is left as it was (the name file when a sound was saved, the
-// preset file when a name was changed), as on every file system; a preset
-// whose name and sound both changed cannot be told from one made anew in a
-// freed folder, so A's sound goes into a new preset and nothing is written
-// over.
+// another sound over it. A's save follows the preset wherever its name file
+// was left as it was, as on every file system. A preset whose name file
+// changed cannot be told from one made anew in a freed folder, so A's sound
+// goes into a new preset (in a new bank where nothing vouches for the bank)
+// and nothing is written over.
 void followRenamesAndSaves(const juce::File& parent, const std::vector<std::string>& options) {
   struct Case {
     const char* what;
