@@ -8,9 +8,12 @@
 // image, the mkfs program and a free loop device; where anything is missing,
 // mounted() is false and why() says what, for the test's skip. The
 // destructor unmounts (lazily when a process still uses the mount; the loop
-// device goes with the mount) and removes the image, whatever the test's
-// outcome.
+// device goes with the mount), whatever the test's outcome. The mount is
+// made in a private mount namespace of the calling thread, which the
+// processes it starts from then on share: a test process that is killed
+// takes it along, and the image, removed once mounted, with it.
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -57,6 +60,10 @@ class ScratchFileSystem {
       why_ = "no folder to mount on";
       return;
     }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why_ = "no mount namespace of its own";
+      return;
+    }
     const std::string mountPoint = quoted(root_.getFullPathName().toStdString());
     if (make.empty()) {
       mounted_ = run("mount -t " + type + " none " + mountPoint);
@@ -70,6 +77,7 @@ class ScratchFileSystem {
     const std::string imagePath = quoted(image.getFullPathName().toStdString());
     if (!run(make + " " + imagePath)) return;
     mounted_ = run("mount -o loop " + imagePath + " " + mountPoint);
+    image.deleteFile();  // the loop device holds it until the mount goes
   }
 
   static std::string quoted(const std::string& path) { return "'" + path + "'"; }
