@@ -11,7 +11,7 @@
 // The mark is the folder's birth time where the file system keeps one, else
 // its inode generation (ext2/3/4 made with 128-byte inodes keep no birth
 // time, but give a reused inode a new generation). Where it keeps neither
-// (ramfs, FAT, some network file systems) the folder's name file vouches
+// (ramfs, some network file systems) the folder's name file vouches
 // for its number: it is replaced, never changed in place, and only by a
 // rename of that entry (a save leaves a name file that holds its bytes
 // already as it is), while a folder made anew has a new one. A folder whose
