@@ -11,7 +11,11 @@
 // disk for no birth times (and no generations), and on real such file
 // systems mounted for the test.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,28 @@ Disk soundsByName(const TestDataFolder& data) {
 ino_t folderNumber(const juce::File& folder) {
   struct stat status {};
   return ::stat(folder.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Whether the file system gives a folder made right after another's removal
+// the removed one's number, as ext2/3/4 do (tmpfs never does).
+bool reusesFolderNumbers(const juce::File& parent) {
+  const juce::File scratch = parent.getNonexistentChildFile("lumo-numbers", "");
+  bool reused = false;
+  for (int k = 0; k < 4 && !reused && scratch.createDirectory(); ++k) {
+    const ino_t first = folderNumber(scratch);
+    scratch.deleteRecursively();
+    reused = scratch.createDirectory() && folderNumber(scratch) == first;
+    scratch.deleteRecursively();
+  }
+  return reused;
+}
+
+bool givesGenerations(const juce::File& folder) {
+  const int opened = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  long generation = 0;
+  const bool given = opened >= 0 && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0;
+  if (opened >= 0) ::close(opened);
+  return given;
 }
 
 bool keepsBirthTimes(const juce::File& folder) {
@@ -162,17 +188,30 @@ int playRounds(const juce::File& parent, const Rounds& rounds) {
 
 TEST(ReusedFolderNumberTest, WithoutBirthTimesAReusedNumberIsNeverTakenForTheLoadedPreset) {
   const juce::File temporary = juce::File::getSpecialLocation(juce::File::tempDirectory);
-  if (!keepsBirthTimes(temporary)) GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
-  const Rounds cases[] = {
-      {"birth times not asked for: the generation tells", kWithoutBirthTimes, NameFiles::AsMade, "preset"},
-      {"neither birth times nor generations asked for: the name files tell", kWithoutMarks, NameFiles::AsSaved,
-       "preset"},
+  if (!reusesFolderNumbers(temporary))
+    GTEST_SKIP() << "the temporary folder's file system never gives a freed folder number again";
+  struct Case {
+    Rounds rounds;
+    bool needsGenerations;
+  };
+  const Case cases[] = {
+      {{"birth times not asked for: the generation tells", kWithoutBirthTimes, NameFiles::AsMade, "preset"}, true},
+      {{"neither birth times nor generations asked for: the name files tell", kWithoutMarks, NameFiles::AsSaved,
+        "preset"},
+       false},
       // B's save rewrote the bank's and sub-bank's name files (a NUL added):
       // nothing is left to vouch for them.
-      {"neither asked for, names as made", kWithoutMarks, NameFiles::AsMade, "bank"},
+      {{"neither asked for, names as made", kWithoutMarks, NameFiles::AsMade, "bank"}, false},
   };
-  for (const Rounds& c : cases)
-    EXPECT_GT(playRounds(temporary, c), 0) << "no round gave B's new preset the deleted one's number";
+  std::string notPlayed;
+  for (const Case& c : cases) {
+    if (c.needsGenerations && !givesGenerations(temporary)) {
+      notPlayed += std::string(" \"") + c.rounds.what + "\"";
+      continue;
+    }
+    EXPECT_GT(playRounds(temporary, c.rounds), 0) << "no round gave B's new preset the deleted one's number";
+  }
+  if (!notPlayed.empty()) GTEST_SKIP() << "the temporary folder's file system gives no generations:" << notPlayed;
 }
 
 TEST(ReusedFolderNumberTest, OnFileSystemsWithoutBirthTimesAReusedNumberIsNeverTakenForTheLoadedPreset) {

@@ -6,12 +6,17 @@
 // of. It never overwrites another preset and never stores the sound twice.
 // A rename A asks for meanwhile is refused and leaves A on its own preset.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LibraryTree.h"
@@ -89,18 +94,30 @@ void buildLibrary(const TestDataFolder& data) {
 struct FolderMarks {
   const char* what;
   std::vector<std::string> options;  // the hosts' command line
+  bool needsGenerations;
 };
 const FolderMarks kFolderMarks[] = {
-    {"birth times", {}},
-    {"generations", {"--without-birth-times"}},
+    {"birth times", {}, false},
+    {"generations", {"--without-birth-times"}, true},
 };
 
-// Every case with every way of telling folders apart.
+bool givesGenerations(const juce::File& folder) {
+  const int opened = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  long generation = 0;
+  const bool given = opened >= 0 && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0;
+  if (opened >= 0) ::close(opened);
+  return given;
+}
+
+// Every case with every way of telling folders apart that the test data
+// folder's file system offers.
 template <typename Case, std::size_t kCount>
 std::vector<std::pair<Case, FolderMarks>> withEveryFolderMarks(const Case (&cases)[kCount]) {
+  const bool generations = givesGenerations(juce::File::getSpecialLocation(juce::File::tempDirectory));
   std::vector<std::pair<Case, FolderMarks>> all;
   for (const FolderMarks& marks : kFolderMarks)
-    for (const Case& c : cases) all.emplace_back(c, marks);
+    for (const Case& c : cases)
+      if (generations || !marks.needsGenerations) all.emplace_back(c, marks);
   return all;
 }
 
