@@ -192,7 +192,9 @@ int playRounds(const juce::File& parent, const Rounds& rounds) {
 TEST(ReusedFolderNumberTest, WithoutBirthTimesAReusedNumberIsNeverTakenForTheLoadedPreset) {
   const ScratchFileSystem own = ScratchFileSystem::inImage("mkfs.ext4 -q -I 256");
   const juce::File where = own.mounted() ? own.root() : juce::File::getSpecialLocation(juce::File::tempDirectory);
-  if (own.mounted()) ASSERT_TRUE(keepsBirthTimes(where)) << "the seam is to hide the birth times";
+  if (own.mounted()) {
+    ASSERT_TRUE(keepsBirthTimes(where)) << "the seam is to hide the birth times";
+  }
   if (!reusesFolderNumbers(where))
     GTEST_SKIP() << "the test folder's file system never gives a freed folder number again";
   struct Case {
