@@ -68,11 +68,13 @@ void showImportCorruptedMessage(WarningDelivery delivery) {
 }
 
 void showExportFailedMessage(const char* entry, ExportStep step, int32_t code, WarningDelivery delivery) {
-  const char* reason = code == fileio::kNoSpace          ? kDiskFullReason
-                       : step == ExportStep::OpenFile    ? "the chosen file cannot be written (its folder is "
-                                                           "write-protected, or the file is read-only)."
-                       : step == ExportStep::ReadLibrary ? "one of its files in the library could not be read."
-                                                         : "the disk refused to store the file.";
+  const char* reason = code == fileio::kNoSpace               ? kDiskFullReason
+                       : code == fileio::kChosenFileIsAFolder ? "the chosen path is a folder, not a file."
+                       : code == fileio::kNoSuchFolder        ? "the folder chosen for the file does not exist."
+                       : step == ExportStep::OpenFile         ? "the chosen file cannot be written (its folder is "
+                                                                "write-protected, or the file is read-only)."
+                       : step == ExportStep::ReadLibrary      ? "one of its files in the library could not be read."
+                                                              : "the disk refused to store the file.";
   warnUser(delivery, "Export failed", juce::String("The ") + entry + " could not be exported: " + reason);
 }
 

@@ -45,18 +45,35 @@ BankLibrary::Position BankLibrary::locateEntry(const EntryIdentity& entry, bool 
     notifySubBanksChanged();
     notifyPresetsChanged();
   };
+  // At each level the folder that bears the entry's folder number (and the
+  // mark of its making, where the file system keeps one) is the candidate.
   const FolderIdentities folders(*settings_);
   agreeWithTheDisk();
   for (int32_t b = 0; b < realCount() && at.bank < 0; ++b)
-    if (folders.of(bankFolderPath(b)) == entry.bank) at.bank = b;
-  if (at.bank < 0 || !entry.subBank.known()) return at;
-  agreeWithTheDisk();
+    if (folders.numberOf(bankFolderPath(b)).sameNumber(entry.bank)) at.bank = b;
+  if (at.bank < 0) return at;
   const std::string bankPath = bankFolderPath(at.bank);
-  for (int32_t s = 0; s < getSubBankCount(at.bank) && at.subBank < 0; ++s)
-    if (folders.of(subBankFolderPath(*settings_, bankPath, s)) == entry.subBank) at.subBank = s;
-  if (at.subBank < 0 || !entry.preset.known()) return at;
-  agreeWithTheDisk();
-  for (int32_t i = 0; i < getPresetCount(at.bank, at.subBank) && at.preset < 0; ++i)
-    if (folders.of(presetFolderPath(*settings_, bankPath, at.subBank, i)) == entry.preset) at.preset = i;
+  if (entry.subBank.known()) {
+    agreeWithTheDisk();
+    for (int32_t s = 0; s < getSubBankCount(at.bank) && at.subBank < 0; ++s)
+      if (folders.numberOf(subBankFolderPath(*settings_, bankPath, s)).sameNumber(entry.subBank)) at.subBank = s;
+  }
+  if (at.subBank >= 0 && entry.preset.known()) {
+    agreeWithTheDisk();
+    for (int32_t i = 0; i < getPresetCount(at.bank, at.subBank) && at.preset < 0; ++i)
+      if (folders.numberOf(presetFolderPath(*settings_, bankPath, at.subBank, i)).sameNumber(entry.preset))
+        at.preset = i;
+  }
+  // Without a mark a candidate may be another folder that took a freed
+  // number: it is the entry's own when its name file says so, or when a level
+  // below it is the entry's own (a preset's folder never moves to another
+  // sub-bank, nor a sub-bank's to another bank). A bank or sub-bank another
+  // process renamed is so still found through its preset.
+  auto own = [&](const std::string& path, const FolderIdentity& identity) { return folders.of(path) == identity; };
+  if (at.preset >= 0 && !own(presetFolderPath(*settings_, bankPath, at.subBank, at.preset), entry.preset))
+    at.preset = -1;
+  if (at.preset < 0 && at.subBank >= 0 && !own(subBankFolderPath(*settings_, bankPath, at.subBank), entry.subBank))
+    at.subBank = -1;
+  if (at.subBank < 0 && !own(bankPath, entry.bank)) at.bank = -1;
   return at;
 }

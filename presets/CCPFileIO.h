@@ -28,6 +28,10 @@ constexpr int32_t kFailed = -21;        // operation failed, not open, or dialog
 constexpr int32_t kEndOfData = -27;     // fewer bytes than asked, empty line, end inside a token
 constexpr int32_t kWriteError = -29;    // the write stream failed
 constexpr int32_t kNoSpace = -30;       // the disk, or the user's quota, is full
+// Why the export dialog's chosen file cannot be made, where the user can
+// choose better: the name is a folder's, or its folder does not exist.
+constexpr int32_t kChosenFileIsAFolder = -31;
+constexpr int32_t kNoSuchFolder = -32;
 
 constexpr int32_t kStateOpen = 0;
 constexpr int32_t kStateClosed = 2;

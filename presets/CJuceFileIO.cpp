@@ -108,6 +108,10 @@ int32_t CJuceFileIO::openWithExportDialog(const char*, const char* extension) {
       !userDialogs().askQuestion(target.getFileName() + kReplaceQuestionSuffix, kReplaceQuestionMessage,
                                  "Replace", "Cancel"))
     return kFailed;
+  // Told apart from the other refusals (a write-protected folder, a
+  // read-only file), so the user hears what to choose instead.
+  if (target.isDirectory()) return kChosenFileIsAFolder;
+  if (!target.getParentDirectory().isDirectory()) return kNoSuchFolder;
   return openFile(target, "wb");
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "presets/LibraryFolders.h"
+#include "presets/LibraryPath.h"
 #include "presets/LibraryRepair.h"
 #include "presets/PresetFileSettings.h"
 #include "presets/PresetRecord.h"
@@ -83,13 +84,14 @@ class Deduplicator {
       });
       const std::string folder = level.folderAt(k);
       const std::string nameFile = childPath(settings_, folder, level.nameFile);
+      const std::string entry = std::string("the ") + level.kind + " in " + shownLibraryPath(folder);
       if (writeNameFile(settings_, nameFile, level.fileText(k, unique), NameFileForm::TerminatedByNul) != 0) {
-        writeRepairLog(std::string("the ") + level.kind + " in " + folder + " bears the name \"" + doubled +
+        writeRepairLog(entry + " bears the name \"" + doubled +
                        "\" of another one before it, and its name file cannot be written");
         continue;
       }
-      writeRepairLog(std::string("the ") + level.kind + " in " + folder + " bore the name \"" + doubled +
-                     "\" of another one before it; it is now named \"" + unique + "\"");
+      writeRepairLog(entry + " bore the name \"" + doubled + "\" of another one before it; it is now named \"" +
+                     unique + "\"");
       level.rename(k, unique);
       present[at] = unique;
       seen.insert(unique);

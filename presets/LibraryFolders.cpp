@@ -13,6 +13,17 @@ namespace {
 
 std::string lettered(char letter, int32_t number) { return std::string(1, letter) + std::to_string(number); }
 
+// Whether the file holds exactly `bytes` (a name file: a few bytes).
+bool holdsExactly(const PresetFileSettings& settings, const std::string& path, const std::string& bytes) {
+  auto file = CCPFileIO::create(&settings);
+  if (file->openInDataFolder(path.c_str(), "rb") != fileio::kOk) return false;
+  std::string held;
+  char byte = 0;
+  while (held.size() <= bytes.size() && file->read(&byte, 1, 1) == 1) held.push_back(byte);
+  static_cast<void>(file->close());  // nothing was written
+  return held == bytes;
+}
+
 }  // namespace
 
 bool opensForReading(const PresetFileSettings& settings, const std::string& path) {
@@ -87,12 +98,17 @@ int32_t readNameFile(const PresetFileSettings& settings, const std::string& path
 
 int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
                       NameFileForm form) {
-  auto file = CCPFileIO::create(&settings);
   const bool terminated = form == NameFileForm::TerminatedByNul;
-  const int32_t opened = file->openInDataFolder(path.c_str(), terminated ? "wb" : "w");
-  if (opened != fileio::kOk) return opened;
   // A name never carries a NUL of its own into the file.
   const std::string bytes = name.substr(0, name.find('\0'));
+  // A file that holds these very bytes stays as it is: every save rewrites
+  // the names of its bank, sub-bank and preset, and where the file system
+  // keeps no mark of a folder's making an unchanged name file vouches for its
+  // folder to every other process (EntryIdentity.h).
+  if (holdsExactly(settings, path, terminated ? bytes + '\0' : bytes)) return fileio::kOk;
+  auto file = CCPFileIO::create(&settings);
+  const int32_t opened = file->openInDataFolder(path.c_str(), terminated ? "wb" : "w");
+  if (opened != fileio::kOk) return opened;
   int32_t result = file->write(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
   if (terminated && result == fileio::kOk) result = file->write("", 1, 1);
   const int32_t closed = file->close();

@@ -60,7 +60,8 @@ enum class NameFileForm {
   Plain,           // the name's bytes, opened with "w"
   TerminatedByNul  // the name's bytes and a NUL, opened with "wb"
 };
-// Replaces a name file; 0 or the open (or close) code.
+// Replaces a name file, unless it holds these bytes already; 0 or the open
+// (or close) code.
 [[nodiscard]] int32_t writeNameFile(const PresetFileSettings& settings, const std::string& path, const std::string& name,
                       NameFileForm form);
 // Creates an empty file (mode "w"); 0 or the open code.

@@ -1,5 +1,6 @@
 #include "presets/LibraryPath.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lumo::presets {
@@ -71,6 +72,12 @@ std::string joinLibraryPath(const std::string& parent, const std::string& child)
   if (parent.empty()) return child;
   if (child.empty()) return parent;
   return parent + "\\" + child;
+}
+
+std::string shownLibraryPath(const std::string& libraryPath) {
+  std::string shown = libraryPath;
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
 }
 
 }  // namespace lumo::presets

@@ -35,4 +35,8 @@ std::optional<juce::File> resolveFullPath(const std::string& dataFolder, const s
 // Joins two library path texts with the library separator.
 std::string joinLibraryPath(const std::string& parent, const std::string& child);
 
+// A library path as the user reads it on this system, its components joined
+// with "/" ("save\P2\B0" reads "save/P2/B0").
+std::string shownLibraryPath(const std::string& libraryPath);
+
 }  // namespace lumo::presets

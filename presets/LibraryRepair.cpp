@@ -10,6 +10,7 @@
 #include "presets/CCPFileIO.h"
 #include "presets/LeftoverFolders.h"
 #include "presets/LibraryFolders.h"
+#include "presets/LibraryPath.h"
 #include "presets/PresetFileSettings.h"
 
 namespace lumo::presets {
@@ -98,7 +99,8 @@ class Repairer {
     // Another process's folder that is no remnant is none of this repair's business.
     if (!whole_ && !isUnfinishedWorkName(name) && !isParkingName(name)) return;
     if (deleteFolder(settings_, folder) != 0) return;  // one left behind is harmless
-    if (isUnfinishedWorkName(name)) writeRepairLog("removed " + folder + ", left by a change that never finished");
+    if (isUnfinishedWorkName(name))
+      writeRepairLog("removed " + shownLibraryPath(folder) + ", left by a change that never finished");
   }
 
   // Deletes the files that are neither the level's own nor the user's;
@@ -217,7 +219,8 @@ class Repairer {
       for (const auto& [p, passing] : moved) {
         const std::string target = letter + std::to_string(p);
         if (file_->rename(folder.c_str(), passing.c_str(), target.c_str()) == fileio::kOk) {
-          writeRepairLog(path(folder, names[p]) + " is now " + path(folder, target));
+          writeRepairLog(shownLibraryPath(path(folder, names[p])) + " is now " +
+                         shownLibraryPath(path(folder, target)));
           names[p] = target;
           report_.treeChanged = true;
         } else if (file_->rename(folder.c_str(), passing.c_str(), names[p].c_str()) != fileio::kOk) {

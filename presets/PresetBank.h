@@ -102,8 +102,9 @@ void showImportCorruptedMessage(WarningDelivery delivery = WarningDelivery::Wait
 // bank file could not be stored whole.
 enum class ExportStep { OpenFile, ReadLibrary, StoreFile };
 // Shows the "Export failed" warning box for the `entry` ("bank", "sub-bank"
-// or "preset") with the file layer's code of the failed step; a full disk
-// is told as such.
+// or "preset") with the file layer's code of the failed step; a full disk,
+// a chosen path that is a folder and a chosen folder that does not exist
+// are told as such.
 void showExportFailedMessage(const char* entry, ExportStep step, int32_t code,
                              WarningDelivery delivery = WarningDelivery::WaitForUser);
 

@@ -177,6 +177,47 @@ TEST_F(InstrumentInterfaceTest, AnExportTheDiskCannotTakeIsToldAndLeavesNoFile) 
     EXPECT_NE(shown.kind, lumo::presets::RecordingUserDialogs::Kind::Warning) << shown.text;
 }
 
+// An export to a file that cannot be made says why, in the user's terms:
+// the folder chosen is not there, the name chosen is a folder's, or the
+// file is read-only. Nothing is written anywhere.
+TEST_F(InstrumentInterfaceTest, AnExportThatCannotMakeItsFileSaysWhy) {
+  link();
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs scoped(dialogs);
+  dialogs.confirmQuestions = true;  // "Replace" whatever is there
+  const juce::File readOnly = data.file("Kept.lumobank");
+  lumo::testing::writeBytes(readOnly, "kept");
+  ASSERT_TRUE(readOnly.setReadOnly(true));
+  const juce::File folder = data.file("Taken.lumobank");
+  ASSERT_TRUE(folder.createDirectory());
+  const struct {
+    const char* what;
+    juce::File chosen;
+    const char* reason;
+  } cases[] = {
+      {"a folder that does not exist", data.file("Missing").getChildFile("Mine.lumobank"),
+       "the folder chosen for the file does not exist."},
+      {"the name of a folder", folder, "the chosen path is a folder, not a file."},
+      {"a read-only file", readOnly,
+       "the chosen file cannot be written (its folder is write-protected, or the file is read-only)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const lumo::testing::TreeContents before = lumo::testing::treeContents(data.root(), data.root());
+    dialogs.forget();
+    dialogs.fileToSave = c.chosen;
+    instrument->exportPreset();
+    std::vector<lumo::presets::RecordingUserDialogs::Shown> boxes;
+    for (const auto& shown : dialogs.shown())
+      if (shown.kind == lumo::presets::RecordingUserDialogs::Kind::Warning) boxes.push_back(shown);
+    ASSERT_EQ(boxes.size(), 1u) << "the failed export said nothing";
+    EXPECT_EQ(boxes[0].title, "Export failed");
+    EXPECT_EQ(boxes[0].text, juce::String("The preset could not be exported: ") + c.reason);
+    EXPECT_EQ(lumo::testing::treeContents(data.root(), data.root()), before);
+  }
+  readOnly.setReadOnly(false);
+}
+
 struct KnobModeCase {
   const char* vendor;
   const char* product;

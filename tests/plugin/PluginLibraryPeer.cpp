@@ -6,6 +6,9 @@
 //
 // Started with "--on-cue" it answers "loaded" and builds the plug-in only when
 // it reads the line "start": the test starts several at the same moment.
+// Started with "--without-birth-times" (and "--without-generations") it asks
+// the file system for no birth times (nor inode generations) of folders, as
+// on a file system that keeps none.
 //
 //   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
 //   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
@@ -28,6 +31,9 @@
 //                                     else "<save's answer> <the warning shown, if any>"
 //   save [<volume>]                -> with the volume set first (an edit of the sound), saves the current
 //                                     preset: "<save's answer> <the message shown, if any>"
+//   save-new <bank> <sub> [<volume>]
+//                                  -> with the volume set first, saves the sound as a new preset of that
+//                                     sub-bank where this process's lists put it: "<save's answer> <names>"
 //   delete <bank> [<sub> [<preset>]]
 //                                  -> deletes that bank, sub-bank or preset where this process's lists put
 //                                     it: the deletion's answer
@@ -111,6 +117,7 @@
 #include "plugin/model/ParameterIds.h"
 #include "presets/BankLibrary.h"
 #include "presets/CrossProcessLock.h"
+#include "presets/EntryIdentity.h"
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/support/KillAtRename.h"
@@ -471,7 +478,15 @@ int main(int argc, char** argv) {
   // Only the answers go to the standard output.
   answers = ::fdopen(::dup(STDOUT_FILENO), "w");
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
-  if (argc > 1 && std::strcmp(argv[1], "--on-cue") == 0) {
+  lumo::presets::FolderMarks marks;
+  bool onCue = false;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--on-cue") == 0) onCue = true;
+    if (std::strcmp(argv[k], "--without-birth-times") == 0) marks.birthTimes = false;
+    if (std::strcmp(argv[k], "--without-generations") == 0) marks.generations = false;
+  }
+  lumo::presets::askForFolderMarks(marks);
+  if (onCue) {
     say("loaded");
     std::string cue;
     if (!std::getline(std::cin, cue) || cue != "start") return 1;
@@ -599,6 +614,22 @@ int main(int argc, char** argv) {
       dialogs.forget();
       const int32_t saved = plugin->presetSession().savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "save-new") {
+      std::string bank, sub, volume;
+      words >> bank >> sub >> volume;
+      if (!volume.empty()) plugin->setParameter(lumo::plugin::VOLUME, std::stof(volume));
+      int32_t b = -1, s = -1;
+      {
+        const lumo::presets::LibraryLock lock;
+        b = library().findBank(bank);
+        s = b >= 0 ? library().bankAt(b)->findSubBank(sub) : -1;
+      }
+      PresetSession& session = plugin->presetSession();
+      const int32_t saved = s < 0 ? 1 : session.saveAsNewPreset(b, s);
+      constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      session.copyCurrentNames(names[0], names[1], names[2]);
+      say(std::to_string(saved) + " " + names[0] + "/" + names[1] + "/" + names[2]);
     } else if (command == "delete") {
       std::string bank, sub, preset;
       words >> bank >> sub >> preset;

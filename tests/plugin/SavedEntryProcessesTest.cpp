@@ -6,10 +6,16 @@
 // of. It never overwrites another preset and never stores the sound twice.
 // A rename A asks for meanwhile is refused and leaves A on its own preset.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugin/PresetsOnDisk.h"
@@ -56,6 +62,40 @@ void buildLibrary(const TestDataFolder& data) {
   tree.addBank(1, "Other");
   tree.addSubBank(1, 0, "Default0");
   tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+}
+
+// The hosts as the file system lets them tell folders apart: by the birth
+// time, or by the generation alone, as on file systems that keep no birth
+// times (ReusedFolderNumberTest.cpp has those that keep neither). Another
+// host's renames and deletions end the same way for both.
+struct FolderMarks {
+  const char* what;
+  std::vector<std::string> options;  // the hosts' command line
+  bool needsGenerations;
+};
+const FolderMarks kFolderMarks[] = {
+    {"birth times", {}, false},
+    {"generations", {"--without-birth-times"}, true},
+};
+
+bool givesGenerations(const juce::File& folder) {
+  const int opened = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  long generation = 0;
+  const bool given = opened >= 0 && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0;
+  if (opened >= 0) ::close(opened);
+  return given;
+}
+
+// Every case with every way of telling folders apart that the test data
+// folder's file system offers.
+template <typename Case, std::size_t kCount>
+std::vector<std::pair<Case, FolderMarks>> withEveryFolderMarks(const Case (&cases)[kCount]) {
+  const bool generations = givesGenerations(juce::File::getSpecialLocation(juce::File::tempDirectory));
+  std::vector<std::pair<Case, FolderMarks>> all;
+  for (const FolderMarks& marks : kFolderMarks)
+    for (const Case& c : cases)
+      if (generations || !marks.needsGenerations) all.emplace_back(c, marks);
+  return all;
 }
 
 constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";
@@ -181,13 +221,13 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
         {"Default1/Keep/Keep0", "0.1040"},
         {"Other/Default0/Default0", "0.1030"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
+    SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
     buildLibrary(data);
     ASSERT_EQ(presetsOnDisk(data), seeded);
 
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
     ASSERT_EQ(a.readLine(), "ready");
     ASSERT_EQ(b.readLine(), "ready");
     ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
@@ -241,11 +281,11 @@ TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
         {"Moved/Keep/Keep0", "0.1040"},
         {"Default1/Default0/Default0", "0.1030"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
+    SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;
     buildLibrary(data);
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
+    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
     ASSERT_EQ(a.readLine(), "ready");
     ASSERT_EQ(b.readLine(), "ready");
     ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");

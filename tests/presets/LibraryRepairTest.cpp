@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct RepairCase {
   TreeContents before;
   TreeContents after;
   std::vector<std::string> keptAside;
+  // The lines the repair writes to the log, in any order.
+  std::vector<std::string> logged = {};
   // False where the next repair goes on (an empty "save" gets its default
   // bank only at the repair after the one that emptied it).
   bool settled = true;
@@ -80,18 +83,20 @@ std::vector<RepairCase> repairCases() {
       {"gaps in the bank numbers close up, names and sounds travel along",
        join({kControl, bank("P0", "A"), bank("P2", "B"), bank("P5", "C")}),
        join({kControl, bank("P0", "A"), bank("P1", "B"), bank("P2", "C")}),
-       {}},
+       {},
+       {"Library repair: save/P2 is now save/P1", "Library repair: save/P5 is now save/P2"}},
       {"gaps in preset numbers close up",
        join({presetHolding({}), {{"save/P0/B0/I0/NomInstrument", "x"}, {"save/P0/B0/I0/Parametres", "1"},
                                  {"save/P0/B0/I3/NomInstrument", "y"}, {"save/P0/B0/I3/Parametres", "2"}}}),
        join({presetHolding({}), {{"save/P0/B0/I0/NomInstrument", "x"}, {"save/P0/B0/I0/Parametres", "1"},
                                  {"save/P0/B0/I1/NomInstrument", "y"}, {"save/P0/B0/I1/Parametres", "2"}}}),
-       {}},
+       {},
+       {"Library repair: save/P0/B0/I3 is now save/P0/B0/I1"}},
       {"badly named folders without preset data go",
        join({kControl, bank("P0", "A"), {{"save/Pabc/", ""}, {"save/P/", ""}, {"save/Q1/junk", "x"}}}),
        join({kControl, bank("P0", "A")}),
        {}},
-      {"a save folder holding only a stray folder keeps no bank", {{"save/X/", ""}}, kControl, {}, false},
+      {"a save folder holding only a stray folder keeps no bank", {{"save/X/", ""}}, kControl, {}, {}, false},
       {"a preset with only its name keeps it and gets an empty Parametres",
        presetHolding({{"NomInstrument", "Mine"}}),
        presetHolding({{"NomInstrument", "Mine"}, {"Parametres", ""}}),
@@ -119,11 +124,14 @@ std::vector<RepairCase> repairCases() {
       {"a bank left under a bare number by a renumbering takes the next place",
        join({kControl, bank("P0", "A"), bank("1", "B")}),
        join({kControl, bank("P0", "A"), bank("P1", "B")}),
-       {}},
+       {},
+       {"Library repair: save/1 is now save/P1"}},
       {"banks a renumbering parked go back in the order of the numbers they were parked under",
        join({kControl, bank("P0", "A"), bank("10", "J"), bank("9", "I"), bank("2", "C")}),
        join({kControl, bank("P0", "A"), bank("P1", "C"), bank("P2", "I"), bank("P3", "J")}),
-       {}},
+       {},
+       {"Library repair: save/2 is now save/P1", "Library repair: save/9 is now save/P2",
+        "Library repair: save/10 is now save/P3"}},
       {"another folder holding preset data stays where it is",
        join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
        join({kControl, bank("P0", "A"), {{"save/Backup/I0/Parametres", "VOLUME 1\n"}}}),
@@ -140,13 +148,35 @@ std::vector<RepairCase> repairCases() {
               {"save/P0/B0/.creating-I1-4242/NomInstrument", "New"},
               {"save/P0/B0/.creating-I1-4242/Parametres", "VOLUME 2\n"}}}),
        join({kControl, bank("P0", "A")}),
-       {}},
+       {},
+       {"Library repair: removed save/.importing-P1, left by a change that never finished",
+        "Library repair: removed save/P0/.deleting-B1-3fa2, left by a change that never finished",
+        "Library repair: removed save/P0/B0/.creating-I1-4242, left by a change that never finished"}},
       {"negative numbers are numbers and sort first",
        join({kControl, bank("P-1", "A"), bank("P0", "B")}),
        join({kControl, bank("P0", "A"), bank("P1", "B")}),
-       {}},
+       {},
+       {"Library repair: save/P-1 is now save/P0", "Library repair: save/P0 is now save/P1"}},
   };
 }
+
+// The repair's log, as lines.
+class RepairLogLines : public juce::Logger {
+ public:
+  RepairLogLines() { juce::Logger::setCurrentLogger(this); }
+  ~RepairLogLines() override { juce::Logger::setCurrentLogger(nullptr); }
+  RepairLogLines(const RepairLogLines&) = delete;
+  RepairLogLines& operator=(const RepairLogLines&) = delete;
+  std::vector<std::string> lines;
+  std::vector<std::string> sorted() const {
+    std::vector<std::string> all = lines;
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+ protected:
+  void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
+};
 
 TEST(LibraryRepair, TreesBeforeAndAfter) {
   const PresetFileSettings settings = makeInstrumentFileSettings();
@@ -154,9 +184,14 @@ TEST(LibraryRepair, TreesBeforeAndAfter) {
     SCOPED_TRACE(c.what);
     TestDataFolder data;
     makeTree(data.root(), c.before);
+    std::optional<RepairLogLines> log(std::in_place);
     const LibraryRepairReport report = repairLibraryTree(settings);
     EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
     EXPECT_EQ(report.keptAside, c.keptAside);
+    std::vector<std::string> logged = c.logged;
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(log->sorted(), logged);
+    log.reset();
 
     // A repaired tree is left alone, and says so (the snapshot stays valid).
     if (!c.settled) continue;
@@ -179,45 +214,43 @@ TEST(LibraryRepair, BesideOtherProcessesOnlyWhatAnInterruptedChangeLeftIsPutBack
        join({bank("P0", "A"), bank("P1", "B"),
              {{"save/notes.txt", "x"}, {"save/Stray/", ""}, {"save/P0/junk.bak", "x"},
               {"save/P0/B0/I0/notes.txt", "x"}, {"save/P0/B0/I1/Parametres", "VOLUME 2\n"}}}),
-       {}},
+       {},
+       {"Library repair: save/1 is now save/P1"}},
       {"a gap closes at every level",
        join({bank("P0", "A"), bank("P2", "C"), {{"save/P0/B2/NomBanque", "S"}, {"save/P0/B2/I3/NomInstrument", "x"},
                                                  {"save/P0/B2/I3/Parametres", "1"}}}),
        join({bank("P0", "A"), bank("P1", "C"), {{"save/P0/B1/NomBanque", "S"}, {"save/P0/B1/I0/NomInstrument", "x"},
                                                  {"save/P0/B1/I0/Parametres", "1"}}}),
-       {}},
+       {},
+       {"Library repair: save/P2 is now save/P1", "Library repair: save/P0/B2 is now save/P0/B1",
+        "Library repair: save/P0/B1/I3 is now save/P0/B1/I0"}},
       {"the hidden folders of unfinished work go",
        join({bank("P0", "A"),
              {{"save/.creating-P1-42/NomPreset", "N"}, {"save/P0/.deleting-B1-7/NomBanque", "Gone"}}}),
        bank("P0", "A"),
-       {}},
+       {},
+       {"Library repair: removed save/.creating-P1-42, left by a change that never finished",
+        "Library repair: removed save/P0/.deleting-B1-7, left by a change that never finished"}},
       {"a negative number goes after the entries the lists show",
        join({bank("P0", "A"), bank("P-1", "B")}),
        join({bank("P0", "A"), bank("P1", "B")}),
-       {}},
+       {},
+       {"Library repair: save/P-1 is now save/P1"}},
       {"an empty save folder stays empty", {{"save/", ""}}, {{"save/", ""}}, {}},
   };
   for (const RepairCase& c : cases) {
     SCOPED_TRACE(c.what);
     TestDataFolder data;
     makeTree(data.root(), c.before);
+    const RepairLogLines log;
     const LibraryRepairReport report = repairLibraryTree(settings, RepairReach::Remnants);
     EXPECT_EQ(treeContents(data.root(), data.file("save")), c.after);
     EXPECT_EQ(report.keptAside, c.keptAside);
+    std::vector<std::string> logged = c.logged;
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(log.sorted(), logged);
   }
 }
-
-class RepairLogLines : public juce::Logger {
- public:
-  RepairLogLines() { juce::Logger::setCurrentLogger(this); }
-  ~RepairLogLines() override { juce::Logger::setCurrentLogger(nullptr); }
-  RepairLogLines(const RepairLogLines&) = delete;
-  RepairLogLines& operator=(const RepairLogLines&) = delete;
-  std::vector<std::string> lines;
-
- protected:
-  void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
-};
 
 // An entry a killed change left hidden can meet, once put back, an entry
 // that took its name meanwhile: at every level the later one gets the first
@@ -260,12 +293,12 @@ TEST(LibraryRepair, AnEntryPutBackBesideOneOfItsNameGetsAUniqueName) {
     EXPECT_EQ(tree.parameters(0, 1, 0), "VOLUME 0.4\n");
     EXPECT_EQ(tree.parameters(1, 0, 1), "VOLUME 0.5\n");
     for (const char* line :
-         {"Library repair: save\\2 is now save\\P2",
-          "Library repair: the bank in save\\P2 bore the name \"Pads\" of another one before it; it is now named "
+         {"Library repair: save/2 is now save/P2",
+          "Library repair: the bank in save/P2 bore the name \"Pads\" of another one before it; it is now named "
           "\"Pads0\"",
-          "Library repair: the sub-bank in save\\P0\\B1 bore the name \"Main\" of another one before it; it is "
+          "Library repair: the sub-bank in save/P0/B1 bore the name \"Main\" of another one before it; it is "
           "now named \"Main0\"",
-          "Library repair: the preset in save\\P1\\B0\\I1 bore the name \"Soft\" of another one before it; it "
+          "Library repair: the preset in save/P1/B0/I1 bore the name \"Soft\" of another one before it; it "
           "is now named \"Soft0\""})
       EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), line), log.lines.end()) << line;
     if (other) {

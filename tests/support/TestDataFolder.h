@@ -12,10 +12,11 @@ namespace lumo::testing {
 
 class TestDataFolder {
  public:
-  TestDataFolder() {
-    root_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                .getNonexistentChildFile("lumo-test-" + juce::String(::getpid()) + "-" +
-                                         juce::String(juce::Random().nextInt64()), "");
+  TestDataFolder() : TestDataFolder(juce::File::getSpecialLocation(juce::File::tempDirectory)) {}
+  // One made in `parent` (a file system of the test's own).
+  explicit TestDataFolder(const juce::File& parent) {
+    root_ = parent.getNonexistentChildFile("lumo-test-" + juce::String(::getpid()) + "-" +
+                                           juce::String(juce::Random().nextInt64()), "");
     root_.createDirectory();
     const char* old = std::getenv("LUMO_DATA_DIR");
     if (old != nullptr) previous_ = old, hadPrevious_ = true;
