@@ -141,6 +141,11 @@ class CLumo : public IAutomationRecorderEvent {
   // voice rotation, the arpeggiator's steps and a recording pass the sound
   // before finished are gone. It then plays as it does in a new engine, whatever played before.
   void startNewSound();
+  // A whole sound applied while notes may sound (a morph), after its
+  // settings (render thread; MSG_SETTLE_SILENT_VOICES orders it after them):
+  // the voices that sound nothing now take its settings at once, so that
+  // their next notes start at them; the sounding ones glide to them.
+  void settleSilentVoices();
   // Applies every request posted so far, in order (render thread only, e.g.
   // before it re-sends state of its own that must land after them).
   void applyPostedRequests() { drainPostedRequests(); }

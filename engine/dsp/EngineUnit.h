@@ -105,6 +105,10 @@ class EngineUnit {
   // sounds that a jump could click, and nothing of the sound before lasts
   // into the new one: it starts the same whatever played before.
   virtual void startNewSound() {}
+  // The voices of `voices` (bit v: voice v) sound nothing now, and a new
+  // sound's settings have been sent (a morph, while other voices may
+  // sound): what glides per voice takes its target for them at once.
+  virtual void settleVoices(uint32_t voices) {}
 
   // Takes (take) an output port for one of the unit's sources, counting a
   // user, or gives one back (returns null).
