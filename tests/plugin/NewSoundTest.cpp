@@ -156,11 +156,12 @@ TEST_F(NewSound, ItsFirstNotePeaksAlikeWheneverItIsStruck) {
       }
 }
 
-// After the notes of another sound, the new sound and its first note sound
-// as in a fresh instance, sample for sample: nothing of the sound before
-// lasts (a glide of the filter's cutoff or of its modulation, the drift, the
-// filter's noise floor, the amplifier's modulation factor). The sound before
-// holds another modulation of the cutoff, and its note is cut by the new one.
+// Set while a note of another sound is held (and cut by it), the new sound
+// and its first note sound as in a fresh instance, sample for sample:
+// nothing of the sound before lasts (a glide of the filter's cutoff or of
+// its modulation, the drift, the filter's noise floor, the amplifier's
+// modulation factor). The sound before holds another modulation of the
+// cutoff.
 TEST_F(NewSound, AfterOtherNotesAChunkOrAPresetSoundsAsInAFreshInstance) {
   const ProgramRecord before = withCutoffRow(0.3f);
   const ProgramRecord sound = withCutoffRow(0.7f);
@@ -173,9 +174,7 @@ TEST_F(NewSound, AfterOtherNotesAChunkOrAPresetSoundsAsInAFreshInstance) {
       if (afterNotes) {
         apply(player, way, before, presetBefore);
         player.key(true);
-        player.render(20);
-        player.key(false);
-        player.render(24);  // 44 blocks of 512 frames: whole engine blocks, as in a fresh instance
+        player.render(44);  // 44 blocks of 512 frames: whole engine blocks, as in a fresh instance
       }
       apply(player, way, sound, preset);
       player.key(true);

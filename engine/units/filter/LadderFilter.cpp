@@ -508,9 +508,6 @@ bool CLadderFilter::buildCutoffModulation(int voice) {
   }
   const float* contour = in.contour != nullptr ? in.contour->samples : nullptr;
   const ModulationTerms terms{contour, contourDepth_[voice], mix, mixDepth, blockValue};
-  // The first block since a new sound has no modulation before it to jump or ramp from.
-  const bool starting = (startingVoices_ >> voice & 1u) != 0;
-  if (starting) previous = contour != nullptr ? contourDepth_[voice] * contour[0] : 0.0f;
   const ModulationPass pass = contour != nullptr ? (mix != nullptr ? modulationPass<true, true>(terms, previous, m, n)
                                                                    : modulationPass<true, false>(terms, previous, m, n))
                                                  : (mix != nullptr ? modulationPass<false, true>(terms, previous, m, n)
@@ -518,7 +515,9 @@ bool CLadderFilter::buildCutoffModulation(int voice) {
   // A contour whose samples move by more than the threshold, or an audio-rate
   // mix, is followed sample by sample; otherwise a jump of the block value
   // becomes a ramp that ends at the new value, so a stepped modulation does
-  // not click.
+  // not click. The first block since a new sound has no modulation before it
+  // to ramp from.
+  const bool starting = (startingVoices_ >> voice & 1u) != 0;
   const bool smooth = mix == nullptr && pass.jumps == 0;
   bool constant = pass.changes == 0;
   if (smooth && !starting && std::fabs(previous - m[0]) > kRampThreshold) {
