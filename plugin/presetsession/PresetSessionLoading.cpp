@@ -269,12 +269,10 @@ int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since) {
   {
     const LiveProgram::RecordRewrite rewrite(program_, &lines, since);
     if (chunksSet_.load(std::memory_order_acquire) != chunksBefore) return 1;
-    // The notes are cut here, in order before the preset; asked as the
-    // load began, the cut would reach the engine only at the next block.
-    link_.releaseAllVoices();
     adoptLoadedPreset(loaded, loadedFreqEcout);
     host_.setProgram(0);
-    // The preset starts as a chunk does, as in a fresh instance.
+    // The notes were let go as the load began: the preset starts as a chunk
+    // does, as in a fresh instance.
     link_.startNewSound();
   }
   host_.updateDisplay();

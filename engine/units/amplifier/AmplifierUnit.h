@@ -11,7 +11,6 @@ namespace lumo::engine {
 class AmplifierUnit final : public RecordUnit<COutputAmp, AmpMessage, COutputAmp::kMsgVoiceState, COutputAmp::kMsgSetup> {
  public:
   void startNewSound() override { unit.startNewSound(); }
-  void settleVoices(uint32_t voices) override { unit.settleVoices(voices); }
   void clear() override { unit.clear(); }
   int prepare(const UnitSetup& setup) override;
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {

@@ -71,9 +71,6 @@ class COutputAmp {
     gain_ = volumeTarget_;
     startingVoices_ = ~uint32_t{0};
   }
-  // The voices of `voices` (bit v: voice v) start their next block at
-  // their amplitude-modulation factor (EngineUnit::settleVoices).
-  void settleVoices(uint32_t voices) { startingVoices_ |= voices; }
   // All notes off: every voice's outputs and filter states at rest. The
   // voice's own output is read back as an input of the block after.
   void clear();
