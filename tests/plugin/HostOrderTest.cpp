@@ -166,7 +166,7 @@ TEST_F(HostOrder, TheStartUpPresetsEffectsHaveTheirLinesAtTheFirstBlock) {
 // thread between its blocks takes it where no render runs, and a thread
 // that must not wait while a render is under way (the record's owner
 // applying the values a host left while it held the record) hands over
-// what it has: two storms fit the queue.
+// what it has: three storms fit the queue.
 TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchUp) {
   constexpr int kBlock = 64;
   enum class Setter { ThisThread, HostAudioThread, NoWaitDuringARender };
@@ -181,7 +181,7 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
       {"one storm before every block", Setter::ThisThread, 1, false, 300},
       {"four storms before every block, the matrix switched between them", Setter::ThisThread, 4, true, 60},
       {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 4, true, 60},
-      {"two storms from a thread that must not wait while a render is under way", Setter::NoWaitDuringARender, 2,
+      {"three storms from a thread that must not wait while a render is under way", Setter::NoWaitDuringARender, 3,
        false, 20},
   };
   // Smooth ramps, each parameter at its own pace, within its upper half.
@@ -195,6 +195,14 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
     dispatch(effSetBlockSize, kBlock);
     dispatch(effMainsChanged, 1);
     for (const auto& [index, value] : kPlainSound) set(index, value);
+    if (c.matrix) {
+      // Every row of the matrix wired (the mod wheel, at rest, to a
+      // destination of its own): opening the matrix hands over 32 requests.
+      ProgramRecord record = *plugin->currentRecord();
+      const float destinations[kModulationSlotCount] = {11.0f, 0.0f, 1.0f, 3.0f, 4.0f, 6.0f, 7.0f, 12.0f};
+      for (int row = 0; row < kModulationSlotCount; ++row) record.modulation[row] = {destinations[row], 4.0f, 0.5f};
+      ASSERT_EQ(plugin->setChunk(&record, VstInt32(sizeof record), false), 0);
+    }
     play(48, 100);
     play(55, 100);
     const int lastStep = c.blocks * c.storms - 1;
