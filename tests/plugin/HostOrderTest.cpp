@@ -199,8 +199,8 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
       // Every row of the matrix wired (the mod wheel, at rest, to a
       // destination of its own): opening the matrix hands over 32 requests.
       ProgramRecord record = *plugin->currentRecord();
-      const float destinations[kModulationSlotCount] = {11.0f, 0.0f, 1.0f, 3.0f, 4.0f, 6.0f, 7.0f, 12.0f};
-      for (int row = 0; row < kModulationSlotCount; ++row) record.modulation[row] = {destinations[row], 4.0f, 0.5f};
+      const float destinations[ParameterDispatch::kMatrixRows] = {11.0f, 0.0f, 1.0f, 3.0f, 4.0f, 6.0f, 7.0f, 12.0f};
+      for (int row = 0; row < ParameterDispatch::kMatrixRows; ++row) record.modulation[row] = {destinations[row], 4.0f, 0.5f};
       ASSERT_EQ(plugin->setChunk(&record, VstInt32(sizeof record), false), 0);
     }
     play(48, 100);
