@@ -160,8 +160,8 @@ TEST_F(HostOrder, TheStartUpPresetsEffectsHaveTheirLinesAtTheFirstBlock) {
 
 // ---- Every host parameter, every block ----
 
-// A host's storm of every host parameter, the matrix switched by the editor
-// between storms, on the threads that set them: a thread that may wait
+// A host's storms of every host parameter (45 requests each), the matrix
+// switched by the editor after them (32 more), on the threads that set them: a thread that may wait
 // takes the engine once the hand-over queue runs short, the host's audio
 // thread between its blocks takes it where no render runs, and a thread
 // that must not wait while a render is under way (the record's owner
@@ -174,13 +174,13 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
     const char* what;
     Setter setter;
     int storms;       // of every host parameter, before each block
-    bool matrix;      // opened and closed by the editor between storms
+    bool matrix;      // then opened or closed by the editor
     int blocks;
   };
   const Case cases[] = {
       {"one storm before every block", Setter::ThisThread, 1, false, 300},
-      {"four storms before every block, the matrix switched between them", Setter::ThisThread, 4, true, 60},
-      {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 4, true, 60},
+      {"five storms before every block, then the matrix switched", Setter::ThisThread, 5, true, 60},
+      {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 5, true, 60},
       {"three storms from a thread that must not wait while a render is under way", Setter::NoWaitDuringARender, 3,
        false, 20},
   };
@@ -207,10 +207,9 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
     play(55, 100);
     const int lastStep = c.blocks * c.storms - 1;
     const auto storms = [&](int block) {
-      for (int storm = 0; storm < c.storms; ++storm) {
-        if (c.matrix && storm > 0) plugin->setParameter(TRAPPE_MODUL, float(storm % 2));
+      for (int storm = 0; storm < c.storms; ++storm)
         for (int index = 0; index < kHostParameterCount; ++index) set(index, ramp(index, block * c.storms + storm));
-      }
+      if (c.matrix) plugin->setParameter(TRAPPE_MODUL, float(block % 2 == 0));
     };
     int catchUps = 0;
     const auto blocks = [&] {
