@@ -161,7 +161,8 @@ TEST_F(HostOrder, TheStartUpPresetsEffectsHaveTheirLinesAtTheFirstBlock) {
 // ---- Every host parameter, every block ----
 
 // A host's storms of every host parameter (45 requests each), the matrix
-// switched by the editor after them (32 more), on the threads that set them: a thread that may wait
+// switched by the editor within them (16 more each time), on the threads
+// that set them: a thread that may wait
 // takes the engine once the hand-over queue runs short, the host's audio
 // thread between its blocks takes it where no render runs, and a thread
 // that must not wait while a render is under way (the record's owner
@@ -174,13 +175,13 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
     const char* what;
     Setter setter;
     int storms;       // of every host parameter, before each block
-    bool matrix;      // then opened or closed by the editor
+    bool matrix;      // opened or closed by the editor after every eighth value
     int blocks;
   };
   const Case cases[] = {
       {"one storm before every block", Setter::ThisThread, 1, false, 300},
-      {"five storms before every block, then the matrix switched", Setter::ThisThread, 5, true, 60},
-      {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 5, true, 60},
+      {"two storms before every block, the matrix switched within them", Setter::ThisThread, 2, true, 60},
+      {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 2, true, 60},
       {"three storms from a thread that must not wait while a render is under way", Setter::NoWaitDuringARender, 3,
        false, 20},
   };
@@ -208,8 +209,10 @@ TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchU
     const int lastStep = c.blocks * c.storms - 1;
     const auto storms = [&](int block) {
       for (int storm = 0; storm < c.storms; ++storm)
-        for (int index = 0; index < kHostParameterCount; ++index) set(index, ramp(index, block * c.storms + storm));
-      if (c.matrix) plugin->setParameter(TRAPPE_MODUL, float(block % 2 == 0));
+        for (int index = 0; index < kHostParameterCount; ++index) {
+          set(index, ramp(index, block * c.storms + storm));
+          if (c.matrix && index % 8 == 7) plugin->setParameter(TRAPPE_MODUL, float(index % 16 == 7));
+        }
     };
     int catchUps = 0;
     const auto blocks = [&] {
