@@ -37,8 +37,8 @@ void LiveSoundMapSupport::setCurrentProgram(const ProgramRecord& record) {
   const LiveProgram::RecordRewrite rewrite(program_, &lines, since);
   program_.record() = record;
   host_.setProgram(host_.getProgram());
-  // Notes held meanwhile glide to the blend; a note struck from now on
-  // starts at it, as in a fresh instance.
+  // Notes held meanwhile glide to the blend; a voice that sounds nothing
+  // starts its next note at the blend, with nothing of its last note left.
   link_.settleSilentVoices();
 }
 
