@@ -189,7 +189,7 @@ class LumoBrakV final : public AudioEffectX {
   ControlManager controlManager_;
   lumo::plugin::LiveProgram live_{threads_, engineLink_, session_, presetWorker_};
   lumo::plugin::PresetSession session_{threads_, {*this, live_, engineLink_, presetWorker_, presetFileSettings_}};
-  lumo::plugin::LiveSoundMapSupport soundMap_{{*this, live_, session_, presetFileSettings_}};
+  lumo::plugin::LiveSoundMapSupport soundMap_{{*this, live_, engineLink_, session_, presetFileSettings_}};
   lumo::plugin::VendorCalls vendor_{live_, soundMap_};
   lumo::plugin::MidiInput midi_{threads_, live_, engineLink_, controlManager_, session_};
   lumo::plugin::MotionTracks motion_{live_, engineLink_};

@@ -134,13 +134,19 @@ class CLumo : public IAutomationRecorderEvent {
   bool postedRoomFor(int requests) const { return posted_.freeSlots() >= std::size_t(requests > 0 ? requests : 0); }
   // Releases every note and clears the sound state (render thread).
   void allNotesOff();
-  // A new sound (a host's state restored), after all notes off and after
-  // its settings (render thread; MSG_NEW_SOUND orders it after them): every
-  // setting that glides takes its target, what runs free (oscillators, LFO,
-  // noise, test tone) starts over, and the glide from the last note, its chord window, the
-  // voice rotation, the arpeggiator's steps and a recording pass the sound
-  // before finished are gone. It then plays as it does in a new engine, whatever played before.
+  // A new sound (a host's state restored, a preset loaded), after all notes
+  // off and after its settings (render thread; MSG_NEW_SOUND orders it after
+  // them): every setting that glides takes its target, what runs free
+  // (oscillators, LFO, noise, test tone) starts over, and the glide from the
+  // last note, its chord window, the voice rotation, the arpeggiator's steps
+  // and a recording pass the sound before finished are gone. It then plays
+  // as it does in a new engine, whatever played before.
   void startNewSound();
+  // A whole sound applied while notes may sound (a morph), after its
+  // settings (render thread; MSG_SETTLE_SILENT_VOICES orders it after them):
+  // the voices that sound nothing now take its settings at once, so that
+  // their next notes start at them; the sounding ones glide to them.
+  void settleSilentVoices();
   // Applies every request posted so far, in order (render thread only, e.g.
   // before it re-sends state of its own that must land after them).
   void applyPostedRequests() { drainPostedRequests(); }

@@ -260,6 +260,7 @@ struct EngineMessageHandlers {
   }
   static void testTone(CLumo& e, EngineMessage& m, int32_t) { e.testTone_ = m.code; }
   static void newSound(CLumo& e, EngineMessage&, int32_t) { e.startNewSound(); }
+  static void settleSilentVoices(CLumo& e, EngineMessage&, int32_t) { e.settleSilentVoices(); }
 
   // ---- Forms for voices 0 to voices - 1 at once ----
   // Each leaves what its handler above, given each voice in turn, leaves:
@@ -357,6 +358,7 @@ struct EngineMessageHandlers {
       {MSG_DELAY, delay},
       {MSG_TEST_TONE, testTone},
       {MSG_NEW_SOUND, newSound},
+      {MSG_SETTLE_SILENT_VOICES, settleSilentVoices},
   };
 
   static constexpr std::array<Handler, kMessageTypeLimit> byType() {
@@ -422,6 +424,11 @@ void CLumo::startNewSound() {
   rotationIndex_ = 0;
   arpeggiator_.reset();
   finishedRecordings_.store(0, std::memory_order_relaxed);
+}
+
+void CLumo::settleSilentVoices() {
+  const uint32_t silent = ~activeVoices_;
+  for (int i = 0; i < unitList_.count; ++i) unitObjects_[i]->settleVoices(silent);
 }
 
 void CLumo::handleNoteMessage(const EngineMessage& m) {

@@ -102,10 +102,13 @@ enum EngineMessageType : int32_t {
   MSG_VCO3_SYNC = 276,
   // No fields: a new sound starts from the settings sent before (CLumo::startNewSound).
   MSG_NEW_SOUND = 277,
+  // No fields: the voices silent now take the settings sent before at once
+  // (CLumo::settleSilentVoices).
+  MSG_SETTLE_SILENT_VOICES = 278,
 };
 
 // Every message type code is below this bound (the size of the tables by type).
-constexpr int32_t kMessageTypeLimit = MSG_NEW_SOUND + 1;
+constexpr int32_t kMessageTypeLimit = MSG_SETTLE_SILENT_VOICES + 1;
 
 // Note event codes carried in EngineMessage::code for MSG_NOTE.
 constexpr int32_t NOTE_CODE_ON = 104;

@@ -100,11 +100,16 @@ class EngineUnit {
   // All notes off: contours at rest, lines emptied.
   virtual void clear() {}
   // A new sound after all notes off and after its settings (a host's state
-  // restored): every setting that glides takes its target at once, and what
-  // runs free (oscillators, LFO, noise) starts over as in a new engine. Nothing
-  // sounds that a jump could click, and nothing of the sound before lasts
-  // into the new one: it starts the same whatever played before.
+  // restored, a preset loaded): every setting that glides takes its target
+  // at once, and what runs free (oscillators, LFO, noise) starts over as in
+  // a new engine. Nothing sounds that a jump could click, and nothing of the
+  // sound before lasts into the new one: it starts the same whatever played
+  // before.
   virtual void startNewSound() {}
+  // The voices of `voices` (bit v: voice v) sound nothing now, and a new
+  // sound's settings have been sent (a morph, while other voices may
+  // sound): what glides per voice takes its target for them at once.
+  virtual void settleVoices(uint32_t voices) {}
 
   // Takes (take) an output port for one of the unit's sources, counting a
   // user, or gives one back (returns null).

@@ -317,6 +317,9 @@ int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since) {
     if (chunksSet_.load(std::memory_order_acquire) != chunksBefore) return 1;
     adoptLoadedPreset(loaded, loadedFreqEcout);
     host_.setProgram(0);
+    // The notes were let go as the load began: the preset starts as a chunk
+    // does, as in a fresh instance.
+    link_.startNewSound();
   }
   host_.updateDisplay();
   return 0;

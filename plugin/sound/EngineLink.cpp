@@ -90,4 +90,9 @@ void EngineLink::startNewSound() {
   sendToEngine(m, MSG_NEW_SOUND);
 }
 
+void EngineLink::settleSilentVoices() {
+  EngineMessage m{};
+  sendToEngine(m, MSG_SETTLE_SILENT_VOICES);
+}
+
 }  // namespace lumo::plugin

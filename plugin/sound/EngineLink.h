@@ -85,6 +85,10 @@ class EngineLink {
   // engine starts it with nothing of the sound before (CLumo::startNewSound),
   // in order after the sound's messages.
   void startNewSound();
+  // After a whole new sound was sent while notes may sound (a morph): the
+  // voices that sound nothing take it at once (CLumo::settleSilentVoices),
+  // in order after the sound's messages.
+  void settleSilentVoices();
   // Asked every callback and nearly always unset: a plain load tells, without
   // the locked exchange (a request set meanwhile is taken by the next callback).
   bool takeAllNotesOffRequest() {

@@ -17,6 +17,7 @@ namespace lumo::plugin {
 LiveSoundMapSupport::LiveSoundMapSupport(const Collaborators& collaborators)
     : host_(collaborators.host),
       program_(collaborators.program),
+      link_(collaborators.link),
       session_(collaborators.session),
       fileSettings_(collaborators.fileSettings) {}
 
@@ -36,6 +37,9 @@ void LiveSoundMapSupport::setCurrentProgram(const ProgramRecord& record) {
   const LiveProgram::RecordRewrite rewrite(program_, &lines, since);
   program_.record() = record;
   host_.setProgram(host_.getProgram());
+  // Notes held meanwhile glide to the blend; a voice that sounds nothing
+  // starts its next note at the blend, with nothing of its last note left.
+  link_.settleSilentVoices();
 }
 
 void LiveSoundMapSupport::notifyPresetChanged() {

@@ -26,6 +26,7 @@ class LiveSoundMapSupport final : public SoundMapSupportBase {
     // its setParameter, a replaced program is applied by its setProgram.
     AudioEffectX& host;
     LiveProgram& program;
+    EngineLink& link;
     PresetSession& session;
     lumo::presets::PresetFileSettings* fileSettings;
   };
@@ -52,6 +53,7 @@ class LiveSoundMapSupport final : public SoundMapSupportBase {
 
   AudioEffectX& host_;
   LiveProgram& program_;
+  EngineLink& link_;
   PresetSession& session_;
   lumo::presets::PresetFileSettings* fileSettings_;
 };

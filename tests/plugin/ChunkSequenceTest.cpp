@@ -208,7 +208,8 @@ TEST_F(ChunkSequence, AChunkSetDuringPlaybackStartsAsInAFreshInstance) {
 // cutoff each voice starts from, and its release on the hold; a note played
 // before the chunk left both behind (the cutoff of its end, a release switch
 // change still on its way), so the same chunk set again sounded at less than
-// half its level and released at once.
+// half its level and released at once. Its first note peaks at 1.6 to 1.8
+// (NewSoundTest.cpp: struck in the block of the chunk or later).
 TEST_F(ChunkSequence, AChunkSetAgainAfterANotePlaysItAsAFreshInstanceDoes) {
   std::ifstream file(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk", std::ios::binary);
   std::vector<char> chunk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -245,7 +246,7 @@ TEST_F(ChunkSequence, AChunkSetAgainAfterANotePlaysItAsAFreshInstanceDoes) {
     peakOfBlocks(20);
     heard.push_back({onset, peakOfBlocks(20)});
   }
-  EXPECT_NEAR(heard[0].onset, 3.9f, 0.15f * 3.9f) << "in a fresh instance";
+  EXPECT_NEAR(heard[0].onset, 1.7f, 0.15f * 1.7f) << "in a fresh instance";
   for (int round = 1; round < 3; ++round) {
     SCOPED_TRACE("set again, time " + std::to_string(round));
     EXPECT_NEAR(heard[round].onset, heard[0].onset, 0.15f * heard[0].onset);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/LumoBrakV.h"
@@ -158,37 +160,107 @@ TEST_F(HostOrder, TheStartUpPresetsEffectsHaveTheirLinesAtTheFirstBlock) {
 
 // ---- Every host parameter, every block ----
 
+// A host's storms of every host parameter (45 requests each), the matrix
+// switched by the editor within them (16 more each time), on the threads
+// that set them: a thread that may wait
+// takes the engine once the hand-over queue runs short, the host's audio
+// thread between its blocks takes it where no render runs, and a thread
+// that must not wait while a render is under way (the record's owner
+// applying the values a host left while it held the record) hands over
+// what it has: three storms fit the queue.
 TEST_F(HostOrder, EveryHostParameterAutomatedBeforeEveryBlockLandsWithoutACatchUp) {
   constexpr int kBlock = 64;
-  dispatch(effSetSampleRate, 0, 48000.0f);
-  dispatch(effSetBlockSize, kBlock);
-  dispatch(effMainsChanged, 1);
-  for (const auto& [index, value] : kPlainSound) set(index, value);
-  play(48, 100);
-  play(55, 100);
-  // Smooth ramps, each parameter at its own pace, within its upper half.
-  const auto ramp = [](int index, int block) {
-    return 0.5f + 0.4f * float(std::sin(0.05 * double(block) * (1.0 + 0.1 * index)));
+  enum class Setter { ThisThread, HostAudioThread, NoWaitDuringARender };
+  struct Case {
+    const char* what;
+    Setter setter;
+    int storms;       // of every host parameter, before each block
+    bool matrix;      // opened or closed by the editor after every eighth value
+    int blocks;
   };
-  int catchUps = 0;
-  constexpr int kBlocks = 300;
-  for (int block = 0; block < kBlocks; ++block) {
-    for (int index = 0; index < kHostParameterCount; ++index) set(index, ramp(index, block));
-    if (plugin->engineLink().catchUpPending()) ++catchUps;
+  const Case cases[] = {
+      {"one storm before every block", Setter::ThisThread, 1, false, 300},
+      {"two storms before every block, the matrix switched within them", Setter::ThisThread, 2, true, 60},
+      {"the same from the host's audio thread between its blocks", Setter::HostAudioThread, 2, true, 60},
+      {"three storms from a thread that must not wait while a render is under way", Setter::NoWaitDuringARender, 3,
+       false, 20},
+  };
+  // Smooth ramps, each parameter at its own pace, within its upper half.
+  const auto ramp = [](int index, int step) {
+    return 0.5f + 0.4f * float(std::sin(0.05 * double(step) * (1.0 + 0.1 * index)));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    dispatch(effSetSampleRate, 0, 48000.0f);
+    dispatch(effSetBlockSize, kBlock);
+    dispatch(effMainsChanged, 1);
+    for (const auto& [index, value] : kPlainSound) set(index, value);
+    if (c.matrix) {
+      // Every row of the matrix wired (the mod wheel, at rest, to a
+      // destination of its own): opening the matrix hands over 32 requests.
+      ProgramRecord record = *plugin->currentRecord();
+      const float destinations[ParameterDispatch::kMatrixRows] = {11.0f, 0.0f, 1.0f, 3.0f, 4.0f, 6.0f, 7.0f, 12.0f};
+      for (int row = 0; row < ParameterDispatch::kMatrixRows; ++row) record.modulation[row] = {destinations[row], 4.0f, 0.5f};
+      ASSERT_EQ(plugin->setChunk(&record, VstInt32(sizeof record), false), 0);
+    }
+    play(48, 100);
+    play(55, 100);
+    const int lastStep = c.blocks * c.storms - 1;
+    const auto storms = [&](int block) {
+      for (int storm = 0; storm < c.storms; ++storm)
+        for (int index = 0; index < kHostParameterCount; ++index) {
+          set(index, ramp(index, block * c.storms + storm));
+          if (c.matrix && index % 8 == 7) plugin->setParameter(TRAPPE_MODUL, float(index % 16 == 7));
+        }
+    };
+    int catchUps = 0;
+    const auto blocks = [&] {
+      for (int block = 0; block < c.blocks; ++block) {
+        if (c.setter != Setter::NoWaitDuringARender) {
+          storms(block);
+        } else {
+          // A render under way on the host's audio thread, as long as the storms last.
+          std::atomic<bool> inside{false}, done{false};
+          std::thread audio([&] {
+            const ProcessLockImpl::AudioSection section(plugin->liveProgram().processLock());
+            inside = section.entered();
+            while (!done) std::this_thread::yield();
+          });
+          while (!inside) std::this_thread::yield();
+          {
+            const NoWaitScope noWait(plugin->engineThreads());
+            storms(block);
+          }
+          done = true;
+          audio.join();
+        }
+        if (plugin->engineLink().catchUpPending()) ++catchUps;
+        render(kBlock, kBlock);
+      }
+    };
+    if (c.setter == Setter::HostAudioThread) {
+      std::thread audio([&] {
+        render(kBlock, kBlock);  // its first callback makes it the host's audio thread
+        blocks();
+      });
+      audio.join();
+    } else {
+      blocks();
+    }
+    EXPECT_EQ(catchUps, 0) << "blocks that re-sent the whole record, of " << c.blocks;
+    // What the engine plays is the last value set: setting it again inside a
+    // callback (directly) changes nothing.
+    const float cutoff = plugin->engine().inspectVoice(0).filterCutoff;
+    {
+      const lumo::plugin::EngineThreadScope audioThread(plugin->engineThreads(), true);
+      plugin->setParameter(CUT_OFF, ramp(CUT_OFF, lastStep));
+    }
     render(kBlock, kBlock);
+    EXPECT_EQ(plugin->engine().inspectVoice(0).filterCutoff, cutoff);
+    for (int index = 0; index < kHostParameterCount; ++index)
+      EXPECT_FLOAT_EQ(plugin->getParameter(index), ramp(index, lastStep)) << index;
   }
-  EXPECT_EQ(catchUps, 0) << "blocks that re-sent the whole record, of " << kBlocks;
-  // What the engine plays is the last value set: setting it again inside a
-  // callback (directly) changes nothing.
-  const float cutoff = plugin->engine().inspectVoice(0).filterCutoff;
-  {
-    const lumo::plugin::EngineThreadScope audioThread(plugin->engineThreads(), true);
-    plugin->setParameter(CUT_OFF, ramp(CUT_OFF, kBlocks - 1));
-  }
-  render(kBlock, kBlock);
-  EXPECT_EQ(plugin->engine().inspectVoice(0).filterCutoff, cutoff);
-  for (int index = 0; index < kHostParameterCount; ++index)
-    EXPECT_FLOAT_EQ(plugin->getParameter(index), ramp(index, kBlocks - 1)) << index;
 }
 
 }  // namespace

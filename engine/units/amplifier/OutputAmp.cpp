@@ -311,6 +311,10 @@ void COutputAmp::prepareGain(Lane& lane, float* curve) {
   const float target = modulationTarget(voice);
 
   double m = voices_[voice].modulation;
+  if ((startingVoices_ >> voice & 1u) != 0) {
+    m = target;
+    startingVoices_ &= ~(uint32_t{1} << voice);
+  }
   const double c = modulationCoefficient_;
   if (settledShortcut_ && m - (m - target) * c == m) {
     // The smoother has settled where a step no longer moves it: every sample

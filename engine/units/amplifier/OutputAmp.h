@@ -64,8 +64,13 @@ class COutputAmp {
 
   void render();
   void freeBuffers();
-  // The output gain at the volume (EngineUnit::startNewSound).
-  void startNewSound() { gain_ = volumeTarget_; }
+  // The output gain at the volume, and each voice's first block of the
+  // sound at its amplitude-modulation factor rather than gliding to it from
+  // the factor the sound before left (EngineUnit::startNewSound).
+  void startNewSound() {
+    gain_ = volumeTarget_;
+    startingVoices_ = ~uint32_t{0};
+  }
   // All notes off: every voice's outputs and filter states at rest. The
   // voice's own output is read back as an input of the block after.
   void clear();
@@ -156,6 +161,8 @@ class COutputAmp {
   int blockLength_ = 0;
   int historyLength_ = 0;
   int voiceCount_ = 0;
+  // Bit v: voice v has not rendered since a new sound began.
+  uint32_t startingVoices_ = 0;
   float gain_ = 1.0f;          // g, follows the volume target per block
   float volumeTarget_ = 1.0f;  // V
   float modulationCoefficient_ = 0.0f;  // c_s, per sample

@@ -14,6 +14,7 @@ class FilterUnit final
   int prepare(const UnitSetup& setup) override;
   void clear() override { unit.clear(); }
   void startNewSound() override { unit.startNewSound(); }
+  void settleVoices(uint32_t voices) override { unit.settleVoices(voices); }
   void setFreeRunning(bool freeRunning) override;
   void updateVoice(int voice, const VoiceSettings& settings) override;
   void updateVoices(uint32_t voices, const VoiceSettings* const* settings) override {

@@ -304,6 +304,7 @@ void CLadderFilter::setDefaults() {
   }
   activeVoices_ = 0;
   renderedBefore_ = 0;
+  startingVoices_ = 0;
 }
 
 void CLadderFilter::setSampleRate(float fs) {
@@ -463,9 +464,16 @@ void CLadderFilter::startNewSound() {
   drift_ = 0.0f;
   noiseSequence_.reset(0.1, 0.999);
   noiseAheadBegin_ = noiseAheadEnd_ = 0;
-  for (int v = 0; v < lumo::engine::kMaxVoices; ++v) {
-    smoothedCutoff_[v] = kStartCutoff;
-    previousModulation_[v] = 0.0f;
+  startingVoices_ = ~0u;
+}
+
+void CLadderFilter::settleVoices(uint32_t voices) {
+  startingVoices_ |= voices;
+  for (uint32_t todo = voices; todo != 0; todo &= todo - 1) {
+    const int v = __builtin_ctz(todo);
+    for (int k = 0; k < 4; ++k) stageInput_[k][v] = stageOutput_[k][v] = 0.0;
+    input1_[v] = input2_[v] = 0.0;
+    zeroOutput(v);
   }
 }
 
@@ -507,10 +515,12 @@ bool CLadderFilter::buildCutoffModulation(int voice) {
   // A contour whose samples move by more than the threshold, or an audio-rate
   // mix, is followed sample by sample; otherwise a jump of the block value
   // becomes a ramp that ends at the new value, so a stepped modulation does
-  // not click.
+  // not click. The first block since a new sound has no modulation before it
+  // to ramp from.
+  const bool starting = (startingVoices_ >> voice & 1u) != 0;
   const bool smooth = mix == nullptr && pass.jumps == 0;
   bool constant = pass.changes == 0;
-  if (smooth && std::fabs(previous - m[0]) > kRampThreshold) {
+  if (smooth && !starting && std::fabs(previous - m[0]) > kRampThreshold) {
     const float start = previous;
     const float step = m[0] - start;
     for (int i = 0; i < n; ++i) m[i] = start + static_cast<float>(i + 1) * step / static_cast<float>(n);
@@ -606,7 +616,10 @@ CLadderFilter::VoiceSetUp CLadderFilter::beginVoice(int voice) {
 
   advanceDrift();
   float& cutoff = smoothedCutoff_[voice];
-  cutoff -= (cutoff - targetCutoff_[voice] * (1.0f + drift_ * driftAmount_)) * kCutoffSmoothing;
+  if ((startingVoices_ >> voice & 1u) != 0)
+    cutoff = targetCutoff_[voice] * (1.0f + drift_ * driftAmount_);
+  else
+    cutoff -= (cutoff - targetCutoff_[voice] * (1.0f + drift_ * driftAmount_)) * kCutoffSmoothing;
 
   const SignalPort* source = inputs_[voice].audio;
   if (inputs_[0].audio != nullptr && inputs_[0].audio->sharedFlag != 0) source = inputs_[0].audio;
@@ -616,6 +629,7 @@ CLadderFilter::VoiceSetUp CLadderFilter::beginVoice(int voice) {
 
   const Imperfections im = imperfectionsFor(emphasis_[voice], sumEmphasisModulation(voice));
   const bool constantModulation = buildCutoffModulation(voice);
+  startingVoices_ &= ~(1u << voice);
   if (!keptRows_ || !(rowsEmphasis_[voice] == im.emphasis)) {
     ladder::rowsForEmphasis(im.emphasis, rows_[voice]);
     rowsEmphasis_[voice] = im.emphasis;

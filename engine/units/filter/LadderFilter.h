@@ -75,11 +75,19 @@ class CLadderFilter {
   // ladder left ringing (self-oscillating at full emphasis) would start the
   // next note, of whatever sound, at its level.
   void clear();
-  // A new sound, after all notes off: every voice's cutoff back at its start
-  // (1000 Hz) with no modulation before it, and the drift and the noise
-  // floor started over, as in a new filter. A voice's first note of the
-  // sound glides from there, not from the cutoff its last note left.
+  // A new sound, after all notes off and after its settings: the drift and
+  // the noise floor start over, as in a new filter, and each voice's first
+  // block of the sound starts at the cutoff it is sent and at its
+  // modulation, with nothing before to glide or ramp from: neither the
+  // cutoff its last note left nor a start value that the sound's first
+  // blocks would be heard gliding away from.
   void startNewSound();
+  // The voices of `voices` (bit v: voice v), silent now, start their next
+  // block as after a new sound: their ladders at rest, at the cutoff they
+  // are sent and at their modulation, with nothing before to glide or ramp
+  // from. (A voice's ladder otherwise resumes where its last note left it:
+  // silent behind a closed amplifier, but ringing into the next note.)
+  void settleVoices(uint32_t voices);
 
   int connectInput(int kind, SignalPort* port, int voice, int sourceId);
   int connectAudioInput(SignalPort* port, int voice);
@@ -284,6 +292,8 @@ class CLadderFilter {
   // running) in the last block it was counted in.
   uint32_t activeVoices_ = 0;
   uint32_t renderedBefore_ = 0;
+  // Bit v: voice v has not rendered since the new sound began (startNewSound).
+  uint32_t startingVoices_ = 0;
   SignalPort ports_[lumo::engine::kMaxVoices];
   VoiceInputs inputs_[lumo::engine::kMaxVoices];
 };

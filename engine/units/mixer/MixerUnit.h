@@ -19,6 +19,7 @@ class MixerUnit final
     updateEachVoice(*this, voices, settings);
   }
   void startNewSound() override { unit.startNewSound(); }
+  void settleVoices(uint32_t voices) override { unit.settleVoices(voices); }
   SignalPort* source(int source, int voice, bool take) override;
   int input(int destination, SignalPort* port, int voice, int source, bool wire) override;
 

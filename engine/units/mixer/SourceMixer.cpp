@@ -311,6 +311,18 @@ void CSourceMixer::startNewSound() {
   }
 }
 
+void CSourceMixer::settleVoices(uint32_t voices) {
+  for (Channel& channel : channels_) {
+    // The lanes' levels move: the walks that pass over them look again.
+    channel.settled &= ~voices;
+    channel.quiet &= ~voices;
+    for (uint32_t todo = voices; todo != 0; todo &= todo - 1) {
+      Lane& lane = channel.lanes[__builtin_ctz(todo)];
+      lane.level = lane.targetLevel;
+    }
+  }
+}
+
 void CSourceMixer::clearLane(Lane& lane) const {
   std::fill(lane.buffer, lane.buffer + historyLength_ + blockLength_, 0.0f);
 }

@@ -85,6 +85,9 @@ class CSourceMixer {
   void freeBuffers();
   // Every lane's level at its target (EngineUnit::startNewSound).
   void startNewSound();
+  // The lanes of the voices of `voices` (bit v: voice v) at their target
+  // levels (EngineUnit::settleVoices).
+  void settleVoices(uint32_t voices);
 
   // The clippers' histories are the mixer's own, allocated by init, unless
   // lendClipperHistories() came before init: then an engine attaches

@@ -1,0 +1,196 @@
+// A new sound (a host's chunk, a preset load, the sound map's morph) starts
+// at its own values: its first note sounds the same struck in the host
+// block the sound came in or blocks later, in a fresh instance or after
+// other notes, and after a chunk or a preset load nothing of the sound
+// before is heard: the render equals a fresh instance's, sample for sample.
+//
+// The sound: scrambled bytes held to their ranges (fixtures/
+// scrambled_sound.chunk), one voice running free, the filter at its lowest
+// cutoff and full emphasis opened by a short contour, the amplifier holding
+// its notes. Its first note's onset follows the state each voice starts
+// from: the note struck in the block of the sound used to peak at 3.9,
+// the same note a block or more later at 1.6 to 1.8.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/LumoBrakV.h"
+#include "plugin/model/ProgramRecord.h"
+#include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/MidiEventList.h"
+
+using lumo::plugin::ProgramRecord;
+
+namespace {
+
+constexpr int kNewSoundBlock = 512;
+// The first note of the fixture's sound over its first three blocks, struck
+// a block or more after the sound came in (fixtures' README: 1.6 to 1.8).
+constexpr float kFirstNotePeak = 1.7f;
+
+// One instance at 44.1 kHz and 512-frame blocks, as a host drives it.
+class NewSoundPlayer {
+ public:
+  explicit NewSoundPlayer(std::unique_ptr<LumoBrakV> plugin) : plugin_(std::move(plugin)) {
+    plugin_->setSampleRate(44100.0f);
+    plugin_->setBlockSize(kNewSoundBlock);
+    plugin_->resume();
+  }
+  LumoBrakV& plugin() { return *plugin_; }
+
+  // Note 60 at velocity 100 down or up, at the start of the next block.
+  void key(bool down) {
+    lumo::testing::MidiEventList note;
+    note.add(0, down ? 0x90 : 0x80, 60, down ? 100 : 0);
+    plugin_->processEvents(note.get());
+  }
+  // Both channels of `blocks` blocks, one block after another.
+  std::vector<float> render(int blocks) {
+    std::vector<float> out;
+    float left[kNewSoundBlock], right[kNewSoundBlock];
+    for (int block = 0; block < blocks; ++block) {
+      float* outs[2] = {left, right};
+      plugin_->processReplacing(nullptr, outs, kNewSoundBlock);
+      out.insert(out.end(), left, left + kNewSoundBlock);
+      out.insert(out.end(), right, right + kNewSoundBlock);
+    }
+    return out;
+  }
+  float peak(int blocks) {
+    float peak = 0.0f;
+    for (float sample : render(blocks)) peak = std::max(peak, std::fabs(sample));
+    return peak;
+  }
+
+ private:
+  std::unique_ptr<LumoBrakV> plugin_;
+};
+
+class NewSound : public lumo::testing::PresetLibraryPluginTest {
+ protected:
+  enum class Way { Chunk, Preset, Morph };
+  static const char* nameOf(Way way) {
+    return way == Way::Chunk ? "a chunk" : way == Way::Preset ? "a preset load" : "the morph";
+  }
+
+  static ProgramRecord fixtureSound() {
+    std::ifstream file(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ProgramRecord record;
+    EXPECT_EQ(bytes.size(), sizeof record);
+    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+    return record;
+  }
+  // The fixture's sound with matrix row 1 taking each voice's place in the
+  // stack to the cutoff: a modulation every block holds, by this amount.
+  static ProgramRecord withCutoffRow(float amount) {
+    ProgramRecord record = fixtureSound();
+    record.modulationMatrixOpen = 1.0f;
+    record.modulation[0] = {11.0f, 13.0f, amount};  // voice position -> filter cutoff
+    return record;
+  }
+
+  // The sound as a preset of the library, saved by an instance of its own;
+  // its position for selectPreset.
+  struct Position {
+    int bank, subBank, preset;
+  };
+  Position saveAsPreset(const ProgramRecord& record) {
+    auto saver = make();
+    EXPECT_EQ(saver->setChunk(const_cast<ProgramRecord*>(&record), VstInt32(sizeof record), false), 0);
+    saver->presetSession().saveAsNewBank();
+    const lumo::plugin::PresetSession& session = saver->presetSession();
+    return {session.currentBankIndex(), session.currentSubBankIndex(), session.currentPresetIndex()};
+  }
+
+  // The instance takes the sound one way (a preset: the one saved for it).
+  void apply(NewSoundPlayer& player, Way way, const ProgramRecord& record, const Position& preset) {
+    LumoBrakV& plugin = player.plugin();
+    switch (way) {
+      case Way::Chunk:
+        ASSERT_EQ(plugin.setChunk(const_cast<ProgramRecord*>(&record), VstInt32(sizeof record), false), 0);
+        break;
+      case Way::Preset:
+        ASSERT_EQ(plugin.presetSession().selectPreset(preset.bank, preset.subBank, preset.preset), 0);
+        break;
+      case Way::Morph:
+        plugin.soundMap().setCurrentProgram(record);
+        break;
+    }
+  }
+};
+
+// The fixture's first note, struck in the block of the new sound or 1, 2 or
+// 10 blocks later: in a fresh instance, and set again after its own notes
+// (the morph, which lets held notes sound on, after a note of the start-up
+// sound that has ended). Every first note peaks as one struck later does.
+TEST_F(NewSound, ItsFirstNotePeaksAlikeWheneverItIsStruck) {
+  const ProgramRecord sound = fixtureSound();
+  const Position preset = saveAsPreset(sound);
+  for (const Way way : {Way::Chunk, Way::Preset, Way::Morph})
+    for (const bool afterNotes : {false, true})
+      for (const int gap : {0, 1, 2, 10}) {
+        SCOPED_TRACE(std::string(nameOf(way)) + (afterNotes ? ", after notes" : ", in a fresh instance") +
+                     ", struck " + std::to_string(gap) + " blocks after it");
+        NewSoundPlayer player(make());
+        if (afterNotes) {
+          if (way != Way::Morph) apply(player, way, sound, preset);
+          player.key(true);
+          player.render(3);
+          player.key(false);
+          player.render(40);
+        }
+        apply(player, way, sound, preset);
+        player.render(gap);
+        player.key(true);
+        EXPECT_NEAR(player.peak(3), kFirstNotePeak, 0.25f * kFirstNotePeak);
+      }
+}
+
+// Set while a note of another sound is held (and cut by it), the new sound
+// and its first note sound as in a fresh instance, sample for sample:
+// nothing of the sound before lasts (a glide of the filter's cutoff or of
+// its modulation, the drift, the filter's noise floor, the amplifier's
+// modulation factor). The sound before holds another modulation of the
+// cutoff.
+TEST_F(NewSound, AfterOtherNotesAChunkOrAPresetSoundsAsInAFreshInstance) {
+  const ProgramRecord before = withCutoffRow(0.3f);
+  const ProgramRecord sound = withCutoffRow(0.7f);
+  const Position presetBefore = saveAsPreset(before);
+  const Position preset = saveAsPreset(sound);
+  for (const Way way : {Way::Chunk, Way::Preset}) {
+    SCOPED_TRACE(nameOf(way));
+    const auto play = [&](bool afterNotes) {
+      NewSoundPlayer player(make());
+      if (afterNotes) {
+        apply(player, way, before, presetBefore);
+        player.key(true);
+        player.render(44);  // 44 blocks of 512 frames: whole engine blocks, as in a fresh instance
+      }
+      apply(player, way, sound, preset);
+      player.key(true);
+      return player.render(10);
+    };
+    const std::vector<float> fresh = play(false);
+    const std::vector<float> heard = play(true);
+    ASSERT_EQ(heard.size(), fresh.size());
+    float peak = 0.0f, difference = 0.0f;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      peak = std::max(peak, std::fabs(fresh[i]));
+      difference = std::max(difference, std::fabs(heard[i] - fresh[i]));
+    }
+    ASSERT_GT(peak, 0.5f);
+    EXPECT_LE(difference, 1e-5f * peak) << "the largest difference from the fresh instance, of a peak of " << peak;
+  }
+}
+
+}  // namespace
