@@ -150,6 +150,12 @@ TEST_F(LoadBesideAStoppedChangeTest, ALoadShowsTheNamesOfTheSoundItHoldsOrSaysIt
     ASSERT_EQ(other.ask("select Lib Main Random59"), "0");
     ASSERT_EQ(other.ask("rename-current 2 Random50"), "0");
   };
+  // A first round trip writes every name file as the library writes it
+  // (files made by the fixture differ in their ending): from then on each
+  // renumbering makes the same renames, which are counted on the second.
+  renameFirstToLast();
+  ASSERT_EQ(other.readLine(), "0");
+  renameBack();
   const int renamesBefore = std::stoi(other.ask("renames-made"));
   renameFirstToLast();
   ASSERT_EQ(other.readLine(), "0");
@@ -167,7 +173,12 @@ TEST_F(LoadBesideAStoppedChangeTest, ALoadShowsTheNamesOfTheSoundItHoldsOrSaysIt
 
     ASSERT_EQ(other.ask("stop-after-renames " + std::to_string(step)), "armed");
     renameFirstToLast();
-    ASSERT_TRUE(other.awaitItsStop()) << other.state();
+    if (!other.awaitItsStop()) {
+      // A peer still armed would stop itself at a later rename, on its way
+      // out, and never be waited for.
+      other.kill();
+      FAIL() << "the other host did not stop after rename " << step << ": " << other.state();
+    }
 
     // The first two presets: while folders are parked, or put in place
     // under another's number. The editor loads one, MIDI the other.
