@@ -100,6 +100,10 @@ class CCPFileIO {
   virtual int32_t listFolders(const char* relativeFolder, int32_t capacity, FileNameBuffer* names) = 0;
   virtual int32_t listEntries(const char* relativeFolder, int32_t capacity, FileNameBuffer* names) = 0;
   virtual int32_t getDataFolder(std::string& out) = 0;
+  // Slot 30: closes without storing what was written: a file opened for
+  // writing keeps what it held before (or stays absent). 0, or -20 when
+  // nothing is open.
+  virtual int32_t abandon() { return close(); }
 
   // Convenience for the usual fixed-size token buffers.
   template <std::size_t N>

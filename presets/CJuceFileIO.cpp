@@ -177,6 +177,13 @@ int32_t CJuceFileIO::close() {
   return kNothingOpen;
 }
 
+int32_t CJuceFileIO::abandon() {
+  if (!writeStream) return close();
+  writeStream.reset();  // the writer removes its uncommitted temporary
+  state = kStateClosed;
+  return kOk;
+}
+
 // ---- raw bytes ----
 
 int32_t CJuceFileIO::write(const void* bytes, int32_t itemSize, int32_t itemCount) {

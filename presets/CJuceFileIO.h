@@ -27,6 +27,7 @@ class CJuceFileIO : public CCPFileIO {
   int32_t openInDataFolder(const char* relativePath, const char* mode) override;
   int32_t open(const char* fullPath, const char* mode) override;
   int32_t close() override;
+  int32_t abandon() override;
   int32_t write(const void* bytes, int32_t itemSize, int32_t itemCount) override;
   int32_t read(void* buffer, int32_t itemSize, int32_t itemCount) override;
   bool isEndOfFile() override;

@@ -188,7 +188,9 @@ int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
       exported = exportEntryAt(file, kind, at);
     }
   }
-  const int32_t closed = file->close();
+  // A refused or failed export leaves what the chosen path held.
+  const bool complete = refused.isEmpty() && exported == 0;
+  const int32_t closed = complete ? file->close() : file->abandon();
   const char* entry = levelWord(level);
   if (refused.isNotEmpty()) {
     warnUser(kExportFailedTitle, refused + " Nothing was exported.");

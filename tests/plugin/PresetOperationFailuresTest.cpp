@@ -372,6 +372,58 @@ TEST_F(PresetOperationFailuresTest, AnExportOntoANearlyFullDiskStoresTheWholeFil
   EXPECT_GT(stored, 0);
 }
 
+// An export that is refused (the library cannot be locked, the preset is
+// gone) or fails half-way (a preset file cannot be read) tells the user and
+// leaves the chosen file as it was: the user agreed to replace it with the
+// export, not with nothing or a part of one.
+TEST_F(PresetOperationFailuresTest, AnExportThatIsRefusedOrFailsLeavesWhatTheChosenFileHeld) {
+  struct Way {
+    const char* what;
+    std::function<void()> spoil;  // done after the host stands on Pads/Lead/Glass
+    int32_t (lumo::plugin::PresetSession::*exportIt)(lumo::presets::CCPFileIO*);
+  };
+  const Way ways[] = {
+      {"the library's lock file is a folder",
+       [&] {
+         const juce::File lock(library().lockFilePath());
+         lock.deleteFile();
+         ASSERT_TRUE(lock.createDirectory().wasOk());
+       },
+       &lumo::plugin::PresetSession::exportPreset},
+      {"another program removed the preset", [&] { ASSERT_TRUE(tree.preset(1, 0, 0).deleteRecursively()); },
+       &lumo::plugin::PresetSession::exportPreset},
+      {"the bank's preset file cannot be read",
+       [&] {
+         const juce::File file = tree.preset(1, 0, 0).getChildFile("Parametres");
+         ASSERT_TRUE(file.deleteFile());
+         ASSERT_TRUE(file.createDirectory().wasOk());
+       },
+       &lumo::plugin::PresetSession::exportBank},
+  };
+  const std::string before = "a bank file the user had here\n";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    data.file("save").deleteRecursively();
+    buildLibrary();
+    const juce::File target = data.file("Pads.lumobank");
+    lumo::testing::writeBytes(target, before);
+    auto plugin = make();
+    ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    way.spoil();
+    dialogs.forget();
+    auto file = openInData("Pads.lumobank", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ((plugin->presetSession().*way.exportIt)(file.get()), 1);
+    file->close();  // as the editor does
+    EXPECT_EQ(warnings(), 1) << "a failed export said nothing";
+    EXPECT_EQ(lumo::testing::readBytes(target), before) << "the chosen file was replaced";
+    EXPECT_EQ(data.root().findChildFiles(juce::File::findFiles, false, ".Pads*").size(), 0) << "a part of the file";
+    const juce::File lock(library().lockFilePath());
+    plugin.reset();
+    if (lock.isDirectory()) lock.deleteRecursively();
+  }
+}
+
 // A bank deletion that cannot remove one folder removes nothing, tells the
 // user, and keeps the instance where it was.
 TEST_F(PresetOperationFailuresTest, AFailedBankDeletionChangesNothing) {
