@@ -101,8 +101,9 @@ class CCPFileIO {
   virtual int32_t listEntries(const char* relativeFolder, int32_t capacity, FileNameBuffer* names) = 0;
   virtual int32_t getDataFolder(std::string& out) = 0;
   // Slot 30: closes without storing what was written: a file opened for
-  // writing keeps what it held before (or stays absent). 0, or -20 when
-  // nothing is open.
+  // writing keeps what it held before (or stays absent). 0; the failure a
+  // write met (-29, or -30 for a full disk), so the caller can tell why it
+  // gave up; -20 when nothing is open.
   virtual int32_t abandon() { return close(); }
 
   // Convenience for the usual fixed-size token buffers.

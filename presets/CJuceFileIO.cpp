@@ -179,9 +179,10 @@ int32_t CJuceFileIO::close() {
 
 int32_t CJuceFileIO::abandon() {
   if (!writeStream) return close();
+  const int32_t met = writeStream->good() ? kOk : writeStream->lackedSpace() ? kNoSpace : kWriteError;
   writeStream.reset();  // the writer removes its uncommitted temporary
   state = kStateClosed;
-  return kOk;
+  return met;
 }
 
 // ---- raw bytes ----

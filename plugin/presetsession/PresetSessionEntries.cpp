@@ -188,7 +188,8 @@ int32_t PresetSession::exportKind(CCPFileIO* file, int32_t kind) {
       exported = exportEntryAt(file, kind, at);
     }
   }
-  // A refused or failed export leaves what the chosen path held.
+  // A refused or failed export leaves what the chosen path held; a write
+  // that failed (a full disk) is told as the store's failure.
   const bool complete = refused.isEmpty() && exported == 0;
   const int32_t closed = complete ? file->close() : file->abandon();
   const char* entry = levelWord(level);
