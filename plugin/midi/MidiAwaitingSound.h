@@ -82,17 +82,13 @@ class MidiAwaitingSound {
   static bool isRelease(const Message& m) { return kindOf(m) == 0x80 || (kindOf(m) == 0x90 && m.data2 == 0); }
   static bool isAllNotesOff(const Message& m) { return kindOf(m) == 0xB0 && m.data1 >= 123; }
 
-  // The latest note-on of the same key and channel in the list, unless a
-  // release of it follows there.
+  // The note-ons of the same key and channel in the list since its last release there.
   void dropNoteOnsEndedBy(const Message& release) {
     for (int i = count_ - 1; i >= 0; --i) {
       Message& m = list_[i];
       if (m.status == 0 || m.data1 != release.data1 || (m.status & 0x0F) != (release.status & 0x0F)) continue;
       if (isRelease(m)) return;
-      if (isNoteOn(m)) {
-        m.status = 0;
-        return;
-      }
+      if (isNoteOn(m)) m.status = 0;
     }
   }
 

@@ -43,7 +43,9 @@ class RenderThread : public ::testing::Test {
   // A fresh instance made on this thread, the host's calls made `where`
   // (joined before it returns); the stereo render of the calls `between`
   // makes after 10 blocks, note 60 struck, then 200 blocks.
-  std::vector<float> renderOf(Where where, const std::function<void(const HostCalls&)>& between) {
+  // `first` is called on this thread once the instance is started.
+  std::vector<float> renderOf(Where where, const std::function<void(const HostCalls&)>& between,
+                              const std::function<void(const HostCalls&)>& first = nullptr) {
     auto plugin = RenderingHost::make();
     if (plugin == nullptr) {
       ADD_FAILURE() << "no instance";
@@ -51,6 +53,7 @@ class RenderThread : public ::testing::Test {
     }
     const HostCalls host(*plugin);
     host.start(kRate, kRenderBlock);
+    if (first) first(host);
     std::vector<float> sound;
     bool scheduled = true;
     const auto calls = [&] {
@@ -67,6 +70,11 @@ class RenderThread : public ::testing::Test {
     EXPECT_TRUE(scheduled) << "the render thread was refused real-time scheduling";
     return sound;
   }
+
+  // The calls `between` made on the host's render thread give the render
+  // they give on the creating thread, run after run.
+  void rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
+                                              const std::function<void(const HostCalls&)>& first);
 
   static float peakOf(const std::vector<float>& sound) {
     float peak = 0.0f;
@@ -86,11 +94,27 @@ class RenderThread : public ::testing::Test {
       lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/first-note-history.chunk");
 };
 
-TEST_F(RenderThread, AChunkSetWhereTheHostDoesNotRenderInRealTimeIsTheSoundAtOnce) {
+TEST_F(RenderThread, AChunkOrProgramSetWhereTheHostDoesNotRenderInRealTimeIsTheSoundAtOnce) {
   ASSERT_EQ(chunk.size(), sizeof(ProgramRecord));
-  const auto setChunk = [&](const HostCalls& host) { host.setChunk(chunk); };
-  const std::vector<float> reference = renderOf(Where::CreatingThread, setChunk);
-  ASSERT_EQ(firstDifferingBlock(renderOf(Where::CreatingThread, setChunk), reference), -1)
+  struct Call {
+    const char* what;
+    std::function<void(const HostCalls&)> first, between;
+  };
+  const Call calls[] = {
+      {"setChunk", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }},
+      {"setProgram, the chunk set first", [&](const HostCalls& host) { host.setChunk(chunk); },
+       [&](const HostCalls& host) { host.setProgram(0); }},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.what);
+    rendersOnItsOwnThreadAsOnTheCreatingOne(call.between, call.first);
+  }
+}
+
+void RenderThread::rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
+                                                           const std::function<void(const HostCalls&)>& first) {
+  const std::vector<float> reference = renderOf(Where::CreatingThread, between, first);
+  ASSERT_EQ(firstDifferingBlock(renderOf(Where::CreatingThread, between, first), reference), -1)
       << "the creating thread's render is not repeatable";
   // The chunk's note sounds (the sound before the chunk peaks near 0.16).
   ASSERT_GT(peakOf(reference), 1.0f);
@@ -111,7 +135,7 @@ TEST_F(RenderThread, AChunkSetWhereTheHostDoesNotRenderInRealTimeIsTheSoundAtOnc
     RenderingHost::processLevelAsked = 0;
     for (int run = 0; run < 4; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
-      const std::vector<float> sound = renderOf(c.where, setChunk);
+      const std::vector<float> sound = renderOf(c.where, between, first);
       EXPECT_EQ(firstDifferingBlock(sound, reference), -1)
           << "peak " << peakOf(sound) << ", on the creating thread " << peakOf(reference);
     }
