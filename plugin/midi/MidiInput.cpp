@@ -59,7 +59,8 @@ void MidiInput::processEvents(VstEvents* events, bool soundAwaited) {
         holdBackMidiMessage(kind, 0, data1, data2, frame);
       continue;
     }
-    // After a sound still to land, the channel it selects is its own.
+    // After a sound still to land the message waits for it, and the MIDI
+    // channel that sound listens on filters it then.
     if (soundAwaited) {
       awaitingSound_.keep({status, static_cast<unsigned char>(data1), static_cast<unsigned char>(data2), frame});
       continue;
