@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -123,8 +124,8 @@ TEST(AudioThreadRequests, ChunksSetByTwoThreadsOfAPoolLandWhole) {
           host.render(kBlock);
         }
         host.setChunk(chunks[n]);
-        // Let the other thread of the pool have its turn too.
-        std::this_thread::yield();
+        // Paced, as by a sound card: the host's other threads get on meanwhile.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
       }
       playing.fetch_sub(1);
     });
