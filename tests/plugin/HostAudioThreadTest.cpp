@@ -182,16 +182,16 @@ bool lockWithin(std::mutex& lock, std::chrono::seconds patience) {
   return true;
 }
 
-// A host's audio thread: real-time scheduling when the system permits it;
-// false when it refuses (a plain thread, whose chunks and programs may wait).
-bool becomeTheAudioThread() {
+// A host's audio thread: real-time scheduling when the system permits it.
+void becomeTheAudioThread() {
   AutomatingHost::onAudioThread = true;
   sched_param parameters{};
   parameters.sched_priority = 80;
-  return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters) == 0;
+  ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters);  // refused: plain scheduling
 }
 
-// Whether this system lets a thread be scheduled in real time.
+// Whether this system lets a thread be scheduled in real time (else a
+// plain thread's chunks and programs are set at once, and may wait).
 bool realTimeSchedulingPermitted() {
   bool permitted = false;
   std::thread([&] {
