@@ -64,7 +64,8 @@ TEST(AudioThreadRequests, TwoThreadsNotingChunksAtOnceLeaveOneOfThemWhole) {
     if (noted[0].is(*chunk) || noted[1].is(*chunk)) return;
     if (torn++ == 0)
       firstTorn = "size " + std::to_string(chunk->size) + ", since " + std::to_string(chunk->since) + ", bytes " +
-                  std::to_string(chunk->bytes[0]) + " ... " + std::to_string(chunk->bytes[chunk->size > 0 ? chunk->size - 1 : 0]);
+                  std::to_string(chunk->bytes[0]) + " ... " +
+                  std::to_string(chunk->bytes[chunk->size > 0 ? chunk->size - 1 : 0]);
   };
   ready.fetch_add(1);
   while (writing.load() > 0) take();

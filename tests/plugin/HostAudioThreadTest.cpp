@@ -129,7 +129,8 @@ struct AutomatingHost {
       if (duringTimeRequest) duringTimeRequest();
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
-    if (opcode == audioMasterGetCurrentProcessLevel) return onAudioThread ? kVstProcessLevelRealtime : kVstProcessLevelUser;
+    if (opcode == audioMasterGetCurrentProcessLevel)
+      return onAudioThread ? kVstProcessLevelRealtime : kVstProcessLevelUser;
     if (onAudioThread) audioThreadRequests.fetch_add(1);
     if (!onAudioThread && opcode == audioMasterAutomate && index >= 0 && index < kHostParameterCount) {
       automated[index] = opt;

@@ -79,7 +79,8 @@ struct HostCalls {
     void* data = nullptr;
     const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
     const auto* bytes = static_cast<const unsigned char*>(data);
-    return size > 0 && bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>();
+    if (size <= 0 || bytes == nullptr) return {};
+    return std::vector<unsigned char>(bytes, bytes + size);
   }
   void setProgram(VstIntPtr program) const { effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0.0f); }
   void midi(int frame, unsigned char status, unsigned char data1, unsigned char data2 = 0) const {
