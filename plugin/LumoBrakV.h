@@ -179,6 +179,8 @@ class LumoBrakV final : public AudioEffectX {
   // On the worker, or in effGetChunk: the chunk and the program the host
   // set where it renders in real time, not yet carried out.
   void carryOutAudioThreadRequests();
+  // The same, the caller holding requestsCarrier_.
+  void carryOutAudioThreadRequestsNow();
   bool holdsNoLockOfOurs() const;
   static void makeWaitingHostCallsOf(void* plugin);
 
@@ -204,8 +206,9 @@ class LumoBrakV final : public AudioEffectX {
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
   // What the host asked on its audio thread that the worker carries out.
   lumo::plugin::HostAudioThreadRequests audioThreadRequests_;
-  // Held by the one thread carrying them out (a lock of ours: no call into
-  // the host meanwhile), which is marked.
+  // Held by the one thread carrying them out, or setting a chunk, or
+  // reading the state (a lock of ours: no call into the host meanwhile);
+  // the thread landing a sound is marked.
   std::mutex requestsCarrier_;
   std::atomic<pthread_t> carryingThread_{0};
   uint64_t landedChunkOrder_ = 0;  // the latest chunk's place (the record's owner's)

@@ -94,10 +94,14 @@ VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
   if (data == nullptr || !live_.hasRecord() || !chunkCopy_) return 0;
   // The state after every chunk and program the host set before: what it
   // set where it renders in real time and the worker has not carried out
-  // yet is carried out here (a thread that may wait; the host's audio
-  // thread reads what is in place).
-  if (audioThreadRequests_.pending() && threads_.mayWaitOnThisThread() && !live_.ownedByThisThread())
-    carryOutAudioThreadRequests();
+  // yet is carried out here, and none lands meanwhile, its control map
+  // still to select (a thread that may wait; the host's audio thread reads
+  // what is in place).
+  std::unique_lock<std::mutex> carrying(requestsCarrier_, std::defer_lock);
+  if (threads_.mayWaitOnThisThread() && !live_.ownedByThisThread()) {
+    carrying.lock();
+    if (audioThreadRequests_.pending()) carryOutAudioThreadRequestsNow();
+  }
   const int mapId = controlManager_.currentMapId();
   // The host reads the chunk after this returns, while the audio thread may
   // change the record: it gets a copy that only the next getChunk replaces.
@@ -119,7 +123,20 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (audioThreadRequests_.noteChunk(data, byteSize, since)) presetWorker_.requestHostCalls();
     return 0;
   }
-  setChunkNow(data, byteSize, since, audioThreadRequests_.nextOrder());
+  {
+    // One chunk lands at a time, and a state saved meanwhile waits for it
+    // (its control map too); the host hears it once that is over. A caller
+    // that owns the record already (the order of the locks puts this one
+    // first) lands it as it is.
+    std::unique_lock<std::mutex> landing(requestsCarrier_, std::defer_lock);
+    std::optional<lumo::plugin::ThreadMarkScope> carrier;
+    if (!live_.ownedByThisThread()) {
+      landing.lock();
+      carrier.emplace(carryingThread_);
+    }
+    setChunkNow(data, byteSize, since, audioThreadRequests_.nextOrder());
+  }
+  makeWaitingHostCalls();
   return 0;
 }
 
@@ -163,8 +180,13 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
 
 void LumoBrakV::carryOutAudioThreadRequests() {
   // The worker and effGetChunk carry them out one at a time, each request
-  // once and in the host's order. The host hears the sound once this ends.
+  // once and in the host's order.
   const std::lock_guard<std::mutex> carrying(requestsCarrier_);
+  carryOutAudioThreadRequestsNow();
+}
+
+void LumoBrakV::carryOutAudioThreadRequestsNow() {
+  // The host hears the sound once the carrier is free.
   const lumo::plugin::ThreadMarkScope carrier(carryingThread_);
   const uint64_t noted = audioThreadRequests_.notedSoFar();
   const auto* chunk = audioThreadRequests_.takeChunk();

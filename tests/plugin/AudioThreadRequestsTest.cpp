@@ -16,6 +16,7 @@
 #include "plugin/HostAudioThreadRequests.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ProgramRecord.h"
+#include "plugin/api/ProcessLockImpl.h"
 #include "tests/plugin/RenderingHost.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -24,6 +25,8 @@ using lumo::testing::HostCalls;
 using lumo::testing::RenderingHost;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Two chunks that differ in every byte, of different sizes and stamps.
 struct NotedChunk {
@@ -141,6 +144,79 @@ TEST(AudioThreadRequests, ChunksSetByTwoThreadsOfAPoolLandWhole) {
   const std::vector<unsigned char> landed = host.getChunk();
   EXPECT_EQ(wrong, 0) << "of " << saves.load() << " states saved meanwhile, neither chunk whole";
   EXPECT_TRUE(landed == states[0] || landed == states[1]) << "the chunk landed is neither one whole";
+  RenderingHost::reset();
+}
+
+// The host saves the state on its main thread while a chunk lands: the
+// chunk set on another thread of the host, or from inside a block and
+// landed by the worker, holds the sound for its swap while a render of
+// another audio thread of the host ends. Whichever comes first, the state
+// saved is the one before the chunk or the chunk's, with its own control
+// map (the chunk selects another than the instance's first), and the
+// chunk's stays.
+TEST(AudioThreadRequests, AStateSavedAsAChunkLandsIsTheOneBeforeOrTheChunks) {
+  lumo::testing::TestDataFolder data;
+  RenderingHost::reset();
+  constexpr VstInt32 kBlock = 64;
+  const std::vector<unsigned char> chunk =
+      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/first-note-history.chunk");
+  ASSERT_EQ(chunk.size(), sizeof(ProgramRecord));
+  std::vector<unsigned char> chunkState;
+  {
+    auto plugin = RenderingHost::make();
+    ASSERT_NE(plugin, nullptr);
+    const HostCalls host(*plugin);
+    host.start(48000.0f, kBlock);
+    host.setChunk(chunk);
+    chunkState = host.getChunk();
+  }
+  struct Case {
+    const char* what;
+    bool insideABlock;
+  };
+  const Case cases[] = {{"set on another thread of the host", false}, {"set inside a block", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plugin = RenderingHost::make();
+    ASSERT_NE(plugin, nullptr);
+    const HostCalls host(*plugin);
+    host.start(48000.0f, kBlock);
+    const std::vector<unsigned char> before = host.getChunk();
+    ASSERT_NE(before, chunkState);
+    ProcessLockImpl& processLock = plugin->liveProgram().processLock();
+    // A render under way, which the chunk's swap waits for.
+    std::atomic<bool> rendering{false}, renderEnds{false};
+    std::thread render([&] {
+      const ProcessLockImpl::AudioSection section(processLock);
+      rendering = section.entered();
+      while (!renderEnds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!rendering.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread setting([&] {
+      if (!c.insideABlock) {
+        host.setChunk(chunk);
+        return;
+      }
+      RenderingHost::duringTimeRequest = [&] { host.setChunk(chunk); };
+      host.render(kBlock);
+    });
+    // The chunk holds the sound, waiting for the render.
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!processLock.isProcessLocked() && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(processLock.isProcessLocked()) << "the chunk never came to its swap";
+    std::vector<unsigned char> saved;
+    std::thread saving([&] { saved = host.getChunk(); });
+    // The save on its way (a moment is enough: later, it only waits for the chunk).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    renderEnds = true;
+    render.join();
+    setting.join();
+    saving.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(20000));
+    EXPECT_TRUE(saved == before || saved == chunkState) << "the state saved is neither the one before nor the chunk's";
+    EXPECT_EQ(host.getChunk(), chunkState) << "the state once the chunk has landed";
+  }
   RenderingHost::reset();
 }
 
