@@ -163,13 +163,24 @@ class LumoBrakV final : public AudioEffectX {
   double hostTempo();
   // Re-sends every parameter of the record (the caller is rewriting it).
   void applyProgram(VstInt32 program);
+  // Applies a program on a thread that may wait.
+  void setProgramNow(VstInt32 program);
+  // Whether the host renders in real time on this thread, so that a chunk
+  // or a program set here must not wait: inside our callbacks, or on a
+  // thread scheduled in real time where the host does not say it renders
+  // offline. A thread of neither kind (an offline renderer's own, the
+  // host's main thread) waits for the sound it sets.
+  bool rendersInRealTimeHere();
   // Sets a chunk on a thread that may wait; values set after `since` come
   // after it, and a chunk of a later `order` that landed first stays.
   void setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order);
   // Replaces the record by a chunk's sound (the caller is rewriting it).
   void restoreChunk(const lumo::plugin::ProgramRecord& chunk);
-  // On the worker: the chunk and the program the host set on its audio thread.
+  // On the worker, or in effGetChunk: the chunk and the program the host
+  // set where it renders in real time, not yet carried out.
   void carryOutAudioThreadRequests();
+  // The same, the caller holding requestsCarrier_.
+  void carryOutAudioThreadRequestsNow();
   bool holdsNoLockOfOurs() const;
   static void makeWaitingHostCallsOf(void* plugin);
 
@@ -195,6 +206,11 @@ class LumoBrakV final : public AudioEffectX {
   lumo::plugin::MotionTracks motion_{live_, engineLink_};
   // What the host asked on its audio thread that the worker carries out.
   lumo::plugin::HostAudioThreadRequests audioThreadRequests_;
+  // Held by the one thread carrying them out, or setting a chunk, or
+  // reading the state (a lock of ours: no call into the host meanwhile);
+  // the thread landing a sound is marked.
+  std::mutex requestsCarrier_;
+  std::atomic<pthread_t> carryingThread_{0};
   uint64_t landedChunkOrder_ = 0;  // the latest chunk's place (the record's owner's)
   lumo::plugin::EditorServices services_{
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};

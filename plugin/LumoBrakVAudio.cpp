@@ -49,7 +49,7 @@ void LumoBrakV::setSampleRate(float rate) {
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   EngineThreadScope audioThread(threads_, true);
-  midi_.processEvents(events);
+  midi_.processEvents(events, audioThreadRequests_.pending());
   return 1;
 }
 
@@ -73,6 +73,12 @@ double LumoBrakV::hostTempo() {
 
 void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool accumulate) {
   const VstInt32 frames = std::max<VstInt32>(sampleFrames, 0);
+  // However it ends, MIDI that waits for a sound and came with this block
+  // plays at the start of a later one.
+  struct BlockEnd {
+    MidiInput& midi;
+    ~BlockEnd() { midi.blockEnded(); }
+  } const blockEnd{midi_};
   // Still set: the previous callback did not end normally (or was cut short).
   const bool cutShort = inProcess_ != 0;
   inProcess_ = 1;
@@ -120,6 +126,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (live_.valuesWaiting() || engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() ||
       motion_.meetingWaits())
     ownRecord();
+  // The sound the host set is in place: what it sent after it plays now,
+  // its notes from their frames in this block.
+  if (midi_.awaitsSound() && !audioThreadRequests_.pending()) midi_.playWhatAwaitedTheSound(ownRecord());
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
   // a part at a time, each part rendered before the next is pushed.

@@ -41,7 +41,8 @@ VstIntPtr LumoBrakV::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value
 
 bool LumoBrakV::holdsNoLockOfOurs() const {
   return !lumo::presets::LibraryLock::heldByThisThread() && !live_.ownedByThisThread() &&
-         !ProcessLockImpl::anyHeldByThisThread();
+         !ProcessLockImpl::anyHeldByThisThread() &&
+         pthread_equal(carryingThread_.load(std::memory_order_relaxed), pthread_self()) == 0;
 }
 
 void LumoBrakV::makeWaitingHostCallsOf(void* plugin) { static_cast<LumoBrakV*>(plugin)->makeWaitingHostCalls(); }
@@ -52,8 +53,10 @@ void LumoBrakV::makeWaitingHostCalls() {
                        automateCallsWaiting_.load(std::memory_order_acquire) != 0;
   if (!waiting) return;
   // The host's audio thread leaves them to the worker (its callbacks ask
-  // only the tempo), before anything here touches thread-local storage.
-  if (threads_.onHostAudioThread()) {
+  // only the tempo), before anything here touches thread-local storage: the
+  // thread of its latest callback, or any real-time thread (the threads of
+  // a pool may take turns).
+  if (threads_.onHostAudioThread() || lumo::plugin::EngineThreads::realTimeScheduled()) {
     presetWorker_.requestHostCalls();
     return;
   }

@@ -19,14 +19,18 @@ using lumo::plugin::RecordLock;
 
 void LumoBrakV::setProgram(VstInt32 program) {
   if (program < 0 || program >= numProgramRecords_ || !live_.hasRecord()) return;
-  // On the host's audio thread nothing waits: as a MIDI program change, the
-  // program is applied by the worker. Inside a load or a chunk the caller
-  // owns the record.
-  if (threads_.onHostAudioThread() && !live_.ownedByThisThread()) {
+  // Where the host renders in real time nothing waits: as a MIDI program
+  // change, the program is applied by the worker. Inside a load or a chunk
+  // the caller owns the record.
+  if (!live_.ownedByThisThread() && rendersInRealTimeHere()) {
     audioThreadRequests_.noteProgram(program);
     presetWorker_.requestHostCalls();
     return;
   }
+  setProgramNow(program);
+}
+
+void LumoBrakV::setProgramNow(VstInt32 program) {
   {
     // Applied by the host: the sound's effects get their memory before the
     // record changes owner, and values set meanwhile come after it. Inside
@@ -45,6 +49,17 @@ void LumoBrakV::setProgram(VstInt32 program) {
     applyProgram(program);
   }
   hostHearsProgram();
+}
+
+bool LumoBrakV::rendersInRealTimeHere() {
+  // Inside our callbacks: whatever the host renders, it waits for them.
+  if (threads_.onRealTimeThread()) return true;
+  // A thread the system does not schedule in real time (an offline
+  // renderer's, the host's main thread) may wait.
+  if (!lumo::plugin::EngineThreads::realTimeScheduled()) return false;
+  // A real-time thread outside our callbacks: the host tells whether it
+  // renders offline there. Asked only here, holding none of our locks.
+  return getCurrentProcessLevel() != kVstProcessLevelOffline;
 }
 
 void LumoBrakV::applyProgram(VstInt32 program) {
@@ -77,6 +92,16 @@ bool LumoBrakV::copyProgram(VstInt32 destination) {
 
 VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
   if (data == nullptr || !live_.hasRecord() || !chunkCopy_) return 0;
+  // The state after every chunk and program the host set before: what it
+  // set where it renders in real time and the worker has not carried out
+  // yet is carried out here, and none lands meanwhile, its control map
+  // still to select (a thread that may wait; the host's audio thread reads
+  // what is in place).
+  std::unique_lock<std::mutex> carrying(requestsCarrier_, std::defer_lock);
+  if (threads_.mayWaitOnThisThread() && !live_.ownedByThisThread()) {
+    carrying.lock();
+    if (audioThreadRequests_.pending()) carryOutAudioThreadRequestsNow();
+  }
   const int mapId = controlManager_.currentMapId();
   // The host reads the chunk after this returns, while the audio thread may
   // change the record: it gets a copy that only the next getChunk replaces.
@@ -92,14 +117,26 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   if (data == nullptr || byteSize <= 0 || !live_.hasRecord()) return 0;
   // Values set after this call come after the chunk, wherever it is set.
   const uint64_t since = live_.latestSetting();
-  // On the host's audio thread nothing waits: a copy of the chunk is set by
-  // the worker.
-  if (threads_.onHostAudioThread()) {
-    audioThreadRequests_.noteChunk(data, byteSize, since);
-    presetWorker_.requestHostCalls();
+  // Where the host renders in real time nothing waits: a copy of the chunk
+  // is set by the worker.
+  if (rendersInRealTimeHere()) {
+    if (audioThreadRequests_.noteChunk(data, byteSize, since)) presetWorker_.requestHostCalls();
     return 0;
   }
-  setChunkNow(data, byteSize, since, audioThreadRequests_.nextChunkOrder());
+  {
+    // One chunk lands at a time, and a state saved meanwhile waits for it
+    // (its control map too); the host hears it once that is over. A caller
+    // that owns the record already (the order of the locks puts this one
+    // first) lands it as it is.
+    std::unique_lock<std::mutex> landing(requestsCarrier_, std::defer_lock);
+    std::optional<lumo::plugin::ThreadMarkScope> carrier;
+    if (!live_.ownedByThisThread()) {
+      landing.lock();
+      carrier.emplace(carryingThread_);
+    }
+    setChunkNow(data, byteSize, since, audioThreadRequests_.nextOrder());
+  }
+  makeWaitingHostCalls();
   return 0;
 }
 
@@ -142,10 +179,22 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
 }
 
 void LumoBrakV::carryOutAudioThreadRequests() {
-  if (const auto* chunk = audioThreadRequests_.takeChunk())
-    setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order);
-  const int32_t program = audioThreadRequests_.takeProgram();
-  if (program >= 0) setProgram(program);
+  // The worker and effGetChunk carry them out one at a time, each request
+  // once and in the host's order.
+  const std::lock_guard<std::mutex> carrying(requestsCarrier_);
+  carryOutAudioThreadRequestsNow();
+}
+
+void LumoBrakV::carryOutAudioThreadRequestsNow() {
+  // The host hears the sound once the carrier is free.
+  const lumo::plugin::ThreadMarkScope carrier(carryingThread_);
+  const uint64_t noted = audioThreadRequests_.notedSoFar();
+  const auto* chunk = audioThreadRequests_.takeChunk();
+  const HostAudioThreadRequests::Program program = audioThreadRequests_.takeProgram();
+  if (chunk != nullptr) setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order);
+  // A program chosen before the chunk is part of what the chunk replaced.
+  if (program.program >= 0 && (chunk == nullptr || program.order > chunk->order)) setProgramNow(program.program);
+  audioThreadRequests_.carriedThrough(noted);
 }
 
 ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const ProgramRecord& current, const void* data,

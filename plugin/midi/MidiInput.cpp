@@ -25,12 +25,14 @@ void MidiInput::queueNoteEvent(int note, int velocity, int channel, int frame) {
   notes_.queue(note, velocity, channel, frame);
 }
 
-void MidiInput::processEvents(VstEvents* events) {
+void MidiInput::processEvents(VstEvents* events, bool soundAwaited) {
   if (events == nullptr) return;
   ProcessLockImpl::AudioSection section(program_.processLock());
   const RecordLock record = program_.lockRecord();
   const bool ownsRecord = section.entered() && record;
   if (ownsRecord) catchUpWithPutOffWork();
+  // What waited for a sound now in place comes before what follows it.
+  if (!soundAwaited && awaitsSound()) playWhatAwaitedTheSound(ownsRecord);
   VstEvent* const* slots = eventSlots(*events);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = slots[i];
@@ -47,18 +49,41 @@ void MidiInput::processEvents(VstEvents* events) {
       status = 0xC0;
       data1 = data2;
     }
-    // System messages (MIDI clock among them) belong to no channel.
-    const bool channelMessage = status < 0xF0;
-    const int channel = status & 0x0F;
-    const int filter = program_.dispatch().midiChannelFilter();
-    if (channelMessage && filter > 0 && channel + 1 != filter) continue;
-
-    const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
-    if (ownsRecord)
-      dispatchMidiMessage(kind, channel, data1, data2, frame);
-    else
-      holdBackMidiMessage(kind, channel, data1, data2, frame);
+    // System messages (MIDI clock among them) belong to no channel; the
+    // clock is timed as it comes.
+    if (status >= 0xF0) {
+      const int kind = status == 0xF8 ? 0xF8 : (status & 0xF0);
+      if (ownsRecord)
+        dispatchMidiMessage(kind, 0, data1, data2, frame);
+      else
+        holdBackMidiMessage(kind, 0, data1, data2, frame);
+      continue;
+    }
+    // After a sound still to land the message waits for it, and the MIDI
+    // channel that sound listens on filters it then.
+    if (soundAwaited) {
+      awaitingSound_.keep({status, static_cast<unsigned char>(data1), static_cast<unsigned char>(data2), frame});
+      continue;
+    }
+    takeChannelMessage(status, data1, data2, frame, ownsRecord);
   }
+}
+
+void MidiInput::takeChannelMessage(unsigned char status, int data1, int data2, int frame, bool ownsRecord) {
+  const int channel = status & 0x0F;
+  const int filter = program_.dispatch().midiChannelFilter();
+  if (filter > 0 && channel + 1 != filter) return;
+  const int kind = status & 0xF0;
+  if (ownsRecord)
+    dispatchMidiMessage(kind, channel, data1, data2, frame);
+  else
+    holdBackMidiMessage(kind, channel, data1, data2, frame);
+}
+
+void MidiInput::playWhatAwaitedTheSound(bool ownsRecord) {
+  awaitingSound_.replay([&](unsigned char status, int data1, int data2, int frame) {
+    takeChannelMessage(status, data1, data2, frame, ownsRecord);
+  });
 }
 
 void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame) {

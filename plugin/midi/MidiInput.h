@@ -16,6 +16,7 @@
 #include "platform/vst2/VstInterface.h"
 #include "plugin/controlmaps/ControlManager.h"
 #include "plugin/midi/HeldBackMidi.h"
+#include "plugin/midi/MidiAwaitingSound.h"
 #include "plugin/midi/MidiNRPNHandler.h"
 #include "plugin/midi/MidiNRPNListener.h"
 #include "plugin/midi/MidiPresetSelection.h"
@@ -37,9 +38,18 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // While another thread rewrites the program record (a preset load) or
   // owns it for a moment (a parameter set from the editor), the messages
   // that read or write the record are held back for a later callback.
-  void processEvents(VstEvents* events);
-
+  // While a sound the host set on its audio thread is still to land
+  // (`soundAwaited`), every message but the clock waits for it
+  // (MidiAwaitingSound.h).
+  void processEvents(VstEvents* events, bool soundAwaited);
   // ---- The render (audio thread) ----
+  // The MIDI that waited for a sound now in place, before this block's
+  // notes play; `ownsRecord`: the callback owns the program record.
+  bool awaitsSound() const { return !awaitingSound_.empty(); }
+  void playWhatAwaitedTheSound(bool ownsRecord);
+  // The host block has rendered (or was left silent).
+  void blockEnded() { awaitingSound_.blockEnded(); }
+
   NoteQueue& notes() { return notes_; }
   // What the audio thread put off while another thread owned the record:
   // held-back MIDI, the curves' refresh after a release, tempo settings.
@@ -75,6 +85,9 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
 
  private:
   void queueNoteEvent(int note, int velocity, int channel, int frame);
+  // One channel message (status, data) as it reaches the sound: filtered
+  // by channel, then applied or, without the record, held back.
+  void takeChannelMessage(unsigned char status, int data1, int data2, int frame, bool ownsRecord);
   // One MIDI message of a host block (its kind: the status's high nibble,
   // or 0xF8 for a clock tick) reaching the sound.
   void dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame);
@@ -103,6 +116,8 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // MIDI that reached the audio thread while another thread owned the
   // record, and work it put off then. Audio thread only.
   HeldBackMidi heldBack_;
+  // MIDI sent after a sound the host set on its audio thread, until it lands. Audio thread only.
+  MidiAwaitingSound awaitingSound_;
   bool curvesRefreshPending_ = false;
   bool tempoResendPending_ = false;
   // Chunks set by the host so far: a selection held back before one is dropped.

@@ -10,10 +10,13 @@
 // NoWaitScope, and what would wait (a preset load) goes to the worker.
 //
 // Hosts call the plug-in on their audio thread between its callbacks too
-// (setParameter, setProgram, a chunk): the thread of the latest audio
-// callback is taken for the host's audio thread, unless it is the thread
-// that made the instance (a host that renders where it does everything
-// else, an offline renderer, waits as it always did).
+// (setParameter, setProgram, a chunk): for a value or a call into the host,
+// the thread of the latest audio callback is taken for the host's audio
+// thread, unless it is the thread that made the instance (a host that
+// renders where it does everything else, an offline renderer, waits as it
+// always did). A sound replaced as a whole goes by the thread's scheduling
+// (realTimeScheduled): a render thread of an offline renderer is plainly
+// scheduled, and its chunk is the sound before the call returns.
 //
 // The marks live in the plug-in object, not in thread-local storage: a
 // thread's first touch of a loaded module's thread-local storage has the C
@@ -25,6 +28,7 @@
 // nothing would take what it handed over.
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 
@@ -45,6 +49,16 @@ class EngineThreads {
   // is not the thread that made the instance.
   bool onHostAudioThread() const {
     return isThisThread(realTime_) || (isThisThread(hostAudio_) && !pthread_equal(creator_, pthread_self()));
+  }
+
+  // The calling thread is scheduled in real time (FIFO, round robin or
+  // deadline), as a host's audio thread is; one system call, no lock.
+  static bool realTimeScheduled() {
+    constexpr int kDeadline = 6;  // SCHED_DEADLINE, which older C library headers lack
+    const int policy = ::sched_getscheduler(0);
+    if (policy < 0) return false;
+    const int plain = policy & ~SCHED_RESET_ON_FORK;
+    return plain == SCHED_FIFO || plain == SCHED_RR || plain == kDeadline;
   }
 
   // Any thread: the host resumed, or called back since it last suspended.

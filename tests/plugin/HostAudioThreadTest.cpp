@@ -93,7 +93,9 @@ struct AutomatingHost {
   // Run inside audioMasterGetTime asked on the audio thread.
   static inline std::function<void()> duringTimeRequest;
   static inline VstTimeInfo timeInfo{};
-  // Requests the plug-in made on the audio thread other than the time.
+  // Requests the plug-in made on the audio thread other than the time and
+  // the process level (the question a host answers on that thread, which a
+  // chunk or a program set there asks).
   static inline std::atomic<int> audioThreadRequests{0};
   // audioMasterAutomate from other threads: how many, and the latest value per index.
   static inline std::atomic<int> automations{0};
@@ -127,6 +129,8 @@ struct AutomatingHost {
       if (duringTimeRequest) duringTimeRequest();
       return reinterpret_cast<VstIntPtr>(&timeInfo);
     }
+    if (opcode == audioMasterGetCurrentProcessLevel)
+      return onAudioThread ? kVstProcessLevelRealtime : kVstProcessLevelUser;
     if (onAudioThread) audioThreadRequests.fetch_add(1);
     if (!onAudioThread && opcode == audioMasterAutomate && index >= 0 && index < kHostParameterCount) {
       automated[index] = opt;
@@ -185,6 +189,18 @@ void becomeTheAudioThread() {
   sched_param parameters{};
   parameters.sched_priority = 80;
   ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters);  // refused: plain scheduling
+}
+
+// Whether this system lets a thread be scheduled in real time (else a
+// plain thread's chunks and programs are set at once, and may wait).
+bool realTimeSchedulingPermitted() {
+  bool permitted = false;
+  std::thread([&] {
+    sched_param parameters{};
+    parameters.sched_priority = 1;
+    permitted = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters) == 0;
+  }).join();
+  return permitted;
 }
 
 // Another thread of the host (its GUI or state thread) that, when asked,
@@ -429,6 +445,8 @@ TEST_F(HostAudioThread, ItsCallsNeitherAllocateNorMapNorWaitWhileAnotherThreadLo
 // nothing, allocates and maps nothing, and the program is applied a moment
 // later, off the audio thread (the host hears all its parameters).
 TEST_F(HostAudioThread, SetProgramOnTheAudioThreadWaitsForNothingAndIsAppliedAfterwards) {
+  if (!realTimeSchedulingPermitted())
+    GTEST_SKIP() << "the system refuses real-time scheduling: the host's audio thread would be a plain one";
   struct Case {
     const char* what;
     std::function<void(std::atomic<bool>& holding, std::atomic<bool>& letGo)> hold;  // on the GUI thread
@@ -485,6 +503,8 @@ TEST_F(HostAudioThread, SetProgramOnTheAudioThreadWaitsForNothingAndIsAppliedAft
 // chunk lands a moment later, under a value the host set after it, and
 // under a chunk another thread set after it.
 TEST_F(HostAudioThread, AChunkSetOnTheAudioThreadWaitsForNothingAndLandsInItsOrder) {
+  if (!realTimeSchedulingPermitted())
+    GTEST_SKIP() << "the system refuses real-time scheduling: the host's audio thread would be a plain one";
   ProgramRecord later;
   std::memcpy(&later, chunk.data(), sizeof later);
   later.cutoff = 0.45f;
