@@ -10,6 +10,7 @@
 // 1, 4, 11 and 64, the bank selects (0, 32) and the program change. They are
 // played after the list, in that order; other messages beyond it are dropped.
 
+#include "plugin/midi/LatestLastingControls.h"
 
 namespace lumo::plugin {
 
@@ -29,8 +30,7 @@ class HeldBackMidi {
       list_[count_++] = message;
       return;
     }
-    const int control = keptControlOf(message);
-    if (control >= 0) kept_[control] = Kept{true, message};
+    lasting_.keep(message.kind, message.data1, message);
   }
 
   bool empty() const { return count_ == 0; }
@@ -43,38 +43,13 @@ class HeldBackMidi {
     const int count = count_;
     count_ = 0;
     for (int i = 0; i < count; ++i) play(list_[i]);
-    for (Kept& kept : kept_) {
-      if (!kept.held) continue;
-      kept.held = false;
-      play(kept.message);
-    }
+    lasting_.replay(play);
   }
 
  private:
-  static constexpr int kKeptControls = 8;
-  struct Kept {
-    bool held = false;
-    Message message;
-  };
-
-  static int keptControlOf(const Message& m) {
-    if (m.kind == 0xE0) return 0;
-    if (m.kind == 0xC0) return 7;
-    if (m.kind != 0xB0) return -1;
-    switch (m.data1) {
-      case 1: return 1;
-      case 4: return 2;
-      case 11: return 3;
-      case 64: return 4;
-      case 0: return 5;
-      case 32: return 6;
-      default: return -1;
-    }
-  }
-
   Message list_[kCapacity];
   int count_ = 0;
-  Kept kept_[kKeptControls];
+  LatestLastingControls<Message> lasting_;
 };
 
 }  // namespace lumo::plugin

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "plugin/midi/LatestLastingControls.h"
+
 namespace lumo::plugin {
 
 class MidiAwaitingSound {
@@ -44,8 +46,7 @@ class MidiAwaitingSound {
         if (isNoteOn(list_[i])) list_[i].status = 0;
       return;
     }
-    const int control = keptControlOf(message);
-    if (control >= 0) kept_[control] = Kept{true, message};
+    lasting_.keep(kindOf(message), message.data1, message);
   }
 
   bool empty() const { return count_ == 0; }
@@ -63,20 +64,10 @@ class MidiAwaitingSound {
       const Message& m = list_[i];
       if (m.status != 0) play(m.status, m.data1, m.data2, i < earlier ? 0 : m.frame);
     }
-    for (Kept& kept : kept_) {
-      if (!kept.held) continue;
-      kept.held = false;
-      play(kept.message.status, kept.message.data1, kept.message.data2, 0);
-    }
+    lasting_.replay([&](const Message& m) { play(m.status, m.data1, m.data2, 0); });
   }
 
  private:
-  static constexpr int kKeptControls = 8;
-  struct Kept {
-    bool held = false;
-    Message message;
-  };
-
   static int kindOf(const Message& m) { return m.status & 0xF0; }
   static bool isNoteOn(const Message& m) { return kindOf(m) == 0x90 && m.data2 > 0; }
   static bool isRelease(const Message& m) { return kindOf(m) == 0x80 || (kindOf(m) == 0x90 && m.data2 == 0); }
@@ -92,25 +83,10 @@ class MidiAwaitingSound {
     }
   }
 
-  static int keptControlOf(const Message& m) {
-    if (kindOf(m) == 0xE0) return 0;
-    if (kindOf(m) == 0xC0) return 7;
-    if (kindOf(m) != 0xB0) return -1;
-    switch (m.data1) {
-      case 1: return 1;
-      case 4: return 2;
-      case 11: return 3;
-      case 64: return 4;
-      case 0: return 5;
-      case 32: return 6;
-      default: return -1;
-    }
-  }
-
   Message list_[kCapacity];
   int count_ = 0;
   int fromEarlierBlocks_ = 0;
-  Kept kept_[kKeptControls];
+  LatestLastingControls<Message> lasting_;
 };
 
 }  // namespace lumo::plugin

@@ -33,24 +33,6 @@ inline constexpr const char* kAskedSoundLostMessage =
     "That was the sound you asked to save before a program change replaced it with another preset: it is not "
     "kept, and saving again would store the other preset's sound instead.";
 
-juce::String storedUnder(const std::string (&names)[3]) {
-  return "bank \"" + juce::String::fromUTF8(names[0].c_str()) + "\", sub-bank \"" +
-         juce::String::fromUTF8(names[1].c_str()) + "\", preset \"" + juce::String::fromUTF8(names[2].c_str()) + "\"";
-}
-
-// The session's listeners leave its place to the save while it lives, as
-// during any save. Under the library lock.
-class SaveWaiting {
- public:
-  explicit SaveWaiting(int& depth) : depth_(depth) { ++depth_; }
-  ~SaveWaiting() { --depth_; }
-  SaveWaiting(const SaveWaiting&) = delete;
-  SaveWaiting& operator=(const SaveWaiting&) = delete;
-
- private:
-  int& depth_;
-};
-
 }  // namespace
 
 int32_t PresetSession::saveBehindProgramChanges(int32_t (PresetSession::*save)()) {
@@ -67,7 +49,7 @@ int32_t PresetSession::saveBehindProgramChanges(int32_t (PresetSession::*save)()
   for (;;) {
     {
       const LibraryLock libraryLock;
-      const SaveWaiting waiting(savesUnderWay_);
+      const SaveUnderWay waiting(savesUnderWay_);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::max(Clock::duration::zero(), deadline - Clock::now()));
       const BankLibrary::ChangeScope change(*lib, nullptr, left);
@@ -126,7 +108,7 @@ int32_t PresetSession::storeAsAsked(const AskedSave& asked, int32_t (PresetSessi
   }
   warnUser(kSavedTitle,
            "A program change replaced this sound while another program kept the preset library busy. The sound "
-           "was saved as it was when you asked: " + storedUnder(stored.names) + ".");
+           "was saved as it was when you asked: " + namedAs(stored.names) + ".");
   return 0;
 }
 

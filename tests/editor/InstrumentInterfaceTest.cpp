@@ -35,6 +35,15 @@ struct NamedHost {
   }
 };
 
+// The warning boxes among what the dialogs were asked to show.
+using ShownBox = lumo::presets::RecordingUserDialogs::Shown;
+std::vector<ShownBox> warningBoxes(const lumo::presets::RecordingUserDialogs& dialogs) {
+  std::vector<ShownBox> boxes;
+  for (const ShownBox& shown : dialogs.shown())
+    if (shown.kind == lumo::presets::RecordingUserDialogs::Kind::Warning) boxes.push_back(shown);
+  return boxes;
+}
+
 class InstrumentInterfaceTest : public EditorTest {
  protected:
   // The two bridge objects on the fixture's plug-in, without an editor.
@@ -160,9 +169,7 @@ TEST_F(InstrumentInterfaceTest, AnExportTheDiskCannotTakeIsToldAndLeavesNoFile) 
     (disk.*fill.fill)();
     dialogs.forget();
     instrument->exportPreset();
-    std::vector<lumo::presets::RecordingUserDialogs::Shown> boxes;
-    for (const auto& shown : dialogs.shown())
-      if (shown.kind == lumo::presets::RecordingUserDialogs::Kind::Warning) boxes.push_back(shown);
+    const std::vector<ShownBox> boxes = warningBoxes(dialogs);
     ASSERT_EQ(boxes.size(), 1u) << "the failed export said nothing";
     EXPECT_EQ(boxes[0].title, "Export failed");
     EXPECT_TRUE(boxes[0].text.contains("The preset could not be exported: the disk is full")) << boxes[0].text;
@@ -207,9 +214,7 @@ TEST_F(InstrumentInterfaceTest, AnExportThatCannotMakeItsFileSaysWhy) {
     dialogs.forget();
     dialogs.fileToSave = c.chosen;
     instrument->exportPreset();
-    std::vector<lumo::presets::RecordingUserDialogs::Shown> boxes;
-    for (const auto& shown : dialogs.shown())
-      if (shown.kind == lumo::presets::RecordingUserDialogs::Kind::Warning) boxes.push_back(shown);
+    const std::vector<ShownBox> boxes = warningBoxes(dialogs);
     ASSERT_EQ(boxes.size(), 1u) << "the failed export said nothing";
     EXPECT_EQ(boxes[0].title, "Export failed");
     EXPECT_EQ(boxes[0].text, juce::String("The preset could not be exported: ") + c.reason);

@@ -91,7 +91,7 @@ TEST(AudioThreadRequests, ChunksSetByTwoThreadsOfAPoolLandWhole) {
   constexpr VstInt32 kBlock = 64;
   // A chunk of scrambled bytes (every value is held to its range), and the same bytes backwards.
   const std::vector<unsigned char> scrambled =
-      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/first-note-history.chunk");
+      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk");
   const std::vector<unsigned char> chunks[2] = {scrambled,
                                                 std::vector<unsigned char>(scrambled.rbegin(), scrambled.rend())};
   // Each chunk's state, set on the thread that made an instance.
@@ -159,7 +159,7 @@ TEST(AudioThreadRequests, AStateSavedAsAChunkLandsIsTheOneBeforeOrTheChunks) {
   RenderingHost::reset();
   constexpr VstInt32 kBlock = 64;
   const std::vector<unsigned char> chunk =
-      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/first-note-history.chunk");
+      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk");
   ASSERT_EQ(chunk.size(), sizeof(ProgramRecord));
   std::vector<unsigned char> chunkState;
   {

@@ -95,6 +95,15 @@ class AudioThreadSound : public ::testing::Test {
     return host.getChunk();
   }
 
+  // Where the host can set its chunk on this system: between blocks only
+  // where a thread may be scheduled in real time (else a plain thread's
+  // chunk is set at once, which tells nothing here).
+  std::vector<SetAt> placesToSetAt() const {
+    if (realTime) return {SetAt::BetweenBlocks, SetAt::InsideABlock};
+    std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
+    return {SetAt::InsideABlock};
+  }
+
   // Runs `calls` on the host's audio thread: a thread of its own,
   // real-time scheduled; `calls` is given the way to set a chunk there.
   void onTheAudioThread(SetAt where, const HostCalls& host,
@@ -164,12 +173,8 @@ TEST_F(AudioThreadSound, ANoteStruckAfterAChunkSoundsWithItAndIsNotReleasedAsItL
   }
   ASSERT_GT(heard, 0.05f);
 
-  for (const SetAt where : {SetAt::BetweenBlocks, SetAt::InsideABlock}) {
+  for (const SetAt where : placesToSetAt()) {
     SCOPED_TRACE(nameOf(where));
-    if (where == SetAt::BetweenBlocks && !realTime) {
-      std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
-      continue;
-    }
     auto plugin = started();
     ASSERT_NE(plugin, nullptr);
     const HostCalls host(*plugin);
@@ -217,12 +222,8 @@ TEST_F(AudioThreadSound, ANoteStruckAfterAChunkSoundsWithItAndIsNotReleasedAsItL
 TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
   const std::vector<unsigned char> chunk = chunkWith({{CUT_OFF, kChunkCutoff}});
   ASSERT_FALSE(chunk.empty());
-  for (const SetAt where : {SetAt::BetweenBlocks, SetAt::InsideABlock}) {
+  for (const SetAt where : placesToSetAt()) {
     SCOPED_TRACE(nameOf(where));
-    if (where == SetAt::BetweenBlocks && !realTime) {
-      std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
-      continue;
-    }
     auto plugin = started();
     ASSERT_NE(plugin, nullptr);
     const HostCalls host(*plugin);
@@ -281,13 +282,9 @@ TEST_F(AudioThreadSound, AStateSavedAfterAChunkSetOnTheAudioThreadIsTheChunks) {
     int rounds;
   };
   const Case cases[] = {{"the worker idle", false, 15}, {"the worker busy with a load", true, 2}};
-  for (const SetAt where : {SetAt::BetweenBlocks, SetAt::InsideABlock}) {
+  for (const SetAt where : placesToSetAt()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(nameOf(where)) + ", " + c.what);
-      if (where == SetAt::BetweenBlocks && !realTime) {
-        std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
-        continue;
-      }
       for (int round = 0; round < c.rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto plugin = started();

@@ -92,6 +92,28 @@ struct LockNotingDialogs : lumo::presets::RecordingUserDialogs {
   }
 };
 
+// Returns once a thread of this process (a save) holds the library and has
+// had a moment to start waiting for the other process's lock file.
+void waitUntilTheSaveHoldsTheLibrary() {
+  for (;;) {
+    const lumo::presets::LibraryLock::Attempt free;
+    if (!free) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Renders one block on this thread, the host's audio thread, with a MIDI
+// program change at its start.
+void playProgramChangeBlock(LumoBrakV& plugin, unsigned char program) {
+  std::vector<float> left(256), right(256);
+  float* outputs[] = {left.data(), right.data()};
+  MidiEventList events;
+  events.add(0, 0xC0, program);
+  plugin.processEvents(events.get());
+  plugin.processReplacing(nullptr, outputs, 256);
+}
+
 TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   buildLibrary();
   auto plugin = make();
@@ -163,21 +185,10 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   ASSERT_TRUE(other.held());
   std::promise<int32_t> saved;
   std::thread gui([&] { saved.set_value(plugin->presetSession().savePresetText()); });
-  // The save holds this process's library and waits for the other process.
-  for (;;) {
-    const lumo::presets::LibraryLock::Attempt free;
-    if (!free) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitUntilTheSaveHoldsTheLibrary();
 
   const auto asked = std::chrono::steady_clock::now();
-  std::vector<float> left(256), right(256);
-  float* outputs[] = {left.data(), right.data()};
-  MidiEventList events;
-  events.add(0, 0xC0, 1);  // Pads/Lead/Choir
-  plugin->processEvents(events.get());
-  plugin->processReplacing(nullptr, outputs, 256);
+  playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Choir
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_EQ(current(*plugin), "Pads/Lead/Choir");
@@ -286,21 +297,10 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     ASSERT_TRUE(other.held());
     std::promise<int32_t> saved;
     std::thread gui([&] { saved.set_value(c.save(session)); });
-    // The save holds this process's library and waits for the other process.
-    for (;;) {
-      const lumo::presets::LibraryLock::Attempt free;
-      if (!free) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitUntilTheSaveHoldsTheLibrary();
 
     const auto asked = std::chrono::steady_clock::now();
-    std::vector<float> left(256), right(256);
-    float* outputs[] = {left.data(), right.data()};
-    MidiEventList events;
-    events.add(0, 0xC0, 1);  // Pads/Lead/Hum
-    plugin->processEvents(events.get());
-    plugin->processReplacing(nullptr, outputs, 256);
+    playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
     const auto loaded = std::chrono::steady_clock::now();
     // (The names wait for the library, which the save may hold again.)

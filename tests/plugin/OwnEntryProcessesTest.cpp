@@ -18,15 +18,14 @@
 #include "plugin/model/ProgramRecord.h"
 
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoPeerHosts.h"
 #include "tests/support/LibraryTree.h"
-#include "tests/support/PeerProcess.h"
 
 // A namespace of its own: the suite's files are built as one.
 namespace own_entry_test {
 namespace {
 
 using lumo::testing::LibraryTree;
-using lumo::testing::PeerProcess;
 using lumo::testing::presetsOnDisk;
 using lumo::testing::TestDataFolder;
 using Disk = lumo::testing::PresetsOnDisk;
@@ -34,17 +33,8 @@ using Disk = lumo::testing::PresetsOnDisk;
 // A's preset, Default1/Default0/Default0 (0.101), has two neighbours in its
 // sub-bank, a sub-bank beside it and a namesake in the other bank.
 void buildLibrary(const TestDataFolder& data) {
-  const LibraryTree tree(data);
-  tree.addBank(0, "Default1");
-  tree.addSubBank(0, 0, "Default0");
-  tree.addPreset(0, 0, 0, "Default0", "VOLUME 0.101\n");
-  tree.addPreset(0, 0, 1, "Default1", "VOLUME 0.102\n");
-  tree.addPreset(0, 0, 2, "Default2", "VOLUME 0.105\n");
-  tree.addSubBank(0, 1, "Keep");
-  tree.addPreset(0, 1, 0, "Keep0", "VOLUME 0.104\n");
-  tree.addBank(1, "Other");
-  tree.addSubBank(1, 0, "Default0");
-  tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
+  lumo::testing::buildTwoHostLibrary(data);
+  LibraryTree(data).addPreset(0, 0, 2, "Default2", "VOLUME 0.105\n");
 }
 
 // What B does to A's entry.
@@ -89,28 +79,14 @@ std::string named(const std::string& bank, const std::string& sub = "", const st
   return text;
 }
 
-// Hosts A and B on a data folder of their own, built before they start.
-struct Hosts {
+// A data folder of its own with the library built in it.
+struct BuiltLibrary {
   TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
-  const bool built = (buildLibrary(data), true);
-  PeerProcess a{LUMO_PLUGIN_PEER};
-  PeerProcess b{LUMO_PLUGIN_PEER};
-
-  Hosts() { ready(); }
-  void ready() {
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-  }
-  void byB(const std::vector<std::string>& steps) {
-    for (const std::string& step : steps) ASSERT_EQ(b.ask(step), "0") << step;
-  }
-  ~Hosts() {
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
-  }
+  BuiltLibrary() { buildLibrary(data); }
 };
+
+// Hosts A and B on a data folder of their own, built before they start.
+struct Hosts : BuiltLibrary, lumo::testing::TwoPeerHosts {};
 
 // A stands on its preset; B changes the library; A's tool bar deletes or
 // saves into "this" preset, sub-bank or bank.

@@ -91,7 +91,7 @@ class RenderThread : public ::testing::Test {
 
   lumo::testing::TestDataFolder data;
   const std::vector<unsigned char> chunk =
-      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/first-note-history.chunk");
+      lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk");
 };
 
 TEST_F(RenderThread, AChunkOrProgramSetWhereTheHostDoesNotRenderInRealTimeIsTheSoundAtOnce) {

@@ -11,67 +11,36 @@
 // disk for no birth times (and no generations), and on real such file
 // systems mounted for the test.
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/plugin/FolderMarks.h"
+#include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoPeerHosts.h"
 #include "tests/support/LibraryTree.h"
-#include "tests/support/PeerProcess.h"
 #include "tests/support/ScratchFileSystem.h"
 
 // A namespace of its own: the suite's files are built as one.
 namespace reused_number_test {
 namespace {
 
+using lumo::testing::givesGenerations;
+using lumo::testing::keepsBirthTimes;
 using lumo::testing::LibraryTree;
-using lumo::testing::PeerProcess;
+using lumo::testing::presetFolders;
+using lumo::testing::presetsOnDisk;
 using lumo::testing::ScratchFileSystem;
 using lumo::testing::TestDataFolder;
+using lumo::testing::TwoPeerHosts;
 
-using Disk = std::map<std::string, std::string>;  // "Bank/Sub/Preset" -> volume
+using Disk = lumo::testing::PresetsOnDisk;
 
 const std::vector<std::string> kWithoutBirthTimes = {"--without-birth-times"};
 const std::vector<std::string> kWithoutMarks = {"--without-birth-times", "--without-generations"};
-
-// The volume a preset file holds, to four places ("" without one).
-std::string volumeOf(const std::string& parameters) {
-  const std::size_t at = parameters.find("VOLUME ");
-  if (at == std::string::npos) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", std::stod(parameters.substr(at + 7)));
-  return text;
-}
-
-// Every preset folder on disk by its names.
-std::map<std::string, juce::File> presetFolders(const TestDataFolder& data) {
-  using lumo::testing::nameIn;
-  std::map<std::string, juce::File> found;
-  for (const juce::File& bank : data.file("save").findChildFiles(juce::File::findDirectories, false, "P*"))
-    for (const juce::File& sub : bank.findChildFiles(juce::File::findDirectories, false, "B*"))
-      for (const juce::File& preset : sub.findChildFiles(juce::File::findDirectories, false, "I*")) {
-        const std::string entry = nameIn(bank.getChildFile("NomPreset")) + "/" + nameIn(sub.getChildFile("NomBanque")) +
-                                  "/" + nameIn(preset.getChildFile("NomInstrument"));
-        EXPECT_EQ(found.count(entry), 0u) << entry << " is on disk twice";
-        found[entry] = preset;
-      }
-  return found;
-}
-
-Disk soundsByName(const TestDataFolder& data) {
-  Disk sounds;
-  for (const auto& [entry, folder] : presetFolders(data))
-    sounds[entry] = volumeOf(lumo::testing::readBytes(folder.getChildFile("Parametres")));
-  return sounds;
-}
 
 ino_t folderNumber(const juce::File& folder) {
   struct stat status {};
@@ -90,20 +59,6 @@ bool reusesFolderNumbers(const juce::File& parent) {
     scratch.deleteRecursively();
   }
   return reused;
-}
-
-bool givesGenerations(const juce::File& folder) {
-  const int opened = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  long generation = 0;
-  const bool given = opened >= 0 && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0;
-  if (opened >= 0) ::close(opened);
-  return given;
-}
-
-bool keepsBirthTimes(const juce::File& folder) {
-  struct statx status {};
-  return ::statx(AT_FDCWD, folder.getFullPathName().toRawUTF8(), 0, STATX_BTIME, &status) == 0 &&
-         (status.stx_mask & STATX_BTIME) != 0;
 }
 
 // How the name files hold the names: as an entry's creation writes them,
@@ -152,36 +107,30 @@ int playRounds(const juce::File& parent, const Rounds& rounds) {
     SCOPED_TRACE("round " + std::to_string(round));
     TestDataFolder data(parent);  // the processes inherit $LUMO_DATA_DIR
     buildLibrary(data, rounds.names);
-    PeerProcess a(LUMO_PLUGIN_PEER, options), b(LUMO_PLUGIN_PEER, options);
-    EXPECT_EQ(a.readLine(), "ready");
-    EXPECT_EQ(b.readLine(), "ready");
-    EXPECT_EQ(a.ask("select Default1 Default0 Default0"), "0");
+    TwoPeerHosts hosts(options);
+    EXPECT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
     const ino_t loaded = folderNumber(presetFolders(data)["Default1/Default0/Default0"]);
     EXPECT_NE(loaded, 0u);
 
-    EXPECT_EQ(b.ask("delete Default1 Default0 Default0"), "0");
-    const std::string made = b.ask("save-new Default1 Default0 0.3");
+    EXPECT_EQ(hosts.b.ask("delete Default1 Default0 Default0"), "0");
+    const std::string made = hosts.b.ask("save-new Default1 Default0 0.3");
     EXPECT_EQ(made.substr(0, 2), "0 ") << made;
     const std::string byB = made.substr(2);
     if (folderNumber(presetFolders(data)[byB]) == loaded) ++reused;
 
     // A's preset is gone: A is told, and its sound goes into a new preset
     // beside B's.
-    const std::string saved = a.ask("save 0.25");
-    const std::string mine = a.ask("names");
+    const std::string saved = hosts.a.ask("save 0.25");
+    const std::string mine = hosts.a.ask("names");
     EXPECT_NE(mine, byB);
     EXPECT_EQ(saved, "0 " + remade(rounds.remadeLevel, mine));
-    EXPECT_EQ(soundsByName(data), (Disk{{"Default1/Default0/Default1", "0.1020"}, {byB, "0.3000"}, {mine, "0.2500"}}));
+    EXPECT_EQ(presetsOnDisk(data), (Disk{{"Default1/Default0/Default1", "0.1020"}, {byB, "0.3000"}, {mine, "0.2500"}}));
 
     // That new preset is A's own from now on: the next save goes there.
-    EXPECT_EQ(a.ask("save 0.26"), "0");
-    EXPECT_EQ(a.ask("names"), mine);
-    EXPECT_EQ(soundsByName(data), (Disk{{"Default1/Default0/Default1", "0.1020"}, {byB, "0.3000"}, {mine, "0.2600"}}));
+    EXPECT_EQ(hosts.a.ask("save 0.26"), "0");
+    EXPECT_EQ(hosts.a.ask("names"), mine);
+    EXPECT_EQ(presetsOnDisk(data), (Disk{{"Default1/Default0/Default1", "0.1020"}, {byB, "0.3000"}, {mine, "0.2600"}}));
 
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
   }
   return reused;
 }
@@ -294,24 +243,18 @@ void followRenamesAndSaves(const juce::File& parent, const std::vector<std::stri
     SCOPED_TRACE(c.what);
     TestDataFolder data(parent);
     buildLibrary(data, c.names);
-    PeerProcess a(LUMO_PLUGIN_PEER, options), b(LUMO_PLUGIN_PEER, options);
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
-    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step).substr(0, 1), "0") << step;
-    EXPECT_EQ(a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
-    EXPECT_EQ(a.ask("names"), c.namesAfter);
-    EXPECT_EQ(soundsByName(data), c.disk);
+    TwoPeerHosts hosts(options);
+    ASSERT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
+    for (const std::string& step : c.byB) ASSERT_EQ(hosts.b.ask(step).substr(0, 1), "0") << step;
+    EXPECT_EQ(hosts.a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
+    EXPECT_EQ(hosts.a.ask("names"), c.namesAfter);
+    EXPECT_EQ(presetsOnDisk(data), c.disk);
     // A's own saves keep it on its preset.
-    EXPECT_EQ(a.ask("save 0.26"), "0");
-    EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(hosts.a.ask("save 0.26"), "0");
+    EXPECT_EQ(hosts.a.ask("names"), c.namesAfter);
     Disk after = c.disk;
     after[c.namesAfter] = "0.2600";
-    EXPECT_EQ(soundsByName(data), after);
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
+    EXPECT_EQ(presetsOnDisk(data), after);
   }
 }
 

@@ -6,11 +6,6 @@
 // of. It never overwrites another preset and never stores the sound twice.
 // A rename A asks for meanwhile is refused and leaves A on its own preset.
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,17 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "tests/plugin/FolderMarks.h"
 #include "tests/plugin/PresetsOnDisk.h"
-#include "tests/support/LibraryTree.h"
-#include "tests/support/PeerProcess.h"
+#include "tests/plugin/TwoPeerHosts.h"
 
 // A namespace of its own: the suite's files are built as one.
 namespace saved_entry_test {
 namespace {
 
-using lumo::testing::LibraryTree;
-using lumo::testing::PeerProcess;
+using lumo::testing::buildTwoHostLibrary;
+using lumo::testing::givesGenerations;
 using lumo::testing::TestDataFolder;
+using lumo::testing::TwoPeerHosts;
 
 using Disk = lumo::testing::PresetsOnDisk;
 using lumo::testing::presetsOnDisk;
@@ -49,21 +45,6 @@ std::string remade(const std::string& what, const std::string& bank, const std::
          "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
 }
 
-// A's preset, Default1/Default0/Default0, has a neighbour in its sub-bank,
-// another sub-bank beside it and a namesake in another bank.
-void buildLibrary(const TestDataFolder& data) {
-  const LibraryTree tree(data);
-  tree.addBank(0, "Default1");
-  tree.addSubBank(0, 0, "Default0");
-  tree.addPreset(0, 0, 0, "Default0", "VOLUME 0.101\n");
-  tree.addPreset(0, 0, 1, "Default1", "VOLUME 0.102\n");
-  tree.addSubBank(0, 1, "Keep");
-  tree.addPreset(0, 1, 0, "Keep0", "VOLUME 0.104\n");
-  tree.addBank(1, "Other");
-  tree.addSubBank(1, 0, "Default0");
-  tree.addPreset(1, 0, 0, "Default0", "VOLUME 0.103\n");
-}
-
 // The hosts as the file system lets them tell folders apart: by the birth
 // time, or by the generation alone, as on file systems that keep no birth
 // times (ReusedFolderNumberTest.cpp has those that keep neither). Another
@@ -77,14 +58,6 @@ const FolderMarks kFolderMarks[] = {
     {"birth times", {}, false},
     {"generations", {"--without-birth-times"}, true},
 };
-
-bool givesGenerations(const juce::File& folder) {
-  const int opened = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  long generation = 0;
-  const bool given = opened >= 0 && ::ioctl(opened, FS_IOC_GETVERSION, &generation) == 0;
-  if (opened >= 0) ::close(opened);
-  return given;
-}
 
 // Every case with every way of telling folders apart that the test data
 // folder's file system offers.
@@ -224,25 +197,19 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
   for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
     SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
-    buildLibrary(data);
+    buildTwoHostLibrary(data);  // A's preset, a neighbour, a sub-bank beside them, a namesake
     ASSERT_EQ(presetsOnDisk(data), seeded);
 
-    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
-    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
+    TwoPeerHosts hosts(marks.options);
+    ASSERT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
+    ASSERT_NO_FATAL_FAILURE(hosts.byB(c.byB));
     if (c.renameFirst) {
-      EXPECT_EQ(a.ask("rename-current 2 Mine"), kRefused);
-      EXPECT_EQ(a.ask("names"), c.namesAfterRefusal) << "the refusal moved A's session";
+      EXPECT_EQ(hosts.a.ask("rename-current 2 Mine"), kRefused);
+      EXPECT_EQ(hosts.a.ask("names"), c.namesAfterRefusal) << "the refusal moved A's session";
     }
-    EXPECT_EQ(a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
-    EXPECT_EQ(a.ask("names"), c.namesAfter);
+    EXPECT_EQ(hosts.a.ask("save 0.25"), c.told.empty() ? std::string("0") : "0 " + c.told);
+    EXPECT_EQ(hosts.a.ask("names"), c.namesAfter);
     EXPECT_EQ(presetsOnDisk(data), c.disk);
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
   }
 }
 
@@ -284,21 +251,15 @@ TEST(SavedEntryProcessesTest, AHostTakingUpAnothersChangesFollowsItsPreset) {
   for (const auto& [c, marks] : withEveryFolderMarks(cases)) {
     SCOPED_TRACE(std::string(c.what) + ", folders told apart by " + marks.what);
     TestDataFolder data;
-    buildLibrary(data);
-    PeerProcess a(LUMO_PLUGIN_PEER, marks.options), b(LUMO_PLUGIN_PEER, marks.options);
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
-    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
-    ASSERT_EQ(a.ask("sync"), "synced");
-    EXPECT_EQ(a.ask("names"), c.namesAfter);
-    EXPECT_EQ(a.ask("where"), c.namesAfter);
-    EXPECT_EQ(a.ask("save 0.25"), "0");
+    buildTwoHostLibrary(data);
+    TwoPeerHosts hosts(marks.options);
+    ASSERT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
+    ASSERT_NO_FATAL_FAILURE(hosts.byB(c.byB));
+    ASSERT_EQ(hosts.a.ask("sync"), "synced");
+    EXPECT_EQ(hosts.a.ask("names"), c.namesAfter);
+    EXPECT_EQ(hosts.a.ask("where"), c.namesAfter);
+    EXPECT_EQ(hosts.a.ask("save 0.25"), "0");
     EXPECT_EQ(presetsOnDisk(data), c.disk);
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
   }
 }
 
@@ -332,19 +293,13 @@ TEST(SavedEntryProcessesTest, TheSaveAfterOneThatMadeThePresetAgainGoesIntoTheNe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDataFolder data;
-    buildLibrary(data);
-    PeerProcess a(LUMO_PLUGIN_PEER), b(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(a.readLine(), "ready");
-    ASSERT_EQ(b.readLine(), "ready");
-    ASSERT_EQ(a.ask("select Default1 Default0 Default0"), "0");
-    for (const std::string& step : c.byB) ASSERT_EQ(b.ask(step), "0") << step;
-    ASSERT_EQ(a.ask("save 0.25"), "0 " + c.toldFirst);
-    EXPECT_EQ(a.ask("save 0.30"), "0") << "the second save did not go into the preset the first one made";
+    buildTwoHostLibrary(data);
+    TwoPeerHosts hosts;
+    ASSERT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
+    ASSERT_NO_FATAL_FAILURE(hosts.byB(c.byB));
+    ASSERT_EQ(hosts.a.ask("save 0.25"), "0 " + c.toldFirst);
+    EXPECT_EQ(hosts.a.ask("save 0.30"), "0") << "the second save did not go into the preset the first one made";
     EXPECT_EQ(presetsOnDisk(data), c.disk);
-    a.send("quit");
-    b.send("quit");
-    EXPECT_EQ(a.finish(), 0);
-    EXPECT_EQ(b.finish(), 0);
   }
 }
 
