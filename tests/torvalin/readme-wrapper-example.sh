@@ -45,11 +45,18 @@ ln -s "$plugin" "$src/build/plugin/Lumo V2.so"
 ln -s "$wrapper" "$src/build/torvalin/torvalin.so"
 ln -s "$torvalinhost" "$src/build/tools/torvalinhost/torvalinhost"
 
+# The sanitizers' settings of the test run are no part of the user's world,
+# yet the sanitizer builds need them (suppressions, halting on errors).
+sanitizer_settings=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+  if [ -n "${!name:-}" ]; then sanitizer_settings+=("$name=${!name}"); fi
+done
+
 # Runs a command line in a fresh shell in the source folder, with an empty home.
 fresh_shell() {
   local home=$1 command=$2
   mkdir -p "$home"
-  env -i PATH=/usr/bin:/bin HOME="$home" bash -c "cd '$src' && $command"
+  env -i PATH=/usr/bin:/bin HOME="$home" "${sanitizer_settings[@]}" bash -c "cd '$src' && $command"
 }
 
 rms_of_channel() {
