@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the includes between our folders point only the allowed ways
-# (README, "Layout"). Reads every C/C++ source under the source folders and
+# (CONTRIBUTING.md, "Layout"). Reads every C/C++ source under the source folders and
 # fails, naming file, line and include, on each include into a folder its own
 # folder may not use, and on source folders the table does not know.
 #

@@ -35,7 +35,7 @@ stage() {
 
 stage install-deps bash "$here/scripts/install-deps.sh"
 
-# Includes must point the ways the README's layout allows, before anything builds.
+# Includes must point the ways the layout in CONTRIBUTING.md allows, before anything builds.
 stage layout bash "$here/scripts/check-layout.sh"
 
 # cppcheck over the product's sources (about a minute on two cores); needs no build.

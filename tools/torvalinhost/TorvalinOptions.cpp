@@ -32,7 +32,11 @@ const char* torvalinUsage() {
          "                    [--rate 44100] [--block 512] [--bypass]\n"
          "Loads the wrapper as a host of its format does and renders held notes through it.\n"
          "--describe prints the description calls in order (alone: nothing is rendered).\n"
-         "--chunk-in/--chunk-out restore and save the wrapper's plug-in state chunk.\n";
+         "--chunk-in/--chunk-out restore and save the wrapper's plug-in state chunk.\n"
+         "The wrapper hosts \"Lumo V2.so\" from the first of these folders that holds it:\n"
+         "each absolute folder of VST_PATH (colon-separated; relative ones are ignored),\n"
+         "~/.vst, /usr/local/lib/vst, /usr/lib/vst. The exit status is 1 when the wrapper\n"
+         "hosts nothing or a render fails.\n";
 }
 
 bool parseTorvalinOptions(int argc, const char* const* argv, TorvalinOptions& options, std::string& error) {

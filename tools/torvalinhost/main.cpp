@@ -8,14 +8,18 @@
 #include "tools/torvalinhost/TorvalinOptions.h"
 #include "tools/torvalinhost/WrapperModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace lumo::torvalinhost;
 
 constexpr int kVelocity = 100;
+constexpr const char* kBypassID = "MasterBypassID";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "torvalinhost: %s\n", message.c_str());
@@ -33,8 +37,9 @@ int run(const TorvalinOptions& options) {
     for (const auto& call : collection.calls()) std::printf("%s\n", call.c_str());
     std::printf("description result: %d\n", described);
   }
-  if (options.seconds <= 0.0) return described == AAX_SUCCESS ? 0 : 1;
-  if (described != AAX_SUCCESS || collection.effects().empty()) return fail("the wrapper described no effect");
+  if (described != AAX_SUCCESS || collection.effects().empty())
+    return fail("the wrapper described no effect (result " + std::to_string(described) + ")");
+  if (options.seconds <= 0.0) return 0;
 
   EffectSettings settings;
   settings.sampleRate = options.sampleRate;
@@ -45,7 +50,13 @@ int run(const TorvalinOptions& options) {
   {
     HostedEffect effect(*collection.effects().front().second, settings);
     if (!effect.create(error)) return fail(error);
-    parameterCount = effect.parameterIDs().size();
+    const std::vector<std::string> parameters = effect.parameterIDs();
+    parameterCount = parameters.size();
+    // The wrapper shows a hosted plug-in's parameters beside its own bypass;
+    // with the bypass alone it hosts nothing and every render is silence.
+    if (std::none_of(parameters.begin(), parameters.end(), [](const std::string& id) { return id != kBypassID; }))
+      return fail("the wrapper hosts no plug-in (it shows no parameter but \"Master Bypass\"): a render would be "
+                  "silence. Its own message above says why.");
     const std::vector<AAX_CTypeID> chunks = effect.chunkIDs();
     if (!options.chunkInPath.empty()) {
       std::vector<std::uint8_t> block;
@@ -53,7 +64,7 @@ int run(const TorvalinOptions& options) {
       if (chunks.empty() || effect.setChunk(chunks.back(), block) != AAX_SUCCESS)
         return fail("the wrapper refused the chunk in " + options.chunkInPath);
     }
-    if (options.bypass) effect.setParameter("MasterBypassID", 1.0);
+    if (options.bypass) effect.setParameter(kBypassID, 1.0);
 
     std::vector<ScheduledMidi> notes;
     for (int note : options.notes) notes.push_back({0, {0x90, static_cast<std::uint8_t>(note), kVelocity}});
@@ -72,6 +83,9 @@ int run(const TorvalinOptions& options) {
 
   // The main stereo output; the aux stems carry nothing of the instrument.
   if (audio.size() > 2) audio.resize(2);
+  const auto frames = static_cast<std::size_t>(std::llround(options.seconds * options.sampleRate));
+  if (audio.size() < 2 || audio[0].size() != frames || audio[1].size() != frames)
+    return fail("the wrapper rendered no stereo output");
   if (!options.wavPath.empty() && !lumo::host::writeWav24(options.wavPath, audio, options.sampleRate, error))
     return fail(error);
 

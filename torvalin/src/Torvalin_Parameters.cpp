@@ -5,6 +5,7 @@
 
 #include "platform/aax/AAX_CParameter.h"
 #include "torvalin/src/FakeHostFactory.h"
+#include "torvalin/src/NothingHosted.h"
 #include "torvalin/src/Torvalin_AlgorithmContext.h"
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/resources/PathHelpers.h"
@@ -79,12 +80,21 @@ void Torvalin_Parameters::LoadHostedPlugin() {
     LogError("fakehost", "Extension not well defined ", '\n', "[LOG] ## VST_PLUGIN_NAME = ", Corvane::kProductName,
              '\n', "[LOG] ## file_extension = ", extension);
     LogError("fakehost", "Fakehost null.");
+    torvalin::ReportNothingHosted("The wrapper was built for plug-ins of kind \"" + kind + "\", which it cannot host.");
     return;
   }
-  if (AcceptHostedPlugin())
+  std::string refused;
+  if (AcceptHostedPlugin(path, refused)) {
     mHost->Init();
-  else
-    mHost.reset();  // closes the refused plug-in before its library is released
+    return;
+  }
+  mHost.reset();  // closes the refused plug-in before its library is released
+  if (path.empty()) {
+    const auto& resources = Corvane::Resources::Instance();
+    refused = torvalin::NotFoundReason(std::string(Corvane::kProductName) + "." + extension, resources.PluginFolders(),
+                                       Corvane::Resources::PluginPathVariable(), resources.IgnoredPluginEntries());
+  }
+  torvalin::ReportNothingHosted(refused);
 }
 
 std::string Torvalin_Parameters::FindPluginFile(const std::string& extension) {
@@ -102,7 +112,7 @@ std::string Torvalin_Parameters::FindPluginFile(const std::string& extension) {
   return {};
 }
 
-bool Torvalin_Parameters::AcceptHostedPlugin() {
+bool Torvalin_Parameters::AcceptHostedPlugin(const std::string& path, std::string& refused) {
   const std::string vendor = mHost->GetVendor();
   const std::string version = mHost->GetVersion();
   const std::int32_t id = mHost->GetUniqueID();
@@ -111,16 +121,24 @@ bool Torvalin_Parameters::AcceptHostedPlugin() {
   LogNotice("fakehost", "## Version  : ", version);
   LogNotice("fakehost", "## Unique ID: ", id);
   LogNotice("fakehost", "########################################");
+  if (vendor.empty())
+    refused = "\"" + path + "\" could not be loaded as a plug-in, or it names no vendor (the log's \"bundle\" " +
+              "lines say more).";
+  // Neither a vendor nor an identifier: no plug-in object was made.
   if (Corvane::AcceptsAnyHostedPlugin()) return !vendor.empty() || id != -1;
 
   const std::string lowered = Lowercase(vendor);
   if (lowered != Lowercase(Corvane::kMakerName)) {
     LogError("fakehost", "WARNING !!! Plugins not enabled, coming from ", lowered);
+    if (!vendor.empty())
+      refused = "\"" + path + "\" is refused: its vendor is \"" + vendor + "\", not " + Corvane::kMakerName + ".";
     return false;
   }
   if (id != 0 && static_cast<std::uint32_t>(id) != Corvane::kProductCode) {
     LogError("fakehost", "WARNING !!! AAX Plugins product ID different of VST unique id ", '\n',
              "[LOG] ## VSTUniqueID = ", id, '\n', "[LOG] ## cWrapper_ProductID = ", Corvane::kProductCode);
+    refused = "\"" + path + "\" is refused: its unique identifier " + std::to_string(id) + " is not " +
+              Corvane::kProductName + "'s.";
     return false;
   }
   return true;

@@ -15,7 +15,9 @@
 #include "torvalin/src/IFakeHost.h"
 #include "torvalin/src/ProcessingGate.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class Torvalin_Parameters final : public AAX_CEffectParameters {
 public:
@@ -49,9 +51,12 @@ protected:
 private:
   void LoadHostedPlugin();
   std::string FindPluginFile(const std::string& extension);
-  bool AcceptHostedPlugin();
+  // Whether to keep the plug-in at path; when not, why (for the user).
+  bool AcceptHostedPlugin(const std::string& path, std::string& refused);
   AAX_Result SetHostedChunk(const AAX_SPlugInChunk* inChunk, const torvalin::ProcessingGate::Closed& restoring);
 
   std::unique_ptr<IFakeHost> mHost;
+  // Without a plug-in: the plug-in state the host last set, kept to hand back.
+  std::vector<std::uint8_t> mUnhostedState;
   torvalin::ProcessingGate mGate;  // closed while a state restore runs
 };

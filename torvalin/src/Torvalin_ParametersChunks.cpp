@@ -5,12 +5,26 @@
 // The host's block is touched only as far as it can be read: a size field
 // claiming more (a damaged session) is refused before anything reads or
 // writes beyond the block, on either path and for either chunk.
+//
+// An instance that hosts no plug-in (not found, or refused) keeps the state
+// a session gives it and hands it back unchanged: a session opened where the
+// plug-in is missing and saved again still holds the sound.
 
 #include "torvalin/src/Torvalin_Parameters.h"
 
 #include "torvalin/src/HostMemory.h"
 #include "torvalin/src/log/CLog.h"
 #include "torvalin/src/resources/ProductConstants.h"
+
+#include <cstring>
+
+namespace {
+
+// The most state an instance without a plug-in keeps: the limit the hosting
+// classes put on a plug-in's own state.
+constexpr std::int32_t kMaxUnhostedState = 256 * 1024 * 1024;
+
+}  // namespace
 
 AAX_Result Torvalin_Parameters::GetNumberOfChunks(std::int32_t* outCount) {
   const AAX_Result result = AAX_CEffectParameters::GetNumberOfChunks(outCount);
@@ -30,8 +44,8 @@ AAX_Result Torvalin_Parameters::GetChunkIDFromIndex(std::int32_t inIndex, AAX_CT
 AAX_Result Torvalin_Parameters::GetChunkSize(AAX_CTypeID inID, std::uint32_t* outSize) {
   if (inID != Corvane::kProductCode) return AAX_CEffectParameters::GetChunkSize(inID, outSize);
   if (outSize == nullptr) return AAX_ERROR_NULL_ARGUMENT;
-  // Without a plug-in the chunk is the fixed part alone.
-  std::int32_t size = kAAX_ChunkFixedSize;
+  // Without a plug-in the chunk is the state kept for it.
+  std::int32_t size = kAAX_ChunkFixedSize + static_cast<std::int32_t>(mUnhostedState.size());
   if (mHost != nullptr) mHost->GetChunk(size, nullptr);
   *outSize = static_cast<std::uint32_t>(size);
   return AAX_SUCCESS;
@@ -65,11 +79,13 @@ AAX_Result Torvalin_Parameters::GetChunk(AAX_CTypeID inID, AAX_SPlugInChunk* ioC
   if (mHost != nullptr)
     mHost->GetChunk(size, ioChunk->fData);
   else
-    size = kAAX_ChunkFixedSize;
+    size = kAAX_ChunkFixedSize + static_cast<std::int32_t>(mUnhostedState.size());
   if (size > room) {
     LogError("parameters", "Torvalin_Parameters::GetChunk", " the state needs ", size, " bytes, the host gave ", room);
     return AAX_ERROR_INCORRECT_CHUNK_SIZE;
   }
+  if (mHost == nullptr && !mUnhostedState.empty())
+    std::memcpy(ioChunk->fData, mUnhostedState.data(), mUnhostedState.size());
   ioChunk->fSize = size;
   ioChunk->fChunkID = inID;
   LogInfo("parameters", "Torvalin_Parameters::GetChunk", " OUT ", inID, " size = ", ioChunk->fSize);
@@ -90,11 +106,19 @@ AAX_Result Torvalin_Parameters::SetChunk(AAX_CTypeID inID, const AAX_SPlugInChun
 
 AAX_Result Torvalin_Parameters::SetHostedChunk(const AAX_SPlugInChunk* inChunk,
                                                const torvalin::ProcessingGate::Closed& restoring) {
-  if (mHost == nullptr) return AAX_SUCCESS;
   if (inChunk->fSize < kAAX_ChunkFixedSize) {
     LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: size ", inChunk->fSize, " is below ",
              kAAX_ChunkFixedSize);
     return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+  }
+  if (mHost == nullptr) {
+    if (inChunk->fSize - kAAX_ChunkFixedSize > kMaxUnhostedState) {
+      LogError("parameters", "Torvalin_Parameters::SetChunk", " refused: a state of ", inChunk->fSize, " bytes");
+      return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+    }
+    const auto* payload = reinterpret_cast<const std::uint8_t*>(inChunk->fData);
+    mUnhostedState.assign(payload, payload + (inChunk->fSize - kAAX_ChunkFixedSize));
+    return AAX_SUCCESS;
   }
   // One that started before is waited for, so the plug-in never takes its new
   // state in the middle of a buffer.

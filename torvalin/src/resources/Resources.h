@@ -12,7 +12,9 @@
 // /usr/lib/vst3.
 //
 // Neither list holds the current directory or a relative folder: a file
-// found there could change what the wrapper loads or where it writes.
+// found there could change what the wrapper loads or where it writes. The
+// relative entries of the path variable are kept aside, so that the wrapper
+// can tell a user it ignored them.
 
 #include "torvalin/src/resources/CSingleton.h"
 
@@ -31,6 +33,10 @@ public:
 
   const std::vector<std::string>& Folders() const { return mFolders; }
   const std::vector<std::string>& PluginFolders() const { return mPluginFolders; }
+  // The entries of the path variable that were not absolute folders, as written.
+  const std::vector<std::string>& IgnoredPluginEntries() const { return mIgnoredPluginEntries; }
+  // "VST_PATH", or "VST3_PATH" in a build of kind "vst3".
+  static const char* PluginPathVariable();
 
   // The plug-in folders of the current environment (each ends with "/").
   static std::vector<std::string> VstPluginFolders();
@@ -42,6 +48,7 @@ private:
 
   std::vector<std::string> mFolders;        // each ends with "/"
   std::vector<std::string> mPluginFolders;  // each ends with "/"
+  std::vector<std::string> mIgnoredPluginEntries;
 };
 
 }  // namespace Corvane
