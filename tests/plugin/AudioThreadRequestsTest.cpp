@@ -88,6 +88,10 @@ TEST(AudioThreadRequests, ChunksSetByTwoThreadsOfAPoolLandWhole) {
   bool realTime = false;
   std::thread([&] { realTime = lumo::testing::scheduleInRealTime(); }).join();
   if (!realTime) GTEST_SKIP() << "the system refuses real-time scheduling: a plain thread's chunk is set at once";
+  // The pool's host says it renders in real time: its threads take turns far
+  // faster than a sound card's clock, which a host that says nothing would
+  // show of an offline render.
+  RenderingHost::processLevel = kVstProcessLevelRealtime;
   constexpr VstInt32 kBlock = 64;
   // A chunk of scrambled bytes (every value is held to its range), and the same bytes backwards.
   const std::vector<unsigned char> scrambled =
