@@ -4,22 +4,22 @@
 // chooses, a chunk it sets. That thread only notes the request (the chunk's
 // bytes copied into a slot: no lock, no allocation, no memory mapping) and
 // wakes the preset worker, which carries it out as a call from any other
-// thread would, a moment later; effGetChunk carries out what is still
-// noted before it reads the state. Values the host sets after its request
-// come after it there too, and MIDI it sends after it waits meanwhile
-// (pending).
+// thread would, a moment later; effGetChunk on a thread that may wait
+// carries out what is still noted before it reads the state. Values the
+// host sets after its request come after it there too, and MIDI it sends
+// after it waits meanwhile (pending).
 //
 // Any number of noting threads: a host whose callbacks move between the
 // threads of a pool may have two of them note at once. One carrier at a
 // time. Every request the host makes, chunks set on other threads too,
-// takes its place in order at the moment the host makes it (nextOrder,
-// nextChunkOrder), before anything may wait; of requests noted faster than
-// they are carried out the latest chunk and the latest program count, and
-// a chunk that finds a later one landed already gives way to it.
+// takes its place in order at the moment the host makes it (nextOrder),
+// before anything may wait; of requests noted faster than they are carried
+// out the latest chunk and the latest program count, and a chunk that finds
+// a later one landed already gives way to it.
 //
-// A thread that must not wait may read a copy of the latest chunk noted
-// (copyLatestChunk), one such reader at a time: the slot it reads is
-// pinned, and no noting thread writes a pinned slot.
+// A thread that must not wait (effGetChunk there) may read a copy of the
+// latest chunk noted (copyLatestChunk), one such reader at a time: the slot
+// it reads is pinned, and no noting thread writes a pinned slot.
 
 #include <atomic>
 #include <cstdint>
@@ -44,22 +44,12 @@ class HostAudioThreadRequests {
 
   // Any thread: the place of a request the host makes now (from 1).
   uint64_t nextOrder() { return order_.fetch_add(1, std::memory_order_acq_rel) + 1; }
-  // Any thread: the place of a chunk the host sets now, wherever it is set.
-  uint64_t nextChunkOrder() {
-    const uint64_t order = nextOrder();
-    uint64_t seen = latestChunk_.load(std::memory_order_relaxed);
-    while (seen < order && !latestChunk_.compare_exchange_weak(seen, order, std::memory_order_acq_rel)) {
-    }
-    return order;
-  }
-  // Any thread: the place of the latest chunk the host set so far (0: none).
-  uint64_t latestChunkOrder() const { return latestChunk_.load(std::memory_order_acquire); }
 
   // A noting thread: a copy of the chunk. False when every slot was taken
   // by other threads noting at the same moment (and the carrier): one of
   // their chunks, set as this one was, lands instead.
   bool noteChunk(const void* data, int32_t byteSize, uint64_t since) {
-    return noteChunk(data, byteSize, since, nextChunkOrder());
+    return noteChunk(data, byteSize, since, nextOrder());
   }
   // The same with the place the chunk took as the host set it.
   bool noteChunk(const void* data, int32_t byteSize, uint64_t since, uint64_t order) {
@@ -201,7 +191,6 @@ class HostAudioThreadRequests {
   std::atomic<uint64_t> states_[kSlots] = {};
   int reading_ = -1;  // the carrier's
   std::atomic<uint64_t> order_{0};
-  std::atomic<uint64_t> latestChunk_{0};
   std::atomic<int> pinned_{-1};  // the slot a reader copies, -1: none
   // The latest program: its order above kProgramBits, the program below; 0 when none.
   std::atomic<uint64_t> program_{0};

@@ -123,7 +123,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // after this call come after it, as the host makes the call, wherever it
   // is set and whatever it waits for below.
   const uint64_t since = live_.latestSetting();
-  const uint64_t order = audioThreadRequests_.nextChunkOrder();
+  const uint64_t order = audioThreadRequests_.nextOrder();
   // Where the host renders in real time nothing waits: a copy of the chunk
   // is set by the worker.
   if (rendersInRealTimeHere()) {
@@ -213,15 +213,11 @@ VstInt32 LumoBrakV::getChunkWithoutWaiting(void** data) {
   if (!copying || !stateWithoutWaiting_) return 0;
   ProgramRecord& state = stateWithoutWaiting_[0].state;
   HostAudioThreadRequests::Chunk& noted = stateWithoutWaiting_[0].noted;
-  const uint64_t latest = audioThreadRequests_.latestChunkOrder();
-  if (latest > landedChunkOrder_.load(std::memory_order_acquire)) {
-    // The latest chunk has not landed: noted here, it is the state as it
-    // will land (its bytes made safe, the values set since over them); set
-    // in a call on another thread, not there yet, the state read last stays.
-    if (audioThreadRequests_.copyLatestChunk(noted) && noted.order == latest) {
-      state = recordFromChunk(live_.parameterTable(), state, noted.bytes, noted.size, -1);
-      live_.writeValuesSetSince(noted.since, state);
-    }
+  if (audioThreadRequests_.copyLatestChunk(noted) && noted.order > landedChunkOrder_.load(std::memory_order_acquire)) {
+    // A chunk noted that has not landed yet: the state as it will land
+    // (its bytes made safe, the values set since over them).
+    state = recordFromChunk(live_.parameterTable(), state, noted.bytes, noted.size, -1);
+    live_.writeValuesSetSince(noted.since, state);
   } else {
     // The record as it is (a program not carried out yet sets it as it is).
     // While a chunk lands or another thread owns the record this moment:
