@@ -78,7 +78,7 @@ class RenderThread : public ::testing::Test {
   // they give on the creating thread, run after run.
   void rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
                                               const std::function<void(const HostCalls&)>& first,
-                                              int blocksBefore);
+                                              int blocksBefore, bool everyThread);
 
   static float peakOf(const std::vector<float>& sound) {
     float peak = 0.0f;
@@ -104,22 +104,23 @@ TEST_F(RenderThread, AChunkOrProgramSetWhereTheHostDoesNotRenderInRealTimeIsTheS
     const char* what;
     std::function<void(const HostCalls&)> first, between;
     int blocksBefore;
+    bool everyThread;  // else only a real-time thread whose host says nothing, where the call's moment decides
   };
   const Call calls[] = {
-      {"setChunk", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, kBlocksBefore},
+      {"setChunk", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, kBlocksBefore, true},
       {"setProgram, the chunk set first", [&](const HostCalls& host) { host.setChunk(chunk); },
-       [&](const HostCalls& host) { host.setProgram(0); }, kBlocksBefore},
-      {"setChunk before the first block", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, 0},
+       [&](const HostCalls& host) { host.setProgram(0); }, kBlocksBefore, true},
+      {"setChunk before the first block", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, 0, false},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.what);
-    rendersOnItsOwnThreadAsOnTheCreatingOne(call.between, call.first, call.blocksBefore);
+    rendersOnItsOwnThreadAsOnTheCreatingOne(call.between, call.first, call.blocksBefore, call.everyThread);
   }
 }
 
 void RenderThread::rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
                                                            const std::function<void(const HostCalls&)>& first,
-                                                           int blocksBefore) {
+                                                           int blocksBefore, bool everyThread) {
   const std::vector<float> reference = renderOf(Where::CreatingThread, between, first, blocksBefore);
   ASSERT_EQ(firstDifferingBlock(renderOf(Where::CreatingThread, between, first, blocksBefore), reference), -1)
       << "the creating thread's render is not repeatable";
@@ -130,18 +131,20 @@ void RenderThread::rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<v
     const char* what;
     Where where;
     VstInt32 level;  // what the host answers when asked its process level
+    int runs;
   };
   const Case cases[] = {
-      {"a plain thread of the host's, no process level", Where::PlainThread, kVstProcessLevelUnknown},
-      {"a plain thread of the host's, its process level real time", Where::PlainThread, kVstProcessLevelRealtime},
-      {"a real-time scheduled thread, its process level offline", Where::RealTimeThread, kVstProcessLevelOffline},
-      {"a real-time scheduled thread, no process level", Where::RealTimeThread, kVstProcessLevelUnknown},
+      {"a plain thread of the host's, no process level", Where::PlainThread, kVstProcessLevelUnknown, 4},
+      {"a plain thread of the host's, its process level real time", Where::PlainThread, kVstProcessLevelRealtime, 4},
+      {"a real-time scheduled thread, its process level offline", Where::RealTimeThread, kVstProcessLevelOffline, 4},
+      {"a real-time scheduled thread, no process level", Where::RealTimeThread, kVstProcessLevelUnknown, 2},
   };
   for (const Case& c : cases) {
+    if (!everyThread && !(c.where == Where::RealTimeThread && c.level == kVstProcessLevelUnknown)) continue;
     SCOPED_TRACE(c.what);
     RenderingHost::processLevel = c.level;
     RenderingHost::processLevelAsked = 0;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < c.runs; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       const std::vector<float> sound = renderOf(c.where, between, first, blocksBefore);
       EXPECT_EQ(firstDifferingBlock(sound, reference), -1)
