@@ -26,7 +26,8 @@
 // The host's audio threads: those that made one of the latest audio
 // callbacks (a pool's threads take turns), except the thread that made the
 // instance (a host that renders where it does everything else may wait
-// there as everywhere), and any thread the system schedules in real time.
+// there as everywhere): isHostAudioThread. The plug-in takes any thread
+// the system schedules in real time for one too.
 //
 // Real-time safe: no allocation, no lock, no call into the host; each
 // rendered block reads the clock once.

@@ -4,7 +4,8 @@
 // blocks, and the state it saves there right after, wait for nothing and
 // allocate nothing while the editor's thread holds the sound; the blocks
 // meanwhile all render, and once the editor lets go the sound set last is in
-// place, as on the thread that made the instance.
+// place, as on the thread that made the instance. The same on a thread
+// scheduled in real time.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -140,11 +142,14 @@ TEST_F(PlainAudioThread, ChunksAndProgramsBetweenItsBlocksWaitForNothingWhileThe
   struct Case {
     const char* what;
     VstInt32 level;  // what the host answers when asked its process level
+    bool realTimeThread;
   };
-  const Case cases[] = {{"the host answers nothing", kVstProcessLevelUnknown},
-                        {"the host answers real time", kVstProcessLevelRealtime}};
+  const Case cases[] = {{"a plain thread, the host answers nothing", kVstProcessLevelUnknown, false},
+                        {"a plain thread, the host answers real time", kVstProcessLevelRealtime, false},
+                        {"a real-time thread, the host answers real time", kVstProcessLevelRealtime, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    bool scheduled = true;
     RenderingHost::processLevel = c.level;
     auto plugin = started();
     ASSERT_NE(plugin, nullptr);
@@ -158,6 +163,7 @@ TEST_F(PlainAudioThread, ChunksAndProgramsBetweenItsBlocksWaitForNothingWhileThe
     // two seconds at most: a call that waits for it shows as a sleep.
     std::thread editor;
     std::thread audio([&] {
+      if (c.realTimeThread) scheduled = lumo::testing::scheduleInRealTime();
       CardClock clock;
       const auto block = [&] {
         clock.waitForTheNextBlock();
@@ -202,6 +208,9 @@ TEST_F(PlainAudioThread, ChunksAndProgramsBetweenItsBlocksWaitForNothingWhileThe
     });
     audio.join();
     editor.join();
+    if (!scheduled) {
+      std::printf("[ NOTE ] the system refuses real-time scheduling: that case ran on a plain thread\n");
+    }
     ASSERT_TRUE(plugin->waitForPresetWorker(20000));
     host.render(kPlainBlock);
     for (const auto* calls : {&sets, &saves}) {
