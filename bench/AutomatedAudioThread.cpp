@@ -139,6 +139,11 @@ void AutomatedAudioThread::play() {
       setOutside(slot++, index, std::clamp(ramp, 0.0f, 1.0f), afterStart, holds_[index]);
     }
 
+    // The host's own sound set between two blocks, as a change that replaces the sound.
+    if (settings_.soundSet != AudioThreadSettings::SoundSet::None && settings_.soundEvery > 0 && block > 0 &&
+        block % settings_.soundEvery == 0)
+      setSound(afterStart);
+
     // The chord sounds from the first block on; a change that replaces the
     // sound releases it, and the player strikes it again once the change is done.
     const uint64_t done = activity_.replacementsDone.load();
@@ -178,6 +183,20 @@ void AutomatedAudioThread::play() {
     // Fallen far behind (the machine stalled the thread): start afresh from now.
     if (monotonicNanoseconds() > next + 100 * period) next = monotonicNanoseconds();
   }
+}
+
+void AutomatedAudioThread::setSound(bool afterStart) {
+  std::vector<std::uint8_t>& chunk = settings_.chunks[soundSets_++ % 2];
+  activity_.replacementsStarted.fetch_add(1);
+  const CallSample s = measureCall([&] {
+    if (!settings_.callPlugin) return;
+    if (settings_.soundSet == AudioThreadSettings::SoundSet::Chunk)
+      effect_->dispatcher(effect_, effSetChunk, 0, VstIntPtr(chunk.size()), chunk.data(), 0.0f);
+    else
+      effect_->dispatcher(effect_, effSetProgram, 0, 0, nullptr, 0.0f);
+  });
+  activity_.replacementsDone.fetch_add(1);
+  report_.soundSets.add(s, afterStart);
 }
 
 void AutomatedAudioThread::setOutside(int slot, int index, float value, bool afterStart, bool checked) {

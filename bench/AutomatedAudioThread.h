@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/CallProbe.h"
 #include "platform/vst2/VstInterface.h"
@@ -43,6 +45,13 @@ struct AudioThreadSettings {
   // the blocks of either kind.
   int alternateBlocks = 0;
   bool realTime = true;        // ask for SCHED_FIFO
+  // The host sets the sound on this thread between two blocks every
+  // `soundEvery` blocks (0: never): a chunk (the two of `chunks` in turn)
+  // or its program.
+  enum class SoundSet { None, Chunk, Program };
+  SoundSet soundSet = SoundSet::None;
+  int soundEvery = 0;
+  std::vector<std::uint8_t> chunks[2];
   // The engine blocks the plug-in has rendered so far, asked on the audio
   // thread (null: not known, for a plug-in of another build): a callback
   // that rendered none left its block out.
@@ -70,6 +79,7 @@ struct AudioThreadReport {
   long cuts = 0;             // the sound cut off to exact zeros after a heard block
   long cutBlocks = 0;        // the blocks of zeros of those cuts
   CallTotals setOutside, events, process, get, empty;
+  CallTotals soundSets;  // setChunk or setProgram between blocks
   CallTotals processAfterSets, processWithoutSets;  // with alternateBlocks
   SetOutcomes outside, inside;
 
@@ -78,6 +88,7 @@ struct AudioThreadReport {
     all.add(events);
     all.add(process);
     all.add(get);
+    all.add(soundSets);
     return all;
   }
 };
@@ -87,6 +98,12 @@ class AutomatedAudioThread {
   AutomatedAudioThread(AudioThreadSettings settings, HostActivity& activity);
   AutomatedAudioThread(const AutomatedAudioThread&) = delete;
   AutomatedAudioThread& operator=(const AutomatedAudioThread&) = delete;
+
+  // The two chunks the host sets in turn (SoundSet::Chunk), before it plays.
+  void setChunksToSet(std::vector<std::uint8_t> first, std::vector<std::uint8_t> second) {
+    settings_.chunks[0] = std::move(first);
+    settings_.chunks[1] = std::move(second);
+  }
 
   // Give this as the host's time-request hook (HostSettings::onTimeRequest).
   static void onTimeRequest(void* self);
@@ -108,6 +125,7 @@ class AutomatedAudioThread {
   void setOutside(int slot, int index, float value, bool afterStart, bool checked = true);
   void checkSet(PendingSet& pending, SetOutcomes& outcomes, bool afterStart);
   void setInside();
+  void setSound(bool afterStart);
   // `leftOut`: the plug-in rendered nothing (false when not known).
   void takeSilence(const float* left, const float* right, int frames, bool leftOut);
 
@@ -126,6 +144,7 @@ class AutomatedAudioThread {
   bool heardSinceStrike_ = false;
   bool inCut_ = false;
   uint64_t replacementsSeen_ = 0;
+  long soundSets_ = 0;
 };
 
 }  // namespace lumo::bench

@@ -56,6 +56,11 @@
 //   no call at all in the same loop (this machine's own noise under the
 //   same load). The case "bare" runs the whole loop without the plug-in.
 //
+// - for the cases where the audio thread sets the sound itself (a chunk or
+//   its program between two blocks, every 0.5 s, while another thread holds
+//   the sound 100 ms of every 300 ms, as the editor does while it changes
+//   it): those calls apart (waits, heap calls, maps, mean and longest), and
+//   the silent blocks per call;
 // - catch-ups: blocks that re-sent the whole record because a hand-over did
 //   not fit the plug-in's queue (counted for the linked plug-in only);
 // - processReplacing's mean time; for "every-parameter" also its mean in
@@ -75,6 +80,16 @@
 //   loads         presets loaded by the vendor call 10/s
 //   toolbar       the editor open, Next and Save clicked every 150 ms
 //   all           all of these together
+//   audio-chunks  the audio thread sets a chunk between two blocks every
+//                 0.5 s (the reference patch and a brighter one in turn),
+//                 the sound held by another thread 100 ms of every 300 ms
+//   audio-programs  the same with setProgram
+// (--no-realtime runs the audio thread plainly scheduled, SCHED_OTHER, as a
+// host without real-time rights does.)
+//
+// Before the cases it prints what telling an offline render from a real-time
+// one costs (HostRenderMode): per block, per query, and the thread's
+// scheduling asked.
 // --with names one case of the threads given: reads, chunks, loads, editor
 // (open and idled), clicks (with the editor). --seconds is per case (60).
 //
@@ -87,6 +102,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +117,7 @@
 #include "bench/AutomatedAudioThread.h"
 #include "bench/HostActivities.h"
 #include "platform/vst2/VstPluginEntry.h"
+#include "plugin/HostRenderMode.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "tools/testhost/VstHostedPlugin.h"
@@ -119,12 +137,21 @@ using lumo::bench::HostActivity;
 constexpr int kFourAutomated = 4;
 constexpr int kEveryParameter = lumo::plugin::kHostParameterCount;
 
+using SoundSet = AudioThreadSettings::SoundSet;
+
 struct Case {
   std::string name;
   bool callPlugin;
   bool reads, chunks, loads, editor, clicks;
   int automatedOutside = kFourAutomated;
+  // The audio thread's own chunks or programs; the sound held meanwhile by another thread.
+  SoundSet soundSet = SoundSet::None;
 };
+
+// The audio thread sets the sound every 0.5 s; another thread holds it 100 ms of every 300 ms.
+constexpr int kSoundEveryBlocks = 375;
+constexpr auto kHoldFor = std::chrono::milliseconds(100);
+constexpr auto kHoldEvery = std::chrono::milliseconds(300);
 
 // Runs of blocks with and without the sets in the case "every-parameter".
 constexpr int kAlternateBlocks = 75;
@@ -137,6 +164,8 @@ const std::vector<Case> kTableCases = {
     {"loads", true, false, false, true, false, false},
     {"toolbar", true, false, false, false, true, true},
     {"all", true, true, true, true, true, true},
+    {"audio-chunks", true, false, false, false, false, false, kFourAutomated, SoundSet::Chunk},
+    {"audio-programs", true, false, false, false, false, false, kFourAutomated, SoundSet::Program},
 };
 
 // The plug-in linked into this program, created through the entry a host calls.
@@ -166,7 +195,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: bench_host_automation [--all | --cases LIST | --with LIST] [--seconds S] [--presets N]\n"
                "                             [--no-inside] [--no-realtime] [--plugin PATH]\n"
-               "cases: bare, alone, every-parameter, reads-chunks, loads, toolbar, all;\n"
+               "cases: bare, alone, every-parameter, reads-chunks, loads, toolbar, all, audio-chunks,\n"
+               "       audio-programs;\n"
                "--with: reads, chunks, loads, editor, clicks\n");
 }
 
@@ -251,7 +281,52 @@ struct CaseResult {
   long loads = 0;
   long catchUps = -1;  // -1: not counted (a shared object's)
   bool editorOpened = true;
+  long holds = 0;  // times another thread held the sound
 };
+
+// Holds the sound as the editor does while it changes it, until the activity stops.
+void holdTheSound(LumoBrakV& lumo, HostActivity& activity, long& holds) {
+  using Clock = std::chrono::steady_clock;
+  for (auto next = Clock::now(); !activity.stop.load(); next += kHoldEvery) {
+    std::this_thread::sleep_until(next);
+    const lumo::plugin::RecordLock record = lumo.liveProgram().lockRecord();
+    ++holds;
+    std::this_thread::sleep_for(kHoldFor);
+  }
+}
+
+// What telling an offline render from a real-time one costs, on this
+// thread: the median of seven runs of a million calls each.
+void printClassificationCost() {
+  constexpr int kCalls = 1000000, kRuns = 7;
+  const auto median = [](auto&& each) {
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      const int64_t start = lumo::bench::monotonicNanoseconds();
+      for (int call = 0; call < kCalls; ++call) each(call);
+      runs.push_back(double(lumo::bench::monotonicNanoseconds() - start) / kCalls);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[kRuns / 2];
+  };
+  lumo::plugin::HostRenderMode mode;
+  mode.setSampleRate(48000.0);
+  std::thread([&] {
+    // Not the thread that made it: a host's audio thread.
+    const double perBlock = median([&](int) {
+      mode.audioCallback();
+      mode.blockStarts(64);
+    });
+    volatile bool sink = false;
+    const double perQuery = median([&](int) { sink = mode.rendersOffline(false); });
+    const double perScheduling = median([&](int) { sink = lumo::plugin::EngineThreads::realTimeScheduled(); });
+    const double perThreadCheck = median([&](int) { sink = mode.isHostAudioThread(); });
+    std::printf("classification: %.1f ns per rendered block (its thread noted, the clock read), %.1f ns per query "
+                "from what is known, %.1f ns per look at the thread's scheduling, %.1f ns per look at the host's "
+                "audio threads\n",
+                perBlock, perQuery, perScheduling, perThreadCheck);
+  }).join();
+}
 
 double meanMicroseconds(const CallTotals& t) { return t.calls > 0 ? double(t.total) * 1e-3 / double(t.calls) : 0.0; }
 
@@ -301,7 +376,8 @@ void printDetails(const CaseResult& r) {
   } kinds[] = {{"setParameter outside", a.setOutside},
                {"processEvents", a.events},
                {"processReplacing", a.process},
-               {"getParameter", a.get}};
+               {"getParameter", a.get},
+               {r.c.soundSet == SoundSet::Chunk ? "setChunk" : "setProgram", a.soundSets}};
   for (const auto& k : kinds) {
     const CallTotals& t = k.totals;
     if (t.calls == 0) continue;
@@ -311,6 +387,9 @@ void printDetails(const CaseResult& r) {
         k.name, t.calls, meanMicroseconds(t), waitsText(t).c_str(), t.startFaults,
         t.faultingCalls, t.faults, t.allocations, t.frees, t.maps, ms(t.longest));
   }
+  if (a.soundSets.calls > 0)
+    std::printf("    %ld sounds set by the audio thread: %.2f silent blocks per set, the sound held %ld times\n",
+                a.soundSets.calls, double(a.silentBlocks) / double(a.soundSets.calls), r.holds);
   std::printf(
       "    values set outside: %ld, held %ld, superseded %ld, lost %ld; inside: %ld, held %ld, superseded %ld, "
       "lost %ld\n",
@@ -330,6 +409,8 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   audioSettings.automatedOutside = c.automatedOutside;
   if (c.automatedOutside == kEveryParameter) audioSettings.alternateBlocks = kAlternateBlocks;
   audioSettings.realTime = options.realTime;
+  audioSettings.soundSet = c.soundSet;
+  if (c.soundSet != SoundSet::None) audioSettings.soundEvery = kSoundEveryBlocks;
   // The linked plug-in's engine tells which blocks it left out.
   LumoBrakV* lumo = nullptr;
   if (options.plugin.empty()) audioSettings.renderedBlocks = [&lumo] { return lumo->engine().renderedBlockCount(); };
@@ -352,6 +433,12 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   if (linked) lumo = dynamic_cast<LumoBrakV*>(static_cast<AudioEffect*>(plugin.effect()->object));
   const long catchUpsBefore = lumo != nullptr ? long(lumo->engineLink().catchUps()) : 0;
   plugin.open();
+  if (c.soundSet != SoundSet::None) {
+    // The reference patch and a brighter one, in the host's buffers.
+    plugin.setChunk(reference);
+    plugin.setParameter(lumo::plugin::CUT_OFF, 0.8f);
+    audio.setChunksToSet(reference, plugin.getChunk());
+  }
   plugin.setChunk(reference);
   const std::vector<int32_t> identifiers =
       c.loads ? lumo::bench::presetIdentifiers(plugin, options.presets) : std::vector<int32_t>{};
@@ -361,6 +448,8 @@ bool runCase(const Case& c, const Options& options, const std::vector<std::uint8
   if (c.reads) others.emplace_back([&] { lumo::bench::readEveryParameter(plugin, activity); });
   if (c.chunks) others.emplace_back([&] { lumo::bench::getAndSetChunks(plugin, activity); });
   if (c.loads) others.emplace_back([&] { lumo::bench::loadPresetsByVendorCall(plugin, identifiers, activity); });
+  if (c.soundSet != SoundSet::None && lumo != nullptr)
+    others.emplace_back([&] { holdTheSound(*lumo, activity, result.holds); });
   std::thread audioThread([&] {
     result.audio = audio.run(plugin.effect());
     activity.stop = true;
@@ -420,6 +509,7 @@ int main(int argc, char** argv) {
       display = std::make_unique<lumo::host::XvfbDisplay>(1280, 1024);
       if (!display->running()) std::fprintf(stderr, "no display: %s\n", display->error().c_str());
     }
+    printClassificationCost();
     std::printf("%.0f s per case, 64-frame blocks at 48 kHz (budget 1.33 ms), %d presets, automation %s\n",
                 options.seconds, options.presets,
                 options.inside ? "outside and inside audioMasterGetTime" : "outside the callbacks only");

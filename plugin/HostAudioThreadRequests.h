@@ -4,17 +4,22 @@
 // chooses, a chunk it sets. That thread only notes the request (the chunk's
 // bytes copied into a slot: no lock, no allocation, no memory mapping) and
 // wakes the preset worker, which carries it out as a call from any other
-// thread would, a moment later; effGetChunk carries out what is still
-// noted before it reads the state. Values the host sets after its request
-// come after it there too, and MIDI it sends after it waits meanwhile
-// (pending).
+// thread would, a moment later; effGetChunk on a thread that may wait
+// carries out what is still noted before it reads the state. Values the
+// host sets after its request come after it there too, and MIDI it sends
+// after it waits meanwhile (pending).
 //
 // Any number of noting threads: a host whose callbacks move between the
 // threads of a pool may have two of them note at once. One carrier at a
 // time. Every request the host makes, chunks set on other threads too,
-// takes its place in order as it comes (nextOrder); of requests noted
-// faster than they are carried out the latest chunk and the latest program
-// count, and a chunk that finds a later one landed already gives way to it.
+// takes its place in order at the moment the host makes it (nextOrder),
+// before anything may wait; of requests noted faster than they are carried
+// out the latest chunk and the latest program count, and a chunk that finds
+// a later one landed already gives way to it.
+//
+// A thread that must not wait (effGetChunk there) may read a copy of the
+// latest chunk noted (copyLatestChunk), one such reader at a time: the slot
+// it reads is pinned, and no noting thread writes a pinned slot.
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +49,10 @@ class HostAudioThreadRequests {
   // by other threads noting at the same moment (and the carrier): one of
   // their chunks, set as this one was, lands instead.
   bool noteChunk(const void* data, int32_t byteSize, uint64_t since) {
-    const uint64_t order = nextOrder();
+    return noteChunk(data, byteSize, since, nextOrder());
+  }
+  // The same with the place the chunk took as the host set it.
+  bool noteChunk(const void* data, int32_t byteSize, uint64_t since, uint64_t order) {
     const int slot = claimSlot(order);
     if (slot < 0) return false;
     Chunk& chunk = slots_[slot];
@@ -70,6 +78,35 @@ class HostAudioThreadRequests {
   // Any thread: a request noted is not carried out yet.
   bool pending() const {
     return carried_.load(std::memory_order_acquire) < noted_.load(std::memory_order_acquire);
+  }
+
+  // A thread that must not wait, one at a time: a copy of the latest chunk
+  // noted and not given up yet (waiting, or being carried out); false when
+  // there is none.
+  bool copyLatestChunk(Chunk& into) {
+    for (int attempt = 0; attempt < 4 * kSlots; ++attempt) {
+      int latest = -1;
+      uint64_t latestState = 0;
+      for (int slot = 0; slot < kSlots; ++slot) {
+        const uint64_t state = states_[slot].load(std::memory_order_acquire);
+        const bool holdsOne = kindOf(state) == kReady || kindOf(state) == kReading;
+        if (holdsOne && (latest < 0 || orderOf(state) > orderOf(latestState))) latest = slot, latestState = state;
+      }
+      if (latest < 0) return false;
+      // Pinned, then seen unchanged: no noting thread writes it until it is let go.
+      pinned_.store(latest, std::memory_order_seq_cst);
+      if (states_[latest].load(std::memory_order_seq_cst) == latestState) {
+        const Chunk& chunk = slots_[latest];
+        into.size = chunk.size;
+        into.since = chunk.since;
+        into.order = chunk.order;
+        std::memcpy(into.bytes, chunk.bytes, std::size_t(chunk.size));
+        pinned_.store(-1, std::memory_order_release);
+        return true;
+      }
+      pinned_.store(-1, std::memory_order_release);
+    }
+    return false;
   }
 
   // ---- The carrier (one at a time) ----
@@ -126,16 +163,24 @@ class HostAudioThreadRequests {
   int claimSlot(uint64_t order) {
     for (int slot = 0; slot < kSlots; ++slot) {
       uint64_t state = 0;
-      if (states_[slot].compare_exchange_strong(state, stateOf(order, kWriting), std::memory_order_acq_rel))
+      if (states_[slot].compare_exchange_strong(state, stateOf(order, kWriting), std::memory_order_seq_cst) &&
+          !givenBackWhenPinned(slot, state))
         return slot;
     }
     for (int slot = 0; slot < kSlots; ++slot) {
       uint64_t state = states_[slot].load(std::memory_order_acquire);
       if (kindOf(state) == kReady && orderOf(state) < order &&
-          states_[slot].compare_exchange_strong(state, stateOf(order, kWriting), std::memory_order_acq_rel))
+          states_[slot].compare_exchange_strong(state, stateOf(order, kWriting), std::memory_order_seq_cst) &&
+          !givenBackWhenPinned(slot, state))
         return slot;
     }
     return -1;
+  }
+  // A slot claimed while a reader pins it goes back to what it held.
+  bool givenBackWhenPinned(int slot, uint64_t held) {
+    if (pinned_.load(std::memory_order_seq_cst) != slot) return false;
+    states_[slot].store(held, std::memory_order_release);
+    return true;
   }
 
   // One slot the carrier reads, the others for the noting threads.
@@ -146,6 +191,7 @@ class HostAudioThreadRequests {
   std::atomic<uint64_t> states_[kSlots] = {};
   int reading_ = -1;  // the carrier's
   std::atomic<uint64_t> order_{0};
+  std::atomic<int> pinned_{-1};  // the slot a reader copies, -1: none
   // The latest program: its order above kProgramBits, the program below; 0 when none.
   std::atomic<uint64_t> program_{0};
   // Requests noted, and those of them carried out.

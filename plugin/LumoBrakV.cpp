@@ -107,6 +107,7 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
 
   live_.createRecord();
   chunkCopy_ = std::make_unique<ProgramRecord>(live_.record());
+  stateWithoutWaiting_ = lumo::engine::allocateArray<StateWithoutWaiting>(1);
   numProgramRecords_ = 1;
   numOutputPins_ = 2;
 
@@ -135,6 +136,8 @@ LumoBrakV::LumoBrakV(audioMasterCallback audioMaster)
   motion_.start();
   // The first sound's effects get their lines before the first block.
   engine().serviceEffectLines();
+  // A state read where nothing may wait starts from the first sound.
+  if (stateWithoutWaiting_) stateWithoutWaiting_[0].state = live_.record();
   makeWaitingHostCalls();
 }
 

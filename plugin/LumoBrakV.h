@@ -14,10 +14,12 @@
 
 #include "engine/core/CLumo.h"
 #include "engine/core/EngineMessage.h"
+#include "engine/dsp/Allocation.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/controlmaps/ControlManager.h"
 #include "plugin/EditorServices.h"
 #include "plugin/HostAudioThreadRequests.h"
+#include "plugin/HostRenderMode.h"
 #include "plugin/api/ILumoBrakVEdit.h"
 #include "plugin/api/VstInstInterface.h"
 #include "plugin/midi/MidiInput.h"
@@ -166,11 +168,16 @@ class LumoBrakV final : public AudioEffectX {
   // Applies a program on a thread that may wait.
   void setProgramNow(VstInt32 program);
   // Whether the host renders in real time on this thread, so that a chunk
-  // or a program set here must not wait: inside our callbacks, or on a
-  // thread scheduled in real time where the host does not say it renders
-  // offline. A thread of neither kind (an offline renderer's own, the
-  // host's main thread) waits for the sound it sets.
+  // or a program set here, or a state read, must not wait: inside our
+  // callbacks, or on one of the host's audio threads (HostRenderMode) where
+  // it does not render offline. Any other thread (the host's main thread,
+  // an offline renderer's) waits for the sound it sets. Asks the host its
+  // process level where the answer can decide: call it holding none of our
+  // locks.
   bool rendersInRealTimeHere();
+  // effGetChunk where nothing may wait: the state after every chunk the
+  // host set, a chunk not landed yet taken as it will land.
+  VstInt32 getChunkWithoutWaiting(void** data);
   // Sets a chunk on a thread that may wait; values set after `since` come
   // after it, and a chunk of a later `order` that landed first stays.
   void setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order);
@@ -189,6 +196,15 @@ class LumoBrakV final : public AudioEffectX {
   // What getChunk hands the host: a copy taken under the record lock, valid
   // until the next getChunk.
   std::unique_ptr<lumo::plugin::ProgramRecord> chunkCopy_;
+  // The same for a thread that must not wait, with the copy of a chunk
+  // noted there: one such thread at a time (the lock is only tried), on
+  // pages of their own as all the audio thread writes.
+  struct StateWithoutWaiting {
+    lumo::plugin::ProgramRecord state;
+    lumo::plugin::HostAudioThreadRequests::Chunk noted;
+  };
+  lumo::engine::EngineArray<StateWithoutWaiting> stateWithoutWaiting_;
+  std::mutex copyingWithoutWaiting_;
   int32_t numProgramRecords_ = 0;
   int32_t inProcess_ = 0;
   // The file names and folders of this instance; the library created by the
@@ -196,6 +212,8 @@ class LumoBrakV final : public AudioEffectX {
   PresetFileSettings* presetFileSettings_;
   // Who may call the engine directly, and who must not wait.
   lumo::plugin::EngineThreads threads_;
+  // Whether the host renders offline, and which threads are its audio threads.
+  lumo::plugin::HostRenderMode renderMode_;
   lumo::plugin::EngineLink engineLink_{threads_};
   ControlManager controlManager_;
   lumo::plugin::LiveProgram live_{threads_, engineLink_, session_, presetWorker_};
@@ -211,7 +229,8 @@ class LumoBrakV final : public AudioEffectX {
   // the thread landing a sound is marked.
   std::mutex requestsCarrier_;
   std::atomic<pthread_t> carryingThread_{0};
-  uint64_t landedChunkOrder_ = 0;  // the latest chunk's place (the record's owner's)
+  // The latest chunk's place (written by the record's owner).
+  std::atomic<uint64_t> landedChunkOrder_{0};
   lumo::plugin::EditorServices services_{
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },

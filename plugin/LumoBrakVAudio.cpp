@@ -45,10 +45,12 @@ void LumoBrakV::initEngineState() {
 void LumoBrakV::setSampleRate(float rate) {
   AudioEffectX::setSampleRate(rate);
   engineLink_.setSampleRate(rate);
+  renderMode_.setSampleRate(double(rate));
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   EngineThreadScope audioThread(threads_, true);
+  renderMode_.audioCallback();
   midi_.processEvents(events, audioThreadRequests_.pending());
   return 1;
 }
@@ -57,11 +59,15 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
 
 void LumoBrakV::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
   EngineThreadScope audioThread(threads_, true);
+  renderMode_.audioCallback();
+  renderMode_.blockStarts(sampleFrames);
   renderHostBlock(inputs, outputs, sampleFrames, false);
 }
 
 void LumoBrakV::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
   EngineThreadScope audioThread(threads_, true);
+  renderMode_.audioCallback();
+  renderMode_.blockStarts(sampleFrames);
   renderHostBlock(inputs, outputs, sampleFrames, true);
 }
 

@@ -92,7 +92,12 @@ void LumoBrakV::setProgramName(char* name) {
 
 void LumoBrakV::resume() {
   threads_.setAudioMayRun(true);
+  // A new run: its blocks show its pace afresh, and the host's answer is asked anew.
+  renderMode_.runStarts();
   wantEvents(1);
 }
 
-void LumoBrakV::suspend() { threads_.setAudioMayRun(false); }
+void LumoBrakV::suspend() {
+  threads_.setAudioMayRun(false);
+  renderMode_.runStarts();
+}

@@ -54,12 +54,14 @@ void LumoBrakV::setProgramNow(VstInt32 program) {
 bool LumoBrakV::rendersInRealTimeHere() {
   // Inside our callbacks: whatever the host renders, it waits for them.
   if (threads_.onRealTimeThread()) return true;
-  // A thread the system does not schedule in real time (an offline
-  // renderer's, the host's main thread) may wait.
-  if (!lumo::plugin::EngineThreads::realTimeScheduled()) return false;
-  // A real-time thread outside our callbacks: the host tells whether it
-  // renders offline there. Asked only here, holding none of our locks.
-  return getCurrentProcessLevel() != kVstProcessLevelOffline;
+  // Neither scheduled in real time nor one the host renders on (its main
+  // thread, a renderer's thread before its first block): it may wait.
+  const bool realTimeThread = lumo::plugin::EngineThreads::realTimeScheduled();
+  if (!realTimeThread && !renderMode_.isHostAudioThread()) return false;
+  // One of the host's audio threads between its blocks: the host is asked
+  // whether it renders offline only where its answer can decide.
+  if (renderMode_.answerCanDecide(realTimeThread)) renderMode_.processLevelIs(getCurrentProcessLevel());
+  return !renderMode_.rendersOffline(realTimeThread);
 }
 
 void LumoBrakV::applyProgram(VstInt32 program) {
@@ -92,13 +94,15 @@ bool LumoBrakV::copyProgram(VstInt32 destination) {
 
 VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
   if (data == nullptr || !live_.hasRecord() || !chunkCopy_) return 0;
+  // Inside a load or a chunk the caller owns the record: it reads it as it is.
+  const bool owned = live_.ownedByThisThread();
+  if (!owned && (!threads_.mayWaitOnThisThread() || rendersInRealTimeHere())) return getChunkWithoutWaiting(data);
   // The state after every chunk and program the host set before: what it
   // set where it renders in real time and the worker has not carried out
   // yet is carried out here, and none lands meanwhile, its control map
-  // still to select (a thread that may wait; the host's audio thread reads
-  // what is in place).
+  // still to select.
   std::unique_lock<std::mutex> carrying(requestsCarrier_, std::defer_lock);
-  if (threads_.mayWaitOnThisThread() && !live_.ownedByThisThread()) {
+  if (!owned) {
     carrying.lock();
     if (audioThreadRequests_.pending()) carryOutAudioThreadRequestsNow();
   }
@@ -115,12 +119,15 @@ VstInt32 LumoBrakV::getChunk(void** data, bool isPreset) {
 VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Nothing to read (no data, a size of 0 or less): keep the current sound.
   if (data == nullptr || byteSize <= 0 || !live_.hasRecord()) return 0;
-  // Values set after this call come after the chunk, wherever it is set.
+  // The chunk takes its place among the host's requests, and values set
+  // after this call come after it, as the host makes the call, wherever it
+  // is set and whatever it waits for below.
   const uint64_t since = live_.latestSetting();
+  const uint64_t order = audioThreadRequests_.nextOrder();
   // Where the host renders in real time nothing waits: a copy of the chunk
   // is set by the worker.
   if (rendersInRealTimeHere()) {
-    if (audioThreadRequests_.noteChunk(data, byteSize, since)) presetWorker_.requestHostCalls();
+    if (audioThreadRequests_.noteChunk(data, byteSize, since, order)) presetWorker_.requestHostCalls();
     return 0;
   }
   {
@@ -134,7 +141,7 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
       landing.lock();
       carrier.emplace(carryingThread_);
     }
-    setChunkNow(data, byteSize, since, audioThreadRequests_.nextOrder());
+    setChunkNow(data, byteSize, since, order);
   }
   makeWaitingHostCalls();
   return 0;
@@ -162,9 +169,9 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
   {
     const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
     // A chunk the host set later (on its audio thread, handed to the
-    // worker) may have landed first: it stays.
-    if (order < landedChunkOrder_) return;
-    landedChunkOrder_ = order;
+    // worker, or on another thread) may have landed first: it stays.
+    if (order < landedChunkOrder_.load(std::memory_order_relaxed)) return;
+    landedChunkOrder_.store(order, std::memory_order_release);
     // A short chunk lies over what a program reset leaves of the record
     // as it is now (the fields the defaults keep); a whole one is the record.
     if (std::size_t(byteSize) < sizeof(ProgramRecord))
@@ -192,9 +199,41 @@ void LumoBrakV::carryOutAudioThreadRequestsNow() {
   const auto* chunk = audioThreadRequests_.takeChunk();
   const HostAudioThreadRequests::Program program = audioThreadRequests_.takeProgram();
   if (chunk != nullptr) setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order);
-  // A program chosen before the chunk is part of what the chunk replaced.
-  if (program.program >= 0 && (chunk == nullptr || program.order > chunk->order)) setProgramNow(program.program);
+  // A program chosen before the latest chunk (this one, or one set on
+  // another thread) is part of what the chunk replaced.
+  if (program.program >= 0 && program.order > landedChunkOrder_.load(std::memory_order_acquire))
+    setProgramNow(program.program);
   audioThreadRequests_.carriedThrough(noted);
+}
+
+VstInt32 LumoBrakV::getChunkWithoutWaiting(void** data) {
+  // One such reader at a time: another of the host's threads reads it this
+  // very moment (threads of a pool), and this one gets nothing.
+  std::unique_lock<std::mutex> copying(copyingWithoutWaiting_, std::try_to_lock);
+  if (!copying || !stateWithoutWaiting_) return 0;
+  ProgramRecord& state = stateWithoutWaiting_[0].state;
+  HostAudioThreadRequests::Chunk& noted = stateWithoutWaiting_[0].noted;
+  if (audioThreadRequests_.copyLatestChunk(noted) && noted.order > landedChunkOrder_.load(std::memory_order_acquire)) {
+    // A chunk noted that has not landed yet: the state as it will land
+    // (its bytes made safe, the values set since over them).
+    state = recordFromChunk(live_.parameterTable(), state, noted.bytes, noted.size, -1);
+    live_.writeValuesSetSince(noted.since, state);
+  } else {
+    // The record as it is (a program not carried out yet sets it as it is).
+    // While a chunk lands or another thread owns the record this moment:
+    // the state read last, at the values the record's last owner published.
+    const std::unique_lock<std::mutex> landing(requestsCarrier_, std::try_to_lock);
+    const RecordLock record = live_.tryLockRecord();
+    if (landing && record) {
+      state = *live_.recordAddress();
+      const int mapId = controlManager_.currentMapIdIfFree();
+      if (mapId >= 0) state.controlMapId = mapId;
+    } else {
+      live_.writePublishedValues(state);
+    }
+  }
+  *data = &state;
+  return VstInt32(sizeof(ProgramRecord));
 }
 
 ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const ProgramRecord& current, const void* data,

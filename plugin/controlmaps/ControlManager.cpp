@@ -126,6 +126,11 @@ int ControlManager::currentMapId() const {
   return currentMap_ != nullptr ? currentMap_->getId() : -1;
 }
 
+int ControlManager::currentMapIdIfFree() const {
+  const ControlTryLock lock(controlManagerLock());
+  return lock && currentMap_ != nullptr ? currentMap_->getId() : -1;
+}
+
 const ControlMap* ControlManager::currentMap() const {
   Guard guard(controlManagerLock());
   return currentMap_;

@@ -52,6 +52,9 @@ class ControlManager : public IControlManager {
   void selectConfigurationById(int id);
   // The current map's id; -1 when there is none.
   int currentMapId() const;
+  // The same without waiting (any thread): -1 also while another thread
+  // holds the control manager.
+  int currentMapIdIfFree() const;
   // The current map (null when none): for inspection only.
   const ControlMap* currentMap() const;
   const SmoothingMap& smoothing() const { return smoothing_; }

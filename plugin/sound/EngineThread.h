@@ -14,9 +14,9 @@
 // the thread of the latest audio callback is taken for the host's audio
 // thread, unless it is the thread that made the instance (a host that
 // renders where it does everything else, an offline renderer, waits as it
-// always did). A sound replaced as a whole goes by the thread's scheduling
-// (realTimeScheduled): a render thread of an offline renderer is plainly
-// scheduled, and its chunk is the sound before the call returns.
+// always did). A sound replaced as a whole goes by whether the host renders
+// offline (plugin/HostRenderMode.h): an offline renderer's chunk is the
+// sound before the call returns.
 //
 // The marks live in the plug-in object, not in thread-local storage: a
 // thread's first touch of a loaded module's thread-local storage has the C

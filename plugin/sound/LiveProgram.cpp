@@ -250,6 +250,15 @@ void LiveProgram::setParameter(int index, float value, Origin origin) {
   if (position && !dispatch_.catchingUp()) positions_.onPresetPositionParameter(index, value);
 }
 
+void LiveProgram::writeValuesSetSince(uint64_t since, ProgramRecord& record) {
+  slots_.forEachSetSince(since, [&](int index, float value) { parameterTable_.setValue(index, value, record); });
+}
+
+void LiveProgram::writePublishedValues(ProgramRecord& record) {
+  for (int index = 0; index < kValueCount; ++index)
+    if (parameterTable_.storesValue(index)) parameterTable_.setValue(index, getParameter(index), record);
+}
+
 float LiveProgram::getParameter(int index) {
   if (!record_ || index < 0 || index >= kValueCount) return 0.0f;
   if (ownedByThisThread()) return parameterTable_.getValue(index, *record_);

@@ -84,6 +84,12 @@ class LiveProgram {
   // record as a whole gives way to the values set after the stamp its
   // replacement began with (RecordRewrite).
   uint64_t latestSetting() const { return slots_.latestStamp(); }
+  // Never waits: every value set after the stamp `since` written into
+  // `record` (a copy), oldest first, as a sound that replaces the record
+  // takes them when it lands.
+  void writeValuesSetSince(uint64_t since, ProgramRecord& record);
+  // Never waits: every stored value as getParameter gives it, written into `record` (a copy).
+  void writePublishedValues(ProgramRecord& record);
 
   // The PARAM_FREQ_ECOUT value preset files carry beside the record's
   // values, read and written with the record.

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "plugin/HostAudioThreadRequests.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
 #include "plugin/model/ProgramRecord.h"
 #include "plugin/api/ProcessLockImpl.h"
 #include "tests/plugin/RenderingHost.h"
@@ -88,6 +93,10 @@ TEST(AudioThreadRequests, ChunksSetByTwoThreadsOfAPoolLandWhole) {
   bool realTime = false;
   std::thread([&] { realTime = lumo::testing::scheduleInRealTime(); }).join();
   if (!realTime) GTEST_SKIP() << "the system refuses real-time scheduling: a plain thread's chunk is set at once";
+  // The pool's host says it renders in real time: its threads take turns far
+  // faster than a sound card's clock, which a host that says nothing would
+  // show of an offline render.
+  RenderingHost::processLevel = kVstProcessLevelRealtime;
   constexpr VstInt32 kBlock = 64;
   // A chunk of scrambled bytes (every value is held to its range), and the same bytes backwards.
   const std::vector<unsigned char> scrambled =
@@ -216,6 +225,85 @@ TEST(AudioThreadRequests, AStateSavedAsAChunkLandsIsTheOneBeforeOrTheChunks) {
     ASSERT_TRUE(plugin->waitForPresetWorker(20000));
     EXPECT_TRUE(saved == before || saved == chunkState) << "the state saved is neither the one before nor the chunk's";
     EXPECT_EQ(host.getChunk(), chunkState) << "the state once the chunk has landed";
+  }
+  RenderingHost::reset();
+}
+
+// Whether the thread `tid` of this process sleeps now (blocked in a wait).
+bool threadSleeps(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t afterName = line.rfind(')');
+  return afterName != std::string::npos && afterName + 2 < line.size() && line[afterName + 2] == 'S';
+}
+
+// The host sets chunk B on its main thread while the worker lands a chunk
+// its audio thread set (the main thread's call waits for that landing),
+// then chunk A on its audio thread: the host set A last, and A is the sound,
+// whichever lands first, run after run.
+TEST(AudioThreadRequests, ChunksTakeTheirPlaceAsTheHostSetsThemNotAsTheyGetIn) {
+  lumo::testing::TestDataFolder data;
+  RenderingHost::reset();
+  constexpr VstInt32 kBlock = 64;
+  const std::vector<unsigned char> landing = lumo::testing::fixtureChunk(LUMO_PLUGIN_FIXTURES "/scrambled_sound.chunk");
+  ASSERT_EQ(landing.size(), sizeof(ProgramRecord));
+  // B and A: the chunk of a fresh instance with a cutoff of its own.
+  const auto chunkWithCutoff = [](float cutoff) {
+    auto plugin = RenderingHost::make();
+    const HostCalls host(*plugin);
+    host.start(48000.0f, kBlock);
+    host.set(CUT_OFF, cutoff);
+    return host.getChunk();
+  };
+  const std::vector<unsigned char> chunkB = chunkWithCutoff(0.31f), chunkA = chunkWithCutoff(0.62f);
+  ASSERT_NE(chunkA, chunkB);
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    auto plugin = RenderingHost::make();
+    ASSERT_NE(plugin, nullptr);
+    const HostCalls host(*plugin);
+    host.start(48000.0f, kBlock);
+    ProcessLockImpl& processLock = plugin->liveProgram().processLock();
+    // A render under way on another audio thread of the host, which a swap waits for.
+    std::atomic<bool> rendering{false}, renderEnds{false};
+    std::thread render([&] {
+      const ProcessLockImpl::AudioSection section(processLock);
+      rendering = section.entered();
+      while (!renderEnds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!rendering.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The audio thread sets a chunk from inside its block; the worker's
+    // landing holds the sound, waiting for the render.
+    std::atomic<int> step{0};
+    std::thread audio([&] {
+      RenderingHost::duringTimeRequest = [&] { host.setChunk(landing); };
+      host.render(kBlock);
+      step = 1;
+      while (step.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      RenderingHost::duringTimeRequest = [&] { host.setChunk(chunkA); };
+      host.render(kBlock);
+    });
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while ((step.load() != 1 || !processLock.isProcessLocked()) && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(processLock.isProcessLocked()) << "the worker never came to its swap";
+    // The main thread's chunk, set now, waits for that landing.
+    std::atomic<long> mainThread{0};
+    std::thread main([&] {
+      mainThread = long(::syscall(SYS_gettid));
+      host.setChunk(chunkB);
+    });
+    while ((mainThread.load() == 0 || !threadSleeps(mainThread.load())) && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    step = 2;
+    audio.join();
+    renderEnds = true;
+    render.join();
+    main.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(20000));
+    host.render(kBlock);
+    EXPECT_NEAR(host.get(CUT_OFF), 0.62f, 1e-4f) << "chunk A, not B (0.31)";
   }
   RenderingHost::reset();
 }

@@ -1,8 +1,10 @@
 // A host that renders where it does not render in real time: an export or a
 // command-line renderer makes the instance on its main thread and renders
 // on a thread of its own, as fast as it can. A chunk or a program it sets
-// there is the sound from the call on, as on the thread that made the
-// instance: such renders are repeatable, sample for sample.
+// there, between its blocks or before the first, is the sound from the call
+// on, as on the thread that made the instance: such renders are repeatable,
+// sample for sample, whatever the host answers when asked its process
+// level and however its thread is scheduled.
 
 #include <gtest/gtest.h>
 
@@ -42,10 +44,11 @@ class RenderThread : public ::testing::Test {
 
   // A fresh instance made on this thread, the host's calls made `where`
   // (joined before it returns); the stereo render of the calls `between`
-  // makes after 10 blocks, note 60 struck, then 200 blocks.
+  // makes after `blocksBefore` blocks, note 60 struck, then 200 blocks.
   // `first` is called on this thread once the instance is started.
   std::vector<float> renderOf(Where where, const std::function<void(const HostCalls&)>& between,
-                              const std::function<void(const HostCalls&)>& first = nullptr) {
+                              const std::function<void(const HostCalls&)>& first = nullptr,
+                              int blocksBefore = kBlocksBefore) {
     auto plugin = RenderingHost::make();
     if (plugin == nullptr) {
       ADD_FAILURE() << "no instance";
@@ -58,7 +61,7 @@ class RenderThread : public ::testing::Test {
     bool scheduled = true;
     const auto calls = [&] {
       if (where == Where::RealTimeThread) scheduled = lumo::testing::scheduleInRealTime();
-      for (int block = 0; block < kBlocksBefore; ++block) host.render(kRenderBlock);
+      for (int block = 0; block < blocksBefore; ++block) host.render(kRenderBlock);
       between(host);
       host.midi(0, 0x90, kNote, 100);
       for (int block = 0; block < kBlocksAfter; ++block) host.render(kRenderBlock, &sound);
@@ -74,7 +77,8 @@ class RenderThread : public ::testing::Test {
   // The calls `between` made on the host's render thread give the render
   // they give on the creating thread, run after run.
   void rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
-                                              const std::function<void(const HostCalls&)>& first);
+                                              const std::function<void(const HostCalls&)>& first,
+                                              int blocksBefore, bool everyThread);
 
   static float peakOf(const std::vector<float>& sound) {
     float peak = 0.0f;
@@ -99,22 +103,26 @@ TEST_F(RenderThread, AChunkOrProgramSetWhereTheHostDoesNotRenderInRealTimeIsTheS
   struct Call {
     const char* what;
     std::function<void(const HostCalls&)> first, between;
+    int blocksBefore;
+    bool everyThread;  // else only a real-time thread whose host says nothing, where the call's moment decides
   };
   const Call calls[] = {
-      {"setChunk", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }},
+      {"setChunk", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, kBlocksBefore, true},
       {"setProgram, the chunk set first", [&](const HostCalls& host) { host.setChunk(chunk); },
-       [&](const HostCalls& host) { host.setProgram(0); }},
+       [&](const HostCalls& host) { host.setProgram(0); }, kBlocksBefore, true},
+      {"setChunk before the first block", nullptr, [&](const HostCalls& host) { host.setChunk(chunk); }, 0, false},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.what);
-    rendersOnItsOwnThreadAsOnTheCreatingOne(call.between, call.first);
+    rendersOnItsOwnThreadAsOnTheCreatingOne(call.between, call.first, call.blocksBefore, call.everyThread);
   }
 }
 
 void RenderThread::rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<void(const HostCalls&)>& between,
-                                                           const std::function<void(const HostCalls&)>& first) {
-  const std::vector<float> reference = renderOf(Where::CreatingThread, between, first);
-  ASSERT_EQ(firstDifferingBlock(renderOf(Where::CreatingThread, between, first), reference), -1)
+                                                           const std::function<void(const HostCalls&)>& first,
+                                                           int blocksBefore, bool everyThread) {
+  const std::vector<float> reference = renderOf(Where::CreatingThread, between, first, blocksBefore);
+  ASSERT_EQ(firstDifferingBlock(renderOf(Where::CreatingThread, between, first, blocksBefore), reference), -1)
       << "the creating thread's render is not repeatable";
   // The chunk's note sounds (the sound before the chunk peaks near 0.16).
   ASSERT_GT(peakOf(reference), 1.0f);
@@ -123,19 +131,22 @@ void RenderThread::rendersOnItsOwnThreadAsOnTheCreatingOne(const std::function<v
     const char* what;
     Where where;
     VstInt32 level;  // what the host answers when asked its process level
+    int runs;
   };
   const Case cases[] = {
-      {"a plain thread of the host's, no process level", Where::PlainThread, kVstProcessLevelUnknown},
-      {"a plain thread of the host's, its process level real time", Where::PlainThread, kVstProcessLevelRealtime},
-      {"a real-time scheduled thread, its process level offline", Where::RealTimeThread, kVstProcessLevelOffline},
+      {"a plain thread of the host's, no process level", Where::PlainThread, kVstProcessLevelUnknown, 4},
+      {"a plain thread of the host's, its process level real time", Where::PlainThread, kVstProcessLevelRealtime, 4},
+      {"a real-time scheduled thread, its process level offline", Where::RealTimeThread, kVstProcessLevelOffline, 4},
+      {"a real-time scheduled thread, no process level", Where::RealTimeThread, kVstProcessLevelUnknown, 2},
   };
   for (const Case& c : cases) {
+    if (!everyThread && !(c.where == Where::RealTimeThread && c.level == kVstProcessLevelUnknown)) continue;
     SCOPED_TRACE(c.what);
     RenderingHost::processLevel = c.level;
     RenderingHost::processLevelAsked = 0;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < c.runs; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
-      const std::vector<float> sound = renderOf(c.where, between, first);
+      const std::vector<float> sound = renderOf(c.where, between, first, blocksBefore);
       EXPECT_EQ(firstDifferingBlock(sound, reference), -1)
           << "peak " << peakOf(sound) << ", on the creating thread " << peakOf(reference);
     }
