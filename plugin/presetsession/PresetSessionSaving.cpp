@@ -98,10 +98,12 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
+  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Preset, bank, subBank, preset);
   SessionEntry known = entry_;
-  // The slot is the one the caller saw, wherever another process has moved it since.
-  BankLibrary::Position at{bank, subBank, preset};
-  const BankLibrary::ChangeScope change(*lib, &at);
+  // The preset the caller's list showed there, wherever and under whatever
+  // names another process has put it since: found by what it is.
+  const SessionEntry chosen = chosenInTheLists(EntryLevel::Preset, bank, subBank, preset);
+  const BankLibrary::ChangeScope change(*lib);
   if (!change.held()) {
     warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
     return 1;
@@ -109,17 +111,21 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   OwnEntryFound found;
   if (own && holdsOwnEntry(known)) {
     found = findOwnEntry(known, EntryLevel::Preset);
-    if (!found.reached) {
-      warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
-      return 1;
-    }
-    at = found.at;
+  } else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::Preset, standsWhereItWas); gone.isNotEmpty()) {
+    found.removed = gone;
+  } else {
+    found = findChosenEntry(chosen, EntryLevel::Preset);
   }
-  // Only a preset that exists in a user bank is overwritten (never a factory
-  // preset, nor one seen through "All").
-  if (at.bank < 0 || at.bank >= lib->realBankCount() || !lib->isUserBank(at.bank)) return 1;
-  if (at.subBank < 0 || at.subBank >= lib->getSubBankCount(at.bank)) return 1;
-  if (at.preset < 0 || at.preset >= lib->getPresetCount(at.bank, at.subBank)) return 1;
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
+    return 1;
+  }
+  const BankLibrary::Position at = found.at;
+  // Only a preset of a user bank is overwritten (never a factory preset).
+  if (!lib->isUserBank(at.bank)) {
+    warnUser(kSaveFailedTitle, juce::String(kFactoryPresetMessage) + " Nothing was replaced.");
+    return 1;
+  }
   // The slot becomes the session's preset with its own names, and the record
   // as it is now (the user's edits) is written into it: nothing is loaded
   // first. A save that fails leaves the session on its own preset.
@@ -153,21 +159,21 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::Bank, bank);
+  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Bank, bank);
   SessionEntry known = entry_;
-  BankLibrary::Position at{bank};
-  const BankLibrary::ChangeScope change(*library(), &at);
+  const SessionEntry chosen = chosenInTheLists(EntryLevel::Bank, bank);
+  const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
-  if (change.held() && own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::Bank);
-    at.bank = found.at.bank;
-  }
-  if (!change.held() || at.bank < 0) {
-    const juce::String why = !change.held()               ? saveRefusal(change)
-                             : found.removed.isNotEmpty() ? found.removed
-                                                          : juce::String(kEntryGoneMessage);
-    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
+  if (!change.held()) found.removed = saveRefusal(change);
+  else if (own && holdsOwnEntry(known)) found = findOwnEntry(known, EntryLevel::Bank);
+  else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::Bank, standsWhereItWas); gone.isNotEmpty())
+    found.removed = gone;
+  else found = findChosenEntry(chosen, EntryLevel::Bank);
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
     return 1;
   }
+  const BankLibrary::Position at = found.at;
   const Standing before = standing();
   newSubBankPending_ = 1;
   bankIndex_ = at.bank;
@@ -186,21 +192,21 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::SubBank, bank, subBank);
+  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::SubBank, bank, subBank);
   SessionEntry known = entry_;
-  BankLibrary::Position at{bank, subBank};
-  const BankLibrary::ChangeScope change(*library(), &at);
+  const SessionEntry chosen = chosenInTheLists(EntryLevel::SubBank, bank, subBank);
+  const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
-  if (change.held() && own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::SubBank);
-    at = {found.at.bank, found.at.subBank};
-  }
-  if (!change.held() || at.subBank < 0) {
-    const juce::String why = !change.held()               ? saveRefusal(change)
-                             : found.removed.isNotEmpty() ? found.removed
-                                                          : juce::String(kEntryGoneMessage);
-    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
+  if (!change.held()) found.removed = saveRefusal(change);
+  else if (own && holdsOwnEntry(known)) found = findOwnEntry(known, EntryLevel::SubBank);
+  else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::SubBank, standsWhereItWas); gone.isNotEmpty())
+    found.removed = gone;
+  else found = findChosenEntry(chosen, EntryLevel::SubBank);
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
     return 1;
   }
+  const BankLibrary::Position at = found.at;
   const Standing before = standing();
   newPresetPending_ = 1;
   bankIndex_ = at.bank;

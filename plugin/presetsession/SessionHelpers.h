@@ -57,6 +57,8 @@ inline bool isLibraryLockFailure(int32_t code) {
   return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
 }
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
+// "Save As" over a preset of a factory bank.
+inline constexpr const char* kFactoryPresetMessage = "The presets of a factory bank cannot be replaced.";
 // A load that read nothing: the sound and the names stay.
 inline constexpr const char* kLoadRefusedTitle = "Preset not loaded";
 inline constexpr const char* kPresetUnreadableMessage =
