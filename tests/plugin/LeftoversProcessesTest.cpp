@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LibraryTree.h"
@@ -67,6 +72,82 @@ TEST(LeftoversProcessesTest, AnEntryAKilledDeletionLeftEmptyLoadsAfterTheNextSta
     next.send("quit");
     EXPECT_EQ(next.finish(), 0);
   }
+}
+
+// Every file in a folder, hidden ones included, by name.
+std::vector<std::string> filesIn(const juce::File& folder) {
+  std::vector<std::string> names;
+  for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    names.push_back(file.getFileName().toStdString());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether the process has a file of `folder` open (named or not).
+bool hasAFileOpenIn(pid_t pid, const juce::File& folder) {
+  const juce::File descriptors("/proc/" + juce::String(pid) + "/fd");
+  const std::string prefix = folder.getFullPathName().toStdString() + "/";
+  for (const juce::File& link : descriptors.findChildFiles(juce::File::findFiles, false, "*")) {
+    char target[4096] = {};
+    const ssize_t length = ::readlink(link.getFullPathName().toRawUTF8(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, std::size_t(length)).rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A host exporting a bank into a folder of the user's is killed: while its
+// export waits for the library (another host keeps it), or at its very last
+// step, as the file it wrote is moved into place. Nothing of the export
+// stays beside the chosen file, at once or, for the last step, once another
+// export is made into that folder.
+TEST(LeftoversProcessesTest, NothingOfAKilledExportStaysBesideTheChosenFile) {
+  TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
+  const LibraryTree tree(data);
+  tree.addBank(0, "Lib");
+  tree.addSubBank(0, 0, "Main");
+  tree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
+  PeerProcess other(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(other.readLine(), "ready");
+  {
+    SCOPED_TRACE("killed while its export waits for the library");
+    const juce::File folder = data.file("waiting");
+    ASSERT_TRUE(folder.createDirectory());
+    const std::string chosen = folder.getChildFile("Lib.lumobank").getFullPathName().toStdString();
+    PeerProcess killed(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(killed.readLine(), "ready");
+    ASSERT_EQ(killed.ask("select Lib Main Init"), "0");
+    ASSERT_EQ(other.ask("hold"), "held");
+    killed.send("toolbar-export 0 " + chosen);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hasAFileOpenIn(killed.pid(), folder) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hasAFileOpenIn(killed.pid(), folder)) << "the export never opened its file";
+    killed.kill();
+    ASSERT_EQ(other.ask("release"), "released");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
+  }
+  {
+    SCOPED_TRACE("killed as it moves its file into place");
+    const juce::File folder = data.file("moving");
+    ASSERT_TRUE(folder.createDirectory());
+    const std::string chosen = folder.getChildFile("Lib.lumobank").getFullPathName().toStdString();
+    PeerProcess killed(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(killed.readLine(), "ready");
+    ASSERT_EQ(killed.ask("select Lib Main Init"), "0");
+    ASSERT_EQ(killed.ask("die-before-renames 1"), "armed");
+    EXPECT_EQ(killed.ask("toolbar-export 0 " + chosen), "<gone>");
+    killed.kill();
+    EXPECT_FALSE(juce::File(chosen).exists());
+    const std::vector<std::string> left = filesIn(folder);
+    ASSERT_EQ(left.size(), 1u) << "the kill came as the file was moved into place";
+    EXPECT_EQ(left[0].rfind(".Lib.lumobank.writing-", 0), 0u) << left[0];
+    ASSERT_EQ(other.ask("select Lib Main Init"), "0");
+    const std::string later = folder.getChildFile("Later.lumobank").getFullPathName().toStdString();
+    ASSERT_EQ(other.ask("toolbar-export 0 " + later), "done");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"Later.lumobank"});
+  }
+  other.send("quit");
+  EXPECT_EQ(other.finish(), 0);
 }
 
 }  // namespace

@@ -71,8 +71,10 @@
 //   delete-bank <bank>             -> the answer of deleting that bank as the editor does
 //   die-after-renames <n>          -> "armed": the process kills itself (SIGKILL) right after its n-th
 //                                     rename from now, wherever a change is then
-//   stop-after-renames <n>         -> "armed": the same, but the process stops (SIGSTOP) there, holding
-//                                     its locks, until it is sent on
+//   die-before-renames <n>         -> "armed": the process kills itself right before its n-th rename
+//                                     from now, which then never happens
+//   stop-after-renames <n>         -> "armed": as die-after-renames, but the process stops (SIGSTOP) there,
+//                                     holding its locks, until it is sent on
 //   renames-made                   -> how many renames the process has made so far
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
@@ -765,6 +767,11 @@ int main(int argc, char** argv) {
       int count = 0;
       words >> count;
       lumo::testing::killAfterRenames(count);
+      say("armed");
+    } else if (command == "die-before-renames") {
+      int count = 0;
+      words >> count;
+      lumo::testing::killBeforeRenames(count);
       say("armed");
     } else if (command == "stop-after-renames") {
       int count = 0;
