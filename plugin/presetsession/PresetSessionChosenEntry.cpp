@@ -12,6 +12,7 @@
 #include "plugin/presetsession/SessionHelpers.h"
 #include "presets/BankLibrary.h"
 #include "presets/LibraryLock.h"
+#include "presets/PresetRecord.h"
 
 namespace lumo::plugin {
 
@@ -23,8 +24,19 @@ PresetSession::SessionEntry PresetSession::chosenInTheLists(EntryLevel level, in
   const BankLibrary* lib = library();
   SessionEntry chosen;
   if (lib == nullptr) return chosen;
-  const int32_t s = level >= EntryLevel::SubBank ? subBank : -1;
-  const int32_t i = level == EntryLevel::Preset ? preset : -1;
+  int32_t s = level >= EntryLevel::SubBank ? subBank : -1;
+  int32_t i = level == EntryLevel::Preset ? preset : -1;
+  if (bank == lib->realBankCount() && level != EntryLevel::Preset) {
+    // "All" is no entry of its own: a sub-bank or bank there means the real
+    // one of the preset it shows (the session's, where it stands there).
+    const bool standsThere = bankIndex_ == bank && (level == EntryLevel::Bank || subBankIndex_ == subBank);
+    const int32_t gathered = level == EntryLevel::Bank ? (standsThere ? subBankIndex_.load() : 0) : subBank;
+    const int32_t shown = standsThere ? presetIndex_.load() : 0;
+    const lumo::presets::PresetRecord* record = lib->presetRecordAt(bank, gathered, shown);
+    if (record == nullptr) return chosen;
+    bank = record->originBank;
+    if (s >= 0) s = record->originSubBank;
+  }
   chosen.identity = lib->listedIdentityAt(bank, s, i);
   chosen.names[0] = lib->getBankName(bank);
   if (s >= 0) chosen.names[1] = lib->getSubBankName(bank, s);

@@ -98,6 +98,10 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
+  if (!own && bank >= lib->realBankCount()) {
+    warnUser(kSaveFailedTitle, juce::String(kSeenInAllMessage) + " Nothing was replaced.");
+    return 1;
+  }
   const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Preset, bank, subBank, preset);
   SessionEntry known = entry_;
   // The preset the caller's list showed there, wherever and under whatever

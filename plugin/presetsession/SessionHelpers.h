@@ -59,6 +59,8 @@ inline bool isLibraryLockFailure(int32_t code) {
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
 // "Save As" over a preset of a factory bank.
 inline constexpr const char* kFactoryPresetMessage = "The presets of a factory bank cannot be replaced.";
+// "Save As" over a preset chosen in "All".
+inline constexpr const char* kSeenInAllMessage = "A preset is replaced in its own bank, not through \"All\".";
 // A load that read nothing: the sound and the names stay.
 inline constexpr const char* kLoadRefusedTitle = "Preset not loaded";
 inline constexpr const char* kPresetUnreadableMessage =
