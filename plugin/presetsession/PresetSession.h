@@ -343,6 +343,9 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // For a save into the entry chosen at the indices: "" to go on, else why
   // it is refused (the session's own entry is gone from where it stands).
   juce::String ownEntryGoneFrom(EntryLevel level, bool standsWhereItWas) const;
+  // Whether the lists show a factory bank at `bank` (no entry is written
+  // into one through a list).
+  bool isFactoryBankInTheLists(int32_t bank) const;
   void loadFirstPresetOfTheSubBank();
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).

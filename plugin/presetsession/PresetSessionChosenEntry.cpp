@@ -71,4 +71,10 @@ juce::String PresetSession::ownEntryGoneFrom(EntryLevel level, bool standsWhereI
   return own.reached ? juce::String() : own.removed;
 }
 
+bool PresetSession::isFactoryBankInTheLists(int32_t bank) const {
+  const lumo::presets::LibraryLock libraryLock;
+  const BankLibrary* lib = library();
+  return lib != nullptr && bank >= 0 && bank < lib->realBankCount() && !lib->isUserBank(bank);
+}
+
 }  // namespace lumo::plugin

@@ -107,6 +107,10 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   // The preset the caller's list showed there, wherever and under whatever
   // names another process has put it since: found by what it is.
   const SessionEntry chosen = chosenInTheLists(EntryLevel::Preset, bank, subBank, preset);
+  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
+    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+    return 1;
+  }
   const BankLibrary::ChangeScope change(*lib);
   if (!change.held()) {
     warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
@@ -127,7 +131,7 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   const BankLibrary::Position at = found.at;
   // Only a preset of a user bank is overwritten (never a factory preset).
   if (!lib->isUserBank(at.bank)) {
-    warnUser(kSaveFailedTitle, juce::String(kFactoryPresetMessage) + " Nothing was replaced.");
+    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
     return 1;
   }
   // The slot becomes the session's preset with its own names, and the record
@@ -166,6 +170,10 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Bank, bank);
   SessionEntry known = entry_;
   const SessionEntry chosen = chosenInTheLists(EntryLevel::Bank, bank);
+  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
+    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+    return 1;
+  }
   const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
   if (!change.held()) found.removed = saveRefusal(change);
@@ -199,6 +207,10 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::SubBank, bank, subBank);
   SessionEntry known = entry_;
   const SessionEntry chosen = chosenInTheLists(EntryLevel::SubBank, bank, subBank);
+  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
+    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+    return 1;
+  }
   const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
   if (!change.held()) found.removed = saveRefusal(change);
