@@ -326,26 +326,29 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   bool holdsOwnEntry(SessionEntry& known);
   int32_t deleteOwnEntry(EntryLevel level, const SessionEntry& known);
 
-  // ---- An entry chosen in a list (PresetSessionChosenEntry.cpp) ----
-  // The entry the lists show at a real position down to `level`, by what it
-  // is and its names there: taken before the operation takes up the tree,
-  // as the caller's list showed it.
-  SessionEntry chosenInTheLists(EntryLevel level, int32_t bank, int32_t subBank = -1, int32_t preset = -1) const;
-  // That entry now, by what it is, under a ChangeScope: as findOwnEntry
-  // finds the session's own (a level the lists knew no folder of is not
-  // reached).
-  static OwnEntryFound findChosenEntry(const SessionEntry& chosen, EntryLevel level);
-  // True where the indices are the session's position but the lists no
-  // longer show its own entry there (another program removed or moved it,
-  // and the lists were read again): the tool bar's "this" entry, which the
-  // entry that took its place is not.
-  bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0) const;
-  // For a save into the entry chosen at the indices: "" to go on, else why
-  // it is refused (the session's own entry is gone from where it stands).
-  juce::String ownEntryGoneFrom(EntryLevel level, bool standsWhereItWas) const;
-  // Whether the lists show a factory bank at `bank` (no entry is written
-  // into one through a list).
-  bool isFactoryBankInTheLists(int32_t bank) const;
+  // ---- The entry a save at given indices means (PresetSessionChosenEntry.cpp) ----
+  // Taken before the save takes up the tree, as the caller's list showed it.
+  struct EntryAsked {
+    EntryLevel level = EntryLevel::Preset;
+    // The indices are the session's position, where the lists show its own
+    // entry (the tool bar's "this" entry).
+    bool own = false;
+    // The indices are the session's position, but the lists no longer show
+    // its own entry there (another program removed or moved it and the
+    // lists were read again): "this" entry is not the one that took its place.
+    bool standsWhereItWas = false;
+    SessionEntry known;   // the session's own entry
+    SessionEntry chosen;  // the entry the lists show there, by what it is and its names
+    juce::String refused; // why no entry there takes a save ("" when one may)
+  };
+  EntryAsked entryAskedAt(EntryLevel level, int32_t bank, int32_t subBank = -1, int32_t preset = -1) const;
+  // That entry now, by what it is, under a ChangeScope held: the session's
+  // own, or the one the list showed, as findOwnEntry finds it (a level the
+  // lists knew no folder of is not reached); not reached where the
+  // session's own entry is gone from where it stands.
+  OwnEntryFound reachEntryAsked(EntryAsked& asked);
+  SessionEntry chosenInTheLists(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
+  bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
   void loadFirstPresetOfTheSubBank();
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).

@@ -97,33 +97,17 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
-  if (!own && bank >= lib->realBankCount()) {
-    warnUser(kSaveFailedTitle, juce::String(kSeenInAllMessage) + " Nothing was replaced.");
-    return 1;
-  }
-  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Preset, bank, subBank, preset);
-  SessionEntry known = entry_;
   // The preset the caller's list showed there, wherever and under whatever
   // names another process has put it since: found by what it is.
-  const SessionEntry chosen = chosenInTheLists(EntryLevel::Preset, bank, subBank, preset);
-  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
-    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+  EntryAsked asked = entryAskedAt(EntryLevel::Preset, bank, subBank, preset);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
   const BankLibrary::ChangeScope change(*lib);
-  if (!change.held()) {
-    warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
-    return 1;
-  }
   OwnEntryFound found;
-  if (own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::Preset);
-  } else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::Preset, standsWhereItWas); gone.isNotEmpty()) {
-    found.removed = gone;
-  } else {
-    found = findChosenEntry(chosen, EntryLevel::Preset);
-  }
+  if (!change.held()) found.removed = saveRefusal(change);
+  else found = reachEntryAsked(asked);
   if (!found.reached) {
     warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
     return 1;
@@ -166,21 +150,15 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::Bank, bank);
-  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::Bank, bank);
-  SessionEntry known = entry_;
-  const SessionEntry chosen = chosenInTheLists(EntryLevel::Bank, bank);
-  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
-    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+  EntryAsked asked = entryAskedAt(EntryLevel::Bank, bank);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
   const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
   if (!change.held()) found.removed = saveRefusal(change);
-  else if (own && holdsOwnEntry(known)) found = findOwnEntry(known, EntryLevel::Bank);
-  else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::Bank, standsWhereItWas); gone.isNotEmpty())
-    found.removed = gone;
-  else found = findChosenEntry(chosen, EntryLevel::Bank);
+  else found = reachEntryAsked(asked);
   if (!found.reached) {
     warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
     return 1;
@@ -203,21 +181,15 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::SubBank, bank, subBank);
-  const bool standsWhereItWas = !own && standsWhereItsEntryWas(EntryLevel::SubBank, bank, subBank);
-  SessionEntry known = entry_;
-  const SessionEntry chosen = chosenInTheLists(EntryLevel::SubBank, bank, subBank);
-  if (!own && !standsWhereItWas && isFactoryBankInTheLists(bank)) {
-    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+  EntryAsked asked = entryAskedAt(EntryLevel::SubBank, bank, subBank);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
   const BankLibrary::ChangeScope change(*library());
   OwnEntryFound found;
   if (!change.held()) found.removed = saveRefusal(change);
-  else if (own && holdsOwnEntry(known)) found = findOwnEntry(known, EntryLevel::SubBank);
-  else if (const juce::String gone = ownEntryGoneFrom(EntryLevel::SubBank, standsWhereItWas); gone.isNotEmpty())
-    found.removed = gone;
-  else found = findChosenEntry(chosen, EntryLevel::SubBank);
+  else found = reachEntryAsked(asked);
   if (!found.reached) {
     warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
     return 1;
