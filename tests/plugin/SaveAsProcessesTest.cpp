@@ -154,6 +154,36 @@ TEST(SaveAsProcessesTest, SaveAsIntoAnEntryChosenInAListGoesToTheEntryTheListSho
   }
 }
 
+// Where the file system keeps no mark of a folder's making, a folder is
+// vouched for by its name file, which a rename replaces: a preset another
+// host renamed (or gave a neighbour's name) cannot be told from another
+// preset, so nothing is replaced, never the preset that now bears its name.
+TEST(SaveAsProcessesTest, WithoutFolderMarksARenamedChosenPresetIsNeverTakenForAnother) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> byB;
+    Disk disk;
+  };
+  const Case cases[] = {
+      {"names swapped with its neighbour's", kPresetsSwapped,
+       with(kBuilt, {{"Default1/Default0/Default0", "0.1020"}, {"Default1/Default0/Default1", "0.1010"}})},
+      {"renamed, a new preset taking its name",
+       {"select Default1 Default0 Default1", "rename-current 2 Moved", "save-new Default1 Default0 0.3"},
+       with(kBuilt, {{"Default1/Default0/Moved", "0.1020"}, {"Default1/Default0/Default1", "0.3000"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hosts hosts({"--without-birth-times", "--without-generations"});
+    ASSERT_NO_FATAL_FAILURE(hosts.byB(c.byB));
+    // B's first saves rewrote the name files of the preset's sub-bank and
+    // bank too: which level A is told is gone depends on them.
+    const std::string answer = hosts.a.ask("save-as Default1 Default0 Default1 0.25");
+    EXPECT_EQ(answer.rfind("done Another program has removed this preset", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Nothing was replaced."), std::string::npos) << answer;
+    EXPECT_EQ(presetsOnDisk(hosts.data), c.disk);
+  }
+}
+
 // A stands on an entry B deletes; A's editor takes up the change (its
 // indices then name whatever took the entry's place, or nothing), and A's
 // tool bar saves as a new entry of "this" sub-bank or bank, or over "this"
