@@ -242,22 +242,21 @@ int32_t LumoBrakVInterface::saveAsNewPreset(int32_t bank, int32_t subBank) {
 
 void LumoBrakVInterface::saveToSlot(int32_t bank, int32_t subBank, int32_t preset) {
   if (services_ == nullptr) return;
-  // A new entry that could not be stored stops here: the save after it
-  // would write the sound over the preset the failed save went back to.
+  // Each answers for itself and tells the user what went wrong. A new
+  // entry is stored once, by the save that made it: a second save, made
+  // after the library was let go, would land wherever another program
+  // meanwhile put (or removed and the save made again) that entry.
   if (bank >= services_->bankCount()) {
-    if (saveAsNewBank() != 0) return;
+    saveAsNewBank();
   } else if (subBank >= services_->subBankCount(bank)) {
-    if (saveAsNewSubBank(bank) != 0) return;
+    saveAsNewSubBank(bank);
   } else if (preset >= services_->presetCount(bank, subBank)) {
-    if (saveAsNewPreset(bank, subBank) != 0) return;
-  } else {
+    saveAsNewPreset(bank, subBank);
+  } else if (services_->savePresetTextAt(bank, subBank, preset) == 0) {
     // An existing preset: the sound as it is now is written over it (nothing
     // is loaded first), and the mark is cleared only when it was written.
-    if (services_->savePresetTextAt(bank, subBank, preset) == 0) markSaved();
-    return;
+    markSaved();
   }
-  if (services_->savePresetText() == 0) markSaved();
-  markSaved();
 }
 
 void LumoBrakVInterface::deleteBankIfAllowed(int32_t bank) {

@@ -173,6 +173,7 @@ std::vector<std::unique_ptr<PresetBank>> BankLibrary::takeLists(std::vector<std:
   std::swap(banks_, banks);
   listsDifferFromDisk_ = false;
   rebuildAllBank();
+  noteListedFolders();
   return banks;
 }
 
@@ -182,8 +183,12 @@ std::vector<std::unique_ptr<PresetBank>> BankLibrary::takeLists(std::vector<std:
 void BankLibrary::followTheDiskAfterAFailedDelete() { reloadFromTree(); }
 
 void BankLibrary::settle() {
-  if (listsDifferFromDisk_) reloadFromTree();
-  else rebuildAllBank();
+  if (listsDifferFromDisk_) {
+    reloadFromTree();
+    return;
+  }
+  rebuildAllBank();
+  noteListedFolders();  // the entries this change made or renamed
 }
 
 // ---- order and "All" ----
@@ -384,6 +389,8 @@ int32_t BankLibrary::writeBankNameFile(const std::string& name, int32_t bank) {
   if (!change.held()) return change.failure();
   const bool factory = isRealBank(bank) && !banks_[static_cast<std::size_t>(bank)]->isUser;
   const std::string text = factory ? name + " " + names::kFactoryMark : name;
+  // Where folders are told apart by their name files, a new one is another folder.
+  if (isRealBank(bank)) banks_[static_cast<std::size_t>(bank)]->listedFolder = {};
   return writeNameFile(*settings_, childPath(*settings_, bankFolderPath(bank), names::kBankNameFile), text,
                        NameFileForm::TerminatedByNul);
 }
@@ -392,6 +399,7 @@ int32_t BankLibrary::writeSubBankNameFile(const std::string& name, int32_t bank,
   const ChangeScope change(*this);
   if (!change.held()) return change.failure();
   const std::string path = subBankFolderPath(*settings_, bankFolderPath(bank), subBank);
+  if (PresetSubBank* listed = subBankAt(bank, subBank); listed != nullptr && isRealBank(bank)) listed->listedFolder = {};
   return writeNameFile(*settings_, childPath(*settings_, path, names::kSubBankNameFile), name,
                        NameFileForm::TerminatedByNul);
 }
@@ -400,6 +408,8 @@ int32_t BankLibrary::writePresetNameFile(const std::string& name, int32_t bank, 
   const ChangeScope change(*this);
   if (!change.held()) return change.failure();
   const std::string path = presetFolderPath(*settings_, bankFolderPath(bank), subBank, preset);
+  if (PresetRecord* listed = presetRecordAt(bank, subBank, preset); listed != nullptr && isRealBank(bank))
+    listed->listedFolder = {};
   return writeNameFile(*settings_, childPath(*settings_, path, names::kPresetNameFile), name,
                        NameFileForm::TerminatedByNul);
 }

@@ -156,6 +156,13 @@ class BankLibrary {
   // of a change looks there): right where they agree with the disk, as
   // they do after every reload.
   Position entryInTheLists(const lumo::presets::EntryIdentity& entry);
+  // What the entry at a real position of the lists was when they were read
+  // (or when this process made or renamed it): the preset, or with -1 for
+  // the preset (and the sub-bank) the sub-bank or bank, that a list showed
+  // there. findEntry finds it again wherever other processes have put it
+  // since, under whatever names. Levels the lists know no folder of (one
+  // missing when they were read) stay unknown (BankLibraryListedFolders.cpp).
+  lumo::presets::EntryIdentity listedIdentityAt(int32_t bank, int32_t subBank = -1, int32_t preset = -1) const;
 
   // ---- Changes: 0, kNoSuchEntry when a named entry does not exist,
   // kLibraryBusy when another process kept the tree locked,
@@ -278,6 +285,11 @@ class BankLibrary {
   }
 
   Position locateEntry(const lumo::presets::EntryIdentity& entry, bool readAgainWhereTheDiskDiffers);
+  // Notes the folder of every listed entry that has none noted yet (lists
+  // just read, an entry this process made or renamed): only while the lists
+  // agree with the disk, as they do right after a reload or this process's
+  // own change.
+  void noteListedFolders();
 
   // The outermost ChangeScope's catching up (BankLibraryChanges.cpp).
   void catchUpWithOtherProcesses(Position* follow);

@@ -112,6 +112,8 @@ int32_t CJuceFileIO::openWithExportDialog(const char*, const char* extension) {
   // read-only file), so the user hears what to choose instead.
   if (target.isDirectory()) return kChosenFileIsAFolder;
   if (!target.getParentDirectory().isDirectory()) return kNoSuchFolder;
+  // What an export killed at its last step left beside its file goes.
+  ReplacingFileWriter::removeLeftBehindIn(target.getParentDirectory());
   return openFile(target, "wb");
 }
 

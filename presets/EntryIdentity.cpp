@@ -92,8 +92,26 @@ FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withN
   const auto folder = resolveLibraryPath(dataFolder_, libraryPath, PathReach::Anywhere);
   if (!folder) return {};
   const std::string path = folder->getFullPathName().toStdString();
+  return lookIn(AT_FDCWD, path, folder->getFileName().toStdString(), withNameFile);
+}
+
+std::vector<FolderIdentity> FolderIdentities::ofChildren(const std::string& libraryPath,
+                                                         const std::vector<std::string>& names) const {
+  std::vector<FolderIdentity> found(names.size());
+  const auto folder = resolveLibraryPath(dataFolder_, libraryPath, PathReach::Anywhere);
+  if (!folder) return found;
+  const int parent = ::open(folder->getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return found;
+  for (std::size_t k = 0; k < names.size(); ++k) found[k] = lookIn(parent, names[k], names[k], true);
+  ::close(parent);
+  return found;
+}
+
+FolderIdentity FolderIdentities::lookIn(int parent, const std::string& path, const std::string& folderName,
+                                        bool withNameFile) {
   struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0) return {};
+  if (::statx(parent, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0)
+    return {};
   if ((status.stx_mask & STATX_INO) == 0 || !S_ISDIR(status.stx_mode)) return {};
   FolderIdentity identity;
   identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
@@ -106,7 +124,7 @@ FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withN
   // The other marks are read through the folder opened once, so that they
   // are of the folder that bears the number, even if another process put a
   // new one at the path meanwhile.
-  const int opened = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int opened = ::openat(parent, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (opened < 0) return identity;  // no mark: equal to nothing
   struct stat self {};
   if (::fstat(opened, &self) != 0 || self.st_ino != identity.inode) {
@@ -120,7 +138,7 @@ FolderIdentity FolderIdentities::look(const std::string& libraryPath, bool withN
     identity.generation = static_cast<uint32_t>(generation);
     identity.generationKnown = true;
   } else if (withNameFile) {
-    identity.nameFile = stampIn(opened, nameFileOf(folder->getFileName().toStdString()));
+    identity.nameFile = stampIn(opened, nameFileOf(folderName));
   }
   ::close(opened);
   return identity;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumo::presets {
 
@@ -99,9 +100,16 @@ class FolderIdentities {
   // The same without the name file (which is read): enough for
   // sameNumber, not for ==.
   FolderIdentity numberOf(const std::string& libraryPath) const;
+  // The folders `names` directly inside the folder at a library path, as
+  // `of` sees each (unknown where there is none): the parent is looked up
+  // once for them all.
+  std::vector<FolderIdentity> ofChildren(const std::string& libraryPath, const std::vector<std::string>& names) const;
 
  private:
   FolderIdentity look(const std::string& libraryPath, bool withNameFile) const;
+  // The folder at `path`, relative to the open folder `parent` (or
+  // AT_FDCWD), whose own name is `folderName`.
+  static FolderIdentity lookIn(int parent, const std::string& path, const std::string& folderName, bool withNameFile);
 
   std::string dataFolder_;
 };

@@ -137,18 +137,26 @@ class Repairer {
     }
     const LevelRules rules = rulesOf(level);
     std::vector<std::string> folders = listChildNames(settings_, folder, ChildKind::Folders);
+    const std::string first = std::string(1, rules.childLetter) + "0";
     if (whole_) {
       std::vector<std::string> files = removeStrayFiles(folder, level);
       if (level != Level::Library) nameWhenNameless(folder, rules, files);
       else if (files.empty()) writeEmptyFileBytes(path(folder, kControlFile));
-      const std::string first = std::string(1, rules.childLetter) + "0";
       if (folders.empty() && createFolder(settings_, folder, first) == 0) {
         folders.push_back(first);
         report_.treeChanged = true;
       }
     }
-    for (const std::string& child : renumberChildren(folder, folders, rules.childLetter))
-      repairFolder(path(folder, child), below(level));
+    std::vector<std::string> children = renumberChildren(folder, folders, rules.childLetter);
+    // A bank or sub-bank whose every entry went (the last one half removed
+    // by a deletion that never finished, or folders without data) would be
+    // listed with nothing to load: it gets its first entry as an empty one
+    // does, in this very repair.
+    if (whole_ && level != Level::Library && children.empty() && createFolder(settings_, folder, first) == 0) {
+      children.push_back(first);
+      report_.treeChanged = true;
+    }
+    for (const std::string& child : children) repairFolder(path(folder, child), below(level));
   }
 
   void repairPresetFolder(const std::string& folder) {

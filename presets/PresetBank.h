@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "presets/BankChunkIO.h"
+#include "presets/EntryIdentity.h"
 #include "presets/PresetSubBank.h"
 #include "presets/UserDialogs.h"
 
@@ -81,6 +82,8 @@ class PresetBank {
   // The folder number P<index>; -1 until the library appends the bank.
   int32_t index = -1;
   bool isUser = true;
+  // Its folder when the lists were read (PresetRecord::listedFolder).
+  FolderIdentity listedFolder;
 
  private:
   [[nodiscard]] int32_t loadForExport(int32_t kind, const std::string& bankPath, int32_t subBank, int32_t preset);

@@ -3,6 +3,7 @@
 // attributes found in its text file and, while a bank file is built or read,
 // its parameters as name/value texts.
 
+#include "presets/EntryIdentity.h"
 #include "presets/PresetAttribute.h"
 #include "presets/PresetParameter.h"
 
@@ -41,6 +42,10 @@ class PresetRecord {
   int32_t originBank = -1;
   int32_t originSubBank = -1;
   int32_t originPreset = -1;
+  // The folder the library's lists had for this preset when they were read
+  // (or when this process made or renamed it): what an entry chosen in a
+  // list is, whatever names and places other processes gave it since.
+  FolderIdentity listedFolder;
 
  private:
   std::vector<std::unique_ptr<PresetParameter>> parameters_;

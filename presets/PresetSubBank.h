@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/EntryIdentity.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PresetRecord.h"
 
@@ -64,6 +65,8 @@ class PresetSubBank {
 
   // The sub-bank's folder number B<index>; -1 until its bank sets it.
   int32_t index = -1;
+  // Its folder when the lists were read (PresetRecord::listedFolder).
+  FolderIdentity listedFolder;
 
  private:
   const PresetFileSettings* settings_;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plugin/model/ValueRanges.h"
 #include "presets/CCPFileIO.h"
@@ -180,6 +182,41 @@ std::string scientificText(double value) {
   return std::string(text, result.ptr);
 }
 
+namespace {
+
+// Hands every line of a preset file's sound (the parameters, without the
+// header lines and attributes) to `put`, in file order.
+template <class Put>
+void putSoundLines(const ParameterTable& table, const ProgramRecord& record, int32_t freqEcoutValue, Put&& put) {
+  for (int i = 0; i < 48; ++i) {
+    const char* idName = "";
+    float value = 0.0f;
+    table.describeForPresetFile(i, true, record, freqEcoutValue, idName, value);
+    if (idName[0] != '\0') put(std::string(idName) + " " + scientificText(value) + "\n");
+  }
+
+  for (int i = kFirstInternalIndex; i <= kLastInternalIndex; ++i) {
+    const char* idName = "";
+    float value = 0.0f;
+    const int kind = table.describeForPresetFile(i, true, record, freqEcoutValue, idName, value);
+    if (kind == lumo::plugin::kPresetLineCurve) {
+      const int curve = static_cast<int>(value) - 1;
+      if (curve < 0 || curve >= lumo::plugin::kMotionCurveCount) continue;
+      put(std::string(idName) + " " + scientificText(kCurvePoints) + " \n");
+      for (int k = 0; k < kCurvePoints; ++k) put(scientificText(record.curves[curve].points[k]) + "\n");
+    } else if (idName[0] == '\0') {
+      continue;
+    } else if (kind == lumo::plugin::kPresetLineEncoded) {
+      const PresetValueCodec::Words words = PresetValueCodec::instance().encode(value);
+      for (int32_t word : words) put(std::string(idName) + " " + std::to_string(word) + "\n");
+    } else {
+      put(std::string(idName) + " " + scientificText(value) + "\n");
+    }
+  }
+}
+
+}  // namespace
+
 int32_t writePresetText(CCPFileIO& file, const ParameterTable& table, const ProgramRecord& record,
                         int32_t freqEcoutValue, const PresetTextHeader& header, const PresetRecord* attributes) {
   LineWriter out(file);
@@ -194,33 +231,21 @@ int32_t writePresetText(CCPFileIO& file, const ParameterTable& table, const Prog
       out.put(std::string(kAttributeMark) + " " + name + "=" + value + "\n");
     }
   }
-
-  for (int i = 0; i < 48; ++i) {
-    const char* idName = "";
-    float value = 0.0f;
-    table.describeForPresetFile(i, true, record, freqEcoutValue, idName, value);
-    if (idName[0] != '\0') out.put(std::string(idName) + " " + scientificText(value) + "\n");
-  }
-
-  for (int i = kFirstInternalIndex; i <= kLastInternalIndex; ++i) {
-    const char* idName = "";
-    float value = 0.0f;
-    const int kind = table.describeForPresetFile(i, true, record, freqEcoutValue, idName, value);
-    if (kind == lumo::plugin::kPresetLineCurve) {
-      const int curve = static_cast<int>(value) - 1;
-      if (curve < 0 || curve >= lumo::plugin::kMotionCurveCount) continue;
-      out.put(std::string(idName) + " " + scientificText(kCurvePoints) + " \n");
-      for (int k = 0; k < kCurvePoints; ++k) out.put(scientificText(record.curves[curve].points[k]) + "\n");
-    } else if (idName[0] == '\0') {
-      continue;
-    } else if (kind == lumo::plugin::kPresetLineEncoded) {
-      const PresetValueCodec::Words words = PresetValueCodec::instance().encode(value);
-      for (int32_t word : words) out.put(std::string(idName) + " " + std::to_string(word) + "\n");
-    } else {
-      out.put(std::string(idName) + " " + scientificText(value) + "\n");
-    }
-  }
+  putSoundLines(table, record, freqEcoutValue, [&](const std::string& line) { out.put(line); });
   return out.result();
+}
+
+bool sameSoundInFile(const ParameterTable& table, const ProgramRecord& first, int32_t firstFreqEcout,
+                     const ProgramRecord& second, int32_t secondFreqEcout) {
+  std::vector<std::string> lines;
+  putSoundLines(table, first, firstFreqEcout, [&](const std::string& line) { lines.push_back(line); });
+  std::size_t at = 0;
+  bool same = true;
+  putSoundLines(table, second, secondFreqEcout, [&](const std::string& line) {
+    same = same && at < lines.size() && lines[at] == line;
+    ++at;
+  });
+  return same && at == lines.size();
 }
 
 void readPresetText(CCPFileIO& file, const ParameterTable& table, ProgramRecord& record, int32_t& freqEcoutValue,

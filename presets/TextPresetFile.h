@@ -28,6 +28,11 @@ int32_t writePresetText(CCPFileIO& file, const lumo::plugin::ParameterTable& tab
                         const lumo::plugin::ProgramRecord& record, int32_t freqEcoutValue,
                         const PresetTextHeader& header, const PresetRecord* attributes);
 
+// Whether two sounds make the same lines in a preset file: what a file holds
+// of a sound, its header and attributes aside.
+bool sameSoundInFile(const lumo::plugin::ParameterTable& table, const lumo::plugin::ProgramRecord& first,
+                     int32_t firstFreqEcout, const lumo::plugin::ProgramRecord& second, int32_t secondFreqEcout);
+
 // Reads a file opened for reading into `record`, which the caller has set to
 // its defaults (names the file lacks keep them). Attributes go to
 // `attributes` when it is not null. Values that are no finite numbers are

@@ -1,6 +1,9 @@
 #include "plugin/presetsession/ImportedBankFiles.h"
 
 #include <filesystem>
+#include <string>
+
+#include "presets/ReplacingFileWriter.h"
 
 namespace {
 
@@ -10,15 +13,23 @@ constexpr juce::int64 kLargestList = 1 << 20;
 
 }  // namespace
 
-ImportedBankFiles::ImportedBankFiles(const juce::File& folder) : list_(folder.getChildFile(kListName)) {
+ImportedBankFiles::ImportedBankFiles(const juce::File& folder)
+    : list_(folder.getChildFile(kListName)), listBeside_(folder.getSiblingFile(kListBesideName)) {
+  read(list_);
+  read(listBeside_);
+}
+
+void ImportedBankFiles::read(const juce::File& list) {
   // Only a regular file is read: a FIFO in its place would wait for a writer.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(list_.getFullPathName().toStdString(), error) ||
-      list_.getSize() > kLargestList)
+  if (!std::filesystem::is_regular_file(list.getFullPathName().toStdString(), error) || list.getSize() > kLargestList)
     return;
-  list_.readLines(keys_);
-  keys_.removeEmptyStrings();
-  keys_.removeString(kHeader);
+  juce::StringArray lines;
+  list.readLines(lines);
+  lines.removeEmptyStrings();
+  lines.removeString(kHeader);
+  keys_.addArray(lines);
+  keys_.removeDuplicates(false);
 }
 
 juce::String ImportedBankFiles::keyOf(const juce::File& bankFile) {
@@ -28,11 +39,33 @@ juce::String ImportedBankFiles::keyOf(const juce::File& bankFile) {
 
 bool ImportedBankFiles::contains(const juce::File& bankFile) const { return keys_.contains(keyOf(bankFile)); }
 
-void ImportedBankFiles::add(const juce::File& bankFile) {
+bool ImportedBankFiles::writeTo(const juce::File& list) const {
+  // Replaced whole or not at all, and at once: no waiting to try again.
+  const std::string text = (juce::String(kHeader) + "\n" + keys_.joinIntoString("\n") + "\n").toStdString();
+  lumo::presets::ReplacingFileWriter writer;
+  return writer.open(list, lumo::presets::LineEndings::AsWritten) && writer.write(text.data(), text.size()) &&
+         writer.commit();
+}
+
+const juce::File* ImportedBankFiles::lastWritten() const {
+  return written_ == 0 ? &list_ : written_ == 1 ? &listBeside_ : nullptr;
+}
+
+bool ImportedBankFiles::canRemember() {
+  if (const juce::File* list = lastWritten(); list != nullptr && writeTo(*list)) return true;
+  written_ = writeTo(list_) ? 0 : writeTo(listBeside_) ? 1 : -1;
+  return written_ >= 0;
+}
+
+bool ImportedBankFiles::add(const juce::File& bankFile) {
   // A file changed since keeps only its latest line.
   const juce::String name = bankFile.getFileName() + "\t";
   for (int k = keys_.size(); --k >= 0;)
     if (keys_[k].startsWith(name)) keys_.remove(k);
   keys_.add(keyOf(bankFile));
-  (void)list_.replaceWithText(juce::String(kHeader) + "\n" + keys_.joinIntoString("\n") + "\n");
+  return canRemember();
+}
+
+juce::String ImportedBankFiles::listPlaces() const {
+  return "\"" + list_.getFullPathName() + "\" nor \"" + listBeside_.getFullPathName() + "\"";
 }

@@ -65,9 +65,9 @@ class PresetSession::SaveSteps {
   int32_t renameLevel(const char* kind, int32_t& index, const char* name, NameAt nameAt, Rename rename,
                       Count count);
   // The sound as it is now, written from a copy: the record is not held
-  // during the write.
+  // during the write. The copy is kept as the sound the preset now holds.
   int32_t writeSound(CCPFileIO& file, const lumo::presets::PresetTextHeader& header,
-                     const PresetRecord* attributes) const;
+                     const PresetRecord* attributes);
   void noteMade(std::vector<std::string> names);
   void removeMade();
   int32_t noteRename(const char* kind, const std::string& before, const char* after, int32_t result);
@@ -87,6 +87,12 @@ class PresetSession::SaveSteps {
   const bool renameAsked_;
   // A plain save writes into the session's own preset, found by what it is.
   const bool located_;
+  // A rename with no edit of the session's own since it loaded or stored
+  // the preset renames it and keeps the sound the preset's file holds:
+  // another program may have saved a newer one there meanwhile, which this
+  // session's copy must not replace. An edit followed by a rename stores
+  // the edit.
+  const bool keepsTheSoundOnDisk_;
   // The session's own preset, where it is (or was made again) now; after the
   // renames, the real entry the sound goes to.
   BankLibrary::Position own_;
@@ -102,6 +108,9 @@ class PresetSession::SaveSteps {
   // An entry this save makes appears on disk whole, its preset file holding
   // the sound: a save cut short never leaves an empty preset behind.
   bool soundStored_ = false;
+  // The sound this save wrote.
+  ProgramRecord written_{};
+  int32_t writtenFreqEcout_ = 0;
   const BankLibrary::PresetContent newPresetSound_ = [this](CCPFileIO& file,
                                                             const lumo::presets::PresetTextHeader& names) {
     const int32_t written = writeSound(file, names, nullptr);
@@ -145,7 +154,8 @@ PresetSession::SaveSteps::SaveSteps(PresetSession& session, BankLibrary& library
                    std::strcmp(session.currentSubBankName_, session.savedSubBankName_) != 0 ||
                    std::strcmp(session.currentPresetName_, session.savedPresetName_) != 0),
       located_(session.newBankPending_ == 0 && session.newSubBankPending_ == 0 && session.newPresetPending_ == 0 &&
-               session.entry_.identity.known()) {}
+               session.entry_.identity.known()),
+      keepsTheSoundOnDisk_(located_ && renameAsked_ && !session.soundEditedSinceOnDisk()) {}
 
 // ---- reaching the entries ----
 
@@ -339,7 +349,9 @@ int32_t PresetSession::SaveSteps::storeTheSound() {
   // The file of an entry that was there before; a file that cannot be
   // opened (read-only) or stored leaves the previous one in place.
   int32_t storeFailure = 1;
-  if (!soundStored_) {
+  if (keepsTheSoundOnDisk_) {
+    soundStored_ = true;
+  } else if (!soundStored_) {
     if (auto file = lib_.openPresetFileForWrite(own_.bank, own_.subBank, own_.preset, &storeFailure)) {
       lumo::presets::PresetTextHeader header;
       header.bankName = inAll_ ? lib_.getBankName(own_.bank) : std::string(s.currentBankName_);
@@ -352,6 +364,9 @@ int32_t PresetSession::SaveSteps::storeTheSound() {
     }
   }
   if (!soundStored_ && (!madeBank_.empty() || !madeEntry_.empty())) return fail(storeFailure);
+  // The preset now holds the sound written (a save that gave way leaves the
+  // session on another preset, whose sound stays the one it loaded).
+  if (soundStored_ && !keepsTheSoundOnDisk_ && s.askedSound_ == nullptr) s.noteSoundOnDisk(written_, writtenFreqEcout_);
 
   s.storePositionValues();
   s.composeProgramName();
@@ -362,12 +377,11 @@ int32_t PresetSession::SaveSteps::storeTheSound() {
 }
 
 int32_t PresetSession::SaveSteps::writeSound(CCPFileIO& file, const lumo::presets::PresetTextHeader& header,
-                                             const PresetRecord* attributes) const {
+                                             const PresetRecord* attributes) {
   LiveProgram& program = session_.program_;
-  ProgramRecord sound;
-  int32_t freqEcout = 0;
-  session_.copySoundToStore(sound, freqEcout);
-  return lumo::presets::writePresetText(file, program.parameterTable(), sound, freqEcout, header, attributes);
+  session_.copySoundToStore(written_, writtenFreqEcout_);
+  return lumo::presets::writePresetText(file, program.parameterTable(), written_, writtenFreqEcout_, header,
+                                        attributes);
 }
 
 // ---- failing ----

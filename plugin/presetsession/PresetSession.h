@@ -325,6 +325,30 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // first; then true when the session holds an entry (`known` is then it).
   bool holdsOwnEntry(SessionEntry& known);
   int32_t deleteOwnEntry(EntryLevel level, const SessionEntry& known);
+
+  // ---- The entry a save at given indices means (PresetSessionChosenEntry.cpp) ----
+  // Taken before the save takes up the tree, as the caller's list showed it.
+  struct EntryAsked {
+    EntryLevel level = EntryLevel::Preset;
+    // The indices are the session's position, where the lists show its own
+    // entry (the tool bar's "this" entry).
+    bool own = false;
+    // The indices are the session's position, but the lists no longer show
+    // its own entry there (another program removed or moved it and the
+    // lists were read again): "this" entry is not the one that took its place.
+    bool standsWhereItWas = false;
+    SessionEntry known;   // the session's own entry
+    SessionEntry chosen;  // the entry the lists show there, by what it is and its names
+    juce::String refused; // why no entry there takes a save ("" when one may)
+  };
+  EntryAsked entryAskedAt(EntryLevel level, int32_t bank, int32_t subBank = -1, int32_t preset = -1) const;
+  // That entry now, by what it is, under a ChangeScope held: the session's
+  // own, or the one the list showed, as findOwnEntry finds it (a level the
+  // lists knew no folder of is not reached); not reached where the
+  // session's own entry is gone from where it stands.
+  OwnEntryFound reachEntryAsked(EntryAsked& asked);
+  SessionEntry chosenInTheLists(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
+  bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
   void loadFirstPresetOfTheSubBank();
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).
@@ -344,6 +368,24 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   void takeEntryAt(int32_t bank, int32_t subBank, int32_t preset);
   void stopNotesBeforeLoad();
 
+  // ---- The sound the session's preset holds on disk (PresetSessionSoundOnDisk.cpp) ----
+  // As far as the session knows: the sound it loaded or stored there last,
+  // while no chunk has replaced its sound since (`chunks`, of chunksSet_).
+  // Another program may have saved over it meanwhile; a rename without an
+  // edit of the session's own keeps the file as it is then.
+  struct SoundOnDisk {
+    ProgramRecord sound{};
+    int32_t freqEcout = 0;
+    uint64_t chunks = 0;
+    bool known = false;
+  };
+  void noteSoundOnDisk(const ProgramRecord& sound, int32_t freqEcout);
+  // True unless the sound a save would store now (the record, or the one a
+  // save that gave way was asked for) is the one the session's preset held
+  // when it loaded or stored it last.
+  bool soundEditedSinceOnDisk();
+  SoundOnDisk soundOnDisk_;  // under the library lock
+
   // ---- A save behind a program change (PresetSessionGivingWay.cpp) ----
   // What a save was asked to store, taken when it first gives way: the
   // sound, where the session stood, the names typed, the save-as asked for,
@@ -356,6 +398,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     int32_t pending[3] = {};
     uint64_t loads = 0;
     uint64_t chunks = 0;
+    SoundOnDisk soundOnDisk;
   };
   // Runs `save` as the outermost call on the library. One that gives way
   // to a program change waits for its load and then stores the sound asked

@@ -88,6 +88,7 @@ PresetSession::AskedSave PresetSession::askedSave() const {
   asked.pending[2] = newPresetPending_;
   asked.loads = loadsDone_;
   asked.chunks = chunksSet_.load(std::memory_order_acquire);
+  asked.soundOnDisk = soundOnDisk_;
   return asked;
 }
 

@@ -288,6 +288,7 @@ void PresetSession::tellLoadRefused(const juce::String& why) {
 
 void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
   ++loadsDone_;
+  noteSoundOnDisk(loaded, loadedFreqEcout);
   const RecordLock record = program_.lockRecord();
   program_.record() = loaded;
   program_.setFreqEcoutValue(loadedFreqEcout);

@@ -97,29 +97,27 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   const SaveUnderWay saving(savesUnderWay_);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
-  SessionEntry known = entry_;
-  // The slot is the one the caller saw, wherever another process has moved it since.
-  BankLibrary::Position at{bank, subBank, preset};
-  const BankLibrary::ChangeScope change(*lib, &at);
-  if (!change.held()) {
-    warnUser(kSaveFailedTitle, saveRefusal(change) + " Nothing was replaced.");
+  // The preset the caller's list showed there, wherever and under whatever
+  // names another process has put it since: found by what it is.
+  EntryAsked asked = entryAskedAt(EntryLevel::Preset, bank, subBank, preset);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
+  const BankLibrary::ChangeScope change(*lib);
   OwnEntryFound found;
-  if (own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::Preset);
-    if (!found.reached) {
-      warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
-      return 1;
-    }
-    at = found.at;
+  if (!change.held()) found.removed = saveRefusal(change);
+  else found = reachEntryAsked(asked);
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
+    return 1;
   }
-  // Only a preset that exists in a user bank is overwritten (never a factory
-  // preset, nor one seen through "All").
-  if (at.bank < 0 || at.bank >= lib->realBankCount() || !lib->isUserBank(at.bank)) return 1;
-  if (at.subBank < 0 || at.subBank >= lib->getSubBankCount(at.bank)) return 1;
-  if (at.preset < 0 || at.preset >= lib->getPresetCount(at.bank, at.subBank)) return 1;
+  const BankLibrary::Position at = found.at;
+  // Only a preset of a user bank is overwritten (never a factory preset).
+  if (!lib->isUserBank(at.bank)) {
+    warnUser(kSaveFailedTitle, juce::String(kFactoryBankMessage) + " Nothing was replaced.");
+    return 1;
+  }
   // The slot becomes the session's preset with its own names, and the record
   // as it is now (the user's edits) is written into it: nothing is loaded
   // first. A save that fails leaves the session on its own preset.
@@ -152,22 +150,20 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::Bank, bank);
-  SessionEntry known = entry_;
-  BankLibrary::Position at{bank};
-  const BankLibrary::ChangeScope change(*library(), &at);
-  OwnEntryFound found;
-  if (change.held() && own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::Bank);
-    at.bank = found.at.bank;
-  }
-  if (!change.held() || at.bank < 0) {
-    const juce::String why = !change.held()               ? saveRefusal(change)
-                             : found.removed.isNotEmpty() ? found.removed
-                                                          : juce::String(kEntryGoneMessage);
-    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
+  EntryAsked asked = entryAskedAt(EntryLevel::Bank, bank);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
+  const BankLibrary::ChangeScope change(*library());
+  OwnEntryFound found;
+  if (!change.held()) found.removed = saveRefusal(change);
+  else found = reachEntryAsked(asked);
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
+    return 1;
+  }
+  const BankLibrary::Position at = found.at;
   const Standing before = standing();
   newSubBankPending_ = 1;
   bankIndex_ = at.bank;
@@ -185,22 +181,20 @@ int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   if (!library()) return 1;
-  const bool own = addressesOwnEntry(EntryLevel::SubBank, bank, subBank);
-  SessionEntry known = entry_;
-  BankLibrary::Position at{bank, subBank};
-  const BankLibrary::ChangeScope change(*library(), &at);
-  OwnEntryFound found;
-  if (change.held() && own && holdsOwnEntry(known)) {
-    found = findOwnEntry(known, EntryLevel::SubBank);
-    at = {found.at.bank, found.at.subBank};
-  }
-  if (!change.held() || at.subBank < 0) {
-    const juce::String why = !change.held()               ? saveRefusal(change)
-                             : found.removed.isNotEmpty() ? found.removed
-                                                          : juce::String(kEntryGoneMessage);
-    warnUser(kSaveFailedTitle, why + " Nothing was replaced.");
+  EntryAsked asked = entryAskedAt(EntryLevel::SubBank, bank, subBank);
+  if (asked.refused.isNotEmpty()) {
+    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
     return 1;
   }
+  const BankLibrary::ChangeScope change(*library());
+  OwnEntryFound found;
+  if (!change.held()) found.removed = saveRefusal(change);
+  else found = reachEntryAsked(asked);
+  if (!found.reached) {
+    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
+    return 1;
+  }
+  const BankLibrary::Position at = found.at;
   const Standing before = standing();
   newPresetPending_ = 1;
   bankIndex_ = at.bank;

@@ -57,6 +57,11 @@ inline bool isLibraryLockFailure(int32_t code) {
   return code == BankLibrary::kLibraryBusy || code == BankLibrary::kLibraryLockRefused;
 }
 inline constexpr const char* kEntryGoneMessage = "Another program has removed or renamed this entry meanwhile.";
+// "Save As" over a preset of a factory bank, or into one.
+inline constexpr const char* kFactoryBankMessage =
+    "A factory bank takes no new sub-banks or presets, and its presets cannot be replaced.";
+// "Save As" over a preset chosen in "All".
+inline constexpr const char* kSeenInAllMessage = "A preset is replaced in its own bank, not through \"All\".";
 // A load that read nothing: the sound and the names stay.
 inline constexpr const char* kLoadRefusedTitle = "Preset not loaded";
 inline constexpr const char* kPresetUnreadableMessage =

@@ -17,6 +17,7 @@
 #include "tests/editor/support/EditorFixture.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LibraryTree.h"
+#include "tests/support/PeerProcess.h"
 
 namespace lumo::editor::test {
 namespace {
@@ -144,6 +145,50 @@ TEST_F(InstrumentInterfaceTest, ASaveIntoANewSlotThatFailsWritesNothingAndKeepsT
     EXPECT_EQ(dialogs.shown().size(), 1u);
     dialogs.forget();
   }
+}
+
+// "Save As" a new preset stores the sound once. Another host that removes
+// the new preset right after it was made (once this host let the library
+// go, as the tool bar hears the save is over) removes it for good: no
+// second save makes it again.
+TEST_F(InstrumentInterfaceTest, ASaveAsIntoANewSlotStoresTheSoundOnce) {
+  link();
+  lumo::presets::RecordingUserDialogs dialogs;
+  const lumo::presets::ScopedUserDialogs scoped(dialogs);
+  lumo::plugin::PresetSession& session = plugin->presetSession();
+  ASSERT_EQ(session.saveAsNewBank(), 0);  // a user bank of its own, current
+  const int32_t bank = session.currentBankIndex(), subBank = session.currentSubBankIndex();
+  lumo::testing::PeerProcess other(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(other.readLine(), "ready");
+  struct RemovedWhenSaved : LumoBrakVPresetModifListener {
+    lumo::testing::PeerProcess* other = nullptr;
+    lumo::plugin::PresetSession* session = nullptr;
+    std::string removed;
+    void presetModified() override {}
+    void presetUnmodified() override {
+      if (other == nullptr || !removed.empty()) return;
+      constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      session->copyCurrentNames(names[0], names[1], names[2]);
+      removed = std::string(names[0]) + "/" + names[1] + "/" + names[2];
+      EXPECT_EQ(other->ask("sync"), "synced");
+      EXPECT_EQ(other->ask(std::string("delete ") + names[0] + " " + names[1] + " " + names[2]), "0");
+    }
+  } removing;
+  removing.other = &other;
+  removing.session = &session;
+  gui.setPresetModifListener(&removing);
+  plugin->setParameter(0, 0.9f);
+  instrument->saveToSlot(bank, subBank, session.presetCount(bank, subBank));
+  gui.setPresetModifListener(&marks);
+  ASSERT_FALSE(removing.removed.empty()) << "the save as a new preset did not end";
+  ASSERT_EQ(other.ask("sync"), "synced");
+  const std::string entries = other.ask("entries");
+  const std::string preset = removing.removed.substr(removing.removed.rfind('/') + 1);
+  EXPECT_EQ(entries.find(" " + preset + " "), std::string::npos) << removing.removed << " came back: " << entries;
+  EXPECT_TRUE(warningBoxes(dialogs).empty()) << warningBoxes(dialogs).front().text;
+  other.send("quit");
+  EXPECT_EQ(other.finish(), 0);
 }
 
 // The tool bar's export onto a disk that cannot hold the file (no block

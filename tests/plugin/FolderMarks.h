@@ -11,6 +11,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace lumo::testing {
 
 inline bool givesGenerations(const juce::File& folder) {
@@ -25,6 +30,32 @@ inline bool keepsBirthTimes(const juce::File& folder) {
   struct statx status {};
   return ::statx(AT_FDCWD, folder.getFullPathName().toRawUTF8(), 0, STATX_BTIME, &status) == 0 &&
          (status.stx_mask & STATX_BTIME) != 0;
+}
+
+// The hosts as the file system lets them tell folders apart: by the birth
+// time, or by the generation alone, as on file systems that keep no birth
+// times (ReusedFolderNumberTest.cpp has those that keep neither). Another
+// host's renames and deletions end the same way for both.
+struct HostFolderMarks {
+  const char* what;
+  std::vector<std::string> options;  // the hosts' command line
+  bool needsGenerations;
+};
+inline const HostFolderMarks kHostFolderMarks[] = {
+    {"birth times", {}, false},
+    {"generations", {"--without-birth-times"}, true},
+};
+
+// Every case with every way of telling folders apart that the test data
+// folder's file system offers.
+template <typename Case, std::size_t kCount>
+std::vector<std::pair<Case, HostFolderMarks>> withEveryFolderMarks(const Case (&cases)[kCount]) {
+  const bool generations = givesGenerations(juce::File::getSpecialLocation(juce::File::tempDirectory));
+  std::vector<std::pair<Case, HostFolderMarks>> all;
+  for (const HostFolderMarks& marks : kHostFolderMarks)
+    for (const Case& c : cases)
+      if (generations || !marks.needsGenerations) all.emplace_back(c, marks);
+  return all;
 }
 
 }  // namespace lumo::testing

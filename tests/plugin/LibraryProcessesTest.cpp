@@ -655,8 +655,8 @@ TEST_F(LibraryProcessesTest, TwoProcessesRacingForNamesNeverShareOneNorLoseASoun
   }
 }
 
-// A rename on a full disk: the answer tells what was renamed, and the next
-// start shows just that, the preset's sound as it was.
+// A rename of an edited sound on a full disk: the answer tells what was
+// renamed, and the next start shows just that, the preset's sound as it was.
 TEST_F(LibraryProcessesTest, ARenameOnAFullDiskSaysWhatTheNextStartShows) {
   buildLibrary({"Work"});
   const std::string soundBefore = tree.parameters(0, 2, 0);  // Lib/Work/W0
@@ -664,7 +664,7 @@ TEST_F(LibraryProcessesTest, ARenameOnAFullDiskSaysWhatTheNextStartShows) {
     PeerProcess peer(LUMO_PLUGIN_PEER);
     ASSERT_EQ(peer.readLine(), "ready");
     ASSERT_EQ(peer.ask("file-limit 40"), "limited");  // room for a name, not for a sound
-    const std::string answer = peer.ask("rename-bank Work W0 Renamed");
+    const std::string answer = peer.ask("rename-bank Work W0 Renamed 0.3");
     EXPECT_EQ(answer.substr(0, 2), "1 ") << answer;
     EXPECT_NE(answer.find("the bank \"Lib\" is now named \"Renamed\""), std::string::npos) << answer;
     EXPECT_EQ(answer.find("Nothing was replaced"), std::string::npos) << answer;

@@ -22,13 +22,15 @@
 //                                  -> as the learn window assigns a controller to a parameter in the
 //                                     current control map: "assigned", else "failed <the error's text>"
 //   assigned <parameter>           -> "<type> <controller>" of the parameter in the current map
-//   rename-bank <sub> <preset> <new>
-//                                  -> selects Lib/<sub>/<preset>, saves it with the bank named <new>:
+//   rename-bank <sub> <preset> <new> [<volume>]
+//                                  -> selects Lib/<sub>/<preset> (then sets the volume: an edit),
+//                                     saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
 //   select <bank> <sub> <preset>   -> the answer of selecting that preset where this process's lists put it
 //   rename-current <level> <new>   -> as the editor renames the current bank (level 0), sub-bank (1) or
 //                                     preset (2): "taken" when this process's lists show the name,
 //                                     else "<save's answer> <the warning shown, if any>"
+//   edit <volume>                  -> "edited" once the volume is set (an edit of the sound, not saved)
 //   save [<volume>]                -> with the volume set first (an edit of the sound), saves the current
 //                                     preset: "<save's answer> <the message shown, if any>"
 //   save-new <bank> <sub> [<volume>]
@@ -46,6 +48,11 @@
 //                                     sub-bank of this bank (level 0) or a new preset of this sub-bank (1):
 //                                     "<answer> <the last box shown, if any>"; or (2) over this preset, as
 //                                     "Save As" does: "done <the last box shown, if any>"
+//   save-as <bank> <sub> <preset> <volume>
+//                                  -> with the volume set, as the tool bar's "Save As" menu saves over the
+//                                     preset <preset> where this process's lists (the menu's) show it, as
+//                                     a new preset of <sub> (<preset> "new") or as a new sub-bank of <bank>
+//                                     (<sub> "new", <preset> "-"): "done <the last box shown, if any>"
 //   names                          -> the current names, "<bank>/<sub-bank>/<preset>"
 //   where                          -> the names the lists give the current position, as the editor's menus
 //                                     show it: "<bank>/<sub-bank>/<preset>"
@@ -64,8 +71,10 @@
 //   delete-bank <bank>             -> the answer of deleting that bank as the editor does
 //   die-after-renames <n>          -> "armed": the process kills itself (SIGKILL) right after its n-th
 //                                     rename from now, wherever a change is then
-//   stop-after-renames <n>         -> "armed": the same, but the process stops (SIGSTOP) there, holding
-//                                     its locks, until it is sent on
+//   die-before-renames <n>         -> "armed": the process kills itself right before its n-th rename
+//                                     from now, which then never happens
+//   stop-after-renames <n>         -> "armed": as die-after-renames, but the process stops (SIGSTOP) there,
+//                                     holding its locks, until it is sent on
 //   renames-made                   -> how many renames the process has made so far
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
@@ -560,8 +569,8 @@ int main(int argc, char** argv) {
       say(std::to_string(maps.controllerTypeForParameter(parameter)) + " " +
           std::to_string(maps.controllerForParameter(parameter)));
     } else if (command == "rename-bank") {
-      std::string sub, preset, renamed;
-      words >> sub >> preset >> renamed;
+      std::string sub, preset, renamed, volume;
+      words >> sub >> preset >> renamed >> volume;
       int32_t saved = 1;
       {
         // The boxes come once the library is let go.
@@ -574,6 +583,7 @@ int main(int argc, char** argv) {
           if (library().getPresetName(bank, s, k) == preset) i = k;
         dialogs.forget();
         plugin->presetSession().selectPreset(bank, s, i);
+        if (!volume.empty()) plugin->setParameter(lumo::plugin::VOLUME, std::stof(volume));
         plugin->presetSession().setCurrentNames(renamed.c_str(), sub.c_str(), preset.c_str());
         saved = plugin->presetSession().savePresetText();
       }
@@ -607,6 +617,11 @@ int main(int argc, char** argv) {
       session.setCurrentNames(names[0], names[1], names[2]);
       const int32_t saved = session.savePresetText();
       say(std::to_string(saved) + (dialogs.shown().empty() ? "" : " " + dialogs.shown().back().text.toStdString()));
+    } else if (command == "edit") {
+      std::string volume;
+      words >> volume;
+      plugin->setParameter(lumo::plugin::VOLUME, std::stof(volume));
+      say("edited");
     } else if (command == "save") {
       std::string volume;
       words >> volume;
@@ -668,6 +683,27 @@ int main(int argc, char** argv) {
         else answer = std::to_string(level == 0 ? toolbar.saveAsNewSubBank(b) : toolbar.saveAsNewPreset(b, s));
       }
       say(answer + lastBox());
+    } else if (command == "save-as") {
+      std::string bank, sub, preset, volume;
+      words >> bank >> sub >> preset >> volume;
+      int32_t b = -1, s = -1, i = -1;
+      {
+        const lumo::presets::LibraryLock lock;
+        b = library().findBank(bank);
+        if (b >= 0) s = sub == "new" ? library().getSubBankCount(b) : library().bankAt(b)->findSubBank(sub);
+        if (s >= 0 && sub != "new")
+          i = preset == "new" ? library().getPresetCount(b, s) : library().bankAt(b)->subBankAt(s)->findPreset(preset);
+        if (sub == "new") i = 0;
+      }
+      if (b < 0 || s < 0 || i < 0) {
+        say("no such entry");
+        continue;
+      }
+      plugin->setParameter(lumo::plugin::VOLUME, std::stof(volume));
+      LumoBrakVInterface toolbar(&plugin->editorServices());
+      dialogs.forget();
+      toolbar.saveToSlot(b, s, i);
+      say("done" + lastBox());
     } else if (command == "names") {
       constexpr int kCapacity = PresetSession::kPresetNameCapacity;
       char names[3][kCapacity];
@@ -731,6 +767,11 @@ int main(int argc, char** argv) {
       int count = 0;
       words >> count;
       lumo::testing::killAfterRenames(count);
+      say("armed");
+    } else if (command == "die-before-renames") {
+      int count = 0;
+      words >> count;
+      lumo::testing::killBeforeRenames(count);
       say("armed");
     } else if (command == "stop-after-renames") {
       int count = 0;

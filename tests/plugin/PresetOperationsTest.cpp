@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/MidiEventList.h"
 
 namespace {
@@ -372,6 +373,50 @@ TEST_F(PresetOperationsTest, AutoloadImportsFilesNamingNoBank) {
   auto changed = make();
   EXPECT_GE(library().findBank("Pads1"), 0);
   EXPECT_EQ(library().realBankCount(), 5);
+}
+
+// An autoload folder this program may not write (made read-only, or shared
+// from elsewhere): each bank file comes in once, at the first start, or,
+// where not even the data folder can keep the list of the files imported
+// already, not at all, and the user is told why (without a box to close).
+TEST_F(PresetOperationsTest, AnAutoloadFolderThatCannotBeWrittenBringsEachFileInOnceOrSaysWhy) {
+  struct Case {
+    const char* what;
+    bool listBesideBlocked;  // a folder stands where the data folder's list would go
+    int banksAfter;          // the library's two banks, and the one imported
+    int boxes;               // told at each start
+  };
+  const Case cases[] = {{"the folder read-only", false, 3, 0}, {"no list can be written", true, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumo::testing::TestDataFolder caseData;
+    lumo::testing::LibraryTree caseTree(caseData);
+    caseTree.addBank(0, "Bass");
+    caseTree.addSubBank(0, 0, "Low");
+    caseTree.addPreset(0, 0, 0, "Sub", "VOLUME 0.5\n");
+    caseTree.addBank(1, "Keys");
+    caseTree.addSubBank(1, 0, "Soft");
+    caseTree.addPreset(1, 0, 0, "Rhodes", "VOLUME 0.4\n");
+    const juce::File autoload = caseData.file("autoload");
+    lumo::testing::writeBytes(autoload.getChildFile("New.lumobank"), bankFile("Pads"));
+    if (c.listBesideBlocked) {
+      lumo::testing::writeBytes(caseData.file("autoload-imported.txt").getChildFile("mine"), "not a list");
+    }
+    const lumo::testing::LockedFolder locked(autoload);
+    if (!locked.locked()) GTEST_SKIP() << "no way to lock a folder here";
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start + 1));
+      dialogs.forget();
+      auto plugin = make();
+      ASSERT_NE(plugin, nullptr);
+      EXPECT_EQ(library().realBankCount(), c.banksAfter);
+      ASSERT_FALSE(autoload.getChildFile("imported.txt").exists()) << "the folder could be written";
+      ASSERT_EQ(int(dialogs.shown().size()), c.boxes);
+      if (c.boxes == 0) continue;
+      EXPECT_EQ(dialogs.shown()[0].kind, lumo::presets::RecordingUserDialogs::Kind::PostedWarning);
+      EXPECT_TRUE(dialogs.shown()[0].text.contains("New.lumobank")) << dialogs.shown()[0].text;
+    }
+  }
 }
 
 TEST_F(PresetOperationsTest, AnAutoloadFileThatIsNoBankIsReportedWithoutABoxToClose) {

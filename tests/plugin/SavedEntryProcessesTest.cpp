@@ -22,7 +22,7 @@ namespace saved_entry_test {
 namespace {
 
 using lumo::testing::buildTwoHostLibrary;
-using lumo::testing::givesGenerations;
+using lumo::testing::withEveryFolderMarks;
 using lumo::testing::TestDataFolder;
 using lumo::testing::TwoPeerHosts;
 
@@ -43,32 +43,6 @@ std::string remade(const std::string& what, const std::string& bank, const std::
   const std::string removed = what == "preset" ? "this preset" : "this preset's " + what;
   return "Another program has removed " + removed + " meanwhile. The sound was saved " + made + ": bank \"" + bank +
          "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
-}
-
-// The hosts as the file system lets them tell folders apart: by the birth
-// time, or by the generation alone, as on file systems that keep no birth
-// times (ReusedFolderNumberTest.cpp has those that keep neither). Another
-// host's renames and deletions end the same way for both.
-struct FolderMarks {
-  const char* what;
-  std::vector<std::string> options;  // the hosts' command line
-  bool needsGenerations;
-};
-const FolderMarks kFolderMarks[] = {
-    {"birth times", {}, false},
-    {"generations", {"--without-birth-times"}, true},
-};
-
-// Every case with every way of telling folders apart that the test data
-// folder's file system offers.
-template <typename Case, std::size_t kCount>
-std::vector<std::pair<Case, FolderMarks>> withEveryFolderMarks(const Case (&cases)[kCount]) {
-  const bool generations = givesGenerations(juce::File::getSpecialLocation(juce::File::tempDirectory));
-  std::vector<std::pair<Case, FolderMarks>> all;
-  for (const FolderMarks& marks : kFolderMarks)
-    for (const Case& c : cases)
-      if (generations || !marks.needsGenerations) all.emplace_back(c, marks);
-  return all;
 }
 
 constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";

@@ -16,10 +16,14 @@ namespace lumo::testing {
 
 inline std::atomic<int> renamesMade{0};
 inline std::atomic<int> killAtRename{-1};
+inline std::atomic<int> killBeforeRename{-1};
 inline std::atomic<int> stopAtRename{-1};
 
 // The process kills itself (SIGKILL) right after its `count`-th rename from now.
 inline void killAfterRenames(int count) { killAtRename = renamesMade.load() + count; }
+// The process kills itself (SIGKILL) right before its `count`-th rename from
+// now, which then never happens.
+inline void killBeforeRenames(int count) { killBeforeRename = renamesMade.load() + count; }
 // The process stops itself (SIGSTOP) right after its `count`-th rename from
 // now, holding every lock it holds, until it is sent on (SIGCONT).
 inline void stopAfterRenames(int count) { stopAtRename = renamesMade.load() + count; }
@@ -27,6 +31,7 @@ inline void stopAfterRenames(int count) { stopAtRename = renamesMade.load() + co
 }  // namespace lumo::testing
 
 extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept {
+  if (lumo::testing::renamesMade.load() + 1 == lumo::testing::killBeforeRename.load()) ::raise(SIGKILL);
   const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
   const int made = ++lumo::testing::renamesMade;
   if (made == lumo::testing::killAtRename.load()) ::raise(SIGKILL);

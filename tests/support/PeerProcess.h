@@ -109,6 +109,8 @@ class PeerProcess {
     if (pid_ > 0 && stopped_) ::kill(pid_, SIGCONT);
     stopped_ = false;
   }
+  // The peer's process id; -1 once it ended.
+  pid_t pid() const { return pid_; }
   // Ends the peer at once, as a crash would: no destructor, no release.
   void kill() {
     if (pid_ <= 0) return;
