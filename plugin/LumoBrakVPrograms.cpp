@@ -11,6 +11,7 @@
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/RecordRanges.h"
+#include "plugin/presetsession/StateNames.h"
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
@@ -159,6 +160,8 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
   const ProgramRecord chunk = recordFromChunk(live_.parameterTable(), blank, data, byteSize, defaultMapId);
   const LiveProgram::PreparedLines lines(live_, chunk);
   int32_t controlMapId = chunk.controlMapId;
+  lumo::presets::NamesInState names;
+  uint64_t replacements = 0;
   {
     const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
     // A chunk the host set later (on its audio thread, handed to the
@@ -172,8 +175,10 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
     else
       restoreChunk(chunk);
     controlMapId = live_.record().controlMapId;
+    names = stateNamesOf(live_.record());
+    replacements = session_.soundReplacements();
   }
-  session_.takeNamesFromChunk();
+  session_.takeNamesFromChunk(names, replacements);
   controlManager_.selectConfigurationById(controlMapId);
   hostHearsProgram();
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "presets/BankLibrary.h"
+#include "presets/EntryByNames.h"
 #include "presets/EntryIdentity.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
@@ -46,8 +48,6 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
-  // What a state chunk's program name gives back of each saved name.
-  static constexpr int kChunkNameSize = 24;
 
   struct Collaborators {
     // The plug-in as its host sees it: a loaded preset is applied by its
@@ -114,15 +114,18 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // a program change still waiting from MIDI, or a load under way, must not
   // replace it.
   void chunkReplacesSound();
-  // Then its program name gives the names, and the session takes the entry
-  // they name as its own (as if it had loaded it): at once when the library
-  // is free, else by the worker. Never waits for the library or another
-  // process.
-  void takeNamesFromChunk();
-  // The worker's side: the names from the record's program name where the
-  // chunk could not take them, and the entry they name, waiting for another
-  // process as long as a load does.
-  void takeNamesFromRecord();
+  // How many chunks and loads have replaced the sound so far.
+  uint64_t soundReplacements() const { return soundReplacements_.load(std::memory_order_acquire); }
+  // Then the chunk's names (`names`, from the record it set, when the sound
+  // had been replaced `replacements` times) become the session's, and the
+  // entry they name in the tree as it is now becomes its own, as if it had
+  // loaded it (PresetSessionRestoring.cpp). Never waits for the library or
+  // another process: where this process's library is busy, the worker
+  // hands them over once it is free, unless the sound was replaced again
+  // meanwhile.
+  void takeNamesFromChunk(const lumo::presets::NamesInState& names, uint64_t replacements);
+  // The worker's side: the names a chunk left to it.
+  void takeStateNamesLeftToTheWorker();
 
   // ---- Selecting and loading ----
   void selectBankByName(const char* name);
@@ -185,8 +188,11 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // names: where another program renamed or moved it, into it under its new
   // names; where it removed it, into a new entry under the names it bore,
   // made unique. Either is told to the user. A rename asked for an entry
-  // another program renamed or removed meanwhile is refused. Without such a
-  // preset (a chunk's names that name none), the saved names name the
+  // another program renamed or removed meanwhile is refused. A chunk's
+  // names that named no preset, or no one preset, when it was set make new
+  // entries for the levels they did not single out (told where these do
+  // not bear the chunk's names, or where which was meant was unsure).
+  // Without any (a start that read nothing), the saved names name the
   // entries, made where missing.
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, what this save made is removed again and the
@@ -289,10 +295,21 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t exportEntryAt(lumo::presets::CCPFileIO* file, int32_t kind, const BankLibrary::Position& at);
 
   // The preset this session loaded, saved or made last: what it is and the
-  // names it bore then (its real bank's, also when seen in "All").
+  // names it bore then (its real bank's, also when seen in "All"). Or the
+  // entry a chunk's names named when it was set, as far as they named one:
+  // the levels they named nothing at, or did not single out one entry at
+  // (`beyondKnown`), are unknown, and the session never takes another entry
+  // for them (`names` are then the chunk's).
   struct SessionEntry {
+    enum class Beyond { NotFromNames, NamedNothing, Uncertain };
     lumo::presets::EntryIdentity identity;
     std::string names[3];
+    Beyond beyondKnown = Beyond::NotFromNames;
+    // From a chunk: the levels known from the bank down, and nothing further.
+    bool fromNamesAlone() const { return beyondKnown != Beyond::NotFromNames; }
+    int levelsKnown() const {
+      return !identity.bank.known() ? 0 : !identity.subBank.known() ? 1 : !identity.preset.known() ? 2 : 3;
+    }
   };
   // Where the session stands: its position, saved names and preset.
   struct Standing {
@@ -310,7 +327,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // where the lists show the preset it holds (or the one a chunk's names
   // may name). In "All" only its preset is, where `seenInAll`.
   bool addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0,
-                         bool seenInAll = false) const;
+                         bool seenInAll = false);
   // The session's preset (`known`) found again, by what it is, for an
   // operation on it at `level`. Under a ChangeScope.
   struct OwnEntryFound {
@@ -321,20 +338,33 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     juce::String removed;      // what the user is told when it is not reached
   };
   static OwnEntryFound findOwnEntry(const SessionEntry& known, EntryLevel level);
-  // Under an operation's ChangeScope: a chunk's names take their entry
-  // first; then true when the session holds an entry (`known` is then it).
+  // Under an operation's ChangeScope: names a chunk left to the worker are
+  // taken first; then true when the session holds an entry, or a chunk's
+  // names that named none for certain (`known` is then it).
   bool holdsOwnEntry(SessionEntry& known);
   int32_t deleteOwnEntry(EntryLevel level, const SessionEntry& known);
   void loadFirstPresetOfTheSubBank();
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).
   void tellSavedInRenamed(const juce::String& renamed) const;
-  // Takes as its own the entry the saved names (a chunk's) name, once the
-  // library can be read: false while another process keeps it (`wait`
-  // passed). Nothing to do unless a chunk's names wait for it.
-  bool takeTheEntryTheNamesName(std::chrono::milliseconds wait);
-  // The chunk's names, from the record's program name.
-  void namesFromRecord();
+  // ---- A chunk's names (PresetSessionRestoring.cpp) ----
+  // The entry the names name in the tree as it is now, as far as they
+  // single one out.
+  SessionEntry entryNamedBy(const lumo::presets::NamesInState& names, lumo::presets::TreeAtRest atRest) const;
+  // The names become the current and saved ones, and `entry` the session's.
+  void takeStateNames(const lumo::presets::NamesInState& names, const SessionEntry& entry);
+  // Takes names a chunk left to the worker, unless a later chunk or load
+  // replaced the sound since. Under the library lock.
+  void takeStateNamesLeft();
+  // What a chunk set while this process's library was busy left.
+  struct StateNamesLeft {
+    bool waiting = false;
+    uint64_t replacements = 0;
+    lumo::presets::NamesInState names;
+    SessionEntry entry;
+  };
+  std::mutex stateNamesLeftMutex_;
+  StateNamesLeft stateNamesLeft_;  // under stateNamesLeftMutex_
   // Puts the session back on the preset of `where`, found by what it is,
   // under the names it bears now; one that is gone (or unknown) leaves the
   // position of `where`, in range, and its saved names. The current names
@@ -402,10 +432,8 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
   SessionEntry entry_;  // under the library lock
-  // The saved names came from a chunk and the entry they name is not yet
-  // looked for (under the library lock); the chunk's names wait for the worker.
-  bool namesAwaitTheirEntry_ = false;
-  std::atomic<bool> namesAwaitTheWorker_{false};
+  // Chunks and loads that replaced the sound so far.
+  std::atomic<uint64_t> soundReplacements_{0};
   int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;

@@ -62,7 +62,7 @@ void PresetSession::returnTo(const Standing& where) {
 
 void PresetSession::takeEntryAt(int32_t bank, int32_t subBank, int32_t preset) {
   BankLibrary* lib = library();
-  namesAwaitTheirEntry_ = false;
+  entry_ = SessionEntry{};
   entry_.identity = lib->entryIdentityAt(bank, subBank, preset);
   entry_.names[0] = lib->getBankName(bank);
   entry_.names[1] = lib->getSubBankName(bank, subBank);
