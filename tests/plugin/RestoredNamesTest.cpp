@@ -18,6 +18,7 @@
 #include "plugin/model/ParameterIds.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/support/ChunkBytes.h"
 
 namespace {
 
@@ -170,6 +171,51 @@ TEST_F(RestoredNamesTest, ASaveAfterARestoreGoesOnlyToTheEntryTheNamesSingleOut)
     EXPECT_EQ(lastBox(), c.told);
     EXPECT_EQ(presetsByName(caseTree), c.after);
   }
+}
+
+// A bank file holding two sub-banks of one name, and two presets of one name
+// in a sub-bank (another program wrote it): the import gives each later one
+// a name of its own and says so; the file stays as it was. A project saved
+// on the second preset then saves into it, never over the first.
+TEST_F(RestoredNamesTest, AnImportGivesDoubledNamesNamesOfTheirOwn) {
+  using lumo::testing::chunk;
+  auto presetChunks = [](const std::string& name, const std::string& volume) {
+    return chunk("PRST", name) + chunk("NBPA", "01") + chunk("PARA", "VOLUME") + chunk("PARV", volume);
+  };
+  const std::string bankBytes = chunk("LUMO", "0000") + chunk("BANK", "Imp") + chunk("NBSB", "02") + chunk("SBNK", "S") +
+                                chunk("NBPR", "02") + presetChunks("P", "0.1") + presetChunks("P", "0.2") +
+                                chunk("SBNK", "S") + chunk("NBPR", "01") + presetChunks("Q", "0.3");
+  lumo::testing::writeBytes(data.file("doubled.lumobank"), bankBytes);
+  std::vector<char> project;
+  {
+    auto plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    auto file = openInData("doubled.lumobank", "rb");
+    dialogs.forget();
+    ASSERT_EQ(plugin->presetSession().importBankFile(file.get()), 0);
+    EXPECT_EQ(lastBox(),
+              "Entries of the bank file bore the name of one before them: they were imported under names of their own, "
+              "the sub-bank \"S\" as \"S0\", the preset \"P\" of the sub-bank \"S\" as \"P0\".");
+    EXPECT_EQ(lumo::testing::readBytes(data.file("doubled.lumobank")), bankBytes) << "the file was changed";
+    const std::map<std::string, std::string> imported = {{"Imp/S/P", "0.1000"}, {"Imp/S/P0", "0.2000"}, {"Imp/S0/Q", "0.3000"}};
+    EXPECT_EQ(presetsByName(tree, "Imp/"), imported);
+
+    // The second preset of the first sub-bank, as its lists show it.
+    const lumo::presets::LibraryLock lock;
+    const int32_t b = library().findBank("Imp");
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(plugin->presetSession().selectPreset(b, 0, 1), 0);
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data, false);
+    project.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+  }
+  auto reopened = make();
+  ASSERT_NE(reopened, nullptr);
+  reopened->setChunk(project.data(), VstInt32(project.size()), false);
+  reopened->setParameter(VOLUME, 0.25f);
+  EXPECT_EQ(reopened->presetSession().savePresetText(), 0);
+  const std::map<std::string, std::string> saved = {{"Imp/S/P", "0.1000"}, {"Imp/S/P0", "0.2500"}, {"Imp/S0/Q", "0.3000"}};
+  EXPECT_EQ(presetsByName(tree, "Imp/"), saved);
 }
 
 }  // namespace
