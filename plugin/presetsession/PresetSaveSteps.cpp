@@ -119,6 +119,7 @@ int32_t PresetSession::savePresetText() {
     return saveBehindProgramChanges(&PresetSession::savePresetText);
   const lumo::presets::LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked asked(*this);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to

@@ -197,11 +197,13 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, what this save made is removed again and the
   // session stays on its preset (under the names it bears now).
-  // A save (or a save as a new bank) that waits for another process gives
-  // way to a program change after a moment; it then stores the sound as it
-  // was, where it was asked to go, once it has the library, and the user is
-  // told. Other saves as new entries, and saves made inside a hold of the
-  // library, fail then, saying the sound was not saved.
+  // Every save stores the sound as it was when it was asked for, whatever
+  // a chunk or a program change set while it waited for the library. A save
+  // (or a save as a new bank) that waits for another process gives way to a
+  // program change after a moment; it then stores that sound where it was
+  // asked to go, once it has the library, and the user is told. Other saves
+  // as new entries, and saves made inside a hold of the library, fail then,
+  // saying the sound was not saved.
   int32_t savePresetText();
   // Writes the sound as it is now over an existing preset of a user bank,
   // which becomes the current preset; nothing is loaded.
@@ -354,8 +356,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // The names become the current and saved ones, and `entry` the session's.
   void takeStateNames(const lumo::presets::NamesInState& names, const SessionEntry& entry);
   // Takes names a chunk left to the worker, unless a later chunk or load
-  // replaced the sound since. Under the library lock.
-  void takeStateNamesLeft();
+  // replaced the sound since; while a save is under way, only names of a
+  // chunk set before it was asked for (or before `upTo` replacements).
+  // Under the library lock.
+  void takeStateNamesLeft(uint64_t upTo = UINT64_MAX);
   // What a chunk set while this process's library was busy left.
   struct StateNamesLeft {
     bool waiting = false;
@@ -374,31 +378,54 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   void takeEntryAt(int32_t bank, int32_t subBank, int32_t preset);
   void stopNotesBeforeLoad();
 
-  // ---- A save behind a program change (PresetSessionGivingWay.cpp) ----
-  // What a save was asked to store, taken when it first gives way: the
-  // sound, where the session stood, the names typed, the save-as asked for,
-  // and how many loads and chunks had replaced the sound by then.
-  struct AskedSave {
+  // ---- The sound a save stores (PresetSessionGivingWay.cpp) ----
+  // The sound as it was when a save was asked for, with how many chunks and
+  // loads had replaced the sound by then. Whatever replaces the sound while
+  // the save waits for the library (a chunk the host sets, a program
+  // change), the save stores this one, and names a chunk left to the worker
+  // meanwhile are taken only after it.
+  struct AskedSound {
     ProgramRecord sound;
     int32_t freqEcout = 0;
+    uint64_t replacements = 0;
+  };
+  // Under the library lock: names a chunk left before are taken first, so
+  // that the sound and where the session stands are of one moment.
+  AskedSound soundAsked();
+  // Holds the sound asked for while it lives (under the library lock),
+  // unless a save further out holds one.
+  class HoldingTheSoundAsked {
+   public:
+    explicit HoldingTheSoundAsked(PresetSession& session);
+    ~HoldingTheSoundAsked();
+    HoldingTheSoundAsked(const HoldingTheSoundAsked&) = delete;
+    HoldingTheSoundAsked& operator=(const HoldingTheSoundAsked&) = delete;
+
+   private:
+    PresetSession& session_;
+    std::optional<AskedSound> asked_;
+  };
+  // What a save was asked to store: the sound, where the session stood, the
+  // names typed and the save-as asked for.
+  struct AskedSave {
+    AskedSound sound;
     Standing standing;
     std::string currentNames[3];
     int32_t pending[3] = {};
-    uint64_t loads = 0;
-    uint64_t chunks = 0;
   };
   // Runs `save` as the outermost call on the library. One that gives way
-  // to a program change waits for its load and then stores the sound asked
-  // for, where it was asked to go, the session staying on the preset the
-  // program change loaded (or says that sound was not saved).
+  // to a program change, or meets a chunk the host sets, waits for it and
+  // then stores the sound asked for, where it was asked to go, the session
+  // staying on the preset the program change or chunk brought (or says
+  // that sound was not saved); on the preset stored into, the session then
+  // holds what was stored.
   int32_t saveBehindProgramChanges(int32_t (PresetSession::*save)());
-  AskedSave askedSave() const;
+  AskedSave askedSave();
   int32_t storeAsAsked(const AskedSave& asked, int32_t (PresetSession::*save)());
   void standAsAsked(const AskedSave& asked);
-  // The sound a save writes: the record as it is, or the one asked for.
+  // The sound a save writes: the one asked for, else the record as it is.
   void copySoundToStore(ProgramRecord& sound, int32_t& freqEcout);
-  const AskedSave* askedSound_ = nullptr;  // under the library lock
-  uint64_t loadsDone_ = 0;                  // under the library lock
+  const AskedSound* askedSound_ = nullptr;  // under the library lock
 
   EngineThreads& threads_;
   AudioEffectX& host_;
@@ -432,8 +459,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
   SessionEntry entry_;  // under the library lock
-  // Chunks and loads that replaced the sound so far.
+  // Chunks and loads that replaced the sound so far, and the chunks set
+  // when the last load did (both changed owning the record).
   std::atomic<uint64_t> soundReplacements_{0};
+  uint64_t chunksAtLastLoad_ = 0;
   int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;

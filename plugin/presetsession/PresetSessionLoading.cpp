@@ -288,9 +288,9 @@ void PresetSession::tellLoadRefused(const juce::String& why) {
 }
 
 void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
-  ++loadsDone_;
   const RecordLock record = program_.lockRecord();
   soundReplacements_.fetch_add(1, std::memory_order_acq_rel);
+  chunksAtLastLoad_ = chunksSet_.load(std::memory_order_acquire);
   program_.record() = loaded;
   program_.setFreqEcoutValue(loadedFreqEcout);
   // Applying the record re-sends the position parameters, which set the

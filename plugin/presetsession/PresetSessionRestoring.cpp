@@ -14,7 +14,9 @@
 // waiting for another process), the chunk's names and the entry found are
 // left to the worker, which hands them over once the library is free.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 #include "plugin/presetsession/PresetSession.h"
@@ -57,11 +59,13 @@ void PresetSession::takeStateNamesLeftToTheWorker() {
   takeStateNamesLeft();
 }
 
-void PresetSession::takeStateNamesLeft() {
+void PresetSession::takeStateNamesLeft(uint64_t upTo) {
+  // A chunk set after a save was asked for waits for the save to end.
+  if (askedSound_ != nullptr) upTo = std::min(upTo, askedSound_->replacements);
   StateNamesLeft left;
   {
     const std::lock_guard<std::mutex> guard(stateNamesLeftMutex_);
-    if (!stateNamesLeft_.waiting) return;
+    if (!stateNamesLeft_.waiting || stateNamesLeft_.replacements > upTo) return;
     left = stateNamesLeft_;
     stateNamesLeft_.waiting = false;
   }

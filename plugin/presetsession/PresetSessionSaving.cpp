@@ -95,6 +95,7 @@ void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool 
 int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked asked(*this);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::Preset, bank, subBank, preset);
@@ -151,6 +152,7 @@ int32_t PresetSession::saveAsNewBank() {
 int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked asked(*this);
   if (!library()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::Bank, bank);
   SessionEntry known = entry_;
@@ -184,6 +186,7 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
 int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked asked(*this);
   if (!library()) return 1;
   const bool own = addressesOwnEntry(EntryLevel::SubBank, bank, subBank);
   SessionEntry known = entry_;
