@@ -80,18 +80,53 @@ std::string withLibraryPath(std::string hexChunk, const std::string& path) {
   return hexChunk;
 }
 
+// The bank level of the tree as a stopped host left it: a folder moved
+// aside in passing (not P<number>), else whether a bank bears the name of
+// A's bank, Default1.
+enum class TreeAtTheRestore { InPassing, NamedByTheState, NotNamed };
+TreeAtTheRestore treeAt(const TestDataFolder& data) {
+  bool named = false;
+  for (const juce::File& folder : data.file("save").findChildFiles(juce::File::findDirectories, false, "*")) {
+    const juce::String name = folder.getFileName();
+    if (!name.startsWith("P") || !name.substring(1).containsOnly("0123456789") || name.length() < 2)
+      return TreeAtTheRestore::InPassing;
+    named = named || lumo::testing::nameIn(folder.getChildFile("NomPreset")) == "Default1";
+  }
+  return named ? TreeAtTheRestore::NamedByTheState : TreeAtTheRestore::NotNamed;
+}
+
 constexpr const char* kNamedNothing =
     "The preset this sound's state names was not in the library when the state was restored.";
 constexpr const char* kUncertain =
     "When this sound's state was restored, the preset its names name could not be told for certain: another "
     "program was changing the library, or the names fit more than one entry.";
 
-// B keeps the library (as a long change does, or a host stopped in a
-// debugger) while A restores the project, longer than A's preset worker
-// waits for it; then B renames A's bank and gives its name to the other
-// bank. A's save and delete go to A's preset under its new names.
+// The library is busy as A restores the project: B keeps its lock file
+// (as a long change does, or a host stopped in a debugger) longer than A's
+// preset worker waits for it, or another thread of A holds A's library (as
+// a save waiting for another process does). Then B renames A's bank and
+// gives its name to the other bank. A's save and delete go to A's preset
+// under its new names.
 TEST(RestoredEntryProcessesTest, ARestoreBesideABusyLibraryActsOnTheEntryItsNamesNamedThen) {
   const std::string project = projectOnAsPreset();
+  // Each step: the host, its command and its answer; "renames" stands for
+  // B's renames.
+  struct Step {
+    char host;
+    std::string command, answer;
+  };
+  const Step restore{'a', "restore " + project, ""}, renames{'b', "renames", ""};
+  struct Busy {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Busy ways[] = {
+      {"B keeps the library's lock file past A's worker's wait",
+       {{'b', "hold", "held"}, restore, {'a', "await-worker", "idle"}, {'b', "release", "released"}, renames}},
+      {"a thread of A holds A's library",
+       {{'a', "hold-library", "held library"}, restore, renames, {'a', "release-library", "released library"},
+        {'a', "await-worker", "idle"}}},
+  };
   struct Case {
     const char* what;
     const char* byA;
@@ -108,19 +143,23 @@ TEST(RestoredEntryProcessesTest, ARestoreBesideABusyLibraryActsOnTheEntryItsName
            named("Moved", "Default0", "Default0") + ".",
        without(kAfterBankRenamed, "Moved/Default0/Default0")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Hosts hosts;
-    ASSERT_EQ(hosts.b.ask("hold"), "held");
-    ASSERT_NE(hosts.a.ask("restore " + project), "unknown command");
-    ASSERT_EQ(hosts.a.ask("names"), "Default1/Default0/Default0");
-    // A's worker has given up waiting for B.
-    ASSERT_EQ(hosts.a.ask("await-worker"), "idle");
-    ASSERT_EQ(hosts.b.ask("release"), "released");
-    hosts.byB(kBankRenamedItsNameGiven);
-    EXPECT_EQ(hosts.a.ask(c.byA), c.answer);
-    EXPECT_EQ(presetsOnDisk(hosts.data), c.disk);
-  }
+  for (const Busy& busy : ways)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(busy.what) + ": " + c.what);
+      Hosts hosts;
+      for (const Step& step : busy.steps) {
+        if (step.command == "renames") {
+          hosts.byB(kBankRenamedItsNameGiven);
+          continue;
+        }
+        const std::string answer = (step.host == 'a' ? hosts.a : hosts.b).ask(step.command);
+        if (step.answer.empty()) ASSERT_NE(answer, "unknown command");
+        else ASSERT_EQ(answer, step.answer);
+      }
+      ASSERT_EQ(hosts.a.ask("names"), "Default1/Default0/Default0");
+      EXPECT_EQ(hosts.a.ask(c.byA), c.answer);
+      EXPECT_EQ(presetsOnDisk(hosts.data), c.disk);
+    }
 }
 
 // B is stopped in the middle of renaming A's bank to Zeta (at every step
@@ -158,18 +197,22 @@ TEST(RestoredEntryProcessesTest, ARestoreBesideAHostStoppedInARenameOverwritesNo
     ASSERT_EQ(hosts.b.ask("stop-after-renames " + std::to_string(stop)), "armed");
     hosts.b.send("rename-current 0 Zeta");
     ASSERT_TRUE(hosts.b.awaitItsStop()) << hosts.b.state();
+    // What the disk shows as A restores: a bank folder B moved aside in
+    // passing, or the names as B left them.
+    const TreeAtTheRestore seen = treeAt(hosts.data);
     ASSERT_NE(hosts.a.ask("restore " + project), "unknown command");
     ASSERT_EQ(hosts.a.ask("await-worker"), "idle");
     hosts.b.resume();
     ASSERT_EQ(hosts.b.readLine(), "0");
     hosts.byB({"select Other Default0 Default0", "rename-current 0 Default1"});
-    const std::string answer = hosts.a.ask("save 0.25");
-    if (answer == followedToZeta) {
+    if (seen == TreeAtTheRestore::InPassing) {
+      EXPECT_EQ(hosts.a.ask("save 0.25"), "0 " + std::string(kUncertain) + savedInANewBank);
+      EXPECT_EQ(presetsOnDisk(hosts.data), with(afterB, "Default10/Default0/Default0", "0.2500"));
+    } else if (seen == TreeAtTheRestore::NamedByTheState) {
+      EXPECT_EQ(hosts.a.ask("save 0.25"), followedToZeta);
       EXPECT_EQ(presetsOnDisk(hosts.data), with(afterB, "Zeta/Default0/Default0", "0.2500"));
     } else {
-      EXPECT_TRUE(answer == "0 " + std::string(kNamedNothing) + savedInANewBank ||
-                  answer == "0 " + std::string(kUncertain) + savedInANewBank)
-          << answer;
+      EXPECT_EQ(hosts.a.ask("save 0.25"), "0 " + std::string(kNamedNothing) + savedInANewBank);
       EXPECT_EQ(presetsOnDisk(hosts.data), with(afterB, "Default10/Default0/Default0", "0.2500"));
     }
   }
