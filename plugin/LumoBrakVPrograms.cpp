@@ -160,7 +160,8 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
   const ProgramRecord chunk = recordFromChunk(live_.parameterTable(), blank, data, byteSize, defaultMapId);
   const LiveProgram::PreparedLines lines(live_, chunk);
   int32_t controlMapId = chunk.controlMapId;
-  lumo::presets::NamesInState names;
+  // The chunk's library path, read as it lands (split once the audio runs again).
+  char libraryPath[lumo::plugin::kLibraryPathSize];
   uint64_t replacements = 0;
   {
     const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
@@ -175,10 +176,10 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
     else
       restoreChunk(chunk);
     controlMapId = live_.record().controlMapId;
-    names = stateNamesOf(live_.record());
+    std::memcpy(libraryPath, live_.record().libraryPath, sizeof libraryPath);
     replacements = session_.soundReplacements();
   }
-  session_.takeNamesFromChunk(names, replacements);
+  session_.takeNamesFromChunk(stateNamesIn(libraryPath), replacements);
   controlManager_.selectConfigurationById(controlMapId);
   hostHearsProgram();
 }

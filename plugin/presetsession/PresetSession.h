@@ -353,8 +353,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // The entry the names name in the tree as it is now, as far as they
   // single one out.
   SessionEntry entryNamedBy(const lumo::presets::NamesInState& names, lumo::presets::TreeAtRest atRest) const;
-  // The names become the current and saved ones, and `entry` the session's.
-  void takeStateNames(const lumo::presets::NamesInState& names, const SessionEntry& entry);
+  // The names of the chunk set when the sound had been replaced
+  // `replacements` times become the current and saved ones, and `entry` the
+  // session's.
+  void takeStateNames(const lumo::presets::NamesInState& names, const SessionEntry& entry, uint64_t replacements);
   // Takes names a chunk left to the worker, unless a later chunk or load
   // replaced the sound since; while a save is under way, only names of a
   // chunk set before it was asked for (or before `upTo` replacements).

@@ -36,12 +36,12 @@ void PresetSession::takeNamesFromChunk(const NamesInState& names, uint64_t repla
     // A later load or chunk has replaced the sound already: the names are theirs.
     if (soundReplacements() != replacements) return;
     BankLibrary* lib = library();
-    if (lib == nullptr) return takeStateNames(names, SessionEntry{});
+    if (lib == nullptr) return takeStateNames(names, SessionEntry{}, replacements);
     // With the library's lock file free, the tree is read as every process
     // left it (what a killed one left is put back first); else as it
     // stands, another process perhaps in the middle of a change.
     const BankLibrary::ChangeScope atRest(*lib, nullptr, std::chrono::milliseconds(0));
-    takeStateNames(names, entryNamedBy(names, atRest.held() ? TreeAtRest::Yes : TreeAtRest::No));
+    takeStateNames(names, entryNamedBy(names, atRest.held() ? TreeAtRest::Yes : TreeAtRest::No), replacements);
     return;
   }
   // The tree is looked at now, without the library: what the names name
@@ -69,7 +69,7 @@ void PresetSession::takeStateNamesLeft(uint64_t upTo) {
     left = stateNamesLeft_;
     stateNamesLeft_.waiting = false;
   }
-  if (soundReplacements() == left.replacements) takeStateNames(left.names, left.entry);
+  if (soundReplacements() == left.replacements) takeStateNames(left.names, left.entry, left.replacements);
 }
 
 PresetSession::SessionEntry PresetSession::entryNamedBy(const NamesInState& names, TreeAtRest atRest) const {
@@ -85,12 +85,13 @@ PresetSession::SessionEntry PresetSession::entryNamedBy(const NamesInState& name
   return entry;
 }
 
-void PresetSession::takeStateNames(const NamesInState& names, const SessionEntry& entry) {
+void PresetSession::takeStateNames(const NamesInState& names, const SessionEntry& entry, uint64_t replacements) {
   const lumo::presets::LibraryLock libraryLock;
   {
-    // A later chunk's names, taken at once, win over these left to the worker.
+    // Names an earlier chunk left to the worker are these chunk's to replace;
+    // a later one's (set meanwhile) stay for the worker.
     const std::lock_guard<std::mutex> guard(stateNamesLeftMutex_);
-    stateNamesLeft_.waiting = false;
+    if (stateNamesLeft_.replacements <= replacements) stateNamesLeft_.waiting = false;
   }
   copyName(currentBankName_, names.names[0]);
   copyName(currentSubBankName_, names.names[1]);

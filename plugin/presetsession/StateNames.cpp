@@ -33,9 +33,11 @@ void composeStateNames(ProgramRecord& record, const char* bank, const char* subB
   }
 }
 
-lumo::presets::NamesInState stateNamesOf(const ProgramRecord& record) {
+lumo::presets::NamesInState stateNamesOf(const ProgramRecord& record) { return stateNamesIn(record.libraryPath); }
+
+lumo::presets::NamesInState stateNamesIn(const char* libraryPath) {
   lumo::presets::NamesInState state;
-  const std::string text(record.libraryPath, lengthWithin(record.libraryPath, kLibraryPathSize - 1));
+  const std::string text(libraryPath, lengthWithin(libraryPath, kLibraryPathSize - 1));
   std::size_t from = 0;
   for (int part = 0; part < 3; ++part) {
     const std::size_t slash = part < 2 ? text.find('/', from) : std::string::npos;

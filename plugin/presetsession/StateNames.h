@@ -21,7 +21,9 @@ inline constexpr std::size_t kNameKeptByOlderStates = 23;
 void composeStateNames(ProgramRecord& record, const char* bank, const char* subBank, const char* preset);
 
 // The names, split at the first two "/" (further ones belong to the preset
-// name), each with whether it may be cut.
+// name), each with whether it may be cut: of a record, or of a copy of its
+// library path (kLibraryPathSize bytes).
 lumo::presets::NamesInState stateNamesOf(const ProgramRecord& record);
+lumo::presets::NamesInState stateNamesIn(const char* libraryPath);
 
 }  // namespace lumo::plugin

@@ -51,6 +51,9 @@ class RestoredNamesTest : public lumo::testing::PresetLibraryPluginTest {
 
 const std::string kCut = "StringsEnsembleWarmAirP";  // 23 characters: what older states kept
 const std::string kLong = kCut + "adLong";            // 29 characters
+// Longer than the editor lets a user type (a bank file may hold it): the
+// three names no longer fit the state whole.
+const std::string kTooLong = kLong + std::string(71, 'x');
 
 std::string named(const std::string& bank, const std::string& sub, const std::string& preset) {
   return "bank \"" + bank + "\", sub-bank \"" + sub + "\", preset \"" + preset + "\"";
@@ -120,6 +123,13 @@ TEST_F(RestoredNamesTest, ASaveAfterARestoreGoesOnlyToTheEntryTheNamesSingleOut)
        kLong, 0, "B/S/" + kCut,
        {{"B/S/" + kCut, "0.1000"}, {"B/S/" + kLong, "0.2000"}, {"B/S/" + kCut + "0", "0.2500"}},
        kUncertain + " The sound was saved as a new preset: " + named("B", "S", kCut + "0") + "."},
+      {"a preset named too long for the state (a bank file's), a sibling bearing the 31 characters it keeps",
+       all({bank(0, "B"), sub(0, 0, "S"), preset(0, 0, 0, kTooLong.substr(0, 31), "0.1"),
+            preset(0, 0, 1, kTooLong, "0.2")}),
+       "B", "S", kTooLong, 0, "",
+       {{"B/S/" + kTooLong.substr(0, 31), "0.1000"}, {"B/S/" + kTooLong, "0.2000"},
+        {"B/S/" + kTooLong.substr(0, 31) + "0", "0.2500"}},
+       kUncertain + " The sound was saved as a new preset: " + named("B", "S", kTooLong.substr(0, 31) + "0") + "."},
       {"a preset two sub-banks of \"All\" hold, the second seen there",
        all({bank(0, "X"), sub(0, 0, "S"), preset(0, 0, 0, "P", "0.1"), bank(1, "Y"), sub(1, 0, "S"),
             preset(1, 0, 0, "P", "0.2"), bank(2, "Z"), sub(2, 0, "S"), preset(2, 0, 0, "P", "0.3")}),
