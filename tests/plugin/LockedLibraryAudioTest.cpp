@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,48 +356,76 @@ void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
   t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
 }
 
-// The host restores a project (a chunk of Pads/Lead/Iris) while a save of
+// The host restores a project (a chunk of Pads/Lead/Hum) while a save of
 // the edited Pads/Lead/Glass waits for another process: the save stores
-// the edit it was asked for into Glass, never the chunk's sound, and says
-// so; the instance then stands on the chunk's preset with the chunk's sound.
+// the edit it was asked for where it was asked to go, never the chunk's
+// sound; the instance then stands on the chunk's preset with the chunk's
+// sound. A plain save says where the edit went.
 TEST_F(LockedLibraryAudioTest, ASaveWaitingForAnotherProcessStoresTheSoundItWasAskedForWhateverAChunkSetsMeanwhile) {
   constexpr float kEdited = 0.66f;
-  lumo::testing::TestDataFolder caseData;
-  buildSaveLibrary(caseData);
-  LockNotingDialogs boxes;
-  const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
-  auto plugin = make();
-  ASSERT_NE(plugin, nullptr);
-  plugin->setSampleRate(44100.0f);
-  PresetSession& session = plugin->presetSession();
-  ASSERT_EQ(session.selectPreset(1, 0, 2), 0);  // Pads/Lead/Iris
-  std::vector<char> project;
-  {
-    void* data = nullptr;
-    const VstInt32 size = plugin->getChunk(&data, false);
-    project.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+  struct Case {
+    const char* what;
+    std::function<int32_t(PresetSession&)> save;
+    const char* edited;  // the preset of Pads/Lead the edit goes to
+    const char* told;    // in the one box shown, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"a save", [](PresetSession& s) { return s.savePresetText(); }, "Glass", "\"Glass\""},
+      {"a save over a chosen preset", [](PresetSession& s) { return s.savePresetTextAt(1, 0, 2); }, "Iris", ""},
+      {"a save as a new preset of a chosen sub-bank", [](PresetSession& s) { return s.saveAsNewPreset(1, 0); },
+       "Default0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumo::testing::TestDataFolder caseData;
+    buildSaveLibrary(caseData);
+    LockNotingDialogs boxes;
+    const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
+    auto plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->setSampleRate(44100.0f);
+    PresetSession& session = plugin->presetSession();
+    ASSERT_EQ(session.selectPreset(1, 0, 1), 0);  // Pads/Lead/Hum
+    std::vector<char> project;
+    {
+      void* data = nullptr;
+      const VstInt32 size = plugin->getChunk(&data, false);
+      project.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
+    const std::map<std::string, std::string> before = {
+        {"Glass", parametersOf(caseData, "Pads", "Lead", "Glass")},
+        {"Hum", parametersOf(caseData, "Pads", "Lead", "Hum")},
+        {"Iris", parametersOf(caseData, "Pads", "Lead", "Iris")}};
+
+    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
+    ASSERT_TRUE(other.held());
+    std::promise<int32_t> saved;
+    std::thread gui([&] { saved.set_value(c.save(session)); });
+    waitUntilTheSaveHoldsTheLibrary();
+    plugin->setChunk(project.data(), VstInt32(project.size()), false);  // the host's other thread
+    other.letGo();
+    gui.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+
+    EXPECT_EQ(saved.get_future().get(), 0);
+    EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", c.edited)), kEdited);
+    for (const auto& [preset, parameters] : before) {
+      if (preset != c.edited) {
+        EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", preset), parameters) << preset;
+      }
+    }
+    if (*c.told != '\0') {
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_TRUE(boxes.shown()[0].text.contains(c.told)) << boxes.shown()[0].text;
+    } else {
+      EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    }
+    EXPECT_EQ(boxes.shownUnderTheLock, 0);
+    EXPECT_EQ(current(*plugin), "Pads/Lead/Hum");
+    EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.5f);
   }
-  ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
-  plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
-
-  LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-  ASSERT_TRUE(other.held());
-  std::promise<int32_t> saved;
-  std::thread gui([&] { saved.set_value(session.savePresetText()); });
-  waitUntilTheSaveHoldsTheLibrary();
-  plugin->setChunk(project.data(), VstInt32(project.size()), false);  // the host's other thread
-  other.letGo();
-  gui.join();
-  ASSERT_TRUE(plugin->waitForPresetWorker(30000));
-
-  EXPECT_EQ(saved.get_future().get(), 0);
-  EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", "Glass")), kEdited);
-  EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Iris"), "VOLUME 0.6\n");
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_TRUE(boxes.shown()[0].text.contains("\"Glass\"")) << boxes.shown()[0].text;
-  EXPECT_EQ(boxes.shownUnderTheLock, 0);
-  EXPECT_EQ(current(*plugin), "Pads/Lead/Iris");
-  EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.6f);
 }
 
 // Program changes away from the preset being saved and back to it while
