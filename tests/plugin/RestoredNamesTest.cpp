@@ -228,4 +228,39 @@ TEST_F(RestoredNamesTest, AnImportGivesDoubledNamesNamesOfTheirOwn) {
   EXPECT_EQ(presetsByName(tree, "Imp/"), saved);
 }
 
+// A project whose preset the library does not hold (made elsewhere): the
+// user types a new name for it and saves. The entries the names did not
+// name are made under the names typed; nothing else changes.
+TEST_F(RestoredNamesTest, ARenameOfARestoredPresetTheLibraryDoesNotHoldMakesItUnderTheNamesTyped) {
+  tree.addBank(0, "B");
+  tree.addSubBank(0, 0, "S");
+  tree.addPreset(0, 0, 0, "P", "VOLUME 0.1\n");
+  std::vector<char> project;
+  {
+    auto before = make();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->presetSession().selectPreset(0, 0, 0), 0);
+    void* data = nullptr;
+    const VstInt32 size = before->getChunk(&data, false);
+    project.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    ProgramRecord record;
+    std::memcpy(&record, project.data(), sizeof record);
+    std::memset(record.libraryPath, 0, sizeof record.libraryPath);
+    std::strcpy(record.libraryPath, "B/S/Elsewhere");
+    std::memcpy(project.data(), &record, sizeof record);
+  }
+  auto reopened = make();
+  ASSERT_NE(reopened, nullptr);
+  reopened->setChunk(project.data(), VstInt32(project.size()), false);
+  reopened->setParameter(VOLUME, 0.25f);
+  PresetSession& session = reopened->presetSession();
+  session.setCurrentNames("B", "S", "Mine");
+  dialogs.forget();
+  EXPECT_EQ(session.savePresetText(), 0) << lastBox();
+  EXPECT_EQ(lastBox(), "");
+  EXPECT_EQ(current(*reopened), "B/S/Mine");
+  const std::map<std::string, std::string> saved = {{"B/S/P", "0.1000"}, {"B/S/Mine", "0.2500"}};
+  EXPECT_EQ(presetsByName(tree, "B/"), saved);
+}
+
 }  // namespace
