@@ -4,9 +4,13 @@
 // repaired and walked, one name file per entry, and the snapshot is written
 // anew. And one change on that tree, a preset's rename, with what every
 // change costs besides: the lock file, and the names of the levels on the
-// way to the entry read from disk and compared with the lists.
+// way to the entry read from disk and compared with the lists. And the look
+// a host's setChunk takes at the tree for the entry its state names: once
+// where this process holds the lock file, twice where another process may
+// be changing the tree, and over every bank for a preset seen in "All".
 
 #include "presets/BankLibrary.h"
+#include "presets/EntryByNames.h"
 #include "presets/PresetFileSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +95,28 @@ void BM_LibraryRenamePreset(benchmark::State& state) {
   }
 }
 
+// The last bank's last sub-bank's last preset: the most names read on the way.
+void lookUp(benchmark::State& state, const char* bank, lumo::presets::TreeAtRest atRest, int levelsExpected) {
+  LibraryTreeFolder tree;
+  const lumo::presets::PresetFileSettings settings = lumo::presets::makeInstrumentFileSettings();
+  lumo::presets::NamesInState names;
+  names.names[0] = bank;
+  names.names[1] = "Sub" + std::to_string(kSubBanks - 1);
+  names.names[2] = "Preset" + std::to_string(1000 + kPresets - 1);
+  int levels = 0;
+  for (auto _ : state) levels = lumo::presets::lookUpNamedEntry(settings, names, atRest).levelsFound;
+  if (levels != levelsExpected) state.SkipWithError("the look found another entry");
+}
+
+void BM_StateNamesLookUpUnderTheLockFile(benchmark::State& state) {
+  lookUp(state, "Bank3", lumo::presets::TreeAtRest::Yes, 3);
+}
+void BM_StateNamesLookUpBesideAChange(benchmark::State& state) {
+  lookUp(state, "Bank3", lumo::presets::TreeAtRest::No, 3);
+}
+// Every bank holds that sub-bank and preset: no one preset is singled out.
+void BM_StateNamesLookUpInAll(benchmark::State& state) { lookUp(state, "All", lumo::presets::TreeAtRest::Yes, 0); }
+
 void BM_LibraryStartFromSnapshot(benchmark::State& state) { startLibrary(state, true); }
 void BM_LibraryStartFromTree(benchmark::State& state) { startLibrary(state, false); }
 
@@ -99,6 +125,9 @@ void BM_LibraryStartFromTree(benchmark::State& state) { startLibrary(state, fals
 BENCHMARK(BM_LibraryStartFromSnapshot)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LibraryStartFromTree)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LibraryRenamePreset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateNamesLookUpUnderTheLockFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateNamesLookUpBesideAChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateNamesLookUpInAll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

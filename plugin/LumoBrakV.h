@@ -235,7 +235,7 @@ class LumoBrakV final : public AudioEffectX {
       *this, {live_, engineLink_, midi_, motion_, controlManager_, session_, soundMap_}};
   lumo::plugin::PresetPositionWorker presetWorker_{[this](int index) { session_.performPresetPosition(index); },
                                                   [this] { engine().serviceEffectLines(); },
-                                                  [this] { session_.takeNamesFromRecord(); },
+                                                  [this] { session_.takeStateNamesLeftToTheWorker(); },
                                                   [this] { makeWaitingHostCalls(); },
                                                   [this] { carryOutAudioThreadRequests(); }};
 

@@ -11,6 +11,7 @@
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
 #include "plugin/model/RecordRanges.h"
+#include "plugin/presetsession/StateNames.h"
 #include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
@@ -166,6 +167,9 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
   const ProgramRecord chunk = recordFromChunk(live_.parameterTable(), blank, data, byteSize, defaultMapId);
   const LiveProgram::PreparedLines lines(live_, chunk);
   int32_t controlMapId = chunk.controlMapId;
+  // The chunk's library path, read as it lands (split once the audio runs again).
+  char libraryPath[lumo::plugin::kLibraryPathSize];
+  uint64_t replacements = 0;
   {
     const LiveProgram::RecordRewrite rewrite(live_, &lines, since);
     // A chunk the host set later (on its audio thread, handed to the
@@ -179,8 +183,10 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
     else
       restoreChunk(chunk);
     controlMapId = live_.record().controlMapId;
+    std::memcpy(libraryPath, live_.record().libraryPath, sizeof libraryPath);
+    replacements = session_.soundReplacements();
   }
-  session_.takeNamesFromChunk();
+  session_.takeNamesFromChunk(stateNamesIn(libraryPath), replacements);
   controlManager_.selectConfigurationById(controlMapId);
   hostHearsProgram();
 }

@@ -13,6 +13,7 @@
 
 #include "plugin/presetsession/PresetSession.h"
 #include "plugin/presetsession/SessionHelpers.h"
+#include "plugin/presetsession/UnknownEntryTexts.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/EqualNames.h"
@@ -46,6 +47,9 @@ class PresetSession::SaveSteps {
  private:
   int32_t reachOwnPreset();
   int32_t makeOwnPresetAgain(const BankLibrary::Position& gone);
+  // A chunk's names that named nothing from a level down, or no one entry
+  // there, when it was set: those levels are made, in the levels known.
+  int32_t makeTheLevelsNamesDidNotName(const BankLibrary::Position& known);
   int32_t reachEntriesByNames();
   int32_t makeTheNewEntriesAsked();
   // The session takes these names for its preset (its real bank's name
@@ -124,6 +128,7 @@ int32_t PresetSession::savePresetText() {
     return saveBehindProgramChanges(&PresetSession::savePresetText);
   const lumo::presets::LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked asked(*this);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // No other process changes the tree from the first step of the save to
@@ -137,7 +142,7 @@ int32_t PresetSession::savePresetText() {
     warnUser(kSaveFailedTitle, saveRefusal(change));
     return 1;
   }
-  takeTheEntryTheNamesName(lumo::presets::CrossProcessLock::kChangeWait);
+  takeStateNamesLeft();
   SaveSteps save(*this, *lib);
   if (const int32_t stopped = save.reachTheEntries()) return save.fail(stopped);
   if (const int32_t stopped = save.renameToTheCurrentNames()) return save.fail(stopped);
@@ -154,7 +159,7 @@ PresetSession::SaveSteps::SaveSteps(PresetSession& session, BankLibrary& library
                    std::strcmp(session.currentSubBankName_, session.savedSubBankName_) != 0 ||
                    std::strcmp(session.currentPresetName_, session.savedPresetName_) != 0),
       located_(session.newBankPending_ == 0 && session.newSubBankPending_ == 0 && session.newPresetPending_ == 0 &&
-               session.entry_.identity.known()),
+               (session.entry_.identity.known() || session.entry_.fromNamesAlone())),
       keepsTheSoundOnDisk_(located_ && renameAsked_ && !session.soundEditedSinceOnDisk()) {}
 
 // ---- reaching the entries ----
@@ -183,6 +188,9 @@ int32_t PresetSession::SaveSteps::reachOwnPreset() {
 }
 
 int32_t PresetSession::SaveSteps::makeOwnPresetAgain(const BankLibrary::Position& gone) {
+  const SessionEntry& entry = session_.entry_;
+  const int present = gone.bank < 0 ? 0 : gone.subBank < 0 ? 1 : 2;
+  if (entry.fromNamesAlone() && present == entry.levelsKnown()) return makeTheLevelsNamesDidNotName(gone);
   if (renameAsked_) return BankLibrary::kNoSuchEntry;
   // What is gone is made again under the names it bore, made unique.
   std::string names[3] = {session_.entry_.names[0], session_.entry_.names[1], session_.entry_.names[2]};
@@ -209,6 +217,65 @@ int32_t PresetSession::SaveSteps::makeOwnPresetAgain(const BankLibrary::Position
   takeNames(names[0], names[1], names[2]);
   notice_ = "Another program has removed " + what + ": " + namedAs(names) + ".";
   currentNamesBecomeSaved();
+  return 0;
+}
+
+int32_t PresetSession::SaveSteps::makeTheLevelsNamesDidNotName(const BankLibrary::Position& known) {
+  PresetSession& s = session_;
+  const SessionEntry& entry = s.entry_;
+  const int levelsKnown = entry.levelsKnown();
+  // The names typed, else the chunk's. A level known that another program
+  // renamed meanwhile keeps its new name, unless the user typed another
+  // ("All" shows no bank of its own: its name is none of the bank's).
+  std::string names[3] = {s.currentBankName_, s.currentSubBankName_, s.currentPresetName_};
+  const std::string found[2] = {known.bank >= 0 ? lib_.getBankName(known.bank) : std::string(),
+                                known.subBank >= 0 ? lib_.getSubBankName(known.bank, known.subBank) : std::string()};
+  bool renamedMeanwhile = false;
+  for (int level = inAll_ ? 1 : 0; level < levelsKnown; ++level) {
+    if (found[level] == entry.names[level]) continue;
+    if (names[level] != entry.names[level]) return BankLibrary::kNoSuchEntry;
+    names[level] = found[level];
+    renamedMeanwhile = true;
+  }
+  // A bank made for a preset "All" showed gets a name of its own.
+  const bool bankForAll = levelsKnown == 0 && names[0] == lumo::presets::kGatheringBankName;
+  if (bankForAll) names[0].clear();
+  const std::string askedFor[3] = {names[0], names[1], names[2]};
+  int32_t result = 0;
+  if (levelsKnown == 0) {
+    if ((result = lib_.createBank(names[0], names[1], names[2], newPresetSound_)) != 0) return result;
+    madeBank_ = names[0];
+    own_ = {lib_.findBank(names[0]), 0, 0};
+  } else if (levelsKnown == 1) {
+    if ((result = lib_.createSubBank(names[1], names[2], known.bank, newPresetSound_)) != 0) return result;
+    own_ = {known.bank, lib_.bankAt(known.bank)->findSubBank(names[1]), 0};
+    noteMade({lib_.getBankName(own_.bank), names[1]});
+  } else {
+    if ((result = lib_.createPreset(names[2], known.bank, known.subBank, newPresetSound_)) != 0) return result;
+    own_ = {known.bank, known.subBank, lib_.bankAt(known.bank)->subBankAt(known.subBank)->findPreset(names[2])};
+    noteMade({lib_.getBankName(own_.bank), lib_.getSubBankName(own_.bank, own_.subBank), names[2]});
+  }
+  // The levels made bear their final names; the levels known keep those
+  // typed for them, which the renames give them next.
+  const std::string made[3] = {lib_.getBankName(own_.bank), lib_.getSubBankName(own_.bank, own_.subBank),
+                               lib_.getPresetName(own_.bank, own_.subBank, own_.preset)};
+  for (int level = levelsKnown; level < 3; ++level) names[level] = made[level];
+  if (!inAll_) copyName(s.currentBankName_, names[0]);
+  copyName(s.currentSubBankName_, names[1]);
+  copyName(s.currentPresetName_, names[2]);
+  currentNamesBecomeSaved();
+  // Said unless the entries made bear the names the chunk (or the user)
+  // gave them, where those named nothing when the chunk was set.
+  const bool uncertain = entry.beyondKnown == SessionEntry::Beyond::Uncertain;
+  bool told = uncertain || renamedMeanwhile || bankForAll;
+  for (int level = levelsKnown; level < 3; ++level)
+    told = told || (!askedFor[level].empty() && made[level] != askedFor[level]);
+  if (told)
+    notice_ = unknownSinceRestored(EntryLevel::Preset, uncertain) + " The sound was saved " +
+              (levelsKnown == 0   ? "in a new bank"
+               : levelsKnown == 1 ? "in a new sub-bank"
+                                  : "as a new preset") +
+              ": " + namedAs(made) + ".";
   return 0;
 }
 
@@ -366,7 +433,7 @@ int32_t PresetSession::SaveSteps::storeTheSound() {
   if (!soundStored_ && (!madeBank_.empty() || !madeEntry_.empty())) return fail(storeFailure);
   // The preset now holds the sound written (a save that gave way leaves the
   // session on another preset, whose sound stays the one it loaded).
-  if (soundStored_ && !keepsTheSoundOnDisk_ && s.askedSound_ == nullptr) s.noteSoundOnDisk(written_, writtenFreqEcout_);
+  if (soundStored_ && !keepsTheSoundOnDisk_ && !s.storingAReplacedSound_) s.noteSoundOnDisk(written_, writtenFreqEcout_);
 
   s.storePositionValues();
   s.composeProgramName();

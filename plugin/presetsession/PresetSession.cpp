@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugin/presetsession/SessionHelpers.h"
+#include "plugin/presetsession/StateNames.h"
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryLock.h"
@@ -183,60 +184,30 @@ void PresetSession::presetsChanged() { followTheListsChange(); }
 
 void PresetSession::composeProgramName() {
   const RecordLock record = program_.lockRecord();
-  composeLibraryPath(program_.record(), currentBankName_, currentSubBankName_,
-                                   currentPresetName_);
+  composeStateNames(program_.record(), currentBankName_, currentSubBankName_, currentPresetName_);
 }
 
 void PresetSession::splitProgramName() {
-  const RecordLock record = program_.lockRecord();
-  splitLibraryPath(program_.record(), currentBankName_, currentSubBankName_,
-                                 currentPresetName_);
+  lumo::presets::NamesInState names;
+  {
+    const RecordLock record = program_.lockRecord();
+    names = stateNamesOf(program_.record());
+  }
+  copyName(currentBankName_, names.names[0]);
+  copyName(currentSubBankName_, names.names[1]);
+  copyName(currentPresetName_, names.names[2]);
 }
 
 PresetSession::SessionCall::SessionCall(PresetSession& session, lumo::presets::LibraryLock::Patience patience)
     : session(session), since(session.program_.latestSetting()), libraryLock(patience) {
   if (session.callDepth_++ == 0) session.callSince_ = since;
+  session.takeStateNamesLeft();
 }
 
 void PresetSession::chunkReplacesSound() {
   programChangePending_ = 0;
   chunksSet_.fetch_add(1, std::memory_order_acq_rel);
-}
-
-void PresetSession::takeNamesFromChunk() {
-  // The names are the library's side: changed under its lock, which a
-  // host's setChunk never waits for (a save may hold it while it waits for
-  // another process). Busy, the worker takes them from the record's name.
-  const lumo::presets::LibraryLock::Attempt library;
-  if (!library) {
-    namesAwaitTheWorker_.store(true, std::memory_order_release);
-    worker_.requestNamesFromRecord();
-    return;
-  }
-  namesFromRecord();
-  // The entry they name is looked for now, unless another process keeps
-  // the library: then by the worker, which waits for it as a load does.
-  if (!takeTheEntryTheNamesName(std::chrono::milliseconds(0))) worker_.requestNamesFromRecord();
-}
-
-void PresetSession::takeNamesFromRecord() {
-  const LibraryLock libraryLock;
-  if (namesAwaitTheWorker_.exchange(false, std::memory_order_acq_rel)) namesFromRecord();
-  // Still kept by another process, the entry is looked for by the next
-  // operation that needs it, once it has the library.
-  takeTheEntryTheNamesName(kLoadWait);
-}
-
-void PresetSession::namesFromRecord() {
-  const LibraryLock libraryLock;
-  // The chunk's sound is no longer the loaded preset's: its names name the
-  // entries it is saved into, and the entry they name becomes the session's.
-  entry_ = SessionEntry{};
-  namesAwaitTheirEntry_ = true;
-  splitProgramName();
-  std::memcpy(savedBankName_, currentBankName_, kChunkNameSize);
-  std::memcpy(savedSubBankName_, currentSubBankName_, kChunkNameSize);
-  std::memcpy(savedPresetName_, currentPresetName_, kChunkNameSize);
+  soundReplacements_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace lumo::plugin

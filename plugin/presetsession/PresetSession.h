@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "plugin/sound/ParameterDispatch.h"
 #include "plugin/sound/PresetPositionWorker.h"
 #include "presets/BankLibrary.h"
+#include "presets/EntryByNames.h"
 #include "presets/EntryIdentity.h"
 #include "presets/PresetTreeListener.h"
 #include "presets/UserDialogs.h"
@@ -46,8 +48,6 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   static constexpr int kPresetNameCapacity = 256;
   // Name copies handed to the editor: at most 31 bytes and a NUL.
   static constexpr int kNameCopySize = 32;
-  // What a state chunk's program name gives back of each saved name.
-  static constexpr int kChunkNameSize = 24;
 
   struct Collaborators {
     // The plug-in as its host sees it: a loaded preset is applied by its
@@ -114,15 +114,18 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // a program change still waiting from MIDI, or a load under way, must not
   // replace it.
   void chunkReplacesSound();
-  // Then its program name gives the names, and the session takes the entry
-  // they name as its own (as if it had loaded it): at once when the library
-  // is free, else by the worker. Never waits for the library or another
-  // process.
-  void takeNamesFromChunk();
-  // The worker's side: the names from the record's program name where the
-  // chunk could not take them, and the entry they name, waiting for another
-  // process as long as a load does.
-  void takeNamesFromRecord();
+  // How many chunks and loads have replaced the sound so far.
+  uint64_t soundReplacements() const { return soundReplacements_.load(std::memory_order_acquire); }
+  // Then the chunk's names (`names`, from the record it set, when the sound
+  // had been replaced `replacements` times) become the session's, and the
+  // entry they name in the tree as it is now becomes its own, as if it had
+  // loaded it (PresetSessionRestoring.cpp). Never waits for the library or
+  // another process: where this process's library is busy, the worker
+  // hands them over once it is free, unless the sound was replaced again
+  // meanwhile.
+  void takeNamesFromChunk(const lumo::presets::NamesInState& names, uint64_t replacements);
+  // The worker's side: the names a chunk left to it.
+  void takeStateNamesLeftToTheWorker();
 
   // ---- Selecting and loading ----
   void selectBankByName(const char* name);
@@ -185,17 +188,22 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // names: where another program renamed or moved it, into it under its new
   // names; where it removed it, into a new entry under the names it bore,
   // made unique. Either is told to the user. A rename asked for an entry
-  // another program renamed or removed meanwhile is refused. Without such a
-  // preset (a chunk's names that name none), the saved names name the
+  // another program renamed or removed meanwhile is refused. A chunk's
+  // names that named no preset, or no one preset, when it was set make new
+  // entries for the levels they did not single out (told where these do
+  // not bear the chunk's names, or where which was meant was unsure).
+  // Without any (a start that read nothing), the saved names name the
   // entries, made where missing.
   // 0, or 1 when the preset could not be stored: the user is told, the
   // previous file stays, what this save made is removed again and the
   // session stays on its preset (under the names it bears now).
-  // A save (or a save as a new bank) that waits for another process gives
-  // way to a program change after a moment; it then stores the sound as it
-  // was, where it was asked to go, once it has the library, and the user is
-  // told. Other saves as new entries, and saves made inside a hold of the
-  // library, fail then, saying the sound was not saved.
+  // Every save stores the sound as it was when it was asked for, whatever
+  // a chunk or a program change set while it waited for the library. A save
+  // (or a save as a new bank) that waits for another process gives way to a
+  // program change after a moment; it then stores that sound where it was
+  // asked to go, once it has the library, and the user is told. Other saves
+  // as new entries, and saves made inside a hold of the library, fail then,
+  // saying the sound was not saved.
   int32_t savePresetText();
   // Writes the sound as it is now over an existing preset of a user bank,
   // which becomes the current preset; nothing is loaded.
@@ -289,10 +297,21 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t exportEntryAt(lumo::presets::CCPFileIO* file, int32_t kind, const BankLibrary::Position& at);
 
   // The preset this session loaded, saved or made last: what it is and the
-  // names it bore then (its real bank's, also when seen in "All").
+  // names it bore then (its real bank's, also when seen in "All"). Or the
+  // entry a chunk's names named when it was set, as far as they named one:
+  // the levels they named nothing at, or did not single out one entry at
+  // (`beyondKnown`), are unknown, and the session never takes another entry
+  // for them (`names` are then the chunk's).
   struct SessionEntry {
+    enum class Beyond { NotFromNames, NamedNothing, Uncertain };
     lumo::presets::EntryIdentity identity;
     std::string names[3];
+    Beyond beyondKnown = Beyond::NotFromNames;
+    // From a chunk: the levels known from the bank down, and nothing further.
+    bool fromNamesAlone() const { return beyondKnown != Beyond::NotFromNames; }
+    int levelsKnown() const {
+      return !identity.bank.known() ? 0 : !identity.subBank.known() ? 1 : !identity.preset.known() ? 2 : 3;
+    }
   };
   // Where the session stands: its position, saved names and preset.
   struct Standing {
@@ -310,7 +329,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // where the lists show the preset it holds (or the one a chunk's names
   // may name). In "All" only its preset is, where `seenInAll`.
   bool addressesOwnEntry(EntryLevel level, int32_t bank, int32_t subBank = 0, int32_t preset = 0,
-                         bool seenInAll = false) const;
+                         bool seenInAll = false);
   // The session's preset (`known`) found again, by what it is, for an
   // operation on it at `level`. Under a ChangeScope.
   struct OwnEntryFound {
@@ -321,8 +340,9 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     juce::String removed;      // what the user is told when it is not reached
   };
   static OwnEntryFound findOwnEntry(const SessionEntry& known, EntryLevel level);
-  // Under an operation's ChangeScope: a chunk's names take their entry
-  // first; then true when the session holds an entry (`known` is then it).
+  // Under an operation's ChangeScope: names a chunk left to the worker are
+  // taken first; then true when the session holds an entry, or a chunk's
+  // names that named none for certain (`known` is then it).
   bool holdsOwnEntry(SessionEntry& known);
   int32_t deleteOwnEntry(EntryLevel level, const SessionEntry& known);
 
@@ -341,24 +361,40 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     SessionEntry chosen;  // the entry the lists show there, by what it is and its names
     juce::String refused; // why no entry there takes a save ("" when one may)
   };
-  EntryAsked entryAskedAt(EntryLevel level, int32_t bank, int32_t subBank = -1, int32_t preset = -1) const;
+  EntryAsked entryAskedAt(EntryLevel level, int32_t bank, int32_t subBank = -1, int32_t preset = -1);
   // That entry now, by what it is, under a ChangeScope held: the session's
   // own, or the one the list showed, as findOwnEntry finds it (a level the
   // lists knew no folder of is not reached); not reached where the
   // session's own entry is gone from where it stands.
   OwnEntryFound reachEntryAsked(EntryAsked& asked);
   SessionEntry chosenInTheLists(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
-  bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
+  bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset);
   void loadFirstPresetOfTheSubBank();
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).
   void tellSavedInRenamed(const juce::String& renamed) const;
-  // Takes as its own the entry the saved names (a chunk's) name, once the
-  // library can be read: false while another process keeps it (`wait`
-  // passed). Nothing to do unless a chunk's names wait for it.
-  bool takeTheEntryTheNamesName(std::chrono::milliseconds wait);
-  // The chunk's names, from the record's program name.
-  void namesFromRecord();
+  // ---- A chunk's names (PresetSessionRestoring.cpp) ----
+  // The entry the names name in the tree as it is now, as far as they
+  // single one out.
+  SessionEntry entryNamedBy(const lumo::presets::NamesInState& names, lumo::presets::TreeAtRest atRest) const;
+  // The names of the chunk set when the sound had been replaced
+  // `replacements` times become the current and saved ones, and `entry` the
+  // session's.
+  void takeStateNames(const lumo::presets::NamesInState& names, const SessionEntry& entry, uint64_t replacements);
+  // Takes names a chunk left to the worker, unless a later chunk or load
+  // replaced the sound since; while a save is under way, only names of a
+  // chunk set before it was asked for (or before `upTo` replacements).
+  // Under the library lock.
+  void takeStateNamesLeft(uint64_t upTo = UINT64_MAX);
+  // What a chunk set while this process's library was busy left.
+  struct StateNamesLeft {
+    bool waiting = false;
+    uint64_t replacements = 0;
+    lumo::presets::NamesInState names;
+    SessionEntry entry;
+  };
+  std::mutex stateNamesLeftMutex_;
+  StateNamesLeft stateNamesLeft_;  // under stateNamesLeftMutex_
   // Puts the session back on the preset of `where`, found by what it is,
   // under the names it bears now; one that is gone (or unknown) leaves the
   // position of `where`, in range, and its saved names. The current names
@@ -386,32 +422,61 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   bool soundEditedSinceOnDisk();
   SoundOnDisk soundOnDisk_;  // under the library lock
 
-  // ---- A save behind a program change (PresetSessionGivingWay.cpp) ----
-  // What a save was asked to store, taken when it first gives way: the
-  // sound, where the session stood, the names typed, the save-as asked for,
-  // and how many loads and chunks had replaced the sound by then.
-  struct AskedSave {
+  // ---- The sound a save stores (PresetSessionGivingWay.cpp) ----
+  // The sound as it was when a save was asked for, with how many chunks and
+  // loads had replaced the sound by then. Whatever replaces the sound while
+  // the save waits for the library (a chunk the host sets, a program
+  // change), the save stores this one, and names a chunk left to the worker
+  // meanwhile are taken only after it.
+  struct AskedSound {
     ProgramRecord sound;
     int32_t freqEcout = 0;
+    uint64_t replacements = 0;
+    // What the session's preset held on disk then, and the chunks set by
+    // then: a rename is weighed against them.
+    SoundOnDisk soundOnDisk;
+    uint64_t chunks = 0;
+  };
+  // Under the library lock: names a chunk left before are taken first, so
+  // that the sound and where the session stands are of one moment.
+  AskedSound soundAsked();
+  // Holds the sound asked for while it lives (under the library lock),
+  // unless a save further out holds one.
+  class HoldingTheSoundAsked {
+   public:
+    explicit HoldingTheSoundAsked(PresetSession& session);
+    ~HoldingTheSoundAsked();
+    HoldingTheSoundAsked(const HoldingTheSoundAsked&) = delete;
+    HoldingTheSoundAsked& operator=(const HoldingTheSoundAsked&) = delete;
+
+   private:
+    PresetSession& session_;
+    std::optional<AskedSound> asked_;
+  };
+  // What a save was asked to store: the sound, where the session stood, the
+  // names typed and the save-as asked for.
+  struct AskedSave {
+    AskedSound sound;
     Standing standing;
     std::string currentNames[3];
     int32_t pending[3] = {};
-    uint64_t loads = 0;
-    uint64_t chunks = 0;
-    SoundOnDisk soundOnDisk;
   };
   // Runs `save` as the outermost call on the library. One that gives way
-  // to a program change waits for its load and then stores the sound asked
-  // for, where it was asked to go, the session staying on the preset the
-  // program change loaded (or says that sound was not saved).
+  // to a program change, or meets a chunk the host sets, waits for it and
+  // then stores the sound asked for, where it was asked to go, the session
+  // staying on the preset the program change or chunk brought (or says
+  // that sound was not saved); on the preset stored into, the session then
+  // holds what was stored.
   int32_t saveBehindProgramChanges(int32_t (PresetSession::*save)());
-  AskedSave askedSave() const;
+  AskedSave askedSave();
   int32_t storeAsAsked(const AskedSave& asked, int32_t (PresetSession::*save)());
   void standAsAsked(const AskedSave& asked);
-  // The sound a save writes: the record as it is, or the one asked for.
+  // The sound a save writes: the one asked for, else the record as it is.
   void copySoundToStore(ProgramRecord& sound, int32_t& freqEcout);
-  const AskedSave* askedSound_ = nullptr;  // under the library lock
-  uint64_t loadsDone_ = 0;                  // under the library lock
+  const AskedSound* askedSound_ = nullptr;  // under the library lock
+  // A save that stores a sound some program change or chunk has replaced
+  // since: what it writes is not what the session holds afterwards.
+  bool storingAReplacedSound_ = false;  // under the library lock
 
   EngineThreads& threads_;
   AudioEffectX& host_;
@@ -445,10 +510,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   char savedSubBankName_[kPresetNameCapacity] = {};
   char savedPresetName_[kPresetNameCapacity] = {};
   SessionEntry entry_;  // under the library lock
-  // The saved names came from a chunk and the entry they name is not yet
-  // looked for (under the library lock); the chunk's names wait for the worker.
-  bool namesAwaitTheirEntry_ = false;
-  std::atomic<bool> namesAwaitTheWorker_{false};
+  // Chunks and loads that replaced the sound so far, and the chunks set
+  // when the last load did (both changed owning the record).
+  std::atomic<uint64_t> soundReplacements_{0};
+  uint64_t chunksAtLastLoad_ = 0;
   int savesUnderWay_ = 0;  // under the library lock
   int32_t newBankPending_ = 0;
   int32_t newSubBankPending_ = 0;

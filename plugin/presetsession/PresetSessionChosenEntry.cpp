@@ -22,7 +22,7 @@ namespace lumo::plugin {
 using namespace lumo::plugin::session;
 
 PresetSession::EntryAsked PresetSession::entryAskedAt(EntryLevel level, int32_t bank, int32_t subBank,
-                                                      int32_t preset) const {
+                                                      int32_t preset) {
   const lumo::presets::LibraryLock libraryLock;
   const BankLibrary* lib = library();
   EntryAsked asked;
@@ -87,7 +87,7 @@ PresetSession::SessionEntry PresetSession::chosenInTheLists(EntryLevel level, in
   return chosen;
 }
 
-bool PresetSession::standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const {
+bool PresetSession::standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) {
   if (library() == nullptr || !entry_.identity.known() || bank != bankIndex_) return false;
   if (level >= EntryLevel::SubBank && subBank != subBankIndex_) return false;
   if (level == EntryLevel::Preset && preset != presetIndex_) return false;

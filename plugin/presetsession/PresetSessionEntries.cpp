@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugin/presetsession/BankAutoLoader.h"
 #include "plugin/presetsession/ImportedBankFiles.h"
@@ -12,6 +13,7 @@
 #include "presets/BankLibrary.h"
 #include "presets/CCPFileIO.h"
 #include "presets/CrossProcessLock.h"
+#include "presets/ImportedBankNames.h"
 #include "presets/LibraryLock.h"
 #include "presets/PresetBank.h"
 #include "presets/PresetFileSettings.h"
@@ -24,6 +26,10 @@ using lumo::presets::LibraryLock;
 using lumo::presets::PresetBank;
 using lumo::presets::PresetRecord;
 using namespace lumo::plugin::session;
+
+namespace {
+inline constexpr const char* kImportedTitle = "Bank imported";
+}  // namespace
 
 // ---- deleting ----
 
@@ -225,6 +231,8 @@ int32_t PresetSession::importBankFile(CCPFileIO* file, lumo::presets::WarningDel
   if (file == nullptr || lib == nullptr) return 1;
   auto bank = std::make_unique<PresetBank>(fileSettings_);
   if (bank->readBankFile(file, warnings) != 0) return 1;
+  // Two entries of one name would be one for every search by name.
+  const std::vector<std::string> renamed = lumo::presets::giveImportedNamesUniqueNames(*bank);
 
   const int32_t added = lib->addImportedBank(std::move(bank));
   if (isLibraryLockFailure(added))
@@ -234,6 +242,13 @@ int32_t PresetSession::importBankFile(CCPFileIO* file, lumo::presets::WarningDel
                             juce::String("The bank could not be imported: ") + kDiskFullReason + " Nothing was imported.");
   if (added != 0) return 1;
   findPositionBySavedNames();
+  if (!renamed.empty()) {
+    juce::String text = "Entries of the bank file bore the name of one before them: they were imported under names "
+                        "of their own, ";
+    for (std::size_t k = 0; k < renamed.size(); ++k)
+      text << (k == 0 ? "" : ", ") << juce::String::fromUTF8(renamed[k].c_str());
+    lumo::presets::warnUser(warnings, kImportedTitle, text + ".");
+  }
   return 0;
 }
 

@@ -276,6 +276,7 @@ void PresetSession::takeEntryAsRead(const std::array<std::string, 3>& names,
   std::memcpy(savedBankName_, currentBankName_, sizeof savedBankName_);
   std::memcpy(savedSubBankName_, currentSubBankName_, sizeof savedSubBankName_);
   std::memcpy(savedPresetName_, currentPresetName_, sizeof savedPresetName_);
+  entry_ = SessionEntry{};
   entry_.identity = folders;
   for (std::size_t level = 0; level < names.size(); ++level) entry_.names[level] = names[level];
 }
@@ -287,9 +288,10 @@ void PresetSession::tellLoadRefused(const juce::String& why) {
 }
 
 void PresetSession::adoptLoadedPreset(const ProgramRecord& loaded, int32_t loadedFreqEcout) {
-  ++loadsDone_;
   noteSoundOnDisk(loaded, loadedFreqEcout);
   const RecordLock record = program_.lockRecord();
+  soundReplacements_.fetch_add(1, std::memory_order_acq_rel);
+  chunksAtLastLoad_ = chunksSet_.load(std::memory_order_acquire);
   program_.record() = loaded;
   program_.setFreqEcoutValue(loadedFreqEcout);
   // Applying the record re-sends the position parameters, which set the

@@ -62,7 +62,7 @@ void PresetSession::returnTo(const Standing& where) {
 
 void PresetSession::takeEntryAt(int32_t bank, int32_t subBank, int32_t preset) {
   BankLibrary* lib = library();
-  namesAwaitTheirEntry_ = false;
+  entry_ = SessionEntry{};
   entry_.identity = lib->entryIdentityAt(bank, subBank, preset);
   entry_.names[0] = lib->getBankName(bank);
   entry_.names[1] = lib->getSubBankName(bank, subBank);
@@ -95,6 +95,7 @@ void PresetSession::placeAt(int32_t bank, int32_t subBank, int32_t preset, bool 
 int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t preset) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked soundAsked(*this);
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // The preset the caller's list showed there, wherever and under whatever
@@ -149,6 +150,7 @@ int32_t PresetSession::saveAsNewBank() {
 int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked soundAsked(*this);
   if (!library()) return 1;
   EntryAsked asked = entryAskedAt(EntryLevel::Bank, bank);
   if (asked.refused.isNotEmpty()) {
@@ -180,6 +182,7 @@ int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
 int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
+  const HoldingTheSoundAsked soundAsked(*this);
   if (!library()) return 1;
   EntryAsked asked = entryAskedAt(EntryLevel::SubBank, bank, subBank);
   if (asked.refused.isNotEmpty()) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,13 @@ void waitUntilTheSaveHoldsTheLibrary() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Renders one block on this thread, the host's audio thread.
+void playBlock(LumoBrakV& plugin) {
+  std::vector<float> left(256), right(256);
+  float* outputs[] = {left.data(), right.data()};
+  plugin.processReplacing(nullptr, outputs, 256);
 }
 
 // Renders one block on this thread, the host's audio thread, with a MIDI
@@ -332,6 +340,134 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Hum"), "VOLUME 0.5\n");
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Iris"), "VOLUME 0.6\n");
   }
+}
+
+// The library of the saves below: Keys/Bass/Deep; Pads/Lead/Glass (0.4),
+// Hum (0.5) and Iris (0.6).
+void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
+  lumo::testing::LibraryTree t(folder);
+  t.addBank(0, "Keys", true);
+  t.addSubBank(0, 0, "Bass");
+  t.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
+  t.addBank(1, "Pads");
+  t.addSubBank(1, 0, "Lead");
+  t.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
+  t.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
+  t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+}
+
+// The host restores a project (a chunk of Pads/Lead/Hum) while a save of
+// the edited Pads/Lead/Glass waits for another process: the save stores
+// the edit it was asked for where it was asked to go, never the chunk's
+// sound; the instance then stands on the chunk's preset with the chunk's
+// sound. A plain save says where the edit went.
+TEST_F(LockedLibraryAudioTest, ASaveWaitingForAnotherProcessStoresTheSoundItWasAskedForWhateverAChunkSetsMeanwhile) {
+  constexpr float kEdited = 0.66f;
+  struct Case {
+    const char* what;
+    std::function<int32_t(PresetSession&)> save;
+    const char* edited;  // the preset of Pads/Lead the edit goes to
+    const char* told;    // in the one box shown, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"a save", [](PresetSession& s) { return s.savePresetText(); }, "Glass", "\"Glass\""},
+      {"a save over a chosen preset", [](PresetSession& s) { return s.savePresetTextAt(1, 0, 2); }, "Iris", ""},
+      {"a save as a new preset of a chosen sub-bank", [](PresetSession& s) { return s.saveAsNewPreset(1, 0); },
+       "Default0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumo::testing::TestDataFolder caseData;
+    buildSaveLibrary(caseData);
+    LockNotingDialogs boxes;
+    const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
+    auto plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->setSampleRate(44100.0f);
+    PresetSession& session = plugin->presetSession();
+    ASSERT_EQ(session.selectPreset(1, 0, 1), 0);  // Pads/Lead/Hum
+    std::vector<char> project;
+    {
+      void* data = nullptr;
+      const VstInt32 size = plugin->getChunk(&data, false);
+      project.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+    plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
+    const std::map<std::string, std::string> before = {
+        {"Glass", parametersOf(caseData, "Pads", "Lead", "Glass")},
+        {"Hum", parametersOf(caseData, "Pads", "Lead", "Hum")},
+        {"Iris", parametersOf(caseData, "Pads", "Lead", "Iris")}};
+
+    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
+    ASSERT_TRUE(other.held());
+    std::promise<int32_t> saved;
+    std::thread gui([&] { saved.set_value(c.save(session)); });
+    waitUntilTheSaveHoldsTheLibrary();
+    plugin->setChunk(project.data(), VstInt32(project.size()), false);  // the host's other thread
+    other.letGo();
+    gui.join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+
+    EXPECT_EQ(saved.get_future().get(), 0);
+    EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", c.edited)), kEdited);
+    for (const auto& [preset, parameters] : before) {
+      if (preset != c.edited) {
+        EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", preset), parameters) << preset;
+      }
+    }
+    if (*c.told != '\0') {
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_TRUE(boxes.shown()[0].text.contains(c.told)) << boxes.shown()[0].text;
+    } else {
+      EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    }
+    EXPECT_EQ(boxes.shownUnderTheLock, 0);
+    EXPECT_EQ(current(*plugin), "Pads/Lead/Hum");
+    EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.5f);
+  }
+}
+
+// Program changes away from the preset being saved and back to it while
+// the save waits for another process: the save stores the edit, and the
+// instance, back on that preset, holds what is now on disk: a later save
+// keeps the edit.
+TEST_F(LockedLibraryAudioTest, BackOnThePresetASaveThatGaveWayStoredTheInstanceHoldsWhatItStored) {
+  constexpr float kEdited = 0.66f;
+  lumo::testing::TestDataFolder caseData;
+  buildSaveLibrary(caseData);
+  LockNotingDialogs boxes;
+  const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
+  auto plugin = make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->setSampleRate(44100.0f);
+  PresetSession& session = plugin->presetSession();
+  ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
+  plugin->setParameter(VOLUME, kEdited);
+
+  LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
+  ASSERT_TRUE(other.held());
+  std::promise<int32_t> saved;
+  std::thread gui([&] { saved.set_value(session.savePresetText()); });
+  waitUntilTheSaveHoldsTheLibrary();
+  // (The names wait for the library, which the save holds: the sound tells.)
+  playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
+  ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+  ASSERT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.5f);
+  playBlock(*plugin);
+  playProgramChangeBlock(*plugin, 0);  // back to Pads/Lead/Glass, as it is on disk
+  ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+  ASSERT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.4f);
+  other.letGo();
+  gui.join();
+  ASSERT_TRUE(plugin->waitForPresetWorker(30000));
+
+  EXPECT_EQ(saved.get_future().get(), 0);
+  EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", "Glass")), kEdited);
+  EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
+  EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), kEdited) << "the instance holds the older sound";
+  EXPECT_EQ(session.savePresetText(), 0);
+  EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", "Glass")), kEdited) << "a later save undid the edit";
 }
 
 }  // namespace

@@ -27,6 +27,12 @@
 //                                     saves it with the bank named <new>:
 //                                     "<save's answer> <the warning shown, if any>"
 //   select <bank> <sub> <preset>   -> the answer of selecting that preset where this process's lists put it
+//   select-in-all <sub> <k>        -> the answer of selecting the k-th preset (from 0) of that sub-bank of
+//                                     the "All" bank
+//   await-worker                   -> "idle" once the preset worker has nothing left to do (it may have
+//                                     waited for another process and given up), else "busy" after 10 s
+//   hold-library, release-library  -> "held library", "released library": another thread of this process
+//                                     holds its preset library in between, as a save that waits does
 //   rename-current <level> <new>   -> as the editor renames the current bank (level 0), sub-bank (1) or
 //                                     preset (2): "taken" when this process's lists show the name,
 //                                     else "<save's answer> <the warning shown, if any>"
@@ -508,6 +514,13 @@ int main(int argc, char** argv) {
   say("ready");
 
   std::vector<std::unique_ptr<lumo::presets::CrossProcessLock>> held;
+  std::thread libraryHolder;
+  std::promise<void> letTheLibraryGo;
+  const auto releaseTheLibrary = [&] {
+    if (!libraryHolder.joinable()) return;
+    letTheLibraryGo.set_value();
+    libraryHolder.join();
+  };
   std::unique_ptr<LumoBrakV> further;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -596,6 +609,30 @@ int main(int argc, char** argv) {
       const int32_t s = b >= 0 ? library().bankAt(b)->findSubBank(sub) : -1;
       const int32_t i = s >= 0 ? library().bankAt(b)->subBankAt(s)->findPreset(preset) : -1;
       say(i < 0 ? "no such preset" : std::to_string(plugin->presetSession().selectPreset(b, s, i)));
+    } else if (command == "select-in-all") {
+      std::string sub;
+      int32_t k = 0;
+      words >> sub >> k;
+      const lumo::presets::LibraryLock lock;
+      const int32_t all = library().realBankCount();
+      const int32_t s = library().bankAt(all)->findSubBank(sub);
+      say(s < 0 ? "no such sub-bank" : std::to_string(plugin->presetSession().selectPreset(all, s, k)));
+    } else if (command == "hold-library") {
+      releaseTheLibrary();
+      letTheLibraryGo = std::promise<void>();
+      std::promise<void> holding;
+      libraryHolder = std::thread([&holding, letGo = letTheLibraryGo.get_future()] {
+        const lumo::presets::LibraryLock lock;
+        holding.set_value();
+        letGo.wait();
+      });
+      holding.get_future().wait();
+      say("held library");
+    } else if (command == "release-library") {
+      releaseTheLibrary();
+      say("released library");
+    } else if (command == "await-worker") {
+      say(plugin->waitForPresetWorker(10000) ? "idle" : "busy");
     } else if (command == "rename-current") {
       int level = 0;
       std::string renamed;
@@ -787,6 +824,7 @@ int main(int argc, char** argv) {
     }
   }
   held.clear();
+  releaseTheLibrary();
   further.reset();
   plugin.reset();
   return 0;

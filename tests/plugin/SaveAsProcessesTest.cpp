@@ -236,9 +236,13 @@ TEST(SaveAsProcessesTest, ARenameWithoutAnEditOfItsOwnKeepsTheSoundOnDisk) {
     const char* bEdits;  // a volume B sets before the rename, or null
     std::string renamed;
     std::string volume;
+    // A sound B saved there itself before A's save, or null.
+    const char* bSavedBefore = nullptr;
   };
   const Case cases[] = {
       {"the preset renamed", 2, false, nullptr, "Default1/Default0/New", "0.2500"},
+      // What B holds is what it stored last, not an edit of its own.
+      {"the preset renamed after B's own save", 2, false, nullptr, "Default1/Default0/New", "0.2500", "0.2"},
       {"the preset renamed, A's save taken up", 2, true, nullptr, "Default1/Default0/New", "0.2500"},
       {"its sub-bank renamed", 1, false, nullptr, "Default1/New/Default0", "0.2500"},
       {"its sub-bank renamed, A's save taken up", 1, true, nullptr, "Default1/New/Default0", "0.2500"},
@@ -251,6 +255,9 @@ TEST(SaveAsProcessesTest, ARenameWithoutAnEditOfItsOwnKeepsTheSoundOnDisk) {
     SCOPED_TRACE(c.what);
     Hosts hosts;
     ASSERT_EQ(hosts.b.ask("select Default1 Default0 Default0"), "0");
+    if (c.bSavedBefore != nullptr) {
+      ASSERT_EQ(hosts.b.ask(std::string("save ") + c.bSavedBefore), "0");
+    }
     ASSERT_EQ(hosts.a.ask("select Default1 Default0 Default0"), "0");
     ASSERT_EQ(hosts.a.ask("save 0.25"), "0");
     if (c.bSyncsFirst) {
