@@ -11,13 +11,16 @@
 // while it owns it; what it could not do waits for the next one that does.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "plugin/sound/EngineThread.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 using lumo::plugin::RecordLock;
@@ -48,9 +51,56 @@ void LumoBrakV::setSampleRate(float rate) {
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
-  EngineThreadScope audioThread(threads_, true);
-  midi_.processEvents(events, audioThreadRequests_.pending());
+  {
+    EngineThreadScope audioThread(threads_, true);
+    midi_.processEvents(events, hostSoundRequests());
+  }
+  // A sound the MIDI asked for (a program change) or the host set, where the
+  // host renders offline: it lands now, before the notes that follow it,
+  // which then play from their own frames. Asked holding none of our locks.
+  if (midi_.hasAwaitedWork() && midi_.awaitsSound(hostSoundRequests()) && hostRendersOfflineNow() &&
+      mayWaitForTheWorkerHere())
+    landAwaitedSoundsHere();
   return 1;
+}
+
+bool LumoBrakV::mayWaitForTheWorkerHere() const {
+  // A thread holding what the worker needs to land a sound (our code,
+  // never a host's render) would wait for itself.
+  return !live_.ownedByThisThread() && !ProcessLockImpl::anyHeldByThisThread() &&
+         !lumo::presets::LibraryLock::heldByThisThread();
+}
+
+SoundRequests LumoBrakV::hostSoundRequests() const {
+  return {audioThreadRequests_.notedSoFar(), audioThreadRequests_.carriedSoFar()};
+}
+
+bool LumoBrakV::hostRendersOfflineNow() {
+  // A thread the system does not schedule in real time renders as fast as
+  // it can; a real-time one is asked of the host.
+  if (!EngineThreads::realTimeScheduled()) return true;
+  return getCurrentProcessLevel() == kVstProcessLevelOffline;
+}
+
+void LumoBrakV::landAwaitedSoundsHere() {
+  for (;;) {
+    // The worker carries out what was handed to it; a selection held back
+    // waits for the record's owner to let go. This thread may wait.
+    for (int spins = 0; audioThreadRequests_.pending() || presetWorker_.positionsDone() < presetWorker_.positionsAsked();
+         ++spins) {
+      if (spins < 64)
+        std::this_thread::yield();
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    bool landed = false;
+    {
+      EngineThreadScope audioThread(threads_, true);
+      landed = midi_.playWhatAwaitedTheSoundNow(hostSoundRequests());
+    }
+    if (landed) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 // ---- Audio ----
@@ -77,8 +127,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // plays at the start of a later one.
   struct BlockEnd {
     MidiInput& midi;
-    ~BlockEnd() { midi.blockEnded(); }
-  } const blockEnd{midi_};
+    VstInt32 frames;
+    ~BlockEnd() { midi.blockEnded(frames); }
+  } const blockEnd{midi_, frames};
   // Still set: the previous callback did not end normally (or was cut short).
   const bool cutShort = inProcess_ != 0;
   inProcess_ = 1;
@@ -126,9 +177,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (live_.valuesWaiting() || engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() ||
       motion_.meetingWaits())
     ownRecord();
-  // The sound the host set is in place: what it sent after it plays now,
-  // its notes from their frames in this block.
-  if (midi_.awaitsSound() && !audioThreadRequests_.pending()) midi_.playWhatAwaitedTheSound(ownRecord());
+  // The sound MIDI waited for is in place: what came after it plays now,
+  // its notes from their frames in this block and in the blocks after.
+  if (midi_.hasAwaitedWork()) midi_.playWhatAwaitedTheSound(frames, hostSoundRequests(), ownRecord());
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
   // a part at a time, each part rendered before the next is pushed.
@@ -142,7 +193,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   VstInt32 position = 0;
   NoteQueue& notes = midi_.notes();
   notes.startBlock();
-  const auto play = [this](int note, int velocity, int channel) { midi_.onNoteEvent(note, velocity, channel); };
+  const auto play = [this](int note, int velocity, int channel) { midi_.playQueuedNote(note, velocity, channel); };
   for (;;) {
     if (position == pushed && pushed < frames) {
       const VstInt32 part = std::min(kInputPart, frames - pushed);

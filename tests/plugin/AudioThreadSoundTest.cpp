@@ -230,7 +230,7 @@ TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
     std::optional<lumo::presets::LibraryLock> library;
     library.emplace();  // held by this thread, as by a save waiting for another process
     bool loadWaited = false;
-    RenderingHost::processLevelAsked = 0;
+    RenderingHost::processLevelAskedInRender = 0;
     onTheAudioThread(where, host, [&](const auto& setChunk) {
       host.midi(0, 0xC0, 1);
       host.render(kSoundBlock);
@@ -244,7 +244,7 @@ TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
     // Inside its render the host is not asked whether it renders offline:
     // it waits for the plug-in there whatever it renders.
     if (where == SetAt::InsideABlock) {
-      EXPECT_EQ(RenderingHost::processLevelAsked.load(), 0);
+      EXPECT_EQ(RenderingHost::processLevelAskedInRender.load(), 0);
     }
     // The worker and the blocks take what each left the other.
     for (int round = 0; round < 5; ++round) {

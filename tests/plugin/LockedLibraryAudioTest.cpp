@@ -25,6 +25,7 @@
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/plugin/RenderingHost.h"
 #include "tests/support/MidiEventList.h"
 
 namespace {
@@ -133,21 +134,31 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   // Either wait lasts at least a quarter of a second; a block renders in
   // far less, even under a sanitizer. A thread that waited would wait at
   // every program change, bank select or learn (30 of the 40 blocks); a
-  // loaded machine may hold up a block or two on its own.
-  std::vector<float> left(256), right(256);
-  float* outputs[] = {left.data(), right.data()};
+  // loaded machine may hold up a block or two on its own. The host's audio
+  // thread is scheduled in real time: a plain thread is an offline
+  // renderer's, which waits for the sound a program change asks for (it is
+  // left out where the system refuses real-time scheduling).
   int slowBlocks = 0;
-  for (int block = 0; block < 40; ++block) {
-    MidiEventList events;
-    if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));         // to be learnt
-    if (block % 4 == 1) events.add(0, 0xC0, static_cast<unsigned char>(1 + block / 4 % 2));  // program change
-    if (block % 4 == 2) events.add(0, 0xB0, 32, 0);                                          // bank select
-    const auto start = std::chrono::steady_clock::now();
-    plugin->processEvents(events.get());
-    plugin->processReplacing(nullptr, outputs, 256);
-    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
-  }
+  bool realTime = false;
+  std::thread audio([&] {
+    realTime = lumo::testing::scheduleInRealTime();
+    std::vector<float> left(256), right(256);
+    float* outputs[] = {left.data(), right.data()};
+    for (int block = 0; block < 40; ++block) {
+      MidiEventList events;
+      if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));  // to be learnt
+      if (block % 4 == 1 && realTime)
+        events.add(0, 0xC0, static_cast<unsigned char>(1 + block / 4 % 2));  // program change
+      if (block % 4 == 2) events.add(0, 0xB0, 32, 0);                        // bank select
+      const auto start = std::chrono::steady_clock::now();
+      plugin->processEvents(events.get());
+      plugin->processReplacing(nullptr, outputs, 256);
+      if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
+    }
+  });
+  audio.join();
   EXPECT_LE(slowBlocks, 2);
+  if (!realTime) std::cout << "[ NOTE ] the system refuses real-time scheduling: no program change on a plain thread\n";
 
   // The editor's idle looks only briefly at the busy folder; the learnt
   // controller waits for a later idle.
@@ -156,7 +167,9 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
 
   other.letGo();
   ASSERT_TRUE(plugin->waitForPresetWorker(10000));
-  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the last program change";
+  if (realTime) {
+    EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the last program change";
+  }
   maps.applyPendingAssignments();
   EXPECT_EQ(maps.controllerTypeForParameter(EMPHASIS), ControlMap::kController);
   EXPECT_EQ(maps.controllerForParameter(EMPHASIS), 74);

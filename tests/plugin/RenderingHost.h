@@ -26,9 +26,12 @@
 namespace lumo::testing {
 
 struct RenderingHost {
-  // The answer to audioMasterGetCurrentProcessLevel, and how often it was asked.
+  // The answer to audioMasterGetCurrentProcessLevel, how often it was
+  // asked, and how often inside a render (HostCalls::render).
   static inline std::atomic<VstInt32> processLevel{kVstProcessLevelUnknown};
   static inline std::atomic<int> processLevelAsked{0};
+  static inline std::atomic<int> processLevelAskedInRender{0};
+  static inline std::atomic<bool> rendering{false};
   // Run inside audioMasterGetTime (on the thread that renders), once each time it is set.
   static inline std::function<void()> duringTimeRequest;
   // audioMasterAutomate calls.
@@ -37,6 +40,7 @@ struct RenderingHost {
   static void reset() {
     processLevel = kVstProcessLevelUnknown;
     processLevelAsked = 0;
+    processLevelAskedInRender = 0;
     duringTimeRequest = nullptr;
     automations = 0;
   }
@@ -46,6 +50,7 @@ struct RenderingHost {
       case audioMasterVersion: return 2400;
       case audioMasterGetCurrentProcessLevel:
         processLevelAsked.fetch_add(1);
+        if (rendering) processLevelAskedInRender.fetch_add(1);
         return processLevel.load();
       case audioMasterGetTime:
         if (duringTimeRequest) {
@@ -94,7 +99,9 @@ struct HostCalls {
   void render(VstInt32 frames, std::vector<float>* into = nullptr) const {
     std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
     float* outputs[2] = {left.data(), right.data()};
+    RenderingHost::rendering = true;
     effect->processReplacing(effect, nullptr, outputs, frames);
+    RenderingHost::rendering = false;
     if (into == nullptr) return;
     into->insert(into->end(), left.begin(), left.end());
     into->insert(into->end(), right.begin(), right.end());
