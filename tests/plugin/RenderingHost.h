@@ -12,11 +12,14 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/VstPluginEntry.h"
@@ -107,6 +110,24 @@ struct HostCalls {
     into->insert(into->end(), right.begin(), right.end());
   }
   AEffect* effect;
+};
+
+// Paces a render as a sound card does: a block is asked for once the
+// frames before it have played, so the host's other threads and the
+// plug-in's get on meanwhile as they do beside a real one.
+class SoundCardPace {
+ public:
+  explicit SoundCardPace(float rate) : rate_(rate) {}
+  // Waits until the `frames` of the block just rendered have played.
+  void played(VstInt32 frames) {
+    frames_ += frames;
+    std::this_thread::sleep_until(start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / double(rate_))));
+  }
+
+ private:
+  const float rate_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  int64_t frames_ = 0;
 };
 
 // Real-time scheduling for the calling thread, as a host's audio thread has
