@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineVoice.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
 #include "plugin/model/ProgramRecord.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"
@@ -191,6 +193,74 @@ TEST_F(NewSound, AfterOtherNotesAChunkOrAPresetSoundsAsInAFreshInstance) {
     ASSERT_GT(peak, 0.5f);
     EXPECT_LE(difference, 1e-5f * peak) << "the largest difference from the fresh instance, of a peak of " << peak;
   }
+}
+
+// The first block of a new sound takes each voice at its values; from its
+// second block on, the filter smooths its cutoff and the amplifier glides
+// its modulation factor again, as they do for any sound: every voice that
+// has rendered is no longer taken afresh.
+TEST_F(NewSound, ItsVoicesSmoothAgainOnceTheyHaveRendered) {
+  const ProgramRecord sound = fixtureSound();
+  const Position preset = saveAsPreset(sound);
+  for (const Way way : {Way::Chunk, Way::Preset}) {
+    SCOPED_TRACE(nameOf(way));
+    NewSoundPlayer player(make());
+    apply(player, way, sound, preset);
+    player.key(true);
+    player.render(2);
+    const CLumo& engine = player.plugin().engine();
+    int sounding = 0;
+    for (int voice = 0; voice < 32; ++voice) {
+      if (engine.inspectVoice(voice).state != VOICE_ACTIVE) continue;
+      ++sounding;
+      EXPECT_EQ(engine.filterVoicesStartingAfresh() >> voice & 1u, 0u) << "the filter of voice " << voice;
+      EXPECT_EQ(engine.amplifierVoicesStartingAfresh() >> voice & 1u, 0u) << "the amplifier of voice " << voice;
+    }
+    EXPECT_GT(sounding, 0);
+  }
+}
+
+// A note held through the sound map's morph to a louder blend: the note
+// glides to its new level over a few milliseconds, as it does when the
+// host automates the volume; it does not jump to it.
+TEST_F(NewSound, ANoteHeldThroughAMorphGlidesToTheBlend) {
+  // One saw through a half-open filter, notes held at a steady level.
+  ProgramRecord quiet = *NewSoundPlayer(make()).plugin().currentRecord();
+  quiet.osc2On = quiet.osc3On = quiet.noiseOn = 0.0f;
+  quiet.osc1Wave = 0.5f;
+  quiet.cutoff = 0.45f;
+  quiet.emphasis = 0.2f;
+  quiet.contourAmount = 0.0f;
+  quiet.ampAttack = 0.0f;
+  quiet.ampSustain = 1.0f;
+  quiet.delayOn = quiet.chorusOn = quiet.formantFilterOn = 0.0f;
+  quiet.volume = 0.4f;
+  ProgramRecord loud = quiet;
+  loud.volume = 0.9f;
+  // The peak of each engine block (44 frames) of the host block after the change.
+  const auto afterTheChange = [&](const std::function<void(LumoBrakV&)>& change) {
+    NewSoundPlayer player(make());
+    EXPECT_EQ(player.plugin().setChunk(&quiet, VstInt32(sizeof quiet), false), 0);
+    player.key(true);
+    player.render(40);
+    change(player.plugin());
+    const std::vector<float> block = player.render(1);
+    std::vector<float> peaks;
+    for (int start = 0; start + 44 <= kNewSoundBlock; start += 44) {
+      float peak = 0.0f;
+      for (int i = start; i < start + 44; ++i) peak = std::max(peak, std::fabs(block[std::size_t(i)]));
+      peaks.push_back(peak);
+    }
+    return peaks;
+  };
+  const std::vector<float> automated = afterTheChange([](LumoBrakV& plugin) { plugin.setParameter(VOLUME, 0.9f); });
+  const std::vector<float> morphed = afterTheChange([&](LumoBrakV& plugin) { plugin.soundMap().setCurrentProgram(loud); });
+  ASSERT_EQ(morphed.size(), automated.size());
+  ASSERT_GT(automated.back(), 0.05f);
+  // The automation glides: its first engine block is well short of its last.
+  ASSERT_LT(automated.front(), 0.75f * automated.back());
+  for (std::size_t i = 0; i < morphed.size(); ++i)
+    EXPECT_NEAR(morphed[i], automated[i], 0.05f * automated.back()) << "engine block " << i << " after the morph";
 }
 
 }  // namespace
