@@ -5,9 +5,10 @@
 // then played in arrival order with its timing: the first message kept plays
 // at the start of the block where the sound is in place, and each one after
 // it as long after that as it came after the first, so a note keeps its
-// length. Messages that come while kept ones are still to play are kept
-// behind them at the same delay; the delay ends once every kept message has
-// played. Notes (and the messages that end notes) are timed to their frame;
+// length. Messages that come while kept ones are still to play, or while a
+// note played late is still held, are kept behind them at the same delay
+// (its release too); the delay ends once every kept message has played and
+// every note played late has been released. Notes (and the messages that end notes) are timed to their frame;
 // other messages, which the sound takes as they come, to the start of their
 // block. A message kept while a sound is awaited plays as it would have
 // played without the wait: a note-on dated past the end of its block is
@@ -63,7 +64,8 @@ class MidiAwaitingSound {
     lastingHeld_ = true;
   }
 
-  bool empty() const { return head_ == size_ && !asideInUse(); }
+  // Nothing kept, and no note played late still held: messages play as they come.
+  bool empty() const { return head_ == size_ && !asideInUse() && lateNotesHeld_ == 0; }
 
   // The sample time (frames since the list was made) at which the earliest
   // message still kept came; the current block's start when none is kept.
@@ -110,6 +112,7 @@ class MidiAwaitingSound {
       if (time + delay_ >= blockEnd) return;
       const Message m = entry.message;
       ++head_;
+      noteLate(m);
       play(m.status, m.data1, m.data2, time + delay_ > blockStart_ ? int32_t(time + delay_ - blockStart_) : 0);
       if (stop()) return;
     }
@@ -118,6 +121,7 @@ class MidiAwaitingSound {
     if (!aside_.empty()) {
       if (aside_.earliestTime() + delay_ < blockStart_) delay_ = blockStart_ - aside_.earliestTime();
       aside_.playDue(blockEnd - delay_, [&](const Message& m, int64_t time) {
+        noteLate(m);
         play(m.status, m.data1, m.data2, int32_t(time + delay_ - blockStart_));
       });
       if (!aside_.empty()) return;
@@ -126,7 +130,7 @@ class MidiAwaitingSound {
       lastingHeld_ = false;
       lasting_.replay([&](const Entry& entry) { play(entry.message.status, entry.message.data1, entry.message.data2, 0); });
     }
-    delay_ = 0;
+    if (lateNotesHeld_ == 0) delay_ = 0;
   }
 
   // The delay the messages still to play are given (frames).
@@ -209,6 +213,25 @@ class MidiAwaitingSound {
 
   bool asideInUse() const { return !aside_.empty() || lastingHeld_; }
 
+  // The notes played late and not yet released, by channel and key: while
+  // one is held, its release (and all that comes before it) keeps the delay.
+  void noteLate(const Message& m) {
+    if (delay_ == 0 && lateNotesHeld_ == 0) return;
+    if (isNoteOn(m)) {
+      bool& held = lateNotes_[m.status & 0x0F][m.data1 & 0x7F];
+      if (!held) ++lateNotesHeld_;
+      held = true;
+    } else if (isRelease(m)) {
+      bool& held = lateNotes_[m.status & 0x0F][m.data1 & 0x7F];
+      if (held) --lateNotesHeld_;
+      held = false;
+    } else if (isAllNotesOff(m) || isAllSoundOff(m)) {
+      for (auto& channel : lateNotes_)
+        for (bool& held : channel) held = false;
+      lateNotesHeld_ = 0;
+    }
+  }
+
   // The note-ons of the same key and channel in the list since its last release there.
   void dropNoteOnsEndedBy(const Message& release) {
     for (int i = size_ - 1; i >= head_; --i) {
@@ -239,6 +262,8 @@ class MidiAwaitingSound {
   Aside aside_;
   LatestLastingControls<Entry> lasting_;
   bool lastingHeld_ = false;
+  bool lateNotes_[16][128] = {};
+  int lateNotesHeld_ = 0;
 };
 
 }  // namespace lumo::plugin

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -55,31 +56,37 @@ TEST(MidiAwaitingSound, PlaysInOrderFromTheFirstOneKeptWithItsTiming) {
   awaiting.blockEnded(512);
   EXPECT_EQ(replayedFrom(awaiting, 512),
             (std::vector<Played>{{0x90, 60, 100, 0}, {0xC0, 3, 0, 0}, {0x80, 60, 0, 252}, {0x91, 64, 90, 412}}));
-  EXPECT_TRUE(awaiting.empty());
   EXPECT_TRUE(replayedFrom(awaiting).empty()) << "played once";
+  // Key 64 of channel 2, played late, is held: its release comes as late.
+  EXPECT_FALSE(awaiting.empty());
+  awaiting.blockEnded(512);
+  keep(awaiting, 0x81, 64, 0, 100);
+  EXPECT_EQ(replayedFrom(awaiting, 512), (std::vector<Played>{}));
+  awaiting.blockEnded(512);
+  EXPECT_EQ(replayedFrom(awaiting, 512), (std::vector<Played>{{0x81, 64, 0, 312}}));
+  EXPECT_TRUE(awaiting.empty());
 }
 
 // What is due past the block plays in the blocks after it, at the same
-// delay; what comes meanwhile is kept behind it, at that delay too; once all
-// has played, the next messages kept play from their own frames.
+// delay; what comes meanwhile, and while a note played late is held, is
+// kept behind it at that delay too; once all has played and been
+// released, the next messages kept play from their own frames.
 TEST(MidiAwaitingSound, WhatIsDuePastTheBlockPlaysInTheBlocksAfterAtTheSameDelay) {
   MidiAwaitingSound awaiting;
   keep(awaiting, 0x90, 60, 100, 100);
   keep(awaiting, 0x80, 60, 0, 400);
   awaiting.blockEnded(512);  // the sound lands during this block: 412 frames of wait
-  EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{{0x90, 60, 100, 0}}));
-  EXPECT_FALSE(awaiting.empty());
-  awaiting.blockEnded(128);
-  keep(awaiting, 0x90, 62, 100, 10);  // 550 frames after the first: plays 550 frames after it
-  EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{}));
-  awaiting.blockEnded(128);
-  EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{{0x80, 60, 0, 44}}));
-  awaiting.blockEnded(128);
-  EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{}));
-  awaiting.blockEnded(128);
-  EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{{0x90, 62, 100, 38}}));
-  EXPECT_TRUE(awaiting.empty());
-  awaiting.blockEnded(128);
+  // Blocks of 128 from frame 512 on.
+  const std::vector<std::vector<Played>> blocks = {
+      {{0x90, 60, 100, 0}}, {}, {{0x80, 60, 0, 44}}, {}, {{0x90, 62, 100, 38}}, {}, {}, {}, {{0x80, 62, 0, 48}}};
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    if (block == 1) keep(awaiting, 0x90, 62, 100, 10);  // 550 frames after the first: plays 550 frames after it
+    if (block == 5) keep(awaiting, 0x80, 62, 0, 20);
+    EXPECT_EQ(replayedFrom(awaiting, 128), blocks[block]);
+    EXPECT_EQ(awaiting.empty(), block + 1 == blocks.size());
+    awaiting.blockEnded(128);
+  }
   keep(awaiting, 0x90, 64, 100, 77);
   EXPECT_EQ(replayedFrom(awaiting, 128), (std::vector<Played>{{0x90, 64, 100, 77}})) << "no delay left";
 }
