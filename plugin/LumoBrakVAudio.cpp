@@ -140,8 +140,13 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // section, which a thread rewriting the record waits for and keeps out.
   ProcessLockImpl::AudioSection section(live_.processLock());
   if (engineLink_.sampleRateChanging() || (engineLink_.isReady() && !section.entered())) {
-    // The queued notes wait for the next callback, which starts with all
-    // notes off. A replacing callback never leaves the host's buffers stale.
+    // The queued notes wait for the next callback. A rate change under way
+    // has that callback start with all notes off; a block left silent while
+    // another thread replaces the sound leaves the notes sounding (a preset
+    // or a chunk ends them itself, a morph or a program change that MIDI
+    // plays on through must not). A replacing callback never leaves the
+    // host's buffers stale.
+    if (!engineLink_.sampleRateChanging()) inProcess_ = 0;
     if (!accumulate) writeSilence(outputs, 2, frames);
     return;
   }

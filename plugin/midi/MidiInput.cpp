@@ -143,9 +143,11 @@ void MidiInput::playWhatAwaitedTheSound(int32_t frames, const SoundRequests& hos
 
 bool MidiInput::playWhatAwaitedTheSoundNow(const SoundRequests& hostSounds) {
   hostSounds_ = hostSounds;
+  // Another thread replacing the sound holds the engine: a moment later.
   ProcessLockImpl::AudioSection section(program_.processLock());
+  if (!section.entered()) return false;
   const RecordLock record = program_.lockRecord();
-  const bool ownsRecord = section.entered() && record;
+  const bool ownsRecord = bool(record);
   // A selection held back plays where the record is this thread's.
   if (ownsRecord) catchUpWithPutOffWork();
   if (soundAwaited()) return false;
