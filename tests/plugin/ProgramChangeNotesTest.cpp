@@ -67,6 +67,9 @@ class ProgramChangeNotes : public ::testing::Test {
     tree.addPreset(0, 0, 0, "Hush", kSilentPreset);
     for (int preset = 1; preset < kPresetsInSubBank; ++preset)
       tree.addPreset(0, 0, preset, "Tone" + std::to_string(preset), tonePreset(preset));
+    tree.addSubBank(0, 1, "Lead");
+    tree.addPreset(0, 1, 0, "LeadHush", kSilentPreset);
+    tree.addPreset(0, 1, 1, "LeadTone", tonePreset(kPresetsInSubBank + 2));
   }
   void TearDown() override { RenderingHost::reset(); }
 
@@ -206,6 +209,46 @@ TEST_F(ProgramChangeNotes, OfflineTheRenderIsTheSameNotesAfterALoadOfThatPreset)
                                  << ", after a load " << loudestOf(loaded);
       }
     }
+}
+
+// As a MIDI file starts: a bank select (the sub-bank), a program change and
+// the notes, in one call, where the host renders offline. The notes sound
+// with the program of the sub-bank selected, sample for sample as after a
+// load of that preset, and the instance shows it.
+TEST_F(ProgramChangeNotes, OfflineABankSelectAndAProgramChangeBeforeTheNotesSelectTheSubBanksPreset) {
+  constexpr VstInt32 kBlock = 512;
+  const auto render = [&](bool byMidi, std::string& names) {
+    std::vector<float> sound;
+    auto plugin = started(44100.0f, kBlock, 0);
+    if (plugin == nullptr) return sound;
+    const HostCalls host(*plugin);
+    std::thread([&] {
+      for (int block = 0; block < 3; ++block) host.render(kBlock);
+      std::vector<MidiAt> call;
+      if (byMidi) {
+        call.push_back({0, 0xB0, 32, 2});  // the second sub-bank (values count from 1)
+        call.push_back({0, 0xC0, 1, 0});
+      } else {
+        EXPECT_EQ(plugin->presetSession().selectPreset(0, 1, 1), 0);
+      }
+      call.push_back({100, 0x90, 60, 100});
+      sendMidi(host, call);
+      for (int block = 0; block < 30; ++block) host.render(kBlock, &sound);
+    }).join();
+    constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+    char bank[kCapacity], subBank[kCapacity], preset[kCapacity];
+    plugin->presetSession().copyCurrentNames(bank, subBank, preset);
+    names = std::string(bank) + "/" + subBank + "/" + preset;
+    return sound;
+  };
+  std::string loadedNames, selectedNames;
+  const std::vector<float> loaded = render(false, loadedNames);
+  ASSERT_GT(loudestOf(loaded), 0.05f);
+  const std::vector<float> selected = render(true, selectedNames);
+  EXPECT_EQ(selectedNames, "Keys/Lead/LeadTone");
+  ASSERT_EQ(selected.size(), loaded.size());
+  EXPECT_EQ(std::memcmp(selected.data(), loaded.data(), loaded.size() * sizeof(float)), 0)
+      << "peak " << loudestOf(selected) << ", after a load " << loudestOf(loaded);
 }
 
 // A note held on the preset in place, then a program change naming that
