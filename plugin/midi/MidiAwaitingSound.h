@@ -95,9 +95,14 @@ class MidiAwaitingSound {
   // messages due in the block starting now and `frames` long (kWholeBlock:
   // of unknown length), each timed notes at its frame in it; stops early,
   // leaving the rest kept, once `stop()` answers true after a message (it
-  // asked for another sound). Forgets what it played.
+  // asked for another sound), or before a message `holdBack(status, data1)`
+  // keeps for later. Forgets what it played.
   template <typename Play, typename Stop>
   void replay(int64_t frames, Play&& play, Stop&& stop) {
+    replay(frames, play, stop, [](unsigned char, unsigned char) { return false; });
+  }
+  template <typename Play, typename Stop, typename HoldBack>
+  void replay(int64_t frames, Play&& play, Stop&& stop, HoldBack&& holdBack) {
     const int64_t blockEnd = blockStart_ + frames;
     while (head_ < size_) {
       const Entry& entry = list_[head_];
@@ -109,7 +114,7 @@ class MidiAwaitingSound {
       // wait): it plays now, and everything after it waits as long.
       const int64_t time = timeOf(entry);
       if (isTimed(entry.message) && time + delay_ < blockStart_) delay_ = blockStart_ - time;
-      if (time + delay_ >= blockEnd) return;
+      if (time + delay_ >= blockEnd || holdBack(entry.message.status, entry.message.data1)) return;
       const Message m = entry.message;
       ++head_;
       noteLate(m);
@@ -127,8 +132,10 @@ class MidiAwaitingSound {
       if (!aside_.empty()) return;
     }
     if (lastingHeld_) {
-      lastingHeld_ = false;
-      lasting_.replay([&](const Entry& entry) { play(entry.message.status, entry.message.data1, entry.message.data2, 0); });
+      lastingHeld_ = !lasting_.replay(
+          [&](const Entry& entry) { play(entry.message.status, entry.message.data1, entry.message.data2, 0); },
+          [&](const Entry& entry) { return holdBack(entry.message.status, entry.message.data1); });
+      if (lastingHeld_) return;
     }
     if (lateNotesHeld_ == 0) delay_ = 0;
   }

@@ -84,6 +84,11 @@ void MidiInput::takeChannelMessage(unsigned char status, int data1, int data2, i
     holdBackMidiMessage(kind, channel, data1, data2, frame);
 }
 
+bool MidiInput::isSelection(unsigned char status, int data1) {
+  const int kind = status & 0xF0;
+  return kind == 0xC0 || (kind == 0xB0 && (data1 == 0 || data1 == 32));
+}
+
 bool MidiInput::soundAwaited() const {
   if (selectionHeldBack_) return true;
   if (hostSounds_.pending() && hostSounds_.asked > hostSoundsPlayedOn_) return true;
@@ -133,12 +138,17 @@ void MidiInput::playWhatAwaitedTheSound(int32_t frames, const SoundRequests& hos
   }
   if (awaited) return;
   if (releaseOwed_) releaseWhatCameBefore();
+  // Played on behind a sound the host set that is still to land: a program
+  // change or bank select after it waits on for it, as the worker would
+  // otherwise carry it out first.
+  const bool hostSoundToLand = hostSounds_.landed < hostSoundsPlayedOn_;
   awaitingSound_.replay(
       frames,
       [&](unsigned char status, int data1, int data2, int frame) {
         takeChannelMessage(status, data1, data2, frame, ownsRecord);
       },
-      [&] { return soundAwaited(); });
+      [&] { return soundAwaited(); },
+      [&](unsigned char status, unsigned char data1) { return hostSoundToLand && isSelection(status, data1); });
 }
 
 bool MidiInput::playWhatAwaitedTheSoundNow(const SoundRequests& hostSounds) {

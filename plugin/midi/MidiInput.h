@@ -109,6 +109,8 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   void takeChannelMessage(unsigned char status, int data1, int data2, int frame, bool ownsRecord);
   // A sound MIDI waits for is not in place, with the host's requests as last told.
   bool soundAwaited() const;
+  // A program change or bank select (a kept message's status and first data byte).
+  static bool isSelection(unsigned char status, int data1);
   // MIDI has waited longer than a player waits: it plays on the sound in
   // place from now on, the notes before the awaited sound released now.
   void stopWaiting();

@@ -122,42 +122,45 @@ TEST_F(AudioThreadSound, ANoteStruckAfterAChunkSoundsWithItAndIsNotReleasedAsItL
 
 // With the worker busy (a program change's load waiting for the library,
 // which another thread holds), the audio thread sends program change 1,
-// sets a chunk, then sends program change 3: the sound ends as program 3.
+// sets a chunk, then sends program change 3: the sound ends as program 3,
+// also where the audio thread renders on for longer than MIDI waits for a
+// sound (80 ms) before the library is let go, and the MIDI plays on.
 TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
   const std::vector<unsigned char> chunk = chunkWith({{CUT_OFF, kChunkCutoff}});
   ASSERT_FALSE(chunk.empty());
-  for (const SetAt where : placesToSetAt(true)) {
-    SCOPED_TRACE(nameOf(where));
-    auto plugin = started();
-    ASSERT_NE(plugin, nullptr);
-    const HostCalls host(*plugin);
-    std::optional<lumo::presets::LibraryLock> library;
-    library.emplace();  // held by this thread, as by a save waiting for another process
-    bool loadWaited = false;
-    RenderingHost::processLevelAskedInRender = 0;
-    onTheAudioThread(where, host, [&](const auto& setChunk) {
-      host.midi(0, 0xC0, 1);
-      host.render(kSoundBlock);
-      loadWaited = waitFor([] { return lumo::presets::LibraryLock::aBriefWaiterWaits(); });
-      setChunk(chunk);
-      host.midi(0, 0xC0, 3);
-      host.render(kSoundBlock);
-    });
-    library.reset();
-    ASSERT_TRUE(loadWaited) << "the first program change's load never waited for the library";
-    // Inside its render the host is not asked whether it renders offline:
-    // it waits for the plug-in there whatever it renders.
-    if (where == SetAt::InsideABlock) {
-      EXPECT_EQ(RenderingHost::processLevelAskedInRender.load(), 0);
+  for (const SetAt where : placesToSetAt(true))
+    for (const int blocksAfter : {1, 30}) {
+      SCOPED_TRACE(std::string(nameOf(where)) + ", " + std::to_string(blocksAfter) + " blocks after it");
+      auto plugin = started();
+      ASSERT_NE(plugin, nullptr);
+      const HostCalls host(*plugin);
+      std::optional<lumo::presets::LibraryLock> library;
+      library.emplace();  // held by this thread, as by a save waiting for another process
+      bool loadWaited = false;
+      RenderingHost::processLevelAskedInRender = 0;
+      onTheAudioThread(where, host, [&](const auto& setChunk) {
+        host.midi(0, 0xC0, 1);
+        host.render(kSoundBlock);
+        loadWaited = waitFor([] { return lumo::presets::LibraryLock::aBriefWaiterWaits(); });
+        setChunk(chunk);
+        host.midi(0, 0xC0, 3);
+        for (int block = 0; block < blocksAfter; ++block) host.render(kSoundBlock);
+      });
+      library.reset();
+      ASSERT_TRUE(loadWaited) << "the first program change's load never waited for the library";
+      // Inside its render the host is not asked whether it renders offline:
+      // it waits for the plug-in there whatever it renders.
+      if (where == SetAt::InsideABlock) {
+        EXPECT_EQ(RenderingHost::processLevelAskedInRender.load(), 0);
+      }
+      // The worker and the blocks take what each left the other.
+      for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(plugin->waitForPresetWorker(20000));
+        host.render(kSoundBlock);
+      }
+      EXPECT_FLOAT_EQ(host.get(CUT_OFF), cutoffOfPreset(3)) << "program 3, not the chunk (" << kChunkCutoff << ")";
+      EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 3);
     }
-    // The worker and the blocks take what each left the other.
-    for (int round = 0; round < 5; ++round) {
-      ASSERT_TRUE(plugin->waitForPresetWorker(20000));
-      host.render(kSoundBlock);
-    }
-    EXPECT_FLOAT_EQ(host.get(CUT_OFF), cutoffOfPreset(3)) << "program 3, not the chunk (" << kChunkCutoff << ")";
-    EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 3);
-  }
 }
 
 // The host saves the state on its main thread right after setting a chunk
