@@ -217,6 +217,11 @@ int main(int argc, char** argv) {
       }).join();
       return sound;
     };
+    // The first frame above a small level: where the note is first heard.
+    const auto start = [](const std::vector<float>& sound) {
+      return double(std::find_if(sound.begin(), sound.end(), [](float s) { return std::fabs(s) > 1e-4f; }) -
+                    sound.begin());
+    };
     const std::vector<float> loaded = render(false);
     int identical = 0;
     std::vector<double> starts;
@@ -224,12 +229,11 @@ int main(int argc, char** argv) {
       const std::vector<float> changed = render(true);
       if (changed.size() == loaded.size() && std::memcmp(changed.data(), loaded.data(), loaded.size() * sizeof(float)) == 0)
         ++identical;
-      const auto first = std::find_if(changed.begin(), changed.end(), [](float s) { return std::fabs(s) > 1e-4f; });
-      starts.push_back(double(first - changed.begin()) - 100.0);
+      starts.push_back(start(changed));
     }
     std::printf("offline, 512 frames at 44.1 kHz: equal to the note after a load in %d of %d; "
-                "the note starts %.0f frames after its own frame (median)\n",
-                identical, rounds, median(starts));
+                "the note (at frame 100) heard from frame %.0f (median), after a load from frame %.0f\n",
+                identical, rounds, median(starts), start(loaded));
   }
 
   // ---- Real time, the library busy ----
