@@ -9,6 +9,9 @@
 // of each callback, so setParameter knows to call the engine directly and to
 // hand preset loads to the worker. A callback touches the program record only
 // while it owns it; what it could not do waits for the next one that does.
+// One exception: where the host renders offline, processEvents waits for the
+// sound its MIDI asked for (a program change's preset), so that the notes
+// after it sound with it from their own frames, the same in every render.
 
 #include <algorithm>
 #include <chrono>

@@ -231,7 +231,7 @@ void MidiInput::holdBackMidiMessage(int kind, int channel, int data1, int data2,
     return;
   }
   // What follows a program change or bank select waits for the sound it asks for.
-  if (kind == 0xC0 || (kind == 0xB0 && (data1 == 0 || data1 == 32))) selectionHeldBack_ = true;
+  if (isSelection(static_cast<unsigned char>(kind), data1)) selectionHeldBack_ = true;
   heldBack_.hold(HeldBackMidi::Message{kind, channel, data1, data2, chunksSet_.load(std::memory_order_acquire)});
 }
 
@@ -241,8 +241,7 @@ void MidiInput::replayHeldBackMessages() {
   heldBack_.replay([this, chunksSet](const HeldBackMidi::Message& message) {
     // A chunk the host set since then wins over a program or bank selection
     // that came before it.
-    const bool selection =
-        message.kind == 0xC0 || (message.kind == 0xB0 && (message.data1 == 0 || message.data1 == 32));
+    const bool selection = isSelection(static_cast<unsigned char>(message.kind), message.data1);
     if (selection && message.chunksSetBefore != chunksSet) return;
     dispatchMidiMessage(message.kind, message.channel, message.data1, message.data2, 0);
   });
