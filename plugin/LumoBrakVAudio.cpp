@@ -60,10 +60,10 @@ VstInt32 LumoBrakV::processEvents(VstEvents* events) {
   }
   // A sound the MIDI asked for (a program change) or the host set, where the
   // host renders offline: it lands now, before the notes that follow it,
-  // which then play from their own frames. Asked holding none of our locks.
-  if (midi_.hasAwaitedWork() && midi_.awaitsSound(hostSoundRequests()) && hostRendersOfflineNow() &&
-      mayWaitForTheWorkerHere())
-    landAwaitedSoundsHere();
+  // which then play from their own frames (also where it has landed
+  // already: what waited plays here, not a block or more later). Asked
+  // holding none of our locks.
+  if (midi_.hasAwaitedWork() && hostRendersOfflineNow() && mayWaitForTheWorkerHere()) landAwaitedSoundsHere();
   return 1;
 }
 

@@ -65,7 +65,9 @@ class MidiAwaitingSound {
   }
 
   // Nothing kept, and no note played late still held: messages play as they come.
-  bool empty() const { return head_ == size_ && !asideInUse() && lateNotesHeld_ == 0; }
+  bool empty() const { return nothingKept() && lateNotesHeld_ == 0; }
+  // Every message kept has played.
+  bool nothingKept() const { return head_ == size_ && !asideInUse(); }
 
   // The sample time (frames since the list was made) at which the earliest
   // message still kept came; the current block's start when none is kept.

@@ -96,11 +96,6 @@ bool MidiInput::soundAwaited() const {
   return positions.pending() && positions.asked > positionsPlayedOn_;
 }
 
-bool MidiInput::awaitsSound(const SoundRequests& hostSounds) {
-  hostSounds_ = hostSounds;
-  return soundAwaited();
-}
-
 void MidiInput::stopWaiting() {
   hostSoundsPlayedOn_ = hostSounds_.asked;
   positionsPlayedOn_ = presets_.positionRequests().asked;
@@ -168,7 +163,9 @@ bool MidiInput::playWhatAwaitedTheSoundNow(const SoundRequests& hostSounds) {
         takeChannelMessage(status, data1, data2, frame, ownsRecord);
       },
       [&] { return soundAwaited(); });
-  return !soundAwaited();
+  // A program change it played asks for another sound: this thread waits
+  // for it too, and plays what follows it then.
+  return awaitingSound_.nothingKept() && !soundAwaited();
 }
 
 void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame) {

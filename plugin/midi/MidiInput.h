@@ -50,8 +50,6 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   bool hasAwaitedWork() const {
     return !awaitingSound_.empty() || releaseOwed_ || selectionHeldBack_ || link_.notesPlayOn();
   }
-  // A sound MIDI waits for is not in place yet.
-  bool awaitsSound(const SoundRequests& hostSounds);
   // Before a block of `frames` renders: once the sound is in place (or MIDI
   // has waited for it as long as a player waits), the notes before it are
   // released and the MIDI that waited plays, what is due in this block at
