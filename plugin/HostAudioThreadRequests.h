@@ -65,6 +65,9 @@ class HostAudioThreadRequests {
     return true;
   }
 
+  // Any thread: the requests carried out so far (at most notedSoFar).
+  uint64_t carriedSoFar() const { return carried_.load(std::memory_order_acquire); }
+
   // A noting thread: the program the host chose (the latest counts).
   void noteProgram(int32_t program) {
     if (program < 0 || program > kProgramMask) return;

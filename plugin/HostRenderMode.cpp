@@ -101,6 +101,13 @@ bool HostRenderMode::rendersOffline(bool realTimeThread) const {
   return pace != Pace::RealTime;
 }
 
+bool HostRenderMode::waitsForLoads(bool realTimeThread) const {
+  if (!realTimeThread) return rendersOffline(false);
+  if (answerInRun() == kVstProcessLevelOffline) return true;
+  return blockRenderedInRun() && pace() == Pace::FasterThanRealTime && answerInRun() != kVstProcessLevelRealtime &&
+         answerInRun() != kVstProcessLevelPrefetch;
+}
+
 int64_t HostRenderMode::monotonicNow() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);

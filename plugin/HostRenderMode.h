@@ -70,6 +70,12 @@ class HostRenderMode {
   // from what is known now. The query for this thread: rendersOffline().
   bool rendersOffline(bool realTimeThread) const;
   bool rendersOffline() const { return rendersOffline(EngineThreads::realTimeScheduled()); }
+  // Whether a thread of this kind may wait for a preset's load inside the
+  // host's callback (MIDI's program change), which may wait for another
+  // process: as rendersOffline, but a thread scheduled in real time is
+  // offline only where the host says so or its blocks run faster than real
+  // time, never merely because no block has shown its pace yet.
+  bool waitsForLoads(bool realTimeThread) const;
   // This thread made one of the latest audio callbacks, and did not make the instance.
   bool isHostAudioThread() const;
 

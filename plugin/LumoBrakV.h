@@ -178,11 +178,28 @@ class LumoBrakV final : public AudioEffectX {
   // effGetChunk where nothing may wait: the state after every chunk the
   // host set, a chunk not landed yet taken as it will land.
   VstInt32 getChunkWithoutWaiting(void** data);
+  // Whether the host renders offline on this thread now, so that it may
+  // wait for a preset's load (HostRenderMode::waitsForLoads, the host asked
+  // its process level where that can decide). A sound MIDI waits for is
+  // then put in place before what follows it, this thread waiting for it.
+  // Asked where none of our locks is held; allocates nothing.
+  bool hostRendersOfflineNow();
+  // There: waits for the sounds MIDI waits for and plays what waited.
+  void landAwaitedSoundsHere();
+  // This thread holds none of our locks the worker needs to land a sound.
+  bool mayWaitForTheWorkerHere() const;
+  // The host's requests for a sound noted on its audio thread, and those carried out.
+  lumo::plugin::SoundRequests hostSoundRequests() const;
   // Sets a chunk on a thread that may wait; values set after `since` come
   // after it, and a chunk of a later `order` that landed first stays.
-  void setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order);
-  // Replaces the record by a chunk's sound (the caller is rewriting it).
-  void restoreChunk(const lumo::plugin::ProgramRecord& chunk);
+  // `MayPlayOn`: a chunk the host set on its audio thread, which MIDI may
+  // have stopped waiting for (EngineLink::notesPlayOn).
+  enum class NotesBefore { End, MayPlayOn };
+  void setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order,
+                   NotesBefore notesBefore = NotesBefore::End);
+  // Replaces the record by a chunk's sound (the caller is rewriting it);
+  // the notes sounding end, unless `notesPlayOn`.
+  void restoreChunk(const lumo::plugin::ProgramRecord& chunk, bool notesPlayOn = false);
   // On the worker, or in effGetChunk: the chunk and the program the host
   // set where it renders in real time, not yet carried out.
   void carryOutAudioThreadRequests();

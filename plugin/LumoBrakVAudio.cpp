@@ -9,15 +9,21 @@
 // of each callback, so setParameter knows to call the engine directly and to
 // hand preset loads to the worker. A callback touches the program record only
 // while it owns it; what it could not do waits for the next one that does.
+// One exception: where the host renders offline, processEvents waits for the
+// sound its MIDI asked for (a program change's preset), so that the notes
+// after it sound with it from their own frames, the same in every render.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "plugin/sound/EngineThread.h"
 #include "plugin/LumoBrakV.h"
 #include "plugin/model/ParameterIds.h"
+#include "presets/LibraryLock.h"
 
 using namespace lumo::plugin;
 using lumo::plugin::RecordLock;
@@ -49,10 +55,58 @@ void LumoBrakV::setSampleRate(float rate) {
 }
 
 VstInt32 LumoBrakV::processEvents(VstEvents* events) {
-  EngineThreadScope audioThread(threads_, true);
-  renderMode_.audioCallback();
-  midi_.processEvents(events, audioThreadRequests_.pending());
+  {
+    EngineThreadScope audioThread(threads_, true);
+    renderMode_.audioCallback();
+    midi_.processEvents(events, hostSoundRequests());
+  }
+  // A sound the MIDI asked for (a program change) or the host set, where the
+  // host renders offline: it lands now, before the notes that follow it,
+  // which then play from their own frames (also where it has landed
+  // already: what waited plays here, not a block or more later). Asked
+  // holding none of our locks.
+  if (midi_.hasAwaitedWork() && hostRendersOfflineNow() && mayWaitForTheWorkerHere()) landAwaitedSoundsHere();
   return 1;
+}
+
+bool LumoBrakV::mayWaitForTheWorkerHere() const {
+  // A thread holding what the worker needs to land a sound (our code,
+  // never a host's render) would wait for itself.
+  return !live_.ownedByThisThread() && !ProcessLockImpl::anyHeldByThisThread() &&
+         !lumo::presets::LibraryLock::heldByThisThread();
+}
+
+SoundRequests LumoBrakV::hostSoundRequests() const {
+  return {audioThreadRequests_.notedSoFar(), audioThreadRequests_.carriedSoFar()};
+}
+
+bool LumoBrakV::hostRendersOfflineNow() {
+  // The host's answer, its blocks' pace and the first block of a run tell
+  // (HostRenderMode); the host is asked only where its answer can decide.
+  const bool realTimeThread = EngineThreads::realTimeScheduled();
+  if (renderMode_.answerCanDecide(realTimeThread)) renderMode_.processLevelIs(getCurrentProcessLevel());
+  return renderMode_.waitsForLoads(realTimeThread);
+}
+
+void LumoBrakV::landAwaitedSoundsHere() {
+  for (;;) {
+    // The worker carries out what was handed to it; a selection held back
+    // waits for the record's owner to let go. This thread may wait.
+    for (int spins = 0; audioThreadRequests_.pending() || presetWorker_.positionsDone() < presetWorker_.positionsAsked();
+         ++spins) {
+      if (spins < 64)
+        std::this_thread::yield();
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    bool landed = false;
+    {
+      EngineThreadScope audioThread(threads_, true);
+      landed = midi_.playWhatAwaitedTheSoundNow(hostSoundRequests());
+    }
+    if (landed) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 // ---- Audio ----
@@ -83,8 +137,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // plays at the start of a later one.
   struct BlockEnd {
     MidiInput& midi;
-    ~BlockEnd() { midi.blockEnded(); }
-  } const blockEnd{midi_};
+    VstInt32 frames;
+    ~BlockEnd() { midi.blockEnded(frames); }
+  } const blockEnd{midi_, frames};
   // Still set: the previous callback did not end normally (or was cut short).
   const bool cutShort = inProcess_ != 0;
   inProcess_ = 1;
@@ -95,8 +150,13 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   // section, which a thread rewriting the record waits for and keeps out.
   ProcessLockImpl::AudioSection section(live_.processLock());
   if (engineLink_.sampleRateChanging() || (engineLink_.isReady() && !section.entered())) {
-    // The queued notes wait for the next callback, which starts with all
-    // notes off. A replacing callback never leaves the host's buffers stale.
+    // The queued notes wait for the next callback. A rate change under way
+    // has that callback start with all notes off; a block left silent while
+    // another thread replaces the sound leaves the notes sounding (a preset
+    // or a chunk ends them itself, a morph or a program change that MIDI
+    // plays on through must not). A replacing callback never leaves the
+    // host's buffers stale.
+    if (!engineLink_.sampleRateChanging()) inProcess_ = 0;
     if (!accumulate) writeSilence(outputs, 2, frames);
     return;
   }
@@ -132,9 +192,9 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   if (live_.valuesWaiting() || engineLink_.catchUpPending() || midi_.hasPutOffWork() || midi_.controlsGlide() ||
       motion_.meetingWaits())
     ownRecord();
-  // The sound the host set is in place: what it sent after it plays now,
-  // its notes from their frames in this block.
-  if (midi_.awaitsSound() && !audioThreadRequests_.pending()) midi_.playWhatAwaitedTheSound(ownRecord());
+  // The sound MIDI waited for is in place: what came after it plays now,
+  // its notes from their frames in this block and in the blocks after.
+  if (midi_.hasAwaitedWork()) midi_.playWhatAwaitedTheSound(frames, hostSoundRequests(), ownRecord());
 
   // The engine's input FIFO holds 8192 samples: a long host block is pushed
   // a part at a time, each part rendered before the next is pushed.
@@ -148,7 +208,7 @@ void LumoBrakV::renderHostBlock(float** inputs, float** outputs, VstInt32 sample
   VstInt32 position = 0;
   NoteQueue& notes = midi_.notes();
   notes.startBlock();
-  const auto play = [this](int note, int velocity, int channel) { midi_.onNoteEvent(note, velocity, channel); };
+  const auto play = [this](int note, int velocity, int channel) { midi_.playQueuedNote(note, velocity, channel); };
   for (;;) {
     if (position == pushed && pushed < frames) {
       const VstInt32 part = std::min(kInputPart, frames - pushed);

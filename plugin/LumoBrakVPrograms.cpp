@@ -148,7 +148,8 @@ VstInt32 LumoBrakV::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   return 0;
 }
 
-void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order) {
+void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since, uint64_t order,
+                            NotesBefore notesBefore) {
   // The chunk is read and made safe, and the memory of the effects it
   // switches on is made, before the sound changes owner; then the record is
   // swapped while no render runs (a short chunk is laid over the record as
@@ -178,10 +179,13 @@ void LumoBrakV::setChunkNow(const void* data, VstInt32 byteSize, uint64_t since,
     landedChunkOrder_.store(order, std::memory_order_release);
     // A short chunk lies over what a program reset leaves of the record
     // as it is now (the fields the defaults keep); a whole one is the record.
+    // MIDI that waited for a chunk set on the audio thread longer than a
+    // player waits plays on: the notes it plays are not the chunk's to end.
+    const bool playOn = notesBefore == NotesBefore::MayPlayOn && engineLink_.notesPlayOn();
     if (std::size_t(byteSize) < sizeof(ProgramRecord))
-      restoreChunk(recordFromChunk(live_.parameterTable(), live_.record(), data, byteSize, defaultMapId));
+      restoreChunk(recordFromChunk(live_.parameterTable(), live_.record(), data, byteSize, defaultMapId), playOn);
     else
-      restoreChunk(chunk);
+      restoreChunk(chunk, playOn);
     controlMapId = live_.record().controlMapId;
     std::memcpy(libraryPath, live_.record().libraryPath, sizeof libraryPath);
     replacements = session_.soundReplacements();
@@ -204,7 +208,7 @@ void LumoBrakV::carryOutAudioThreadRequestsNow() {
   const uint64_t noted = audioThreadRequests_.notedSoFar();
   const auto* chunk = audioThreadRequests_.takeChunk();
   const HostAudioThreadRequests::Program program = audioThreadRequests_.takeProgram();
-  if (chunk != nullptr) setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order);
+  if (chunk != nullptr) setChunkNow(chunk->bytes, chunk->size, chunk->since, chunk->order, NotesBefore::MayPlayOn);
   // A program chosen before the latest chunk (this one, or one set on
   // another thread) is part of what the chunk replaced.
   if (program.program >= 0 && program.order > landedChunkOrder_.load(std::memory_order_acquire))
@@ -256,8 +260,8 @@ ProgramRecord LumoBrakV::recordFromChunk(const ParameterTable& table, const Prog
   return record;
 }
 
-void LumoBrakV::restoreChunk(const ProgramRecord& chunk) {
-  engineLink_.releaseAllVoices();
+void LumoBrakV::restoreChunk(const ProgramRecord& chunk, bool notesPlayOn) {
+  if (!notesPlayOn) engineLink_.releaseAllVoices();
   live_.setFreqEcoutValue(0);
   live_.record() = chunk;
   // The restored state is the sound; a program change still waiting from
@@ -267,8 +271,12 @@ void LumoBrakV::restoreChunk(const ProgramRecord& chunk) {
   midi_.chunkSet();
   applyProgram(0);
   // The new sound starts as in a fresh instance: nothing of the sound before
-  // (glides, free-running phases, the tracks' copies of the curves) lasts into it.
-  engineLink_.startNewSound();
+  // (glides, free-running phases, the tracks' copies of the curves) lasts
+  // into it. Notes that play on glide to it, as through a morph.
+  if (notesPlayOn)
+    engineLink_.settleSilentVoices();
+  else
+    engineLink_.startNewSound();
   motion_.startNewSound();
 }
 

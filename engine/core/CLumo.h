@@ -296,6 +296,10 @@ class CLumo : public IAutomationRecorderEvent {
     return units_.oscillators.banks[index < 0 ? 0 : index > 2 ? 2 : index];
   }
   const CFormantFilter& formantFilter() const { return units_.formant.unit; }
+  // The voices the filter and the amplifier take afresh at their next block
+  // (bit v: voice v): once rendered, a voice smooths its changes again.
+  uint32_t filterVoicesStartingAfresh() const { return units_.filter.unit.voicesStartingAfresh(); }
+  uint32_t amplifierVoicesStartingAfresh() const { return units_.amplifier.unit.voicesStartingAfresh(); }
   int voiceCount() const { return voiceCount_; }
   int keyboardMode() const { return keyboardMode_; }
   int heldCount() const { return heldCount_; }

@@ -1,7 +1,8 @@
 #pragma once
 // Releases of a host block that came after its note queue was full: kept
 // one per key (the first release counts, later ones of the same key change
-// nothing) and one all-notes-off, which makes the note-offs before it moot.
+// nothing), one all-notes-off and one all-sound-off, either of which makes
+// the note-offs before it moot.
 // Fixed storage: no allocation, no lock; audio thread only.
 //
 // Note-ons that find the queue full are dropped; releases never are, so no
@@ -13,10 +14,20 @@ class KeptReleases {
  public:
   static constexpr int kKeys = 128;
 
-  // note: the key (0..127), or -1 for all notes off.
+  static constexpr int kAllNotesOff = -1;
+  static constexpr int kAllSoundOff = -2;
+
+  // note: the key (0..127), kAllNotesOff or kAllSoundOff.
   void keep(int note, int channel, int frame) {
-    if (note < 0) {
+    if (note == kAllSoundOff) {
       clear();
+      allSoundOff_ = Release{true, channel, frame};
+      return;
+    }
+    if (note < 0) {
+      const Release soundOff = allSoundOff_;
+      clear();
+      allSoundOff_ = soundOff;
       allOff_ = Release{true, channel, frame};
       return;
     }
@@ -25,11 +36,11 @@ class KeptReleases {
     ++keyCount_;
   }
 
-  bool empty() const { return keyCount_ == 0 && !allOff_.held; }
+  bool empty() const { return keyCount_ == 0 && !allOff_.held && !allSoundOff_.held; }
 
   // Plays through play(note, channel) the releases whose frame is at most
   // `position` (every one when all is set): note-offs by rising key, then
-  // all-notes-off (note -1).
+  // all-notes-off, then all-sound-off.
   template <typename Play>
   void playDue(int position, bool all, Play&& play) {
     if (empty()) return;
@@ -42,7 +53,11 @@ class KeptReleases {
     }
     if (allOff_.held && (all || allOff_.frame <= position)) {
       allOff_.held = false;
-      play(-1, allOff_.channel);
+      play(kAllNotesOff, allOff_.channel);
+    }
+    if (allSoundOff_.held && (all || allSoundOff_.frame <= position)) {
+      allSoundOff_.held = false;
+      play(kAllSoundOff, allSoundOff_.channel);
     }
   }
 
@@ -50,6 +65,7 @@ class KeptReleases {
     for (Release& release : keys_) release.held = false;
     keyCount_ = 0;
     allOff_.held = false;
+    allSoundOff_.held = false;
   }
 
  private:
@@ -61,6 +77,7 @@ class KeptReleases {
   Release keys_[kKeys];
   int keyCount_ = 0;
   Release allOff_;
+  Release allSoundOff_;
 };
 
 }  // namespace lumo::plugin

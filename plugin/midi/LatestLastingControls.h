@@ -22,11 +22,19 @@ class LatestLastingControls {
   // and forgets them.
   template <typename Play>
   void replay(Play&& play) {
+    replay(play, [](const Message&) { return false; });
+  }
+  // The same, stopping before the first message `holdBack(message)` keeps:
+  // it and those after it stay kept. True when none is left.
+  template <typename Play, typename HoldBack>
+  bool replay(Play&& play, HoldBack&& holdBack) {
     for (Kept& kept : kept_) {
       if (!kept.held) continue;
+      if (holdBack(kept.message)) return false;
       kept.held = false;
       play(kept.message);
     }
+    return true;
   }
 
  private:

@@ -25,14 +25,16 @@ void MidiInput::queueNoteEvent(int note, int velocity, int channel, int frame) {
   notes_.queue(note, velocity, channel, frame);
 }
 
-void MidiInput::processEvents(VstEvents* events, bool soundAwaited) {
+void MidiInput::processEvents(VstEvents* events, const SoundRequests& hostSounds) {
   if (events == nullptr) return;
+  hostSounds_ = hostSounds;
   ProcessLockImpl::AudioSection section(program_.processLock());
   const RecordLock record = program_.lockRecord();
   const bool ownsRecord = section.entered() && record;
   if (ownsRecord) catchUpWithPutOffWork();
-  // What waited for a sound now in place comes before what follows it.
-  if (!soundAwaited && awaitsSound()) playWhatAwaitedTheSound(ownsRecord);
+  // Behind a sound still to land, and behind what waited for one and is
+  // still to play, every message waits its turn.
+  bool waiting = !awaitingSound_.empty() || soundAwaited();
   VstEvent* const* slots = eventSlots(*events);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* event = slots[i];
@@ -61,11 +63,13 @@ void MidiInput::processEvents(VstEvents* events, bool soundAwaited) {
     }
     // After a sound still to land the message waits for it, and the MIDI
     // channel that sound listens on filters it then.
-    if (soundAwaited) {
+    if (waiting) {
       awaitingSound_.keep({status, static_cast<unsigned char>(data1), static_cast<unsigned char>(data2), frame});
       continue;
     }
     takeChannelMessage(status, data1, data2, frame, ownsRecord);
+    // A program change or bank select may have asked for a sound.
+    if ((status & 0xF0) != 0x80 && (status & 0xF0) != 0x90) waiting = soundAwaited();
   }
 }
 
@@ -80,10 +84,88 @@ void MidiInput::takeChannelMessage(unsigned char status, int data1, int data2, i
     holdBackMidiMessage(kind, channel, data1, data2, frame);
 }
 
-void MidiInput::playWhatAwaitedTheSound(bool ownsRecord) {
-  awaitingSound_.replay([&](unsigned char status, int data1, int data2, int frame) {
-    takeChannelMessage(status, data1, data2, frame, ownsRecord);
-  });
+bool MidiInput::isSelection(unsigned char status, int data1) {
+  const int kind = status & 0xF0;
+  return kind == 0xC0 || (kind == 0xB0 && (data1 == 0 || data1 == 32));
+}
+
+bool MidiInput::soundAwaited() const {
+  if (selectionHeldBack_) return true;
+  if (hostSounds_.pending() && hostSounds_.asked > hostSoundsPlayedOn_) return true;
+  const SoundRequests positions = presets_.positionRequests();
+  return positions.pending() && positions.asked > positionsPlayedOn_;
+}
+
+void MidiInput::stopWaiting() {
+  hostSoundsPlayedOn_ = hostSounds_.asked;
+  positionsPlayedOn_ = presets_.positionRequests().asked;
+  selectionHeldBack_ = false;
+  // The notes before the sound end now; the sound that lands later leaves
+  // the notes after it sounding (a chunk still to land would release them).
+  if (releaseOwed_ || hostSounds_.pending()) releaseWhatCameBefore();
+  link_.setNotesPlayOn(true);
+}
+
+void MidiInput::releaseWhatCameBefore() {
+  releaseOwed_ = false;
+  link_.releaseAllVoices();
+  // Notes queued before the program change never sound: they came before it.
+  notes_.clear();
+}
+
+void MidiInput::playWhatAwaitedTheSound(int32_t frames, const SoundRequests& hostSounds, bool ownsRecord) {
+  hostSounds_ = hostSounds;
+  bool awaited = soundAwaited();
+  // Sounds landing from now on release the notes before them, unless MIDI
+  // still plays on behind one it stopped waiting for.
+  if (link_.notesPlayOn()) {
+    const SoundRequests positions = presets_.positionRequests();
+    const bool playedOnStillToLand =
+        hostSounds_.landed < hostSoundsPlayedOn_ || positions.landed < positionsPlayedOn_;
+    if (awaited || !playedOnStillToLand) link_.setNotesPlayOn(false);
+  }
+  if (awaited && !awaitingSound_.empty()) {
+    const double waited = double(awaitingSound_.blockStart() - awaitingSound_.firstKeptTime());
+    if (waited * double(link_.inverseSampleRate()) >= kLongestWaitSeconds) {
+      stopWaiting();
+      awaited = false;
+    }
+  }
+  if (awaited) return;
+  if (releaseOwed_) releaseWhatCameBefore();
+  // Played on behind a sound the host set that is still to land: a program
+  // change or bank select after it waits on for it, as the worker would
+  // otherwise carry it out first.
+  const bool hostSoundToLand = hostSounds_.landed < hostSoundsPlayedOn_;
+  awaitingSound_.replay(
+      frames,
+      [&](unsigned char status, int data1, int data2, int frame) {
+        takeChannelMessage(status, data1, data2, frame, ownsRecord);
+      },
+      [&] { return soundAwaited(); },
+      [&](unsigned char status, unsigned char data1) { return hostSoundToLand && isSelection(status, data1); });
+}
+
+bool MidiInput::playWhatAwaitedTheSoundNow(const SoundRequests& hostSounds) {
+  hostSounds_ = hostSounds;
+  // Another thread replacing the sound holds the engine: a moment later.
+  ProcessLockImpl::AudioSection section(program_.processLock());
+  if (!section.entered()) return false;
+  const RecordLock record = program_.lockRecord();
+  const bool ownsRecord = bool(record);
+  // A selection held back plays where the record is this thread's.
+  if (ownsRecord) catchUpWithPutOffWork();
+  if (soundAwaited()) return false;
+  if (releaseOwed_) releaseWhatCameBefore();
+  awaitingSound_.replay(
+      MidiAwaitingSound::kWholeBlock,
+      [&](unsigned char status, int data1, int data2, int frame) {
+        takeChannelMessage(status, data1, data2, frame, ownsRecord);
+      },
+      [&] { return soundAwaited(); });
+  // A program change it played asks for another sound: this thread waits
+  // for it too, and plays what follows it then.
+  return awaitingSound_.nothingKept() && !soundAwaited();
 }
 
 void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame) {
@@ -96,7 +178,11 @@ void MidiInput::dispatchMidiMessage(int kind, int channel, int data1, int data2,
         break;
       }
       if (data1 >= 123) {
-        queueNoteEvent(-1, 0, channel, frame);
+        queueNoteEvent(NoteQueue::kAllNotesOff, 0, channel, frame);
+        break;
+      }
+      if (data1 == 120) {
+        queueNoteEvent(NoteQueue::kAllSoundOff, 0, channel, frame);
         break;
       }
       midiActivity_ = 1;
@@ -132,8 +218,8 @@ void MidiInput::holdBackMidiMessage(int kind, int channel, int data1, int data2,
     dispatchMidiMessage(kind, channel, data1, data2, frame);
     return;
   }
-  if (kind == 0xB0 && data1 >= 123) {
-    queueNoteEvent(-1, 0, channel, frame);
+  if (kind == 0xB0 && (data1 >= 123 || data1 == 120)) {
+    queueNoteEvent(data1 == 120 ? NoteQueue::kAllSoundOff : NoteQueue::kAllNotesOff, 0, channel, frame);
     return;
   }
   // The clock is timed as it comes; only the tempo's settings wait.
@@ -141,16 +227,18 @@ void MidiInput::holdBackMidiMessage(int kind, int channel, int data1, int data2,
     handleMidiClock();
     return;
   }
+  // What follows a program change or bank select waits for the sound it asks for.
+  if (isSelection(static_cast<unsigned char>(kind), data1)) selectionHeldBack_ = true;
   heldBack_.hold(HeldBackMidi::Message{kind, channel, data1, data2, chunksSet_.load(std::memory_order_acquire)});
 }
 
 void MidiInput::replayHeldBackMessages() {
+  selectionHeldBack_ = false;
   const unsigned chunksSet = chunksSet_.load(std::memory_order_acquire);
   heldBack_.replay([this, chunksSet](const HeldBackMidi::Message& message) {
     // A chunk the host set since then wins over a program or bank selection
     // that came before it.
-    const bool selection =
-        message.kind == 0xC0 || (message.kind == 0xB0 && (message.data1 == 0 || message.data1 == 32));
+    const bool selection = isSelection(static_cast<unsigned char>(message.kind), message.data1);
     if (selection && message.chunksSetBefore != chunksSet) return;
     dispatchMidiMessage(message.kind, message.channel, message.data1, message.data2, 0);
   });
@@ -183,10 +271,18 @@ void MidiInput::handleProgramChange(int program) {
   const int count = presets_.cachedPresetCount();
   if (count <= 0) return;  // an empty sub-bank has nothing to select
   const float step = 1.0f / float(count);
-  // The same program again changes nothing, and nothing waits to be loaded.
-  if (program_.getParameter(PRESET_POSITION) == float(program) * step) return;
+  // A program past the last preset asks for the last.
+  const int chosen = std::min(program, count - 1);
+  // The same program again changes nothing, and nothing waits to be
+  // loaded, whichever way the position was written (a program change writes
+  // program * step, a load index / count: not always the same float).
+  const float position = program_.getParameter(PRESET_POSITION);
+  if (position == float(chosen) * step || position == float(chosen) / float(count)) return;
+  const uint64_t asked = presets_.positionRequests().asked;
   presets_.markProgramChangePending();
-  program_.setParameter(PRESET_POSITION, program < count ? float(program) * step : float(count - 1) * step);
+  program_.setParameter(PRESET_POSITION, float(chosen) * step);
+  // Handed to the worker: the notes before it end as its preset lands.
+  if (presets_.positionRequests().asked != asked) releaseOwed_ = true;
   if (auto* edit = program_.editor()) edit->presetChanged();
 }
 
@@ -219,9 +315,11 @@ void MidiInput::resendTempoParameters() {
   // threads posted before (a program just loaded, still at the old tempo)
   // must land first, or it would undo the new tempo at the next block.
   if (threads_.mayCallEngineDirectly()) link_.engine().applyPostedRequests();
-  program_.setParameter(ARP_SYNC, program_.getParameter(ARP_SYNC));
-  program_.setParameter(SYNC_DELAI, program_.getParameter(SYNC_DELAI));
-  program_.setParameter(LFO_SYNC, program_.getParameter(LFO_SYNC));
+  // Re-sent as the record holds them, no setting of their own: a sound that
+  // lands later (a chunk still to come) keeps its own switches.
+  program_.resendParameter(ARP_SYNC);
+  program_.resendParameter(SYNC_DELAI);
+  program_.resendParameter(LFO_SYNC);
 }
 
 void MidiInput::handleMidiController(int number, int value) {
@@ -286,6 +384,17 @@ void MidiInput::onNoteEvent(int note, int velocity, int channel) {
     else
       edit->noteOff(note);
   }
+}
+
+void MidiInput::playQueuedNote(int note, int velocity, int channel) {
+  if (note != NoteQueue::kAllSoundOff) {
+    onNoteEvent(note, velocity, channel);
+    return;
+  }
+  // All sound off: every note ends as all notes off ends it, and every
+  // voice falls silent at once, with nothing of it left ringing.
+  onNoteEvent(NoteQueue::kAllNotesOff, 0, channel);
+  link_.releaseAllVoices();
 }
 
 void MidiInput::countRenderedBlocks(int64_t rendered) {

@@ -38,17 +38,31 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // While another thread rewrites the program record (a preset load) or
   // owns it for a moment (a parameter set from the editor), the messages
   // that read or write the record are held back for a later callback.
-  // While a sound the host set on its audio thread is still to land
-  // (`soundAwaited`), every message but the clock waits for it
-  // (MidiAwaitingSound.h).
-  void processEvents(VstEvents* events, bool soundAwaited);
+  // While a new sound is still to land, every message but the clock waits
+  // for it and then plays with its timing (MidiAwaitingSound.h): a sound the
+  // host set on its audio thread (`hostSounds`, the host's requests noted
+  // and carried out) or a program change or bank select of the MIDI itself,
+  // handed to the preset worker. The notes sounding before a program change
+  // are released as its preset lands; those after it sound with it.
+  void processEvents(VstEvents* events, const SoundRequests& hostSounds);
   // ---- The render (audio thread) ----
-  // The MIDI that waited for a sound now in place, before this block's
-  // notes play; `ownsRecord`: the callback owns the program record.
-  bool awaitsSound() const { return !awaitingSound_.empty(); }
-  void playWhatAwaitedTheSound(bool ownsRecord);
-  // The host block has rendered (or was left silent).
-  void blockEnded() { awaitingSound_.blockEnded(); }
+  // MIDI waits for a sound, or what it waited for is still to play.
+  bool hasAwaitedWork() const {
+    return !awaitingSound_.empty() || releaseOwed_ || selectionHeldBack_ || link_.notesPlayOn();
+  }
+  // Before a block of `frames` renders: once the sound is in place (or MIDI
+  // has waited for it as long as a player waits), the notes before it are
+  // released and the MIDI that waited plays, what is due in this block at
+  // its frames. `ownsRecord`: the callback owns the program record.
+  void playWhatAwaitedTheSound(int32_t frames, const SoundRequests& hostSounds, bool ownsRecord);
+  // Where the host renders offline and the sound has landed before the
+  // block: what waited plays in the block to come, from its own frames.
+  // False when a sound is still awaited (another program change played).
+  bool playWhatAwaitedTheSoundNow(const SoundRequests& hostSounds);
+  // The host block of `frames` has rendered (or was left silent).
+  void blockEnded(int32_t frames) { awaitingSound_.blockEnded(frames); }
+  // How long MIDI waits for a new sound at most before it plays on the sound in place.
+  static constexpr double kLongestWaitSeconds = 0.03;
 
   NoteQueue& notes() { return notes_; }
   // What the audio thread put off while another thread owned the record:
@@ -69,6 +83,9 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // ---- Anywhere ----
   // A note from the queue or the on-screen keyboard; velocity 0 releases.
   void onNoteEvent(int note, int velocity, int channel);
+  // An entry of the note queue reaching the sound (audio thread): a note, a
+  // release, all notes off or all sound off (every voice silent at once).
+  void playQueuedNote(int note, int velocity, int channel);
   void handleMidiController(int number, int value);
   // MIDI or a chunk: a chunk the host set wins over a program or bank
   // selection held back before it.
@@ -88,6 +105,15 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // One channel message (status, data) as it reaches the sound: filtered
   // by channel, then applied or, without the record, held back.
   void takeChannelMessage(unsigned char status, int data1, int data2, int frame, bool ownsRecord);
+  // A sound MIDI waits for is not in place, with the host's requests as last told.
+  bool soundAwaited() const;
+  // A program change or bank select (a kept message's status and first data byte).
+  static bool isSelection(unsigned char status, int data1);
+  // MIDI has waited longer than a player waits: it plays on the sound in
+  // place from now on, the notes before the awaited sound released now.
+  void stopWaiting();
+  // The notes before a landed program change end, with what was queued before it.
+  void releaseWhatCameBefore();
   // One MIDI message of a host block (its kind: the status's high nibble,
   // or 0xF8 for a clock tick) reaching the sound.
   void dispatchMidiMessage(int kind, int channel, int data1, int data2, int frame);
@@ -116,8 +142,17 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   // MIDI that reached the audio thread while another thread owned the
   // record, and work it put off then. Audio thread only.
   HeldBackMidi heldBack_;
-  // MIDI sent after a sound the host set on its audio thread, until it lands. Audio thread only.
+  // MIDI sent after a new sound, until it lands and has played. Audio thread only.
   MidiAwaitingSound awaitingSound_;
+  // The host's requests for a sound as last told (audio thread).
+  SoundRequests hostSounds_;
+  // A program change or bank select held back: what follows waits for it.
+  bool selectionHeldBack_ = false;
+  // A program change went to the worker: the notes before it end as its preset lands.
+  bool releaseOwed_ = false;
+  // The requests MIDI stopped waiting for (those counted up to these).
+  uint64_t hostSoundsPlayedOn_ = 0;
+  uint64_t positionsPlayedOn_ = 0;
   bool curvesRefreshPending_ = false;
   bool tempoResendPending_ = false;
   // Chunks set by the host so far: a selection held back before one is dropped.

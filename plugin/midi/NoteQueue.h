@@ -13,8 +13,10 @@ namespace lumo::plugin {
 class NoteQueue {
  public:
   static constexpr int kLength = 128;
+  static constexpr int kAllNotesOff = KeptReleases::kAllNotesOff;
+  static constexpr int kAllSoundOff = KeptReleases::kAllSoundOff;
 
-  // note -1: all notes off; velocity 0: a release.
+  // note kAllNotesOff or kAllSoundOff: every note ends; velocity 0: a release.
   static bool isRelease(int note, int velocity) { return note < 0 || velocity <= 0; }
 
   void queue(int note, int velocity, int channel, int frame) {

@@ -140,8 +140,13 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   int32_t loadPresetText();
   // The same for a load asked for when `chunksSet` chunks had been set (a
   // chunk set since then wins) and the values set so far had the stamp
-  // `since` (those set later win over the preset).
-  int32_t loadPresetText(uint64_t chunksSet, uint64_t since);
+  // `since` (those set later win over the preset). A MIDI program change's
+  // load lets the notes sound on until the preset takes their place, and
+  // releases them then, unless the MIDI after it plays on already, having
+  // waited for it longer than a player waits (EngineLink::notesPlayOn): those
+  // notes are the player's, and sounding voices keep sounding.
+  enum class AskedBy { Anyone, ProgramChange };
+  int32_t loadPresetText(uint64_t chunksSet, uint64_t since, AskedBy askedBy = AskedBy::Anyone);
   // Parameters 120-122 (bank, sub-bank, preset position). On the audio thread
   // the work is handed to the preset worker; elsewhere it is done at once.
   void onPresetPositionParameter(int index, float value) override;
@@ -160,6 +165,7 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
     programChangePending_.store(1, std::memory_order_release);
   }
   bool programChangePending() const { return programChangePending_.load() != 0; }
+  SoundRequests positionRequests() const override { return {worker_.positionsAsked(), worker_.positionsDone()}; }
   // Preset-position work done on the calling thread / handed to the worker.
   int presetPositionsAppliedDirectly() const { return presetPositionsDirect_.load(); }
   int presetPositionsAppliedByWorker() const { return presetPositionsDeferred_.load(); }
@@ -274,8 +280,10 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // locked is waited for kLoadWait at most; then the lists name the preset).
   enum class TakeUpOthers { No, Yes };
   static constexpr std::chrono::milliseconds kLoadWait = lumo::presets::CrossProcessLock::kStartWait;
+  // The notes sounding are stopped as the read begins, unless `askedBy` is
+  // a program change (its load releases them as the preset takes their place).
   bool readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
-                            TakeUpOthers takeUpOthers = TakeUpOthers::Yes);
+                            TakeUpOthers takeUpOthers = TakeUpOthers::Yes, AskedBy askedBy = AskedBy::Anyone);
   // The preset read without the tree taken up becomes the session's, with
   // the names of its own folders (`names`: bank, sub-bank, preset).
   void takeEntryAsRead(const std::array<std::string, 3>& names, const lumo::presets::EntryIdentity& folders);

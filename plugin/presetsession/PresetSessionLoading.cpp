@@ -141,7 +141,7 @@ void PresetSession::applyPresetPosition(int index, float value) {
     worker_.request(PRESET_POSITION);
     return;
   }
-  loadPresetText(chunksAtChange, settingAtChange);
+  loadPresetText(chunksAtChange, settingAtChange, AskedBy::ProgramChange);
 }
 
 // ---- loading ----
@@ -181,10 +181,10 @@ void PresetSession::copyLibraryNamesToCurrent() {
 }
 
 bool PresetSession::readPresetAtPosition(ProgramRecord& loaded, int32_t& loadedFreqEcout,
-                                         TakeUpOthers takeUpOthers) {
+                                         TakeUpOthers takeUpOthers, AskedBy askedBy) {
   BankLibrary* lib = library();
   if (lib == nullptr || !program_.hasRecord()) return false;
-  stopNotesBeforeLoad();
+  if (askedBy != AskedBy::ProgramChange) stopNotesBeforeLoad();
   const int32_t before[6] = {bankIndex_, subBankIndex_, presetIndex_, bankCountCache_, subBankCountCache_,
                              presetCountCache_};
   // Without a file the instance stays as it is, sound and position: the
@@ -305,13 +305,13 @@ int32_t PresetSession::loadPresetText() {
   return loadPresetText(chunksSet_.load(std::memory_order_acquire), callSince_);
 }
 
-int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since) {
+int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since, AskedBy askedBy) {
   const LibraryLock libraryLock;
   // A chunk the host set since the load was asked for wins: the load then
   // keeps out; values set since then come after the preset.
   ProgramRecord loaded;
   int32_t loadedFreqEcout = 0;
-  if (!readPresetAtPosition(loaded, loadedFreqEcout)) return 1;
+  if (!readPresetAtPosition(loaded, loadedFreqEcout, TakeUpOthers::Yes, askedBy)) return 1;
   // The file is read and the memory of the effects it switches on is made:
   // the record changes owner only for its replacement.
   const LiveProgram::PreparedLines lines(program_, loaded);
@@ -320,9 +320,16 @@ int32_t PresetSession::loadPresetText(uint64_t chunksBefore, uint64_t since) {
     if (chunksSet_.load(std::memory_order_acquire) != chunksBefore) return 1;
     adoptLoadedPreset(loaded, loadedFreqEcout);
     host_.setProgram(0);
-    // The notes were let go as the load began: the preset starts as a chunk
-    // does, as in a fresh instance.
-    link_.startNewSound();
+    if (askedBy == AskedBy::ProgramChange && link_.notesPlayOn()) {
+      // The player's notes after the program change sound already: they
+      // glide to the preset, and silent voices start their next note on it.
+      link_.settleSilentVoices();
+    } else {
+      // The notes were let go as the load began, or (a program change's) are
+      // now: the preset starts as a chunk does, as in a fresh instance.
+      if (askedBy == AskedBy::ProgramChange) link_.releaseAllVoices();
+      link_.startNewSound();
+    }
   }
   host_.updateDisplay();
   return 0;

@@ -89,6 +89,14 @@ class EngineLink {
   // voices that sound nothing take it at once (CLumo::settleSilentVoices),
   // in order after the sound's messages.
   void settleSilentVoices();
+  // MIDI that waited for a new sound (a chunk, a program change's preset)
+  // longer than a player waits plays on the sound in place, the notes before
+  // that sound released as it began to play: the sound that lands later
+  // releases nothing and leaves the voices that sound as they are. Set and
+  // cleared by the audio thread, read where the sound lands (no render runs
+  // meanwhile).
+  bool notesPlayOn() const { return notesPlayOn_.load(std::memory_order_acquire); }
+  void setNotesPlayOn(bool on) { notesPlayOn_.store(on, std::memory_order_release); }
   // Asked every callback and nearly always unset: a plain load tells, without
   // the locked exchange (a request set meanwhile is taken by the next callback).
   bool takeAllNotesOffRequest() {
@@ -125,6 +133,7 @@ class EngineLink {
   // Set by other threads, done by the next audio callback.
   std::atomic<bool> allNotesOffRequested_{false};
   std::atomic<bool> catchUpRequested_{false};
+  std::atomic<bool> notesPlayOn_{false};
   std::atomic<uint64_t> catchUps_{0};
   CLumo engine_;
 };

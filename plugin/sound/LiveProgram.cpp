@@ -274,6 +274,11 @@ const char* LiveProgram::formatParameterValue(int index) {
   return displayText_;
 }
 
+void LiveProgram::resendParameter(int index) {
+  if (!record_ || index < 0 || index >= kValueCount || !ownedByThisThread()) return;
+  setParameter(index, parameterTable_.getValue(index, *record_), Origin::Resend);
+}
+
 void LiveProgram::resendProgram() {
   for (int index = 0; index < kHostParameterCount; ++index) setParameter(index, getParameter(index), Origin::Resend);
   dispatch_.setRepushing(true);

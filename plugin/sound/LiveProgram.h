@@ -110,6 +110,11 @@ class LiveProgram {
   float getParameter(int index);
   // Display text of a parameter of the record (the editor's thread), valid until the next call.
   const char* formatParameterValue(int index);
+  // A value of the record re-sent as it is (its conversion reads something
+  // else that changed, such as the tempo): no setting of its own, so a sound
+  // that replaces the record later keeps its own value. Only where this
+  // thread owns the record; elsewhere nothing is sent.
+  void resendParameter(int index);
   // Every parameter re-sent from the record, as one program: the host's
   // (0-47), then the internal ones.
   void resendProgram();

@@ -43,6 +43,8 @@ void PresetPositionWorker::stop() {
   if (thread_.joinable()) thread_.join();
   started_ = false;
   pending_ = 0;
+  // Nothing is performed from now on: no one waits for it.
+  positionsDone_.store(positionsAsked_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 void PresetPositionWorker::request(int index) {
@@ -51,6 +53,8 @@ void PresetPositionWorker::request(int index) {
   // Mark busy before the bit shows, so idle() never sees a gap.
   busy_.store(true, std::memory_order_release);
   pending_.fetch_or(1u << bit, std::memory_order_acq_rel);
+  // Counted once its bit is set: a round that reads the count performs it.
+  positionsAsked_.fetch_add(1, std::memory_order_acq_rel);
   sem_post(&wake_);
 }
 
@@ -94,9 +98,11 @@ void PresetPositionWorker::run() {
     busy_.store(true, std::memory_order_release);
     // Several requests between two wake-ups are performed once each, bank
     // before sub-bank before preset, as the position is refined in that order.
+    positionsBeingDone_ = positionsAsked_.load(std::memory_order_acquire);
     const uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
     for (int bit = 0; bit < kIndexCount && !stopping_; ++bit)
       if (bits & (1u << bit)) perform_(kFirstIndex + bit);
+    if (!stopping_) positionsDone_.store(positionsBeingDone_, std::memory_order_release);
     // The host's later word: a chunk it set wins over a load MIDI asked for.
     if ((bits & kHostCallsBit) && !stopping_) hostCalls_();
     if ((bits & kNamesBit) && !stopping_) names_();

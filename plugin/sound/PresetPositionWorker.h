@@ -45,6 +45,15 @@ class PresetPositionWorker {
   // Real-time safe: asks for one call of `hostCalls` (and of `afterwards`).
   void requestHostCalls();
 
+  // Position requests made so far (each request() that woke the worker),
+  // and how many of them were performed (the count as the worker began the
+  // round that performed them): a request is carried out once done reaches
+  // the count it made. Any thread.
+  uint64_t positionsAsked() const { return positionsAsked_.load(std::memory_order_acquire); }
+  uint64_t positionsDone() const { return positionsDone_.load(std::memory_order_acquire); }
+  // The count of the requests the round under way performs (the worker's thread).
+  uint64_t positionsBeingDone() const { return positionsBeingDone_; }
+
   // True when nothing is pending or being performed.
   bool idle() const;
   // Waits (polling) until idle or until `milliseconds` passed; tests use it.
@@ -64,6 +73,9 @@ class PresetPositionWorker {
   std::thread thread_;
   // bit i = parameter 120 + i; bit 3 = service; bit 4 = names; bit 5 = host calls
   std::atomic<uint32_t> pending_{0};
+  std::atomic<uint64_t> positionsAsked_{0};
+  std::atomic<uint64_t> positionsDone_{0};
+  uint64_t positionsBeingDone_ = 0;  // the worker's
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
   bool started_ = false;

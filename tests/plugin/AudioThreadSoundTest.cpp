@@ -26,6 +26,7 @@
 #include "plugin/model/ProgramRecord.h"
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
+#include "tests/plugin/AudioThreadSoundFixture.h"
 #include "tests/plugin/RenderingHost.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/TestDataFolder.h"
@@ -36,104 +37,7 @@ using lumo::testing::RenderingHost;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr float kSoundRate = 48000.0f;
-constexpr VstInt32 kSoundBlock = 128;
-// Far beyond what any step here takes, even under a sanitizer on a busy machine.
-constexpr auto kLongest = std::chrono::seconds(20);
-// Presets 0-3 of the first sub-bank: cutoff 0.30, 0.31, 0.32, 0.33.
-constexpr int kPresets = 4;
-float cutoffOfPreset(int preset) { return 0.30f + 0.01f * float(preset); }
-constexpr float kChunkCutoff = 0.25f;
-
-// SetAt the host sets its chunk: between two blocks on its real-time audio
-// thread, or from inside a block (its answer to audioMasterGetTime).
-enum class SetAt { BetweenBlocks, InsideABlock };
-const char* nameOf(SetAt where) {
-  return where == SetAt::BetweenBlocks ? "between blocks on a real-time thread" : "inside a block";
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-  for (const auto until = Clock::now() + kLongest; !condition();) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-class AudioThreadSound : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RenderingHost::reset();
-    // Real-time scheduling for a thread of this process (root, or a real-time limit).
-    std::thread([&] { realTime = lumo::testing::scheduleInRealTime(); }).join();
-    tree.addBank(0, "Keys", true);
-    tree.addSubBank(0, 0, "Bass");
-    for (int preset = 0; preset < kPresets; ++preset)
-      tree.addPreset(0, 0, preset, "Bass" + std::to_string(preset),
-                     "CUT_OFF " + std::to_string(cutoffOfPreset(preset)) + "\nEMPHASIS 0.2\n");
-  }
-  void TearDown() override { RenderingHost::reset(); }
-
-  // A fresh instance on this thread, resumed, on preset 0.
-  std::unique_ptr<LumoBrakV> started() {
-    auto plugin = RenderingHost::make();
-    if (plugin == nullptr) return plugin;
-    HostCalls(*plugin).start(kSoundRate, kSoundBlock);
-    EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
-    EXPECT_TRUE(plugin->waitForPresetWorker(20000));
-    HostCalls(*plugin).render(kSoundBlock);
-    return plugin;
-  }
-
-  // The chunk of a fresh instance on preset 0 with `values` set.
-  std::vector<unsigned char> chunkWith(const std::vector<std::pair<int, float>>& values) {
-    auto plugin = started();
-    if (plugin == nullptr) return {};
-    const HostCalls host(*plugin);
-    for (const auto& [index, value] : values) host.set(index, value);
-    return host.getChunk();
-  }
-
-  // Where the host can set its chunk on this system: between blocks only
-  // where a thread may be scheduled in real time (else a plain thread's
-  // chunk is set at once, which tells nothing here).
-  std::vector<SetAt> placesToSetAt() const {
-    if (realTime) return {SetAt::BetweenBlocks, SetAt::InsideABlock};
-    std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
-    return {SetAt::InsideABlock};
-  }
-
-  // Runs `calls` on the host's audio thread: a thread of its own,
-  // real-time scheduled; `calls` is given the way to set a chunk there.
-  void onTheAudioThread(SetAt where, const HostCalls& host,
-                        const std::function<void(const std::function<void(std::vector<unsigned char>)>&)>& calls) {
-    const auto setChunk = [&](std::vector<unsigned char> bytes) {
-      if (where == SetAt::BetweenBlocks) {
-        host.setChunk(std::move(bytes));
-        return;
-      }
-      bool set = false;
-      RenderingHost::duringTimeRequest = [&] {
-        host.setChunk(bytes);
-        set = true;
-      };
-      host.render(kSoundBlock);
-      EXPECT_TRUE(set) << "the plug-in asked no time in its render";
-    };
-    std::thread([&] {
-      lumo::testing::scheduleInRealTime();
-      host.render(kSoundBlock);  // a thread the host renders on
-      calls(setChunk);
-    }).join();
-  }
-
-  lumo::testing::TestDataFolder data;
-  lumo::testing::LibraryTree tree{data};
-  lumo::presets::RecordingUserDialogs dialogs;
-  lumo::presets::ScopedUserDialogs scoped{dialogs};
-  bool realTime = false;
-};
+using namespace lumo::testing::audio_thread_sound;
 
 // A note struck after the chunk, the chunk landing only once the note has
 // come (the sound's record is another thread's meanwhile, as while the
@@ -173,7 +77,7 @@ TEST_F(AudioThreadSound, ANoteStruckAfterAChunkSoundsWithItAndIsNotReleasedAsItL
   }
   ASSERT_GT(heard, 0.05f);
 
-  for (const SetAt where : placesToSetAt()) {
+  for (const SetAt where : placesToSetAt(true)) {
     SCOPED_TRACE(nameOf(where));
     auto plugin = started();
     ASSERT_NE(plugin, nullptr);
@@ -218,42 +122,45 @@ TEST_F(AudioThreadSound, ANoteStruckAfterAChunkSoundsWithItAndIsNotReleasedAsItL
 
 // With the worker busy (a program change's load waiting for the library,
 // which another thread holds), the audio thread sends program change 1,
-// sets a chunk, then sends program change 3: the sound ends as program 3.
+// sets a chunk, then sends program change 3: the sound ends as program 3,
+// also where the audio thread renders on for longer than MIDI waits for a
+// sound (80 ms) before the library is let go, and the MIDI plays on.
 TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
   const std::vector<unsigned char> chunk = chunkWith({{CUT_OFF, kChunkCutoff}});
   ASSERT_FALSE(chunk.empty());
-  for (const SetAt where : placesToSetAt()) {
-    SCOPED_TRACE(nameOf(where));
-    auto plugin = started();
-    ASSERT_NE(plugin, nullptr);
-    const HostCalls host(*plugin);
-    std::optional<lumo::presets::LibraryLock> library;
-    library.emplace();  // held by this thread, as by a save waiting for another process
-    bool loadWaited = false;
-    RenderingHost::processLevelAsked = 0;
-    onTheAudioThread(where, host, [&](const auto& setChunk) {
-      host.midi(0, 0xC0, 1);
-      host.render(kSoundBlock);
-      loadWaited = waitFor([] { return lumo::presets::LibraryLock::aBriefWaiterWaits(); });
-      setChunk(chunk);
-      host.midi(0, 0xC0, 3);
-      host.render(kSoundBlock);
-    });
-    library.reset();
-    ASSERT_TRUE(loadWaited) << "the first program change's load never waited for the library";
-    // Inside its render the host is not asked whether it renders offline:
-    // it waits for the plug-in there whatever it renders.
-    if (where == SetAt::InsideABlock) {
-      EXPECT_EQ(RenderingHost::processLevelAsked.load(), 0);
+  for (const SetAt where : placesToSetAt(true))
+    for (const int blocksAfter : {1, 30}) {
+      SCOPED_TRACE(std::string(nameOf(where)) + ", " + std::to_string(blocksAfter) + " blocks after it");
+      auto plugin = started();
+      ASSERT_NE(plugin, nullptr);
+      const HostCalls host(*plugin);
+      std::optional<lumo::presets::LibraryLock> library;
+      library.emplace();  // held by this thread, as by a save waiting for another process
+      bool loadWaited = false;
+      RenderingHost::processLevelAskedInRender = 0;
+      onTheAudioThread(where, host, [&](const auto& setChunk) {
+        host.midi(0, 0xC0, 1);
+        host.render(kSoundBlock);
+        loadWaited = waitFor([] { return lumo::presets::LibraryLock::aBriefWaiterWaits(); });
+        setChunk(chunk);
+        host.midi(0, 0xC0, 3);
+        for (int block = 0; block < blocksAfter; ++block) host.render(kSoundBlock);
+      });
+      library.reset();
+      ASSERT_TRUE(loadWaited) << "the first program change's load never waited for the library";
+      // Inside its render the host is not asked whether it renders offline:
+      // it waits for the plug-in there whatever it renders.
+      if (where == SetAt::InsideABlock) {
+        EXPECT_EQ(RenderingHost::processLevelAskedInRender.load(), 0);
+      }
+      // The worker and the blocks take what each left the other.
+      for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(plugin->waitForPresetWorker(20000));
+        host.render(kSoundBlock);
+      }
+      EXPECT_FLOAT_EQ(host.get(CUT_OFF), cutoffOfPreset(3)) << "program 3, not the chunk (" << kChunkCutoff << ")";
+      EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 3);
     }
-    // The worker and the blocks take what each left the other.
-    for (int round = 0; round < 5; ++round) {
-      ASSERT_TRUE(plugin->waitForPresetWorker(20000));
-      host.render(kSoundBlock);
-    }
-    EXPECT_FLOAT_EQ(host.get(CUT_OFF), cutoffOfPreset(3)) << "program 3, not the chunk (" << kChunkCutoff << ")";
-    EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 3);
-  }
 }
 
 // The host saves the state on its main thread right after setting a chunk
@@ -284,6 +191,8 @@ TEST_F(AudioThreadSound, AStateSavedAfterAChunkSetOnTheAudioThreadIsTheChunks) {
   const Case cases[] = {{"the worker idle", false, 15}, {"the worker busy with a load", true, 2}};
   for (const SetAt where : placesToSetAt()) {
     for (const Case& c : cases) {
+      // The busy worker's load is asked by MIDI, which a plain thread would wait for.
+      if (c.workerBusy && !realTime) continue;
       SCOPED_TRACE(std::string(nameOf(where)) + ", " + c.what);
       for (int round = 0; round < c.rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -26,6 +29,7 @@
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/plugin/RenderingHost.h"
 #include "tests/support/MidiEventList.h"
 
 namespace {
@@ -141,21 +145,31 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   // Either wait lasts at least a quarter of a second; a block renders in
   // far less, even under a sanitizer. A thread that waited would wait at
   // every program change, bank select or learn (30 of the 40 blocks); a
-  // loaded machine may hold up a block or two on its own.
-  std::vector<float> left(256), right(256);
-  float* outputs[] = {left.data(), right.data()};
+  // loaded machine may hold up a block or two on its own. The host's audio
+  // thread is scheduled in real time: a plain thread is an offline
+  // renderer's, which waits for the sound a program change asks for (it is
+  // left out where the system refuses real-time scheduling).
   int slowBlocks = 0;
-  for (int block = 0; block < 40; ++block) {
-    MidiEventList events;
-    if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));         // to be learnt
-    if (block % 4 == 1) events.add(0, 0xC0, static_cast<unsigned char>(1 + block / 4 % 2));  // program change
-    if (block % 4 == 2) events.add(0, 0xB0, 32, 0);                                          // bank select
-    const auto start = std::chrono::steady_clock::now();
-    plugin->processEvents(events.get());
-    plugin->processReplacing(nullptr, outputs, 256);
-    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
-  }
+  bool realTime = false;
+  std::thread audio([&] {
+    realTime = lumo::testing::scheduleInRealTime();
+    std::vector<float> left(256), right(256);
+    float* outputs[] = {left.data(), right.data()};
+    for (int block = 0; block < 40; ++block) {
+      MidiEventList events;
+      if (block % 4 == 0) events.add(0, 0xB0, 74, static_cast<unsigned char>(block));  // to be learnt
+      if (block % 4 == 1 && realTime)
+        events.add(0, 0xC0, static_cast<unsigned char>(1 + block / 4 % 2));  // program change
+      if (block % 4 == 2) events.add(0, 0xB0, 32, 0);                        // bank select
+      const auto start = std::chrono::steady_clock::now();
+      plugin->processEvents(events.get());
+      plugin->processReplacing(nullptr, outputs, 256);
+      if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
+    }
+  });
+  audio.join();
   EXPECT_LE(slowBlocks, 2);
+  if (!realTime) std::cout << "[ NOTE ] the system refuses real-time scheduling: no program change on a plain thread\n";
 
   // The editor's idle looks only briefly at the busy folder; the learnt
   // controller waits for a later idle.
@@ -164,7 +178,9 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
 
   other.letGo();
   ASSERT_TRUE(plugin->waitForPresetWorker(10000));
-  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the last program change";
+  if (realTime) {
+    EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the last program change";
+  }
   maps.applyPendingAssignments();
   EXPECT_EQ(maps.controllerTypeForParameter(EMPHASIS), ControlMap::kController);
   EXPECT_EQ(maps.controllerForParameter(EMPHASIS), 74);
@@ -217,6 +233,139 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
 
   other.letGo();
   EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
+}
+
+// The host's audio thread (real-time scheduled, 64 frames at 48 kHz, paced
+// as by a sound card) while another process holds the library's lock file,
+// so that a program change's load waits for it (a second at most). The MIDI
+// after the program change waits a moment, then plays on the sound in
+// place: a 127 ms note struck with it is heard while the load still waits,
+// as long as the same note without the program change. A note held from
+// before the program change ends as that MIDI plays; a note struck after it
+// and held is not ended by the preset that lands once the other process
+// lets go.
+TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnAndKeepsItsNotes) {
+  buildLibrary();
+  const char* const held = "VOLUME 0.8\nLEVEL_SUSTAIN_VCA 1\nTEMPS_ATTAQUE_VCA 0\nTEMPS_DECAY_VCA 0\n";
+  tree.addPreset(0, 0, 0, "Deep", held);
+  tree.addPreset(0, 0, 1, "Sub", std::string(held) + "CUT_OFF 0.3\n");
+  constexpr float kRate = 48000.0f;
+  constexpr VstInt32 kBlock = 64;
+  constexpr int kNoteFrames = int(0.127 * kRate);
+  const auto renderBlock = [&](LumoBrakV& plugin, std::vector<float>* into) {
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[] = {left.data(), right.data()};
+    plugin.processReplacing(nullptr, outputs, kBlock);
+    if (into != nullptr) into->insert(into->end(), left.begin(), left.end());
+  };
+  const auto send = [](LumoBrakV& plugin, const std::vector<std::array<int, 4>>& messages) {
+    MidiEventList events;
+    for (const auto& m : messages)
+      events.add(m[0], static_cast<unsigned char>(m[1]), static_cast<unsigned char>(m[2]), static_cast<unsigned char>(m[3]));
+    plugin.processEvents(events.get());
+  };
+  const auto span = [](const std::vector<float>& sound) {
+    float peak = 0.0f;
+    for (float sample : sound) peak = std::max(peak, std::fabs(sample));
+    int first = -1, last = -1;
+    for (std::size_t i = 0; i < sound.size(); ++i)
+      if (std::fabs(sound[i]) > 0.1f * peak) {
+        if (first < 0) first = int(i);
+        last = int(i);
+      }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  // The 127 ms note, with the program change (the library held by another
+  // process) or without.
+  const auto note = [&](bool programChange, std::vector<float>& sound) {
+    auto plugin = make();
+    plugin->setSampleRate(kRate);
+    plugin->resume();
+    EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
+    std::optional<LockHolder> other;
+    if (programChange) {
+      other.emplace(std::vector<std::string>{data.path() + "/Lumo V2/library.lock"});
+      EXPECT_TRUE(other->held());
+    }
+    const bool realTime = [&] {
+      bool scheduled = false;
+      std::thread([&] {
+        scheduled = lumo::testing::scheduleInRealTime();
+        if (!scheduled) return;
+        lumo::testing::SoundCardPace pace(kRate);
+        if (programChange)
+          send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 100}});
+        else
+          send(*plugin, {{0, 0x90, 60, 100}});
+        for (int block = 0; block * kBlock < int(0.4 * kRate); ++block) {
+          if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames)
+            send(*plugin, {{kNoteFrames - block * kBlock, 0x80, 60, 0}});
+          renderBlock(*plugin, &sound);
+          pace.played(kBlock);
+        }
+      }).join();
+      return scheduled;
+    }();
+    if (programChange) {
+      EXPECT_FALSE(plugin->waitForPresetWorker(0)) << "the load waited throughout";
+    }
+    return realTime;
+  };
+  {
+    std::vector<float> plain, kept;
+    if (!note(false, plain)) GTEST_SKIP() << "the system refuses real-time scheduling";
+    note(true, kept);
+    ASSERT_GT(span(plain), kNoteFrames / 2);
+    EXPECT_NEAR(span(kept), span(plain), 2 * 44) << "frames the note sounds";
+    std::cout << "[ figures  ] a 127 ms note behind a load waiting for another process: heard from "
+              << 1000.0 * double(std::find_if(kept.begin(), kept.end(), [](float x) { return std::fabs(x) > 1e-3f; }) -
+                                 kept.begin()) / kRate
+              << " ms, for " << 1000.0 * span(kept) / kRate << " ms\n";
+  }
+
+  // A note held before, one struck after and held through the landing.
+  auto plugin = make();
+  plugin->setSampleRate(kRate);
+  plugin->resume();
+  ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
+  LockHolder other({data.path() + "/Lumo V2/library.lock"});
+  ASSERT_TRUE(other.held());
+  std::vector<float> last;
+  bool loadWaited = false;
+  int heldWhileWaiting = -1;
+  std::thread([&] {
+    lumo::testing::scheduleInRealTime();
+    lumo::testing::SoundCardPace pace(kRate);
+    send(*plugin, {{0, 0x90, 48, 100}});
+    for (int block = 0; block < 10; ++block) {
+      renderBlock(*plugin, nullptr);
+      pace.played(kBlock);
+    }
+    send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 64, 100}});
+    for (int block = 0; block * kBlock < int(0.2 * kRate); ++block) {
+      renderBlock(*plugin, nullptr);
+      pace.played(kBlock);
+    }
+    heldWhileWaiting = plugin->engine().heldCount();
+    loadWaited = !plugin->waitForPresetWorker(0);
+    other.letGo();
+    for (int block = 0; block * kBlock < int(2.0 * kRate) && !plugin->waitForPresetWorker(0); ++block) {
+      renderBlock(*plugin, nullptr);
+      pace.played(kBlock);
+    }
+    for (int block = 0; block < 20; ++block) {
+      last.clear();
+      renderBlock(*plugin, &last);
+      pace.played(kBlock);
+    }
+  }).join();
+  ASSERT_TRUE(loadWaited);
+  EXPECT_EQ(heldWhileWaiting, 1) << "keys held while the load waits: the one struck after the program change";
+  EXPECT_EQ(current(*plugin), "Keys/Bass/Sub") << "the preset landed";
+  EXPECT_EQ(plugin->engine().heldCount(), 1) << "keys held once it landed";
+  float peak = 0.0f;
+  for (float sample : last) peak = std::max(peak, std::fabs(sample));
+  EXPECT_GT(peak, 0.01f) << "the note struck after the program change sounds on";
 }
 
 float volumeIn(const std::string& parameters) {

@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineVoice.h"
 #include "plugin/LumoBrakV.h"
+#include "plugin/model/ParameterIds.h"
 #include "plugin/model/ProgramRecord.h"
+#include "soundmap/PresetId.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/support/MidiEventList.h"
 
@@ -191,6 +194,179 @@ TEST_F(NewSound, AfterOtherNotesAChunkOrAPresetSoundsAsInAFreshInstance) {
     ASSERT_GT(peak, 0.5f);
     EXPECT_LE(difference, 1e-5f * peak) << "the largest difference from the fresh instance, of a peak of " << peak;
   }
+}
+
+// A note held while a block is left silent because another thread holds
+// the sound for a replacement that lets notes sound on (the sound map's
+// morph, a program the host sets): the note sounds on after it, as loud.
+TEST_F(NewSound, ANoteHeldThroughABlockLeftSilentForAReplacementSoundsOn) {
+  const ProgramRecord sound = withCutoffRow(0.5f);
+  struct Case {
+    const char* what;
+    std::function<void(LumoBrakV&)> replace;
+  };
+  const Case cases[] = {
+      {"the sound map's morph", [&](LumoBrakV& p) { p.soundMap().setCurrentProgram(sound); }},
+      {"a program the host sets", [](LumoBrakV& p) { p.setProgram(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewSoundPlayer player(make());
+    ProgramRecord copy = sound;
+    ASSERT_EQ(player.plugin().setChunk(&copy, VstInt32(sizeof copy), false), 0);
+    player.key(true);
+    player.render(20);
+    const float before = player.peak(1);  // held, past its onset
+    ASSERT_GT(before, 0.1f);
+    {
+      // The replacement under way on another thread: the audio is silent meanwhile.
+      const ProcessLockImpl::Scope replacing(player.plugin().liveProgram().processLock());
+      EXPECT_EQ(player.peak(1), 0.0f);
+    }
+    c.replace(player.plugin());
+    player.render(2);
+    EXPECT_EQ(player.plugin().engine().heldCount(), 1) << "the note is held";
+    EXPECT_GT(player.peak(2), 0.5f * before) << "the note sounds on";
+  }
+}
+
+// Every way the editor, the host's vendor call and the sound map load a
+// preset, from the preset before it in its sub-bank: the editor's preset
+// menu, its "Next" button, the vendor call that loads a preset of the
+// library, the sound map's load. A note held on the preset before ends as
+// the load begins; a note struck after it sounds as in a fresh instance
+// that loaded the preset, sample for sample.
+TEST_F(NewSound, EveryLoadEndsTheNotesBeforeItAndTheNoteAfterItSoundsAsInAFreshInstance) {
+  ProgramRecord before = withCutoffRow(0.3f);
+  before.ampSustain = 1.0f;
+  const ProgramRecord sound = withCutoffRow(0.7f);
+  Position first{}, second{};
+  {
+    auto saver = make();
+    ASSERT_EQ(saver->setChunk(&before, VstInt32(sizeof before), false), 0);
+    ASSERT_EQ(saver->presetSession().saveAsNewBank(), 0);
+    const lumo::plugin::PresetSession& session = saver->presetSession();
+    first = {session.currentBankIndex(), session.currentSubBankIndex(), session.currentPresetIndex()};
+    ProgramRecord copy = sound;
+    ASSERT_EQ(saver->setChunk(&copy, VstInt32(sizeof copy), false), 0);
+    ASSERT_EQ(saver->presetSession().saveAsNewPreset(first.bank, first.subBank), 0);
+    second = {session.currentBankIndex(), session.currentSubBankIndex(), session.currentPresetIndex()};
+  }
+  ASSERT_EQ(second.bank, first.bank);
+  ASSERT_EQ(second.subBank, first.subBank);
+  const int32_t id = packPresetId(second.bank, second.subBank, second.preset);
+  constexpr VstInt32 kMakerCall = ('C' << 24) | ('r' << 16) | ('v' << 8) | 'X';
+  constexpr float kLoadPresetAt = 13.0f;
+  struct Path {
+    const char* what;
+    std::function<void(LumoBrakV&)> load;
+  };
+  const Path paths[] = {
+      {"the editor's preset menu",
+       [&](LumoBrakV& p) { p.editorServices().selectPreset(second.bank, second.subBank, second.preset); }},
+      {"the editor's Next button", [&](LumoBrakV& p) { p.editorServices().selectPresetInSubBank(first.preset + 1); }},
+      {"the vendor call's load", [&](LumoBrakV& p) { p.vendorSpecific(kMakerCall, id, nullptr, kLoadPresetAt); }},
+      {"the sound map's load", [&](LumoBrakV& p) { p.soundMap().loadPresetAt(id); }},
+  };
+  // A fresh instance that loads the preset after as many silent blocks, and
+  // the note at once.
+  std::vector<float> fresh;
+  {
+    NewSoundPlayer player(make());
+    player.render(44);
+    ASSERT_EQ(player.plugin().presetSession().selectPreset(second.bank, second.subBank, second.preset), 0);
+    player.key(true);
+    fresh = player.render(10);
+  }
+  float peak = 0.0f;
+  for (float sample : fresh) peak = std::max(peak, std::fabs(sample));
+  ASSERT_GT(peak, 0.5f);
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    NewSoundPlayer player(make());
+    ASSERT_EQ(player.plugin().presetSession().selectPreset(first.bank, first.subBank, first.preset), 0);
+    lumo::testing::MidiEventList held;
+    held.add(0, 0x90, 48, 100);
+    player.plugin().processEvents(held.get());
+    player.render(44);  // 44 blocks of 512 frames: whole engine blocks, as in the fresh instance
+    ASSERT_EQ(player.plugin().engine().heldCount(), 1);
+    path.load(player.plugin());
+    player.key(true);
+    const std::vector<float> heard = player.render(10);
+    EXPECT_EQ(player.plugin().engine().heldCount(), 1) << "held: the note after the load, not the one before";
+    ASSERT_EQ(heard.size(), fresh.size());
+    float difference = 0.0f;
+    for (std::size_t i = 0; i < fresh.size(); ++i) difference = std::max(difference, std::fabs(heard[i] - fresh[i]));
+    EXPECT_LE(difference, 1e-5f * peak) << "the largest difference from the fresh instance, of a peak of " << peak;
+  }
+}
+
+// The first block of a new sound takes each voice at its values; from its
+// second block on, the filter smooths its cutoff and the amplifier glides
+// its modulation factor again, as they do for any sound: every voice that
+// has rendered is no longer taken afresh.
+TEST_F(NewSound, ItsVoicesSmoothAgainOnceTheyHaveRendered) {
+  const ProgramRecord sound = fixtureSound();
+  const Position preset = saveAsPreset(sound);
+  for (const Way way : {Way::Chunk, Way::Preset}) {
+    SCOPED_TRACE(nameOf(way));
+    NewSoundPlayer player(make());
+    apply(player, way, sound, preset);
+    player.key(true);
+    player.render(2);
+    const CLumo& engine = player.plugin().engine();
+    int sounding = 0;
+    for (int voice = 0; voice < 32; ++voice) {
+      if (engine.inspectVoice(voice).state != VOICE_ACTIVE) continue;
+      ++sounding;
+      EXPECT_EQ(engine.filterVoicesStartingAfresh() >> voice & 1u, 0u) << "the filter of voice " << voice;
+      EXPECT_EQ(engine.amplifierVoicesStartingAfresh() >> voice & 1u, 0u) << "the amplifier of voice " << voice;
+    }
+    EXPECT_GT(sounding, 0);
+  }
+}
+
+// A note held through the sound map's morph to a louder blend: the note
+// glides to its new level over a few milliseconds, as it does when the
+// host automates the volume; it does not jump to it.
+TEST_F(NewSound, ANoteHeldThroughAMorphGlidesToTheBlend) {
+  // One saw through a half-open filter, notes held at a steady level.
+  ProgramRecord quiet = *NewSoundPlayer(make()).plugin().currentRecord();
+  quiet.osc2On = quiet.osc3On = quiet.noiseOn = 0.0f;
+  quiet.osc1Wave = 0.5f;
+  quiet.cutoff = 0.45f;
+  quiet.emphasis = 0.2f;
+  quiet.contourAmount = 0.0f;
+  quiet.ampAttack = 0.0f;
+  quiet.ampSustain = 1.0f;
+  quiet.delayOn = quiet.chorusOn = quiet.formantFilterOn = 0.0f;
+  quiet.volume = 0.4f;
+  ProgramRecord loud = quiet;
+  loud.volume = 0.9f;
+  // The peak of each engine block (44 frames) of the host block after the change.
+  const auto afterTheChange = [&](const std::function<void(LumoBrakV&)>& change) {
+    NewSoundPlayer player(make());
+    EXPECT_EQ(player.plugin().setChunk(&quiet, VstInt32(sizeof quiet), false), 0);
+    player.key(true);
+    player.render(40);
+    change(player.plugin());
+    const std::vector<float> block = player.render(1);
+    std::vector<float> peaks;
+    for (int start = 0; start + 44 <= kNewSoundBlock; start += 44) {
+      float peak = 0.0f;
+      for (int i = start; i < start + 44; ++i) peak = std::max(peak, std::fabs(block[std::size_t(i)]));
+      peaks.push_back(peak);
+    }
+    return peaks;
+  };
+  const std::vector<float> automated = afterTheChange([](LumoBrakV& plugin) { plugin.setParameter(VOLUME, 0.9f); });
+  const std::vector<float> morphed = afterTheChange([&](LumoBrakV& plugin) { plugin.soundMap().setCurrentProgram(loud); });
+  ASSERT_EQ(morphed.size(), automated.size());
+  ASSERT_GT(automated.back(), 0.05f);
+  // The automation glides: its first engine block is well short of its last.
+  ASSERT_LT(automated.front(), 0.75f * automated.back());
+  for (std::size_t i = 0; i < morphed.size(); ++i)
+    EXPECT_NEAR(morphed[i], automated[i], 0.05f * automated.back()) << "engine block " << i << " after the morph";
 }
 
 }  // namespace

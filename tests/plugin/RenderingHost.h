@@ -12,11 +12,14 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/VstPluginEntry.h"
@@ -26,9 +29,12 @@
 namespace lumo::testing {
 
 struct RenderingHost {
-  // The answer to audioMasterGetCurrentProcessLevel, and how often it was asked.
+  // The answer to audioMasterGetCurrentProcessLevel, how often it was
+  // asked, and how often inside a render (HostCalls::render).
   static inline std::atomic<VstInt32> processLevel{kVstProcessLevelUnknown};
   static inline std::atomic<int> processLevelAsked{0};
+  static inline std::atomic<int> processLevelAskedInRender{0};
+  static inline std::atomic<bool> rendering{false};
   // Run inside audioMasterGetTime (on the thread that renders), once each time it is set.
   static inline std::function<void()> duringTimeRequest;
   // audioMasterAutomate calls.
@@ -37,6 +43,7 @@ struct RenderingHost {
   static void reset() {
     processLevel = kVstProcessLevelUnknown;
     processLevelAsked = 0;
+    processLevelAskedInRender = 0;
     duringTimeRequest = nullptr;
     automations = 0;
   }
@@ -46,6 +53,7 @@ struct RenderingHost {
       case audioMasterVersion: return 2400;
       case audioMasterGetCurrentProcessLevel:
         processLevelAsked.fetch_add(1);
+        if (rendering) processLevelAskedInRender.fetch_add(1);
         return processLevel.load();
       case audioMasterGetTime:
         if (duringTimeRequest) {
@@ -94,12 +102,32 @@ struct HostCalls {
   void render(VstInt32 frames, std::vector<float>* into = nullptr) const {
     std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
     float* outputs[2] = {left.data(), right.data()};
+    RenderingHost::rendering = true;
     effect->processReplacing(effect, nullptr, outputs, frames);
+    RenderingHost::rendering = false;
     if (into == nullptr) return;
     into->insert(into->end(), left.begin(), left.end());
     into->insert(into->end(), right.begin(), right.end());
   }
   AEffect* effect;
+};
+
+// Paces a render as a sound card does: a block is asked for once the
+// frames before it have played, so the host's other threads and the
+// plug-in's get on meanwhile as they do beside a real one.
+class SoundCardPace {
+ public:
+  explicit SoundCardPace(float rate) : rate_(rate) {}
+  // Waits until the `frames` of the block just rendered have played.
+  void played(VstInt32 frames) {
+    frames_ += frames;
+    std::this_thread::sleep_until(start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / double(rate_))));
+  }
+
+ private:
+  const float rate_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  int64_t frames_ = 0;
 };
 
 // Real-time scheduling for the calling thread, as a host's audio thread has

@@ -56,6 +56,9 @@ class COutputAmp {
   int setParam(const AmpMessage& message, int id);
   // The state a voice-state message for `voice` finds: sent again, that
   // state changes nothing. -1 when such a message would change more.
+  // Bit v: voice v takes its next block at its modulation factor, with
+  // nothing to glide from (a new sound began and it has not rendered since).
+  uint32_t voicesStartingAfresh() const { return startingVoices_; }
   int32_t heldVoiceState(int voice) const {
     const int v = std::clamp(voice, 0, lumo::engine::kMaxVoices - 1);
     const int32_t state = voices_[v].state;

@@ -68,6 +68,9 @@ class CLadderFilter {
   // The state a voice-state message for `voice` finds: sent again, that
   // state changes nothing. -1 when such a message would change more.
   int32_t heldVoiceState(int voice) const { return voiceState_[std::clamp(voice, 0, lumo::engine::kMaxVoices - 1)]; }
+  // Bit v: voice v takes its next block at its values, with nothing to
+  // smooth from (a new sound began, or it settled, and it has not rendered since).
+  uint32_t voicesStartingAfresh() const { return startingVoices_; }
 
   void render();
   void freeBuffers();
