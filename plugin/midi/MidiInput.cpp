@@ -1,6 +1,7 @@
 #include "plugin/midi/MidiInput.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "plugin/model/ParameterIds.h"
 #include "plugin/sound/EngineThread.h"
@@ -273,11 +274,13 @@ void MidiInput::handleProgramChange(int program) {
   const float step = 1.0f / float(count);
   // A program past the last preset asks for the last.
   const int chosen = std::min(program, count - 1);
-  // The same program again changes nothing, and nothing waits to be
-  // loaded, whichever way the position was written (a program change writes
-  // program * step, a load index / count: not always the same float).
+  // The same program again, with no bank select since, changes nothing,
+  // and nothing waits to be loaded, whichever way the position was written
+  // (a program change writes program * step, a load index / count: not
+  // always the same float).
   const float position = program_.getParameter(PRESET_POSITION);
-  if (position == float(chosen) * step || position == float(chosen) / float(count)) return;
+  const bool bankSelected = std::exchange(bankSelectedSinceProgram_, false);
+  if (!bankSelected && (position == float(chosen) * step || position == float(chosen) / float(count))) return;
   const uint64_t asked = presets_.positionRequests().asked;
   presets_.markProgramChangePending();
   program_.setParameter(PRESET_POSITION, float(chosen) * step);
@@ -291,6 +294,7 @@ void MidiInput::handleBankSelect(int parameter, int value, int count) {
   const int v = value - 1;
   const float position = float(v) / float(count);
   if (program_.getParameter(parameter) == position) return;
+  bankSelectedSinceProgram_ = true;
   program_.setParameter(parameter, v < count ? position : float(count - 1) / float(count));
   if (auto* edit = program_.editor()) edit->presetChanged();
 }

@@ -150,6 +150,9 @@ class MidiInput final : public MidiNRPNListener, public ControlMapHandler {
   bool selectionHeldBack_ = false;
   // A program change went to the worker: the notes before it end as its preset lands.
   bool releaseOwed_ = false;
+  // A bank select moved the position since the last program change: the
+  // next one loads even the program number in place (another bank's).
+  bool bankSelectedSinceProgram_ = false;
   // The requests MIDI stopped waiting for (those counted up to these).
   uint64_t hostSoundsPlayedOn_ = 0;
   uint64_t positionsPlayedOn_ = 0;

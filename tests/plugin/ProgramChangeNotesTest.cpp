@@ -317,4 +317,33 @@ TEST_F(ProgramChangeNotes, ARealTimeThreadsFirstProgramChangeWaitsForNoLoad) {
   ASSERT_TRUE(plugin->waitForPresetWorker(20000));
 }
 
+// A bank select and then the program number the instrument is on already
+// (bank A's preset 1, then bank B's preset 1): the program change loads the
+// preset of the sub-bank selected. It used to load nothing, taking the
+// number in place for the preset in place.
+TEST_F(ProgramChangeNotes, ABankSelectThenTheProgramNumberInPlaceLoadsTheSelectedSubBanksPreset) {
+  struct Case {
+    int preset;
+    unsigned char program;
+    const char* names;
+  };
+  const Case cases[] = {{0, 0, "Keys/Lead/LeadHush"}, {1, 1, "Keys/Lead/LeadTone"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    auto plugin = started(44100.0f, 512, c.preset);
+    ASSERT_NE(plugin, nullptr);
+    const HostCalls host(*plugin);
+    std::thread([&] {
+      host.render(512);
+      sendMidi(host, {{0, 0xB0, 32, 2}, {0, 0xC0, c.program, 0}});
+      host.render(512);
+    }).join();
+    ASSERT_TRUE(plugin->waitForPresetWorker(20000));
+    constexpr int kCapacity = lumo::plugin::PresetSession::kPresetNameCapacity;
+    char bank[kCapacity], subBank[kCapacity], preset[kCapacity];
+    plugin->presetSession().copyCurrentNames(bank, subBank, preset);
+    EXPECT_EQ(std::string(bank) + "/" + subBank + "/" + preset, c.names);
+  }
+}
+
 }  // namespace
