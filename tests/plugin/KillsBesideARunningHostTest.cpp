@@ -111,7 +111,8 @@ TEST(KillsBesideARunningHostTest, EveryListedEntryLoadsAfterKillsAtRandomPoints)
 // lists that show the two (the tool bar lets each through): the presets of a
 // sub-bank, the sub-banks of a bank, the banks of the library. The level
 // keeps an entry that loads, the default one the repair would give it, and
-// the host whose deletion took the last entry is told nothing went wrong.
+// the host whose deletion took the last entry (and then loads the first
+// preset there) is told of nothing that went wrong.
 TEST(KillsBesideARunningHostTest, TwoHostsDeletingTheLastTwoEntriesOfALevelLeaveOneThatLoads) {
   struct Case {
     const char* what;
@@ -147,12 +148,16 @@ TEST(KillsBesideARunningHostTest, TwoHostsDeletingTheLastTwoEntriesOfALevelLeave
       TwoPeerHosts hosts;
       ASSERT_EQ(hosts.a.ask(c.chooseA), "0");
       ASSERT_EQ(hosts.b.ask(c.chooseB), "0");
-      EXPECT_EQ(hosts.a.ask(std::string("toolbar-delete ") + c.level), "done");
-      EXPECT_EQ(hosts.b.ask(std::string("toolbar-delete ") + c.level), "done");
+      // At once: whichever comes second takes the last entry.
+      hosts.a.send(std::string("toolbar-delete ") + c.level);
+      hosts.b.send(std::string("toolbar-delete ") + c.level);
+      EXPECT_EQ(hosts.a.readLine(), "done");
+      EXPECT_EQ(hosts.b.readLine(), "done");
       EXPECT_EQ(listsOnDisk(data).listed, c.listed);
-      expectEveryListedEntryLoads(hosts.b, data);
-      ASSERT_EQ(hosts.a.ask("sync"), "synced");
-      expectEveryListedEntryLoads(hosts.a, data);
+      for (PeerProcess* host : {&hosts.a, &hosts.b}) {
+        ASSERT_EQ(host->ask("sync"), "synced");
+        expectEveryListedEntryLoads(*host, data);
+      }
     }
     ASSERT_EQ(running.ask("sync"), "synced");
     expectEveryListedEntryLoads(running, data);
