@@ -464,6 +464,31 @@ int32_t BankLibrary::renamePreset(const std::string& name, int32_t bank, int32_t
 
 // ---- deletions ----
 
+// What a level that loses its last entry gets in its place: the entry the
+// repair gives a level without one, under the default names, its preset
+// with an empty "Parametres". The tool bar never deletes the last entry of
+// a level, but two processes that each delete one of the last two reach it.
+namespace {
+std::unique_ptr<PresetRecord> defaultPreset() {
+  auto record = std::make_unique<PresetRecord>();
+  record->setName(names::kDefaultPresetName);
+  return record;
+}
+
+std::unique_ptr<PresetSubBank> defaultSubBank(const PresetFileSettings* settings) {
+  auto subBank = std::make_unique<PresetSubBank>(settings);
+  subBank->setName(names::kDefaultSubBankName);
+  (void)subBank->addPreset(defaultPreset(), std::string(), 0, false);  // only the list: never fails
+  return subBank;
+}
+}  // namespace
+
+// The default entry is made (whole, after the last one) before the last
+// entry goes, and the renumbering then moves it to the first place: a
+// process killed at any step leaves every level something to load, the
+// entry it was deleting or the default one, and at most a gap or a hidden
+// folder that the next process holding the lock file puts right.
+
 int32_t BankLibrary::deleteBankFolder(int32_t bank) {
   // The whole folder or nothing of it (the file layer checks first): a bank
   // that cannot be removed stays as it was, every sub-bank and preset.
@@ -475,8 +500,23 @@ int32_t BankLibrary::deleteBank(int32_t bank) {
   if (!change.held()) return change.failure();
   if (!isRealBank(bank)) return kNoSuchEntry;
   announceChange();
+  const int32_t spare = realCount();  // the folder a default bank takes
+  if (spare == 1) {
+    auto replacement = std::make_unique<PresetBank>(settings_);
+    replacement->setName(names::kDefaultBankName);
+    (void)replacement->addSubBank(defaultSubBank(settings_), std::string(), false);  // only the list
+    const int32_t made = noteDiskResult(replacement->writeAsNewBankFolder(spare));
+    if (made != 0) {
+      followTheDiskAfterAFailedDelete();
+      notifyBanksChanged();
+      return made;
+    }
+    (void)appendBank(std::move(replacement), false);  // only the list: never fails
+  }
   const int32_t deleted = noteDiskResult(deleteBankFolder(bank));
   if (deleted != 0) {
+    // The default bank made above goes again: the library stays as it was.
+    if (spare == 1) (void)deleteBankFolder(spare);
     followTheDiskAfterAFailedDelete();
     notifyBanksChanged();
     return deleted;
@@ -498,8 +538,19 @@ int32_t BankLibrary::deleteSubBank(int32_t bank, int32_t subBank) {
   const std::string bankPath = bankFolderPath(bank);
   announceChange();
   allBank_.clearSubBankList();
+  const int32_t spare = target.subBankCount();  // the folder a default sub-bank takes
+  if (spare == 1) {
+    const int32_t made = noteDiskResult(target.addSubBank(defaultSubBank(settings_), bankPath, true));
+    if (made != 0) {
+      followTheDiskAfterAFailedDelete();
+      notifySubBanksChanged();
+      return made;
+    }
+  }
   const int32_t deleted = noteDiskResult(target.deleteSubBank(bankPath, subBank));
   if (deleted != 0) {
+    // The default sub-bank made above goes again: the library stays as it was.
+    if (spare == 1) (void)lumo::presets::deleteFolder(*settings_, subBankFolderPath(*settings_, bankPath, spare));
     followTheDiskAfterAFailedDelete();
     notifySubBanksChanged();
     return deleted;
@@ -520,8 +571,20 @@ int32_t BankLibrary::deletePreset(int32_t bank, int32_t subBank, int32_t preset)
   const std::string bankPath = bankFolderPath(bank);
   announceChange();
   allBank_.clearSubBankList();
+  const int32_t spare = target->presetCount();  // the folder a default preset takes
+  if (spare == 1) {
+    const int32_t made = noteDiskResult(target->addPreset(defaultPreset(), bankPath, subBank, true));
+    if (made != 0) {
+      followTheDiskAfterAFailedDelete();
+      notifyPresetsChanged();
+      return made;
+    }
+  }
   const int32_t deleted = noteDiskResult(target->deletePreset(bankPath, subBank, preset));
   if (deleted != 0) {
+    // The default preset made above goes again: the library stays as it was.
+    if (spare == 1)
+      (void)lumo::presets::deleteFolder(*settings_, presetFolderPath(*settings_, bankPath, subBank, spare));
     followTheDiskAfterAFailedDelete();
     notifyPresetsChanged();
     return deleted;

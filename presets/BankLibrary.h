@@ -199,6 +199,11 @@ class BankLibrary {
   // Deletions remove an entry's folder whole or not at all: 0, -1 for no
   // such entry, or the file layer's code when the folder could not be
   // removed (the library is then as it was, on disk and in the lists).
+  // The last entry of a level (the last preset of a sub-bank, sub-bank of a
+  // bank, bank of the library) gives way to the default one the repair
+  // would make ("Default_Preset" with an empty "Parametres", in
+  // "Default_SubBank", in "Default_Bank"), made before it goes: no level is
+  // ever listed with nothing to load, even after a kill at any step.
   int32_t deleteBank(int32_t bank);
   [[nodiscard]] int32_t deleteSubBank(int32_t bank, int32_t subBank);
   int32_t deletePreset(int32_t bank, int32_t subBank, int32_t preset);

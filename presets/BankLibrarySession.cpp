@@ -42,6 +42,18 @@ bool snapshotFitsTree(const PresetFileSettings& settings, const BankList& banks)
   return true;
 }
 
+// Whether the lists show a level with nothing in it to load: no bank at
+// all, a bank without a sub-bank or a sub-bank without a preset.
+bool showsAnEmptyLevel(const BankList& banks) {
+  if (banks.empty()) return true;
+  for (const auto& bank : banks) {
+    if (bank->subBankCount() == 0) return true;
+    for (int32_t s = 0; s < bank->subBankCount(); ++s)
+      if (bank->subBankAt(s)->presetCount() == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- creation and release ----
@@ -173,12 +185,18 @@ int32_t BankLibrary::readSnapshotFile() {
 // whatever such folders it finds were left by a process that ended: it
 // puts them back before any process of the library goes on without them.
 // The other processes are told first, so that a kill in the middle of this
-// repair too leaves them a notice.
+// repair too leaves them a notice. A bank or sub-bank left without an entry
+// (by such a process, or by two that deleted its last entries at once) gets
+// its default one the same way; the others are told once it is there (it
+// appears whole), so one that cannot be made sends no one reading again.
 LibraryTreeWalk BankLibrary::walkPuttingBackRemnants(bool repaired) {
   LibraryTreeWalk walk = walkLibraryTree(*settings_);
-  if (!walk.leftovers.empty() && instanceNumber_ > 0) {
-    notifyOtherInstances();
-    for (const std::string& folder : repairLibraryTree(*settings_, RepairReach::Remnants).keptAside)
+  const bool leftovers = !walk.leftovers.empty();
+  if ((leftovers || showsAnEmptyLevel(walk.banks)) && instanceNumber_ > 0) {
+    if (leftovers) notifyOtherInstances();
+    const LibraryRepairReport report = repairLibraryTree(*settings_, RepairReach::Remnants);
+    if (!leftovers && report.treeChanged) notifyOtherInstances();
+    for (const std::string& folder : report.keptAside)
       if (std::find(keptAside_.begin(), keptAside_.end(), folder) == keptAside_.end()) keptAside_.push_back(folder);
     walk = walkLibraryTree(*settings_);
     repaired = true;

@@ -142,21 +142,43 @@ class Repairer {
       std::vector<std::string> files = removeStrayFiles(folder, level);
       if (level != Level::Library) nameWhenNameless(folder, rules, files);
       else if (files.empty()) writeEmptyFileBytes(path(folder, kControlFile));
-      if (folders.empty() && createFolder(settings_, folder, first) == 0) {
-        folders.push_back(first);
-        report_.treeChanged = true;
-      }
     }
+    // A library without a single folder gets its default bank; the hidden
+    // folder of unfinished work (its last bank half removed) counts for none.
+    if (level == Level::Library && std::all_of(folders.begin(), folders.end(), isUnfinishedWorkName) &&
+        makeDefaultEntry(folder, level) == 0)
+      folders.push_back(first);
     std::vector<std::string> children = renumberChildren(folder, folders, rules.childLetter);
     // A bank or sub-bank whose every entry went (the last one half removed
-    // by a deletion that never finished, or folders without data) would be
-    // listed with nothing to load: it gets its first entry as an empty one
-    // does, in this very repair.
-    if (whole_ && level != Level::Library && children.empty() && createFolder(settings_, folder, first) == 0) {
-      children.push_back(first);
-      report_.treeChanged = true;
-    }
+    // by a deletion that never finished, the last two deleted by two
+    // processes at once, or folders without data) would be listed with
+    // nothing to load: it gets its first entry, in this very repair and
+    // beside other processes as well, which it takes nothing from.
+    if (level != Level::Library && children.empty() && makeDefaultEntry(folder, level) == 0) children.push_back(first);
     for (const std::string& child : children) repairFolder(path(folder, child), below(level));
+  }
+
+  // Makes the first entry of `folder` (of `level`) whole, under its default
+  // names down to a preset with an empty "Parametres", or not at all: one
+  // killed half-way leaves only a hidden folder no list shows, which the
+  // next repair removes. Answers 0 once it is in place.
+  int32_t makeDefaultEntry(const std::string& folder, Level level) {
+    const std::string first = std::string(1, rulesOf(level).childLetter) + "0";
+    const int32_t made = createFilledFolder(settings_, folder, first, [&](const std::string& entry) {
+      return fillDefaultEntry(entry, below(level));
+    });
+    if (made == 0) report_.treeChanged = true;
+    return made;
+  }
+
+  int32_t fillDefaultEntry(const std::string& folder, Level level) {
+    const LevelRules rules = rulesOf(level);
+    const int32_t named = writeNameFile(settings_, path(folder, rules.nameFile), rules.defaultName, NameFileForm::Plain);
+    if (named != 0) return named;
+    if (level == Level::Preset) return writeEmptyFileBytes(path(folder, names::kParameterFile)) ? 0 : fileio::kFailed;
+    const std::string first = std::string(1, rules.childLetter) + "0";
+    const int32_t created = createFolder(settings_, folder, first);
+    return created != 0 ? created : fillDefaultEntry(path(folder, first), below(level));
   }
 
   void repairPresetFolder(const std::string& folder) {

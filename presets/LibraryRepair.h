@@ -18,9 +18,12 @@
 // Run by the only process using the library, it repairs the whole tree. With
 // other processes running it puts back only what a process left in the
 // middle of a change (its parked folders, the gap it left, the hidden
-// folders of its unfinished work) and leaves everything else alone: the
-// other processes' files, which a stray-file rule cannot tell from junk, and
-// the entries their lists show where they are.
+// folders of its unfinished work) and gives a bank or sub-bank left without
+// a single entry (or a library without a folder) its default one, which
+// takes nothing from anyone; it leaves everything else alone: the other
+// processes' files, which a stray-file rule cannot tell from junk, and the
+// entries their lists show where they are. Every default entry it makes
+// appears whole, in one step, so no list ever shows one half made.
 //
 // Every folder it moves and every folder of unfinished work it removes is
 // written to the log.

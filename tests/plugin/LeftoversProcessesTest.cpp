@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/plugin/ListedEntriesLoad.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/PeerProcess.h"
 
@@ -19,58 +22,153 @@
 namespace leftovers_test {
 namespace {
 
+using lumo::testing::expectEveryListedEntryLoads;
 using lumo::testing::LibraryTree;
 using lumo::testing::PeerProcess;
 using lumo::testing::TestDataFolder;
 
-// The hidden folders of deletions that never finished, anywhere in the tree.
-int unfinishedDeletions(const TestDataFolder& data) {
-  return data.file("save").findChildFiles(juce::File::findDirectories, true, ".deleting-*").size();
+// The renames `host` makes while it answers `command` (folders moved, files
+// replaced): the steps at which a kill can come.
+int renamesOf(PeerProcess& host, const std::string& command) {
+  const int before = std::atoi(host.ask("renames-made").c_str());
+  host.ask(command);
+  return std::atoi(host.ask("renames-made").c_str()) - before;
 }
 
-// A host is killed as it removes the last preset of a sub-bank or the last
-// sub-bank of a bank (a removal the lists of several hosts let through), its
-// folder half removed. The next host, started alone, lists no sub-bank or
-// bank without a preset: the one its start's repair made loads.
+// A host deletes the last preset of a sub-bank, the last sub-bank of a bank
+// or the last bank (a deletion the lists of several hosts let through) and
+// is killed right after each of its steps in turn, or not at all; then the
+// next host starts, alone or beside a host that ran throughout. Every preset
+// the lists show loads, no level is shown with nothing to load, and the
+// lists are those of the disk: the running host's once it took up the
+// change, and the next host's.
 TEST(LeftoversProcessesTest, AnEntryAKilledDeletionLeftEmptyLoadsAfterTheNextStart) {
   struct Case {
     const char* what;
     const char* deletion;
-    const char* listed;  // what the next start lists of bank Solo
-    const char* load;
+    bool alone;  // the bank deleted is the library's only one
   };
   const Case cases[] = {
-      {"the last preset of a sub-bank", "delete Solo Only One", "Solo { Only: Default_Preset }",
-       "select Solo Only Default_Preset"},
-      {"the last sub-bank of a bank", "delete Solo Only", "Solo { Default_SubBank: Default_Preset }",
-       "select Solo Default_SubBank Default_Preset"},
+      {"the last preset of a sub-bank", "delete Solo Only One", false},
+      {"the last sub-bank of a bank", "delete Solo Only", false},
+      {"the last bank", "delete Solo", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
+  auto makeLibrary = [](const TestDataFolder& data, bool soloAlone) {
+    const LibraryTree tree(data);
+    const int solo = soloAlone ? 0 : 1;
+    if (!soloAlone) {
+      tree.addBank(0, "Lib");
+      tree.addSubBank(0, 0, "Main");
+      tree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
+    }
+    tree.addBank(solo, "Solo");
+    tree.addSubBank(solo, 0, "Only");
+    tree.addPreset(solo, 0, 0, "One", "VOLUME 0.25\n");
+  };
+  for (const Case& c : cases)
+    for (const bool besideAHost : {false, true}) {
+      // A running host is told of the change: so many more steps.
+      auto startRunning = [&](std::unique_ptr<PeerProcess>& running) {
+        if (!besideAHost) return;
+        running = std::make_unique<PeerProcess>(LUMO_PLUGIN_PEER);
+        ASSERT_EQ(running->readLine(), "ready");
+      };
+      int steps = 0;
+      {
+        TestDataFolder data;
+        makeLibrary(data, c.alone);
+        std::unique_ptr<PeerProcess> running;
+        startRunning(running);
+        PeerProcess counted(LUMO_PLUGIN_PEER);
+        ASSERT_EQ(counted.readLine(), "ready");
+        steps = renamesOf(counted, c.deletion);
+        ASSERT_GE(steps, 1);
+      }
+      for (int kill = 1; kill <= steps + 1; ++kill) {  // the last: the deletion finishes
+        SCOPED_TRACE(std::string(c.what) + (besideAHost ? ", beside a running host" : ", the next start alone") +
+                     ", killed after rename " + std::to_string(kill) + " of " + std::to_string(steps));
+        TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
+        makeLibrary(data, c.alone);
+        std::unique_ptr<PeerProcess> running;
+        startRunning(running);
+        {
+          PeerProcess killed(LUMO_PLUGIN_PEER);
+          ASSERT_EQ(killed.readLine(), "ready");
+          ASSERT_EQ(killed.ask("die-after-renames " + std::to_string(kill)), "armed");
+          EXPECT_EQ(killed.ask(c.deletion), kill <= steps ? "<gone>" : "0");
+          if (kill > steps) expectEveryListedEntryLoads(killed, data);  // its own lists, right after
+          killed.kill();
+        }
+        if (running) {
+          ASSERT_EQ(running->ask("sync"), "synced");
+          expectEveryListedEntryLoads(*running, data);
+        }
+        PeerProcess next(LUMO_PLUGIN_PEER);
+        ASSERT_EQ(next.readLine(), "ready");
+        expectEveryListedEntryLoads(next, data);
+        next.send("quit");
+        EXPECT_EQ(next.finish(), 0);
+      }
+    }
+}
+
+// A sub-bank without a preset and a bank without a sub-bank, as two hosts
+// of an earlier version left them by each deleting one of the last two
+// entries, beside a host that runs throughout: a host that starts gives each
+// its default entry, even when it is killed right after any step of its
+// start. Every preset the lists show then loads, the running host's (once
+// it took up the change) and those of the host that starts after.
+TEST(LeftoversProcessesTest, ALevelLeftEmptyGetsAnEntryThatLoadsBesideARunningHost) {
+  auto makeLibrary = [](const TestDataFolder& data) {
     const LibraryTree tree(data);
     tree.addBank(0, "Lib");
     tree.addSubBank(0, 0, "Main");
     tree.addPreset(0, 0, 0, "Init", "VOLUME 0.5\n");
-    tree.addBank(1, "Solo");
+    tree.addSubBank(0, 1, "Pair");
+    tree.addPreset(0, 1, 0, "X", "VOLUME 0.25\n");
+    tree.addBank(1, "User");
     tree.addSubBank(1, 0, "Only");
-    tree.addPreset(1, 0, 0, "One", "VOLUME 0.25\n");
+    tree.addPreset(1, 0, 0, "One", "VOLUME 0.75\n");
+  };
+  // Emptied once the running host is there: alone, it would have repaired them.
+  auto emptyTwoLevels = [](const TestDataFolder& data) {
+    const LibraryTree tree(data);
+    ASSERT_TRUE(tree.preset(0, 1, 0).deleteRecursively());
+    ASSERT_TRUE(tree.subBank(1, 0).deleteRecursively());
+  };
+  int steps = 0;
+  {
+    TestDataFolder data;
+    makeLibrary(data);
+    PeerProcess running(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(running.readLine(), "ready");
+    emptyTwoLevels(data);
+    PeerProcess counted(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(counted.readLine(), "ready");
+    steps = std::atoi(counted.ask("renames-made").c_str());
+    ASSERT_GE(steps, 1);
+  }
+  for (int kill = 1; kill <= steps + 1; ++kill) {  // the last: the start finishes
+    SCOPED_TRACE("killed after rename " + std::to_string(kill) + " of its start's " + std::to_string(steps));
+    TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
+    makeLibrary(data);
+    PeerProcess running(LUMO_PLUGIN_PEER);
+    ASSERT_EQ(running.readLine(), "ready");
+    emptyTwoLevels(data);
     {
-      PeerProcess killed(LUMO_PLUGIN_PEER);
-      ASSERT_EQ(killed.readLine(), "ready");
-      // Right after the folder is moved aside, before it is emptied.
-      ASSERT_EQ(killed.ask("die-after-renames 1"), "armed");
-      EXPECT_EQ(killed.ask(c.deletion), "<gone>");
+      PeerProcess killed(LUMO_PLUGIN_PEER, {"--die-after-renames", std::to_string(kill)});
+      EXPECT_EQ(killed.readLine(), kill <= steps ? "<gone>" : "ready");
       killed.kill();
     }
-    ASSERT_EQ(unfinishedDeletions(data), 1) << "the kill came in the middle of the deletion";
+    ASSERT_EQ(running.ask("sync"), "synced");
+    expectEveryListedEntryLoads(running, data);
     PeerProcess next(LUMO_PLUGIN_PEER);
     ASSERT_EQ(next.readLine(), "ready");
-    const std::string entries = next.ask("entries");
-    EXPECT_NE(entries.find(c.listed), std::string::npos) << entries;
-    EXPECT_EQ(next.ask(c.load), "0");
+    expectEveryListedEntryLoads(next, data);
     next.send("quit");
     EXPECT_EQ(next.finish(), 0);
+    running.send("quit");
+    EXPECT_EQ(running.finish(), 0);
   }
 }
 

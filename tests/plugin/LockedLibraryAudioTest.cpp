@@ -146,13 +146,15 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   // far less, even under a sanitizer. A thread that waited would wait at
   // every program change, bank select or learn (30 of the 40 blocks); a
   // loaded machine may hold up a block or two on its own. The host's audio
-  // thread is scheduled in real time: a plain thread is an offline
-  // renderer's, which waits for the sound a program change asks for (it is
-  // left out where the system refuses real-time scheduling).
+  // thread is scheduled in real time and keeps a sound card's pace: a plain
+  // thread, or blocks rendered back to back, are an offline renderer's,
+  // which waits for the sound a program change asks for (it is left out
+  // where the system refuses real-time scheduling).
   int slowBlocks = 0;
   bool realTime = false;
   std::thread audio([&] {
     realTime = lumo::testing::scheduleInRealTime();
+    lumo::testing::SoundCardPace pace(44100.0f);
     std::vector<float> left(256), right(256);
     float* outputs[] = {left.data(), right.data()};
     for (int block = 0; block < 40; ++block) {
@@ -165,6 +167,7 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
       plugin->processEvents(events.get());
       plugin->processReplacing(nullptr, outputs, 256);
       if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200)) ++slowBlocks;
+      pace.played(256);
     }
   });
   audio.join();

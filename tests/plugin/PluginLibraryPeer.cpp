@@ -8,9 +8,15 @@
 // it reads the line "start": the test starts several at the same moment.
 // Started with "--without-birth-times" (and "--without-generations") it asks
 // the file system for no birth times (nor inode generations) of folders, as
-// on a file system that keeps none.
+// on a file system that keeps none. Started with "--die-after-renames <n>" it
+// kills itself right after its n-th rename, counted from before the plug-in
+// is made (so in the middle of its start, or of a later change).
 //
 //   entries                        -> every listed bank, sub-bank and preset ("Bank { Sub: Preset ... } ...")
+//   load-all                       -> loads every preset the lists show, "All" included, as a user picks
+//                                     each: "<failed> of <tried>", then " | <bank>/<sub-bank>/<preset>" for
+//                                     each that failed, and for each sub-bank or bank listed with nothing
+//                                     to load ("<bank>/<sub-bank>/-", "<bank>/-")
 //   maps                           -> "<count> <name>:<id> ..." of the control-map configurations
 //   new-map <name>                 -> "ok map <name> <id>" once the configuration is made, else
 //                                     "failed <the error's text>"
@@ -82,6 +88,8 @@
 //   stop-after-renames <n>         -> "armed": as die-after-renames, but the process stops (SIGSTOP) there,
 //                                     holding its locks, until it is sent on
 //   renames-made                   -> how many renames the process has made so far
+//   churn <tag> <seed>             -> "done" after one change of the kind "churn" (below), its choices
+//                                     made by the seed, its names beginning with the tag
 //   run <kind> <seconds> <tag> <seed> <work>
 //       runs operations of one kind ("new-preset", "new-subbank", "save-over",
 //       "rename", "delete", "map", or "mixed") in bank "Lib" for that long,
@@ -95,6 +103,10 @@
 //       over, renames and deletions take the presets of sub-bank <work> and
 //       those this process made ("delete" makes one in <work> when there is
 //       none to delete).
+//       The kind "churn" makes changes at every level of every user bank
+//       instead, as a user does through the editor (new, save, rename,
+//       delete as far as the tool bar allows, "Save As", a deletion in the
+//       fullest sub-bank or bank), a moment apart, and writes nothing.
 //       The kind "names" races the other process for names instead: it
 //       renames the presets "Random..." of Lib/<work>, the sub-banks
 //       "SubRandom..." of Lib and the banks "BankRandom..." to the first of
@@ -171,7 +183,9 @@ class Driver {
     while (std::chrono::steady_clock::now() < end) {
       // The editor takes up other processes' changes every few idles: the
       // lists this process works from are often not the latest.
-      if (chance(50)) library().syncWithOtherInstances();
+      // (Every change takes them up as well, so a host that changes more
+      // than it idles, "churn", takes them up seldom besides.)
+      if (chance(kind == "churn" ? 5 : 50)) library().syncWithOtherInstances();
       const std::string op = kind == "mixed" ? pickMixed() : kind;
       if (op == "new-preset") newPreset("Shared");
       else if (op == "new-subbank") newSubBank();
@@ -180,7 +194,15 @@ class Driver {
       else if (op == "delete" && !remove()) newPreset(work_);  // something to delete next
       else if (op == "map") mapChange();
       else if (op == "names") raceForNames();
+      else if (op == "churn") churn();
+      if (op == "churn") pause();
     }
+    say("done");
+  }
+
+  // One change of the kind "churn", then "done".
+  void churnOnce() {
+    churn();
     say("done");
   }
 
@@ -449,6 +471,89 @@ class Driver {
     answer(session.savePresetText());
   }
 
+  // ---- changes at every level ----
+
+  // One change, as a user makes it through the editor, of any user bank
+  // this process's lists show: a new bank, sub-bank or preset, a save over a
+  // preset, a rename of a bank, sub-bank or preset, a deletion of one (as
+  // far as the tool bar lets it: never the last of its level by these
+  // lists), a "Save As" over a preset, as a new preset or a new sub-bank, or
+  // a tidying up (tidyUp).
+  void churn() {
+    std::vector<int32_t> userBanks;
+    for (int32_t b = 0; b < library().realBankCount(); ++b)
+      if (library().isUserBank(b)) userBanks.push_back(b);
+    if (userBanks.empty()) return;
+    const int32_t bank = pick(userBanks);
+    const int32_t subBanks = library().getSubBankCount(bank);
+    const int32_t subBank = subBanks > 0 ? std::uniform_int_distribution<int32_t>(0, subBanks - 1)(random_) : -1;
+    const int32_t presets = subBank >= 0 ? library().getPresetCount(bank, subBank) : 0;
+    const int32_t preset = presets > 0 ? std::uniform_int_distribution<int32_t>(0, presets - 1)(random_) : -1;
+    PresetSession& session = plugin_.presetSession();
+    LumoBrakVInterface toolbar(&plugin_.editorServices());
+    const int roll = std::uniform_int_distribution<int>(0, 99)(random_);
+    markNewSound();
+    if (roll < 3) {
+      toolbar.saveAsNewBank();
+    } else if (roll < 8) {
+      toolbar.saveAsNewSubBank(bank);
+    } else if (roll < 18) {
+      if (subBank >= 0) toolbar.saveAsNewPreset(bank, subBank);
+    } else if (roll < 28) {
+      if (preset >= 0 && session.selectPreset(bank, subBank, preset) == 0) {
+        markNewSound();
+        session.savePresetText();
+      }
+    } else if (roll < 43) {
+      if (preset < 0 || session.selectPreset(bank, subBank, preset) != 0) return;
+      constexpr int kCapacity = PresetSession::kPresetNameCapacity;
+      char names[3][kCapacity];
+      session.copyCurrentNames(names[0], names[1], names[2]);
+      const int level = roll < 36 ? 2 : roll < 40 ? 1 : 0;
+      std::snprintf(names[level], kCapacity, "%s%d", tag_.c_str(), ++names_);
+      session.setCurrentNames(names[0], names[1], names[2]);
+      session.savePresetText();
+    } else if (roll < 53) {
+      if (preset >= 0) toolbar.deletePresetIfAllowed(bank, subBank, preset);
+    } else if (roll < 59) {
+      if (subBank >= 0) toolbar.deleteSubBankIfAllowed(bank, subBank);
+    } else if (roll < 63) {
+      toolbar.deleteBankIfAllowed(bank);
+    } else if (roll < 68) {
+      if (preset >= 0) toolbar.saveToSlot(bank, subBank, preset);
+    } else if (roll < 71) {
+      if (subBank >= 0) toolbar.saveToSlot(bank, subBank, presets);
+    } else if (roll < 73) {
+      toolbar.saveToSlot(bank, subBanks, 0);
+    } else {
+      tidyUp(toolbar, roll < 90);
+    }
+  }
+
+  // A user's moment between two clicks, in which other hosts change the
+  // library and this one's lists stay as they were.
+  void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 8)(random_)));
+  }
+
+  // One deletion in the user sub-bank with the most presets (or the user
+  // bank with the most sub-banks), where another host tidying up is likely
+  // deleting too.
+  void tidyUp(LumoBrakVInterface& toolbar, bool presets) {
+    int32_t fullest = -1, fullestSub = -1, most = 1;
+    for (int32_t b = 0; b < library().realBankCount(); ++b) {
+      if (!library().isUserBank(b)) continue;
+      for (int32_t s = 0; s < library().getSubBankCount(b); ++s) {
+        const int32_t count = presets ? library().getPresetCount(b, s) : library().getSubBankCount(b);
+        if (count > most) most = count, fullest = b, fullestSub = s;
+      }
+    }
+    if (fullest < 0) return;
+    const int32_t at = std::uniform_int_distribution<int32_t>(0, most - 1)(random_);
+    if (presets) toolbar.deletePresetIfAllowed(fullest, fullestSub, at);
+    else toolbar.deleteSubBankIfAllowed(fullest, at);
+  }
+
   LumoBrakV& plugin_;
   std::string tag_;
   std::string work_;
@@ -468,6 +573,50 @@ std::string lastBox() {
   for (auto it = shown.rbegin(); it != shown.rend(); ++it)
     if (it->kind == Kind::Warning || it->kind == Kind::PostedWarning) return " " + it->text.toStdString();
   return {};
+}
+
+// Loads every preset the lists show now ("All" included), one by one, as a
+// user picks each in the menus: "<failed> of <tried>" and, for each that
+// failed or shows nothing to load, " | <bank>/<sub-bank>/<preset>" (a
+// sub-bank listed without a preset as "<bank>/<sub-bank>/-", a bank without
+// a sub-bank as "<bank>/-", so a library without a bank as "All/-").
+std::string loadEveryListedEntry(PresetSession& session) {
+  struct Listed {
+    int32_t bank, subBank, preset;
+    std::string names;
+  };
+  std::vector<Listed> entries;
+  std::string failures;
+  int failed = 0;
+  {
+    const lumo::presets::LibraryLock lock;
+    for (int32_t b = 0; b < library().bankCount(); ++b) {
+      const std::string bank = library().getBankName(b);
+      if (library().getSubBankCount(b) == 0) {  // "All" too: the library has no bank
+        ++failed;
+        failures += " | " + bank + "/-";
+      }
+      for (int32_t s = 0; s < library().getSubBankCount(b); ++s) {
+        const std::string subBank = bank + "/" + library().getSubBankName(b, s);
+        if (library().getPresetCount(b, s) <= 0) {
+          ++failed;
+          failures += " | " + subBank + "/-";
+        }
+        for (int32_t i = 0; i < library().getPresetCount(b, s); ++i)
+          entries.push_back({b, s, i, subBank + "/" + library().getPresetName(b, s, i)});
+      }
+    }
+  }
+  int tried = failed;
+  for (const Listed& entry : entries) {
+    ++tried;
+    dialogsShown->forget();
+    if (session.selectPreset(entry.bank, entry.subBank, entry.preset) != 0) {
+      ++failed;
+      failures += " | " + entry.names;
+    }
+  }
+  return std::to_string(failed) + " of " + std::to_string(tried) + failures;
 }
 
 std::string toHex(const void* bytes, std::size_t size) {
@@ -495,12 +644,16 @@ int main(int argc, char** argv) {
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
   lumo::presets::FolderMarks marks;
   bool onCue = false;
+  int dieAtStart = 0;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--on-cue") == 0) onCue = true;
     if (std::strcmp(argv[k], "--without-birth-times") == 0) marks.birthTimes = false;
     if (std::strcmp(argv[k], "--without-generations") == 0) marks.generations = false;
+    if (std::strcmp(argv[k], "--die-after-renames") == 0 && k + 1 < argc) dieAtStart = std::atoi(argv[++k]);
   }
   lumo::presets::askForFolderMarks(marks);
+  // Armed before the plug-in is made: the kill may come in its start.
+  if (dieAtStart > 0) lumo::testing::killAfterRenames(dieAtStart);
   if (onCue) {
     say("loaded");
     std::string cue;
@@ -530,6 +683,8 @@ int main(int argc, char** argv) {
     if (command == "entries") {
       const lumo::presets::LibraryLock lock;
       say(lumo::testing::listedEntries(library()));
+    } else if (command == "load-all") {
+      say(loadEveryListedEntry(plugin->presetSession()));
     } else if (command == "maps") {
       IControlManager& maps = plugin->controlMaps();
       std::string text = std::to_string(maps.configurationCount());
@@ -787,6 +942,11 @@ int main(int argc, char** argv) {
       say("chunk " + std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()));
       say("saved " + std::to_string(savedAnswer.get_future().get()));
       saver.join();
+    } else if (command == "churn") {
+      std::string tag;
+      unsigned seed = 0;
+      words >> tag >> seed;
+      Driver(*plugin, tag, seed, std::string()).churnOnce();
     } else if (command == "run") {
       std::string kind, tag, work;
       double seconds = 0;

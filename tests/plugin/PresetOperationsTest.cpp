@@ -256,10 +256,15 @@ TEST_F(PresetOperationsTest, DeletingTheCurrentBankLoadsTheFirstPreset) {
   plugin->presetSession().deleteBank(0);          // another bank: stay on Glass
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_EQ(position(*plugin), "0,0,0");
-  plugin->presetSession().deleteBank(0);  // the current bank
-  EXPECT_EQ(library().realBankCount(), 0);
+  // The current bank, and the last: the default bank takes its place, and
+  // its preset is loaded.
+  plugin->presetSession().deleteBank(0);
+  EXPECT_EQ(library().realBankCount(), 1);
   EXPECT_EQ(position(*plugin), "0,0,0");
-  EXPECT_FALSE(tree.bank(0).exists());
+  EXPECT_EQ(current(*plugin), "Default_Bank/Default_SubBank/Default_Preset");
+  EXPECT_EQ(tree.bankName(0), "Default_Bank");
+  EXPECT_EQ(tree.parameters(0, 0, 0), "");
+  EXPECT_FALSE(tree.bank(1).exists());
 }
 
 TEST_F(PresetOperationsTest, ImportGivesUniqueNamesAndFailuresChangeNothing) {

@@ -252,10 +252,17 @@ TEST_F(BankLibraryTest, DeletingRenumbersTheFoldersBehind) {
   EXPECT_FALSE(tree.preset(1, 0, 1).exists());
   EXPECT_EQ(library.getPresetCount(2, 0), 2);  // "All"/Main: A's Init and C's Second
 
+  // The bank's last sub-bank: the default one, with its default preset,
+  // takes its place, so the bank still has a preset to load.
   EXPECT_EQ(library.deleteSubBank(1, 0), 0);
-  EXPECT_EQ(library.getSubBankCount(1), 0);
-  EXPECT_FALSE(tree.subBank(1, 0).exists());
-  EXPECT_EQ(library.deleteSubBank(1, 0), -1);
+  EXPECT_EQ(library.getSubBankCount(1), 1);
+  EXPECT_EQ(tree.subBankName(1, 0), "Default_SubBank");
+  EXPECT_EQ(tree.presetName(1, 0, 0), "Default_Preset");
+  EXPECT_EQ(tree.parameters(1, 0, 0), "");
+  EXPECT_FALSE(tree.subBank(1, 1).exists());
+  EXPECT_EQ(library.getSubBankName(1, 0), "Default_SubBank");
+  EXPECT_EQ(library.getPresetName(1, 0, 0), "Default_Preset");
+  EXPECT_EQ(library.deleteSubBank(1, 1), -1);
 }
 
 TEST_F(BankLibraryTest, AllBankGathersPresetsBySubBankName) {
