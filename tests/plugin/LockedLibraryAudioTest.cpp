@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,60 +25,14 @@
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/plugin/RenderingHost.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/MidiEventList.h"
 
 namespace {
 
+using lumo::testing::LockHolder;
 using lumo::testing::MidiEventList;
 using namespace lumo::plugin;
-
-// Another process that holds flocks on lock files until it is let go (or
-// killed with this one).
-class LockHolder {
- public:
-  explicit LockHolder(const std::vector<std::string>& lockFiles) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Only calls that are safe after a fork of a threaded process.
-      ::close(ready[0]);
-      ::close(release[1]);
-      char held = 'y';
-      for (const std::string& path : lockFiles) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) held = 'n';
-      }
-      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
-      char end;
-      while (::read(release[0], &end, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char held = 'n';
-    held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool held() const { return held_; }
-  void letGo() {
-    if (release_ >= 0) ::close(release_);
-    release_ = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 class LockedLibraryAudioTest : public lumo::testing::PresetLibraryPluginTest {};
 
@@ -287,25 +236,19 @@ TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnA
       other.emplace(std::vector<std::string>{data.path() + "/Lumo V2/library.lock"});
       EXPECT_TRUE(other->held());
     }
-    const bool realTime = [&] {
-      bool scheduled = false;
-      std::thread([&] {
-        scheduled = lumo::testing::scheduleInRealTime();
-        if (!scheduled) return;
-        lumo::testing::SoundCardPace pace(kRate);
-        if (programChange)
-          send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 100}});
-        else
-          send(*plugin, {{0, 0x90, 60, 100}});
-        for (int block = 0; block * kBlock < int(0.4 * kRate); ++block) {
-          if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames)
-            send(*plugin, {{kNoteFrames - block * kBlock, 0x80, 60, 0}});
-          renderBlock(*plugin, &sound);
-          pace.played(kBlock);
-        }
-      }).join();
-      return scheduled;
-    }();
+    const bool realTime = lumo::testing::runOnARealTimeThread([&] {
+      lumo::testing::SoundCardPace pace(kRate);
+      if (programChange)
+        send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 100}});
+      else
+        send(*plugin, {{0, 0x90, 60, 100}});
+      for (int block = 0; block * kBlock < int(0.4 * kRate); ++block) {
+        if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames)
+          send(*plugin, {{kNoteFrames - block * kBlock, 0x80, 60, 0}});
+        renderBlock(*plugin, &sound);
+        pace.played(kBlock);
+      }
+    });
     if (programChange) {
       EXPECT_FALSE(plugin->waitForPresetWorker(0)) << "the load waited throughout";
     }
@@ -395,6 +338,20 @@ std::string parametersOf(const lumo::testing::TestDataFolder& data, const std::s
   return "";
 }
 
+// The library of the saves below: Keys/Bass/Deep; Pads/Lead/Glass (0.4),
+// Hum (0.5) and Iris (0.6).
+void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
+  lumo::testing::LibraryTree t(folder);
+  t.addBank(0, "Keys", true);
+  t.addSubBank(0, 0, "Bass");
+  t.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
+  t.addBank(1, "Pads");
+  t.addSubBank(1, 0, "Lead");
+  t.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
+  t.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
+  t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+}
+
 // A save waiting for another process (stopped while it held the library's
 // lock file) gives way to a MIDI program change, which replaces the sound
 // with another preset. Once the other process lets go, the edited sound is
@@ -431,15 +388,7 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     lumo::testing::TestDataFolder caseData;
-    lumo::testing::LibraryTree caseTree(caseData);
-    caseTree.addBank(0, "Keys", true);
-    caseTree.addSubBank(0, 0, "Bass");
-    caseTree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
-    caseTree.addBank(1, "Pads");
-    caseTree.addSubBank(1, 0, "Lead");
-    caseTree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
-    caseTree.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
-    caseTree.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+    buildSaveLibrary(caseData);
     const lumo::testing::TreeContents before = lumo::testing::bankFolders(caseData);
     LockNotingDialogs boxes;
     const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
@@ -489,20 +438,6 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Hum"), "VOLUME 0.5\n");
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Iris"), "VOLUME 0.6\n");
   }
-}
-
-// The library of the saves below: Keys/Bass/Deep; Pads/Lead/Glass (0.4),
-// Hum (0.5) and Iris (0.6).
-void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
-  lumo::testing::LibraryTree t(folder);
-  t.addBank(0, "Keys", true);
-  t.addSubBank(0, 0, "Bass");
-  t.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
-  t.addBank(1, "Pads");
-  t.addSubBank(1, 0, "Lead");
-  t.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
-  t.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
-  t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
 }
 
 // The host restores a project (a chunk of Pads/Lead/Hum) while a save of
