@@ -125,6 +125,17 @@ class AudioThreadSound : public ::testing::Test {
     return {SetAt::InsideABlock};
   }
 
+  // The worker and the blocks take what each left the other: five rounds of
+  // the worker's landing and a block after it. False where the worker never
+  // came to rest.
+  static bool settled(LumoBrakV& plugin, const HostCalls& host) {
+    for (int round = 0; round < 5; ++round) {
+      if (!plugin.waitForPresetWorker(20000)) return false;
+      host.render(kSoundBlock);
+    }
+    return true;
+  }
+
   // Runs `calls` on the host's audio thread: a thread of its own,
   // real-time scheduled; `calls` is given the way to set a chunk there.
   void onTheAudioThread(SetAt where, const HostCalls& host,
