@@ -57,6 +57,44 @@ void waitUntilTheSaveHoldsTheLibrary() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// The library's lock file in a data folder.
+std::string libraryLockFile(const lumo::testing::TestDataFolder& folder) {
+  return folder.path() + "/Lumo V2/library.lock";
+}
+
+// A save on the host's GUI thread while another process holds the
+// library's lock file. Once made, it holds the library and waits for that
+// process (when that process could take the lock file: started()).
+class SaveWaitingForAnotherProcess {
+ public:
+  SaveWaitingForAnotherProcess(const lumo::testing::TestDataFolder& folder, std::function<int32_t()> save)
+      : other_({libraryLockFile(folder)}) {
+    if (!other_.held()) return;
+    gui_ = std::thread([this, save = std::move(save)] { answer_.set_value(save()); });
+    waitUntilTheSaveHoldsTheLibrary();
+  }
+  ~SaveWaitingForAnotherProcess() {
+    other_.letGo();
+    if (gui_.joinable()) gui_.join();
+  }
+  SaveWaitingForAnotherProcess(const SaveWaitingForAnotherProcess&) = delete;
+  SaveWaitingForAnotherProcess& operator=(const SaveWaitingForAnotherProcess&) = delete;
+
+  bool started() const { return gui_.joinable(); }
+  // The other process lets go of the lock file.
+  void letGo() { other_.letGo(); }
+  // The save's answer, once it is over.
+  int32_t answer() {
+    gui_.join();
+    return answer_.get_future().get();
+  }
+
+ private:
+  LockHolder other_;
+  std::promise<int32_t> answer_;
+  std::thread gui_;
+};
+
 // Renders one block on this thread, the host's audio thread.
 void playBlock(LumoBrakV& plugin) {
   std::vector<float> left(256), right(256);
@@ -85,7 +123,7 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   maps.setEditedParameter(EMPHASIS);
   maps.setLearnMode(true);
 
-  const std::string libraryLock = data.path() + "/Lumo V2/library.lock";
+  const std::string libraryLock = libraryLockFile(data);
   const std::string controlLock = data.file("control").getChildFile("configurations.lock").getFullPathName().toStdString();
   ASSERT_TRUE(juce::File(libraryLock).existsAsFile());
   LockHolder other({libraryLock, controlLock});
@@ -154,23 +192,20 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
   const std::string glassBefore = tree.parameters(1, 0, 0);
 
-  LockHolder other({data.path() + "/Lumo V2/library.lock"});
-  ASSERT_TRUE(other.held());
-  std::promise<int32_t> saved;
-  std::thread gui([&] { saved.set_value(plugin->presetSession().savePresetText()); });
-  waitUntilTheSaveHoldsTheLibrary();
+  SaveWaitingForAnotherProcess save(data, [&] { return plugin->presetSession().savePresetText(); });
+  ASSERT_TRUE(save.started());
 
   const auto asked = std::chrono::steady_clock::now();
   playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Choir
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_EQ(current(*plugin), "Pads/Lead/Choir");
-  gui.join();
+  const int32_t answer = save.answer();
 
   // A load alone waits a second for the other process; the save would wait
   // ten. Far apart enough for a loaded machine.
   EXPECT_LT(waited, 5.0) << "the program change waited for the save";
-  EXPECT_EQ(saved.get_future().get(), 1);
+  EXPECT_EQ(answer, 1);
   ASSERT_EQ(boxes.shown().size(), 1u);
   const juce::String told = boxes.shown()[0].text;
   EXPECT_TRUE(told.contains("kept it busy")) << told;
@@ -180,7 +215,7 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   EXPECT_EQ(tree.parameters(1, 0, 0), glassBefore);
   std::cout << "[ figures  ] the program change took " << waited << " s behind a save waiting for another process\n";
 
-  other.letGo();
+  save.letGo();
   EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
 }
 
@@ -233,7 +268,7 @@ TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnA
     EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
     std::optional<LockHolder> other;
     if (programChange) {
-      other.emplace(std::vector<std::string>{data.path() + "/Lumo V2/library.lock"});
+      other.emplace(std::vector<std::string>{libraryLockFile(data)});
       EXPECT_TRUE(other->held());
     }
     const bool realTime = lumo::testing::runOnARealTimeThread([&] {
@@ -271,7 +306,7 @@ TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnA
   plugin->setSampleRate(kRate);
   plugin->resume();
   ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
-  LockHolder other({data.path() + "/Lumo V2/library.lock"});
+  LockHolder other({libraryLockFile(data)});
   ASSERT_TRUE(other.held());
   std::vector<float> last;
   bool loadWaited = false;
@@ -399,20 +434,16 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
     plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
 
-    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-    ASSERT_TRUE(other.held());
-    std::promise<int32_t> saved;
-    std::thread gui([&] { saved.set_value(c.save(session)); });
-    waitUntilTheSaveHoldsTheLibrary();
+    SaveWaitingForAnotherProcess save(caseData, [&] { return c.save(session); });
+    ASSERT_TRUE(save.started());
 
     const auto asked = std::chrono::steady_clock::now();
     playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
     const auto loaded = std::chrono::steady_clock::now();
     // (The names wait for the library, which the save may hold again.)
-    other.letGo();
-    gui.join();
-    const int32_t answer = saved.get_future().get();
+    save.letGo();
+    const int32_t answer = save.answer();
     std::cout << "[ figures  ] " << c.what << ": the program change took "
               << std::chrono::duration<double>(loaded - asked).count() << " s; the save answered "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count()
@@ -483,17 +514,14 @@ TEST_F(LockedLibraryAudioTest, ASaveWaitingForAnotherProcessStoresTheSoundItWasA
         {"Hum", parametersOf(caseData, "Pads", "Lead", "Hum")},
         {"Iris", parametersOf(caseData, "Pads", "Lead", "Iris")}};
 
-    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-    ASSERT_TRUE(other.held());
-    std::promise<int32_t> saved;
-    std::thread gui([&] { saved.set_value(c.save(session)); });
-    waitUntilTheSaveHoldsTheLibrary();
+    SaveWaitingForAnotherProcess save(caseData, [&] { return c.save(session); });
+    ASSERT_TRUE(save.started());
     plugin->setChunk(project.data(), VstInt32(project.size()), false);  // the host's other thread
-    other.letGo();
-    gui.join();
+    save.letGo();
+    const int32_t answer = save.answer();
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
 
-    EXPECT_EQ(saved.get_future().get(), 0);
+    EXPECT_EQ(answer, 0);
     EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", c.edited)), kEdited);
     for (const auto& [preset, parameters] : before) {
       if (preset != c.edited) {
@@ -529,11 +557,8 @@ TEST_F(LockedLibraryAudioTest, BackOnThePresetASaveThatGaveWayStoredTheInstanceH
   ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
   plugin->setParameter(VOLUME, kEdited);
 
-  LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-  ASSERT_TRUE(other.held());
-  std::promise<int32_t> saved;
-  std::thread gui([&] { saved.set_value(session.savePresetText()); });
-  waitUntilTheSaveHoldsTheLibrary();
+  SaveWaitingForAnotherProcess save(caseData, [&] { return session.savePresetText(); });
+  ASSERT_TRUE(save.started());
   // (The names wait for the library, which the save holds: the sound tells.)
   playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
@@ -542,11 +567,11 @@ TEST_F(LockedLibraryAudioTest, BackOnThePresetASaveThatGaveWayStoredTheInstanceH
   playProgramChangeBlock(*plugin, 0);  // back to Pads/Lead/Glass, as it is on disk
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
   ASSERT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.4f);
-  other.letGo();
-  gui.join();
+  save.letGo();
+  const int32_t answer = save.answer();
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
 
-  EXPECT_EQ(saved.get_future().get(), 0);
+  EXPECT_EQ(answer, 0);
   EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", "Glass")), kEdited);
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), kEdited) << "the instance holds the older sound";
