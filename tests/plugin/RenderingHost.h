@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vst2/VstPluginEntry.h"
@@ -93,6 +94,11 @@ struct HostCalls {
     effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0.0f);
   }
   void set(int index, float value) const { effect->setParameter(effect, index, value); }
+  // The chunk the host saves once it has set these values (index, value).
+  std::vector<unsigned char> chunkWith(const std::vector<std::pair<int, float>>& values) const {
+    for (const auto& [index, value] : values) set(index, value);
+    return getChunk();
+  }
   float get(int index) const { return effect->getParameter(effect, index); }
   // One block of `frames`, both channels appended to `into` when given.
   void render(VstInt32 frames, std::vector<float>* into = nullptr) const {
