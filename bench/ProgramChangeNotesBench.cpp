@@ -12,20 +12,11 @@
 //     change waits before it is heard and how long it sounds.
 // Usage: bench_program_change_notes [rounds]   (default 11)
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,10 +25,16 @@
 #include "platform/vst2/VstPluginEntry.h"
 #include "plugin/LumoBrakV.h"
 #include "tests/support/LibraryTree.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/MidiEventList.h"
+#include "tests/support/RealTimeThread.h"
 #include "tests/support/TestDataFolder.h"
 
 namespace {
+
+using lumo::testing::LockHolder;
+using lumo::testing::runOnARealTimeThread;
+using lumo::testing::SoundCardPace;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
@@ -64,6 +61,14 @@ struct Instance {
   void send(lumo::testing::MidiEventList& events) const {
     effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0.0f);
   }
+  // What each real-time round measures: a program change to preset 1 and
+  // a note struck with it, in one call.
+  void sendProgramChangeWithANote() const {
+    lumo::testing::MidiEventList events;
+    events.add(0, 0xC0, 1);
+    events.add(0, 0x90, 60, 100);
+    send(events);
+  }
   // One block; the peak of both channels, the left channel appended to `into`.
   float render(VstInt32 frames, std::vector<float>* into = nullptr) const {
     std::vector<float> left(std::size_t(frames), 0.0f), right(std::size_t(frames), 0.0f);
@@ -76,73 +81,11 @@ struct Instance {
   }
 };
 
-bool runOnARealTimeThread(const std::function<void()>& run) {
-  bool scheduled = false;
-  std::thread([&] {
-    sched_param parameters{};
-    parameters.sched_priority = 10;
-    scheduled = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters) == 0;
-    if (scheduled) run();
-  }).join();
-  return scheduled;
-}
-
-class Pace {
- public:
-  explicit Pace(float rate) : rate_(rate) {}
-  void played(VstInt32 frames) {
-    frames_ += frames;
-    std::this_thread::sleep_until(start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / rate_)));
-  }
-
- private:
-  double rate_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  int64_t frames_ = 0;
-};
-
 double median(std::vector<double> values) {
   if (values.empty()) return -1.0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
-
-// Another process holding flocks on the library's lock file until destroyed.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
-      char end;
-      while (::read(release[0], &end, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char held = 'n';
-    held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -166,15 +109,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && scheduled; ++round) {
       const Instance instance(kRate, kBlock, 0);
       scheduled = runOnARealTimeThread([&] {
-        Pace pace(kRate);
+        SoundCardPace pace(kRate);
         for (int block = 0; block < 8; ++block) {
           instance.render(kBlock);
           pace.played(kBlock);
         }
-        lumo::testing::MidiEventList events;
-        events.add(0, 0xC0, 1);
-        events.add(0, 0x90, 60, 100);
-        instance.send(events);
+        instance.sendProgramChangeWithANote();
         int first = -1;
         bool cut = false;
         for (int block = 0; block < 600; ++block) {
@@ -247,19 +187,16 @@ int main(int argc, char** argv) {
     const int busyRounds = std::min(rounds, 5);
     for (int round = 0; round < busyRounds && scheduled; ++round) {
       const Instance instance(kRate, kBlock, 2);
-      const LockHolder other(data.path() + "/Lumo V2/library.lock");
+      const LockHolder other({data.path() + "/Lumo V2/library.lock"});
       if (!other.held()) {
         std::printf("library busy: the lock file could not be held\n");
         break;
       }
       scheduled = runOnARealTimeThread([&] {
-        Pace pace(kRate);
+        SoundCardPace pace(kRate);
         instance.render(kBlock);
         pace.played(kBlock);
-        lumo::testing::MidiEventList on;
-        on.add(0, 0xC0, 1);
-        on.add(0, 0x90, 60, 100);
-        instance.send(on);
+        instance.sendProgramChangeWithANote();
         std::vector<float> sound;
         for (int block = 0; block * kBlock < int(0.6 * kRate); ++block) {
           if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames) {

@@ -375,9 +375,19 @@ class PresetSession final : public PresetTreeListener, public PresetPositionList
   // lists knew no folder of is not reached); not reached where the
   // session's own entry is gone from where it stands.
   OwnEntryFound reachEntryAsked(EntryAsked& asked);
+  // What every save into a chosen entry does first (PresetSessionSaving.cpp):
+  // the entry asked for at `level`, reached under `change`, taken up here
+  // and held by the caller through its save. Not reached where the entry
+  // takes no save, the library could not be had or the entry is gone: the
+  // user has been told then and nothing is to be replaced.
+  OwnEntryFound reachEntryToSaveInto(std::optional<BankLibrary::ChangeScope>& change, EntryLevel level, int32_t bank,
+                                     int32_t subBank = -1, int32_t preset = -1);
   SessionEntry chosenInTheLists(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset) const;
   bool standsWhereItsEntryWas(EntryLevel level, int32_t bank, int32_t subBank, int32_t preset);
   void loadFirstPresetOfTheSubBank();
+  // "Save As" a new sub-bank of the bank (`parent` Bank) or a new preset of
+  // the sub-bank (`parent` SubBank) the caller's list showed at the indices.
+  int32_t saveAsNewEntryIn(EntryLevel parent, int32_t bank, int32_t subBank = -1);
   // Tells of a save into a new entry of the session's sub-bank or bank that
   // another program renamed meanwhile (`renamed`, empty when none did).
   void tellSavedInRenamed(const juce::String& renamed) const;

@@ -4,6 +4,7 @@
 // preset, sub-bank or bank addressed by its position is found by what it is.
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "plugin/model/ParameterIds.h"
@@ -100,19 +101,9 @@ int32_t PresetSession::savePresetTextAt(int32_t bank, int32_t subBank, int32_t p
   if (lib == nullptr || !program_.hasRecord()) return 1;
   // The preset the caller's list showed there, wherever and under whatever
   // names another process has put it since: found by what it is.
-  EntryAsked asked = entryAskedAt(EntryLevel::Preset, bank, subBank, preset);
-  if (asked.refused.isNotEmpty()) {
-    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
-    return 1;
-  }
-  const BankLibrary::ChangeScope change(*lib);
-  OwnEntryFound found;
-  if (!change.held()) found.removed = saveRefusal(change);
-  else found = reachEntryAsked(asked);
-  if (!found.reached) {
-    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
-    return 1;
-  }
+  std::optional<BankLibrary::ChangeScope> change;
+  const OwnEntryFound found = reachEntryToSaveInto(change, EntryLevel::Preset, bank, subBank, preset);
+  if (!found.reached) return 1;
   const BankLibrary::Position at = found.at;
   // Only a preset of a user bank is overwritten (never a factory preset).
   if (!lib->isUserBank(at.bank)) {
@@ -147,72 +138,62 @@ int32_t PresetSession::saveAsNewBank() {
   return saved;
 }
 
-int32_t PresetSession::saveAsNewSubBank(int32_t bank) {
+int32_t PresetSession::saveAsNewSubBank(int32_t bank) { return saveAsNewEntryIn(EntryLevel::Bank, bank); }
+
+int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
+  return saveAsNewEntryIn(EntryLevel::SubBank, bank, subBank);
+}
+
+int32_t PresetSession::saveAsNewEntryIn(EntryLevel parent, int32_t bank, int32_t subBank) {
   const LibraryLock libraryLock;
   const SaveUnderWay saving(savesUnderWay_);
   const HoldingTheSoundAsked soundAsked(*this);
   if (!library()) return 1;
-  EntryAsked asked = entryAskedAt(EntryLevel::Bank, bank);
-  if (asked.refused.isNotEmpty()) {
-    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
-    return 1;
-  }
-  const BankLibrary::ChangeScope change(*library());
-  OwnEntryFound found;
-  if (!change.held()) found.removed = saveRefusal(change);
-  else found = reachEntryAsked(asked);
-  if (!found.reached) {
-    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
-    return 1;
-  }
+  std::optional<BankLibrary::ChangeScope> change;
+  const OwnEntryFound found = reachEntryToSaveInto(change, parent, bank, subBank);
+  if (!found.reached) return 1;
   const BankLibrary::Position at = found.at;
+  const bool newPreset = parent == EntryLevel::SubBank;
+  // The session stands in the bank (and sub-bank) the new entry goes into,
+  // under their names now, while its save makes the entry there.
   const Standing before = standing();
-  newSubBankPending_ = 1;
   bankIndex_ = at.bank;
   bankCountCache_ = library()->bankCount();
   copyName(savedBankName_, library()->getBankName(at.bank));
   copyName(currentBankName_, library()->getBankName(at.bank));
+  if (newPreset) {
+    newPresetPending_ = 1;
+    subBankIndex_ = at.subBank;
+    subBankCountCache_ = library()->getSubBankCount(at.bank);
+    copyName(savedSubBankName_, library()->getSubBankName(at.bank, at.subBank));
+    copyName(currentSubBankName_, library()->getSubBankName(at.bank, at.subBank));
+  } else {
+    newSubBankPending_ = 1;
+  }
   const int32_t saved = savePresetText();
   if (saved != 0) returnTo(before);
   else tellSavedInRenamed(found.renamed);
-  storePositionValue(SUB_BANK_POSITION);
+  if (newPreset) storePositionValues();
+  else storePositionValue(SUB_BANK_POSITION);
   return saved;
 }
 
-int32_t PresetSession::saveAsNewPreset(int32_t bank, int32_t subBank) {
-  const LibraryLock libraryLock;
-  const SaveUnderWay saving(savesUnderWay_);
-  const HoldingTheSoundAsked soundAsked(*this);
-  if (!library()) return 1;
-  EntryAsked asked = entryAskedAt(EntryLevel::SubBank, bank, subBank);
-  if (asked.refused.isNotEmpty()) {
-    warnUser(kSaveFailedTitle, asked.refused + " Nothing was replaced.");
-    return 1;
-  }
-  const BankLibrary::ChangeScope change(*library());
+PresetSession::OwnEntryFound PresetSession::reachEntryToSaveInto(std::optional<BankLibrary::ChangeScope>& change,
+                                                                 EntryLevel level, int32_t bank, int32_t subBank,
+                                                                 int32_t preset) {
+  // Which entry the caller meant is read before the tree is taken up: the
+  // lists as the caller saw them.
+  EntryAsked asked = entryAskedAt(level, bank, subBank, preset);
   OwnEntryFound found;
-  if (!change.held()) found.removed = saveRefusal(change);
-  else found = reachEntryAsked(asked);
-  if (!found.reached) {
-    warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
-    return 1;
+  if (asked.refused.isNotEmpty()) {
+    found.removed = asked.refused;
+  } else {
+    change.emplace(*library());
+    if (!change->held()) found.removed = saveRefusal(*change);
+    else found = reachEntryAsked(asked);
   }
-  const BankLibrary::Position at = found.at;
-  const Standing before = standing();
-  newPresetPending_ = 1;
-  bankIndex_ = at.bank;
-  bankCountCache_ = library()->bankCount();
-  subBankIndex_ = at.subBank;
-  subBankCountCache_ = library()->getSubBankCount(at.bank);
-  copyName(savedBankName_, library()->getBankName(at.bank));
-  copyName(currentBankName_, library()->getBankName(at.bank));
-  copyName(savedSubBankName_, library()->getSubBankName(at.bank, at.subBank));
-  copyName(currentSubBankName_, library()->getSubBankName(at.bank, at.subBank));
-  const int32_t saved = savePresetText();
-  if (saved != 0) returnTo(before);
-  else tellSavedInRenamed(found.renamed);
-  storePositionValues();
-  return saved;
+  if (!found.reached) warnUser(kSaveFailedTitle, found.removed + " Nothing was replaced.");
+  return found;
 }
 
 void PresetSession::tellSavedInRenamed(const juce::String& renamed) const {

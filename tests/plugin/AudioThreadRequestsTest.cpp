@@ -33,6 +33,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A render under way on another thread of the host, from its start until
+// ended: it holds the sound's process lock as a block does, so that a swap
+// of the sound waits for it.
+class RenderUnderWay {
+ public:
+  explicit RenderUnderWay(ProcessLockImpl& processLock)
+      : thread_([this, &processLock] {
+          const ProcessLockImpl::AudioSection section(processLock);
+          rendering_ = section.entered();
+          while (!ends_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }) {
+    while (!rendering_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~RenderUnderWay() { end(); }
+  RenderUnderWay(const RenderUnderWay&) = delete;
+  RenderUnderWay& operator=(const RenderUnderWay&) = delete;
+  void end() {
+    ends_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> rendering_{false}, ends_{false};
+  std::thread thread_;
+};
+
 // Two chunks that differ in every byte, of different sizes and stamps.
 struct NotedChunk {
   unsigned char fill;
@@ -194,13 +220,7 @@ TEST(AudioThreadRequests, AStateSavedAsAChunkLandsIsTheOneBeforeOrTheChunks) {
     ASSERT_NE(before, chunkState);
     ProcessLockImpl& processLock = plugin->liveProgram().processLock();
     // A render under way, which the chunk's swap waits for.
-    std::atomic<bool> rendering{false}, renderEnds{false};
-    std::thread render([&] {
-      const ProcessLockImpl::AudioSection section(processLock);
-      rendering = section.entered();
-      while (!renderEnds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    while (!rendering.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RenderUnderWay render(processLock);
     std::thread setting([&] {
       if (!c.insideABlock) {
         host.setChunk(chunk);
@@ -218,8 +238,7 @@ TEST(AudioThreadRequests, AStateSavedAsAChunkLandsIsTheOneBeforeOrTheChunks) {
     std::thread saving([&] { saved = host.getChunk(); });
     // The save on its way (a moment is enough: later, it only waits for the chunk).
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    renderEnds = true;
-    render.join();
+    render.end();
     setting.join();
     saving.join();
     ASSERT_TRUE(plugin->waitForPresetWorker(20000));
@@ -266,13 +285,7 @@ TEST(AudioThreadRequests, ChunksTakeTheirPlaceAsTheHostSetsThemNotAsTheyGetIn) {
     host.start(48000.0f, kBlock);
     ProcessLockImpl& processLock = plugin->liveProgram().processLock();
     // A render under way on another audio thread of the host, which a swap waits for.
-    std::atomic<bool> rendering{false}, renderEnds{false};
-    std::thread render([&] {
-      const ProcessLockImpl::AudioSection section(processLock);
-      rendering = section.entered();
-      while (!renderEnds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    while (!rendering.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RenderUnderWay render(processLock);
     // The audio thread sets a chunk from inside its block; the worker's
     // landing holds the sound, waiting for the render.
     std::atomic<int> step{0};
@@ -298,8 +311,7 @@ TEST(AudioThreadRequests, ChunksTakeTheirPlaceAsTheHostSetsThemNotAsTheyGetIn) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     step = 2;
     audio.join();
-    renderEnds = true;
-    render.join();
+    render.end();
     main.join();
     ASSERT_TRUE(plugin->waitForPresetWorker(20000));
     host.render(kBlock);

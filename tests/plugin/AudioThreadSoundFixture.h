@@ -21,6 +21,7 @@
 #include "plugin/sound/RecordLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/RenderingHost.h"
+#include "tests/plugin/RenderingHostTest.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/TestDataFolder.h"
 
@@ -76,19 +77,16 @@ class RecordHolder {
   std::thread thread_;
 };
 
-class AudioThreadSound : public ::testing::Test {
+class AudioThreadSound : public RenderingHostTest {
  protected:
   void SetUp() override {
-    RenderingHost::reset();
-    // Real-time scheduling for a thread of this process (root, or a real-time limit).
-    std::thread([&] { realTime = lumo::testing::scheduleInRealTime(); }).join();
+    RenderingHostTest::SetUp();
     tree.addBank(0, "Keys", true);
     tree.addSubBank(0, 0, "Bass");
     for (int preset = 0; preset < kPresets; ++preset)
       tree.addPreset(0, 0, preset, "Bass" + std::to_string(preset),
                      "CUT_OFF " + std::to_string(cutoffOfPreset(preset)) + "\nEMPHASIS 0.2\n");
   }
-  void TearDown() override { RenderingHost::reset(); }
 
   // A fresh instance on this thread, resumed (blocks of `block` frames), on preset 0.
   std::unique_ptr<LumoBrakV> started(VstInt32 block = kSoundBlock) {
@@ -105,9 +103,7 @@ class AudioThreadSound : public ::testing::Test {
   std::vector<unsigned char> chunkWith(const std::vector<std::pair<int, float>>& values) {
     auto plugin = started();
     if (plugin == nullptr) return {};
-    const HostCalls host(*plugin);
-    for (const auto& [index, value] : values) host.set(index, value);
-    return host.getChunk();
+    return HostCalls(*plugin).chunkWith(values);
   }
 
   // Where the host can set its chunk on this system: between blocks only
@@ -123,6 +119,17 @@ class AudioThreadSound : public ::testing::Test {
     }
     std::printf("[ NOTE ] the system refuses real-time scheduling: a plain thread's chunk is set at once\n");
     return {SetAt::InsideABlock};
+  }
+
+  // The worker and the blocks take what each left the other: five rounds of
+  // the worker's landing and a block after it. False where the worker never
+  // came to rest.
+  static bool settled(LumoBrakV& plugin, const HostCalls& host) {
+    for (int round = 0; round < 5; ++round) {
+      if (!plugin.waitForPresetWorker(20000)) return false;
+      host.render(kSoundBlock);
+    }
+    return true;
   }
 
   // Runs `calls` on the host's audio thread: a thread of its own,
@@ -148,12 +155,6 @@ class AudioThreadSound : public ::testing::Test {
       calls(setChunk);
     }).join();
   }
-
-  lumo::testing::TestDataFolder data;
-  lumo::testing::LibraryTree tree{data};
-  lumo::presets::RecordingUserDialogs dialogs;
-  lumo::presets::ScopedUserDialogs scoped{dialogs};
-  bool realTime = false;
 };
 
 }  // namespace lumo::testing::audio_thread_sound

@@ -153,11 +153,7 @@ TEST_F(AudioThreadSound, AProgramChangeSentAfterAChunkWinsOverIt) {
       if (where == SetAt::InsideABlock) {
         EXPECT_EQ(RenderingHost::processLevelAskedInRender.load(), 0);
       }
-      // The worker and the blocks take what each left the other.
-      for (int round = 0; round < 5; ++round) {
-        ASSERT_TRUE(plugin->waitForPresetWorker(20000));
-        host.render(kSoundBlock);
-      }
+      ASSERT_TRUE(settled(*plugin, host));
       EXPECT_FLOAT_EQ(host.get(CUT_OFF), cutoffOfPreset(3)) << "program 3, not the chunk (" << kChunkCutoff << ")";
       EXPECT_EQ(plugin->presetSession().currentPresetIndex(), 3);
     }

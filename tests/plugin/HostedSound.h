@@ -1,7 +1,8 @@
 #pragma once
 // Sounds for tests that play the built instrument through our test host:
 // the instance's sound read and replaced through the state chunk, as a host
-// saves and restores it, and a plain sawtooth sound to start from.
+// saves and restores it; and the plain sawtooth sound to start from
+// (SawSound.h).
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,10 @@
 #include <vector>
 
 #include "plugin/model/ProgramRecord.h"
+#include "tests/plugin/SawSound.h"
 #include "tools/testhost/VstHostedPlugin.h"
 
 namespace lumo::testing {
-
-// One saw (VCO1) through a half-open filter without its envelope, notes held
-// at a steady level, no effects.
-inline void sawSound(lumo::plugin::ProgramRecord& r) {
-  r.osc2On = r.osc3On = r.noiseOn = 0.0f;
-  r.osc1Wave = 0.5f;  // saw
-  r.cutoff = 0.45f;
-  r.emphasis = 0.2f;
-  r.contourAmount = 0.0f;
-  r.ampAttack = 0.0f;
-  r.ampSustain = 1.0f;
-  r.delayOn = r.chorusOn = r.formantFilterOn = 0.0f;
-}
 
 // The instance's sound as its state chunk holds it.
 inline lumo::plugin::ProgramRecord currentSound(lumo::host::VstHostedPlugin& host) {

@@ -286,10 +286,7 @@ TEST_F(KeptMidi, AClockSentWhileAChunkWaitsLeavesItsTempoSwitches) {
     GTEST_SKIP();
   library.reset();
   ASSERT_TRUE(loadWaited);
-  for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(plugin->waitForPresetWorker(20000));
-    host.render(kSoundBlock);
-  }
+  ASSERT_TRUE(settled(*plugin, host));
   ASSERT_FLOAT_EQ(host.get(CUT_OFF), kChunkCutoff) << "the chunk landed";
   for (const int index : {ARP_SYNC, SYNC_DELAI, LFO_SYNC}) EXPECT_EQ(plugin->getParameter(index), 1.0f) << index;
 }
@@ -316,10 +313,7 @@ TEST_F(KeptMidi, TheLaterOfTwoChunksSetWhileTheWorkerIsBusyLands) {
     GTEST_SKIP();
   library.reset();
   ASSERT_TRUE(loadWaited);
-  for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(plugin->waitForPresetWorker(20000));
-    host.render(kSoundBlock);
-  }
+  ASSERT_TRUE(settled(*plugin, host));
   EXPECT_FLOAT_EQ(host.get(CUT_OFF), 0.22f) << "the later chunk";
 }
 

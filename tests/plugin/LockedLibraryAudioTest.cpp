@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,60 +25,14 @@
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/PresetLibraryFixture.h"
 #include "tests/plugin/RenderingHost.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/MidiEventList.h"
 
 namespace {
 
+using lumo::testing::LockHolder;
 using lumo::testing::MidiEventList;
 using namespace lumo::plugin;
-
-// Another process that holds flocks on lock files until it is let go (or
-// killed with this one).
-class LockHolder {
- public:
-  explicit LockHolder(const std::vector<std::string>& lockFiles) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Only calls that are safe after a fork of a threaded process.
-      ::close(ready[0]);
-      ::close(release[1]);
-      char held = 'y';
-      for (const std::string& path : lockFiles) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) held = 'n';
-      }
-      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
-      char end;
-      while (::read(release[0], &end, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char held = 'n';
-    held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool held() const { return held_; }
-  void letGo() {
-    if (release_ >= 0) ::close(release_);
-    release_ = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 class LockedLibraryAudioTest : public lumo::testing::PresetLibraryPluginTest {};
 
@@ -107,6 +56,44 @@ void waitUntilTheSaveHoldsTheLibrary() {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
+
+// The library's lock file in a data folder.
+std::string libraryLockFile(const lumo::testing::TestDataFolder& folder) {
+  return folder.path() + "/Lumo V2/library.lock";
+}
+
+// A save on the host's GUI thread while another process holds the
+// library's lock file. Once made, it holds the library and waits for that
+// process (when that process could take the lock file: started()).
+class SaveWaitingForAnotherProcess {
+ public:
+  SaveWaitingForAnotherProcess(const lumo::testing::TestDataFolder& folder, std::function<int32_t()> save)
+      : other_({libraryLockFile(folder)}) {
+    if (!other_.held()) return;
+    gui_ = std::thread([this, save = std::move(save)] { answer_.set_value(save()); });
+    waitUntilTheSaveHoldsTheLibrary();
+  }
+  ~SaveWaitingForAnotherProcess() {
+    other_.letGo();
+    if (gui_.joinable()) gui_.join();
+  }
+  SaveWaitingForAnotherProcess(const SaveWaitingForAnotherProcess&) = delete;
+  SaveWaitingForAnotherProcess& operator=(const SaveWaitingForAnotherProcess&) = delete;
+
+  bool started() const { return gui_.joinable(); }
+  // The other process lets go of the lock file.
+  void letGo() { other_.letGo(); }
+  // The save's answer, once it is over.
+  int32_t answer() {
+    gui_.join();
+    return answer_.get_future().get();
+  }
+
+ private:
+  LockHolder other_;
+  std::promise<int32_t> answer_;
+  std::thread gui_;
+};
 
 // Renders one block on this thread, the host's audio thread.
 void playBlock(LumoBrakV& plugin) {
@@ -136,7 +123,7 @@ TEST_F(LockedLibraryAudioTest, TheAudioThreadNeverWaitsForAnotherProcesssLock) {
   maps.setEditedParameter(EMPHASIS);
   maps.setLearnMode(true);
 
-  const std::string libraryLock = data.path() + "/Lumo V2/library.lock";
+  const std::string libraryLock = libraryLockFile(data);
   const std::string controlLock = data.file("control").getChildFile("configurations.lock").getFullPathName().toStdString();
   ASSERT_TRUE(juce::File(libraryLock).existsAsFile());
   LockHolder other({libraryLock, controlLock});
@@ -208,23 +195,20 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   ASSERT_EQ(plugin->presetSession().selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
   const std::string glassBefore = tree.parameters(1, 0, 0);
 
-  LockHolder other({data.path() + "/Lumo V2/library.lock"});
-  ASSERT_TRUE(other.held());
-  std::promise<int32_t> saved;
-  std::thread gui([&] { saved.set_value(plugin->presetSession().savePresetText()); });
-  waitUntilTheSaveHoldsTheLibrary();
+  SaveWaitingForAnotherProcess save(data, [&] { return plugin->presetSession().savePresetText(); });
+  ASSERT_TRUE(save.started());
 
   const auto asked = std::chrono::steady_clock::now();
   playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Choir
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   EXPECT_EQ(current(*plugin), "Pads/Lead/Choir");
-  gui.join();
+  const int32_t answer = save.answer();
 
   // A load alone waits a second for the other process; the save would wait
   // ten. Far apart enough for a loaded machine.
   EXPECT_LT(waited, 5.0) << "the program change waited for the save";
-  EXPECT_EQ(saved.get_future().get(), 1);
+  EXPECT_EQ(answer, 1);
   ASSERT_EQ(boxes.shown().size(), 1u);
   const juce::String told = boxes.shown()[0].text;
   EXPECT_TRUE(told.contains("kept it busy")) << told;
@@ -234,7 +218,7 @@ TEST_F(LockedLibraryAudioTest, AProgramChangeDoesNotWaitBehindASaveThatWaitsForA
   EXPECT_EQ(tree.parameters(1, 0, 0), glassBefore);
   std::cout << "[ figures  ] the program change took " << waited << " s behind a save waiting for another process\n";
 
-  other.letGo();
+  save.letGo();
   EXPECT_EQ(plugin->presetSession().savePresetText(), 0);
 }
 
@@ -287,28 +271,22 @@ TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnA
     EXPECT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
     std::optional<LockHolder> other;
     if (programChange) {
-      other.emplace(std::vector<std::string>{data.path() + "/Lumo V2/library.lock"});
+      other.emplace(std::vector<std::string>{libraryLockFile(data)});
       EXPECT_TRUE(other->held());
     }
-    const bool realTime = [&] {
-      bool scheduled = false;
-      std::thread([&] {
-        scheduled = lumo::testing::scheduleInRealTime();
-        if (!scheduled) return;
-        lumo::testing::SoundCardPace pace(kRate);
-        if (programChange)
-          send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 100}});
-        else
-          send(*plugin, {{0, 0x90, 60, 100}});
-        for (int block = 0; block * kBlock < int(0.4 * kRate); ++block) {
-          if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames)
-            send(*plugin, {{kNoteFrames - block * kBlock, 0x80, 60, 0}});
-          renderBlock(*plugin, &sound);
-          pace.played(kBlock);
-        }
-      }).join();
-      return scheduled;
-    }();
+    const bool realTime = lumo::testing::runOnARealTimeThread([&] {
+      lumo::testing::SoundCardPace pace(kRate);
+      if (programChange)
+        send(*plugin, {{0, 0xC0, 1, 0}, {0, 0x90, 60, 100}});
+      else
+        send(*plugin, {{0, 0x90, 60, 100}});
+      for (int block = 0; block * kBlock < int(0.4 * kRate); ++block) {
+        if (block * kBlock <= kNoteFrames && (block + 1) * kBlock > kNoteFrames)
+          send(*plugin, {{kNoteFrames - block * kBlock, 0x80, 60, 0}});
+        renderBlock(*plugin, &sound);
+        pace.played(kBlock);
+      }
+    });
     if (programChange) {
       EXPECT_FALSE(plugin->waitForPresetWorker(0)) << "the load waited throughout";
     }
@@ -331,7 +309,7 @@ TEST_F(LockedLibraryAudioTest, MidiBehindALoadThatWaitsForAnotherProcessPlaysOnA
   plugin->setSampleRate(kRate);
   plugin->resume();
   ASSERT_EQ(plugin->presetSession().selectPreset(0, 0, 0), 0);
-  LockHolder other({data.path() + "/Lumo V2/library.lock"});
+  LockHolder other({libraryLockFile(data)});
   ASSERT_TRUE(other.held());
   std::vector<float> last;
   bool loadWaited = false;
@@ -398,6 +376,20 @@ std::string parametersOf(const lumo::testing::TestDataFolder& data, const std::s
   return "";
 }
 
+// The library of the saves below: Keys/Bass/Deep; Pads/Lead/Glass (0.4),
+// Hum (0.5) and Iris (0.6).
+void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
+  lumo::testing::LibraryTree t(folder);
+  t.addBank(0, "Keys", true);
+  t.addSubBank(0, 0, "Bass");
+  t.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
+  t.addBank(1, "Pads");
+  t.addSubBank(1, 0, "Lead");
+  t.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
+  t.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
+  t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+}
+
 // A save waiting for another process (stopped while it held the library's
 // lock file) gives way to a MIDI program change, which replaces the sound
 // with another preset. Once the other process lets go, the edited sound is
@@ -434,15 +426,7 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     lumo::testing::TestDataFolder caseData;
-    lumo::testing::LibraryTree caseTree(caseData);
-    caseTree.addBank(0, "Keys", true);
-    caseTree.addSubBank(0, 0, "Bass");
-    caseTree.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
-    caseTree.addBank(1, "Pads");
-    caseTree.addSubBank(1, 0, "Lead");
-    caseTree.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
-    caseTree.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
-    caseTree.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
+    buildSaveLibrary(caseData);
     const lumo::testing::TreeContents before = lumo::testing::bankFolders(caseData);
     LockNotingDialogs boxes;
     const lumo::presets::ScopedUserDialogs scopedBoxes(boxes);
@@ -453,20 +437,16 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
     plugin->setParameter(VOLUME, kEdited);         // the edit the user saves
 
-    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-    ASSERT_TRUE(other.held());
-    std::promise<int32_t> saved;
-    std::thread gui([&] { saved.set_value(c.save(session)); });
-    waitUntilTheSaveHoldsTheLibrary();
+    SaveWaitingForAnotherProcess save(caseData, [&] { return c.save(session); });
+    ASSERT_TRUE(save.started());
 
     const auto asked = std::chrono::steady_clock::now();
     playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
     const auto loaded = std::chrono::steady_clock::now();
     // (The names wait for the library, which the save may hold again.)
-    other.letGo();
-    gui.join();
-    const int32_t answer = saved.get_future().get();
+    save.letGo();
+    const int32_t answer = save.answer();
     std::cout << "[ figures  ] " << c.what << ": the program change took "
               << std::chrono::duration<double>(loaded - asked).count() << " s; the save answered "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count()
@@ -492,20 +472,6 @@ TEST_F(LockedLibraryAudioTest, ASaveThatGivesWayToAProgramChangeStoresTheSoundAs
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Hum"), "VOLUME 0.5\n");
     EXPECT_EQ(parametersOf(caseData, "Pads", "Lead", "Iris"), "VOLUME 0.6\n");
   }
-}
-
-// The library of the saves below: Keys/Bass/Deep; Pads/Lead/Glass (0.4),
-// Hum (0.5) and Iris (0.6).
-void buildSaveLibrary(const lumo::testing::TestDataFolder& folder) {
-  lumo::testing::LibraryTree t(folder);
-  t.addBank(0, "Keys", true);
-  t.addSubBank(0, 0, "Bass");
-  t.addPreset(0, 0, 0, "Deep", "VOLUME 0.1\n");
-  t.addBank(1, "Pads");
-  t.addSubBank(1, 0, "Lead");
-  t.addPreset(1, 0, 0, "Glass", "VOLUME 0.4\n");
-  t.addPreset(1, 0, 1, "Hum", "VOLUME 0.5\n");
-  t.addPreset(1, 0, 2, "Iris", "VOLUME 0.6\n");
 }
 
 // The host restores a project (a chunk of Pads/Lead/Hum) while a save of
@@ -551,17 +517,14 @@ TEST_F(LockedLibraryAudioTest, ASaveWaitingForAnotherProcessStoresTheSoundItWasA
         {"Hum", parametersOf(caseData, "Pads", "Lead", "Hum")},
         {"Iris", parametersOf(caseData, "Pads", "Lead", "Iris")}};
 
-    LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-    ASSERT_TRUE(other.held());
-    std::promise<int32_t> saved;
-    std::thread gui([&] { saved.set_value(c.save(session)); });
-    waitUntilTheSaveHoldsTheLibrary();
+    SaveWaitingForAnotherProcess save(caseData, [&] { return c.save(session); });
+    ASSERT_TRUE(save.started());
     plugin->setChunk(project.data(), VstInt32(project.size()), false);  // the host's other thread
-    other.letGo();
-    gui.join();
+    save.letGo();
+    const int32_t answer = save.answer();
     ASSERT_TRUE(plugin->waitForPresetWorker(30000));
 
-    EXPECT_EQ(saved.get_future().get(), 0);
+    EXPECT_EQ(answer, 0);
     EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", c.edited)), kEdited);
     for (const auto& [preset, parameters] : before) {
       if (preset != c.edited) {
@@ -597,11 +560,8 @@ TEST_F(LockedLibraryAudioTest, BackOnThePresetASaveThatGaveWayStoredTheInstanceH
   ASSERT_EQ(session.selectPreset(1, 0, 0), 0);  // Pads/Lead/Glass
   plugin->setParameter(VOLUME, kEdited);
 
-  LockHolder other({caseData.path() + "/Lumo V2/library.lock"});
-  ASSERT_TRUE(other.held());
-  std::promise<int32_t> saved;
-  std::thread gui([&] { saved.set_value(session.savePresetText()); });
-  waitUntilTheSaveHoldsTheLibrary();
+  SaveWaitingForAnotherProcess save(caseData, [&] { return session.savePresetText(); });
+  ASSERT_TRUE(save.started());
   // (The names wait for the library, which the save holds: the sound tells.)
   playProgramChangeBlock(*plugin, 1);  // Pads/Lead/Hum
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
@@ -610,11 +570,11 @@ TEST_F(LockedLibraryAudioTest, BackOnThePresetASaveThatGaveWayStoredTheInstanceH
   playProgramChangeBlock(*plugin, 0);  // back to Pads/Lead/Glass, as it is on disk
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
   ASSERT_FLOAT_EQ(plugin->getParameter(VOLUME), 0.4f);
-  other.letGo();
-  gui.join();
+  save.letGo();
+  const int32_t answer = save.answer();
   ASSERT_TRUE(plugin->waitForPresetWorker(30000));
 
-  EXPECT_EQ(saved.get_future().get(), 0);
+  EXPECT_EQ(answer, 0);
   EXPECT_EQ(volumeIn(parametersOf(caseData, "Pads", "Lead", "Glass")), kEdited);
   EXPECT_EQ(current(*plugin), "Pads/Lead/Glass");
   EXPECT_FLOAT_EQ(plugin->getParameter(VOLUME), kEdited) << "the instance holds the older sound";

@@ -29,6 +29,7 @@
 #include "plugin/model/ProgramRecord.h"
 #include "soundmap/PresetId.h"
 #include "tests/plugin/PresetLibraryFixture.h"
+#include "tests/plugin/SawSound.h"
 #include "tests/support/MidiEventList.h"
 
 using lumo::plugin::ProgramRecord;
@@ -332,14 +333,7 @@ TEST_F(NewSound, ItsVoicesSmoothAgainOnceTheyHaveRendered) {
 TEST_F(NewSound, ANoteHeldThroughAMorphGlidesToTheBlend) {
   // One saw through a half-open filter, notes held at a steady level.
   ProgramRecord quiet = *NewSoundPlayer(make()).plugin().currentRecord();
-  quiet.osc2On = quiet.osc3On = quiet.noiseOn = 0.0f;
-  quiet.osc1Wave = 0.5f;
-  quiet.cutoff = 0.45f;
-  quiet.emphasis = 0.2f;
-  quiet.contourAmount = 0.0f;
-  quiet.ampAttack = 0.0f;
-  quiet.ampSustain = 1.0f;
-  quiet.delayOn = quiet.chorusOn = quiet.formantFilterOn = 0.0f;
+  lumo::testing::sawSound(quiet);
   quiet.volume = 0.4f;
   ProgramRecord loud = quiet;
   loud.volume = 0.9f;

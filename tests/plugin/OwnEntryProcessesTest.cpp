@@ -18,32 +18,22 @@
 #include "plugin/model/ProgramRecord.h"
 
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoHostExpectations.h"
 #include "tests/plugin/TwoPeerHosts.h"
-#include "tests/support/LibraryTree.h"
 
 // A namespace of its own: the suite's files are built as one.
 namespace own_entry_test {
 namespace {
 
-using lumo::testing::LibraryTree;
 using lumo::testing::presetsOnDisk;
 using lumo::testing::TestDataFolder;
 using Disk = lumo::testing::PresetsOnDisk;
+using namespace lumo::testing::two_hosts;
 
-// A's preset, Default1/Default0/Default0 (0.101), has two neighbours in its
-// sub-bank, a sub-bank beside it and a namesake in the other bank.
-void buildLibrary(const TestDataFolder& data) {
-  lumo::testing::buildTwoHostLibrary(data);
-  LibraryTree(data).addPreset(0, 0, 2, "Default2", "VOLUME 0.105\n");
-}
-
-// What B does to A's entry.
+// What B does to A's entry (besides kBankRenamedItsNameGiven).
 const std::vector<std::string> kPresetRenamedItsNameGiven = {
     "select Default1 Default0 Default0", "rename-current 2 Old", "select Default1 Default0 Default1",
     "rename-current 2 Default0"};
-const std::vector<std::string> kBankRenamedItsNameGiven = {
-    "select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
-    "rename-current 0 Default1"};
 const std::vector<std::string> kPresetDeletedItsNameGiven = {
     "delete Default1 Default0 Default0", "select Default1 Default0 Default1", "rename-current 2 Default0"};
 
@@ -63,26 +53,12 @@ const Disk kAfterPresetDeleted = {{"Default1/Default0/Default0", "0.1020"},
                                   {"Default1/Keep/Keep0", "0.1040"},
                                   {"Other/Default0/Default0", "0.1030"}};
 
-Disk without(Disk disk, const std::vector<std::string>& gone) {
-  for (const std::string& entry : gone) EXPECT_EQ(disk.erase(entry), 1u) << entry;
-  return disk;
-}
-Disk with(Disk disk, const std::string& entry, const std::string& volume) {
-  disk[entry] = volume;
-  return disk;
-}
-
-std::string named(const std::string& bank, const std::string& sub = "", const std::string& preset = "") {
-  std::string text = "bank \"" + bank + "\"";
-  if (!sub.empty()) text += ", sub-bank \"" + sub + "\"";
-  if (!preset.empty()) text += ", preset \"" + preset + "\"";
-  return text;
-}
-
-// A data folder of its own with the library built in it.
+// A data folder of its own with the library built in it: A's preset,
+// Default1/Default0/Default0 (0.101), has two neighbours in its sub-bank, a
+// sub-bank beside it and a namesake in the other bank.
 struct BuiltLibrary {
   TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
-  BuiltLibrary() { buildLibrary(data); }
+  BuiltLibrary() { buildTwoHostLibraryWithThirdPreset(data); }
 };
 
 // Hosts A and B on a data folder of their own, built before they start.
@@ -140,8 +116,7 @@ TEST(OwnEntryProcessesTest, TheToolBarActsOnTheEntryTheHostStandsOnWhereverAnoth
        with(kAfterBankRenamed, "Moved/Default1/Default0", "0.2500")},
       {"preset renamed, its name given to its neighbour: save as, over this preset", kPresetRenamedItsNameGiven,
        false, "toolbar-new 2 0.25",
-       "done Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
-           named("Default1", "Default0", "Old") + ".",
+       "done " + savedUnderNewNames("Default1", "Default0", "Old"),
        with(kAfterPresetRenamed, "Default1/Default0/Old", "0.2500")},
       {"preset deleted, its name given to its neighbour: save as, over this preset", kPresetDeletedItsNameGiven,
        false, "toolbar-new 2 0.25", "done Another program has removed this preset meanwhile. Nothing was replaced.",
@@ -237,12 +212,10 @@ TEST(OwnEntryProcessesTest, AHostRestoredFromAProjectActsOnTheEntryItsNamesNamed
   };
   const Case cases[] = {
       {"bank renamed, its name given to the other bank: save", kBankRenamedItsNameGiven, "save 0.25",
-       "0 Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
-           named("Moved", "Default0", "Default0") + ".",
+       "0 " + savedUnderNewNames("Moved", "Default0", "Default0"),
        with(kAfterBankRenamed, "Moved/Default0/Default0", "0.2500")},
       {"preset renamed, its name given to its neighbour: save", kPresetRenamedItsNameGiven, "save 0.25",
-       "0 Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
-           named("Default1", "Default0", "Old") + ".",
+       "0 " + savedUnderNewNames("Default1", "Default0", "Old"),
        with(kAfterPresetRenamed, "Default1/Default0/Old", "0.2500")},
       {"preset renamed, its name given to its neighbour: delete this preset", kPresetRenamedItsNameGiven,
        "toolbar-delete 2",

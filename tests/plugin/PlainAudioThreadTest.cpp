@@ -113,9 +113,7 @@ class PlainAudioThread : public ::testing::Test {
   std::vector<unsigned char> chunkWith(const std::vector<std::pair<int, float>>& values) {
     auto plugin = started();
     if (plugin == nullptr) return {};
-    const HostCalls host(*plugin);
-    for (const auto& [index, value] : values) host.set(index, value);
-    return host.getChunk();
+    return HostCalls(*plugin).chunkWith(values);
   }
 
   lumo::testing::TestDataFolder data;

@@ -27,6 +27,7 @@
 #include "presets/LibraryLock.h"
 #include "presets/RecordingUserDialogs.h"
 #include "tests/plugin/RenderingHost.h"
+#include "tests/plugin/RenderingHostTest.h"
 #include "tests/support/LibraryTree.h"
 #include "tests/support/MidiEventList.h"
 #include "tests/support/TestDataFolder.h"
@@ -61,11 +62,10 @@ void sendMidi(const HostCalls& host, const std::vector<MidiAt>& messages) {
   host.effect->dispatcher(host.effect, effProcessEvents, 0, 0, events.get(), 0.0f);
 }
 
-class ProgramChangeNotes : public ::testing::Test {
+class ProgramChangeNotes : public lumo::testing::RenderingHostTest {
  protected:
   void SetUp() override {
-    RenderingHost::reset();
-    std::thread([&] { realTime = lumo::testing::scheduleInRealTime(); }).join();
+    RenderingHostTest::SetUp();
     tree.addBank(0, "Keys", true);
     tree.addSubBank(0, 0, "Bass");
     tree.addPreset(0, 0, 0, "Hush", kSilentPreset);
@@ -75,7 +75,6 @@ class ProgramChangeNotes : public ::testing::Test {
     tree.addPreset(0, 1, 0, "LeadHush", kSilentPreset);
     tree.addPreset(0, 1, 1, "LeadTone", tonePreset(kPresetsInSubBank + 2));
   }
-  void TearDown() override { RenderingHost::reset(); }
 
   // A fresh instance made on this thread, resumed, on `preset`.
   std::unique_ptr<LumoBrakV> started(float rate, VstInt32 block, int preset) {
@@ -86,12 +85,6 @@ class ProgramChangeNotes : public ::testing::Test {
     EXPECT_TRUE(plugin->waitForPresetWorker(20000));
     return plugin;
   }
-
-  lumo::testing::TestDataFolder data;
-  lumo::testing::LibraryTree tree{data};
-  lumo::presets::RecordingUserDialogs dialogs;
-  lumo::presets::ScopedUserDialogs scoped{dialogs};
-  bool realTime = false;
 };
 
 // Real time: the program change and the note at frame 0 of one call, on the

@@ -8,23 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/vst2/VstPluginEntry.h"
 #include "plugin/LumoBrakV.h"
 #include "tests/support/MidiEventList.h"
+#include "tests/support/RealTimeThread.h"
 
 namespace lumo::testing {
 
@@ -97,6 +94,11 @@ struct HostCalls {
     effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0.0f);
   }
   void set(int index, float value) const { effect->setParameter(effect, index, value); }
+  // The chunk the host saves once it has set these values (index, value).
+  std::vector<unsigned char> chunkWith(const std::vector<std::pair<int, float>>& values) const {
+    for (const auto& [index, value] : values) set(index, value);
+    return getChunk();
+  }
   float get(int index) const { return effect->getParameter(effect, index); }
   // One block of `frames`, both channels appended to `into` when given.
   void render(VstInt32 frames, std::vector<float>* into = nullptr) const {
@@ -111,32 +113,6 @@ struct HostCalls {
   }
   AEffect* effect;
 };
-
-// Paces a render as a sound card does: a block is asked for once the
-// frames before it have played, so the host's other threads and the
-// plug-in's get on meanwhile as they do beside a real one.
-class SoundCardPace {
- public:
-  explicit SoundCardPace(float rate) : rate_(rate) {}
-  // Waits until the `frames` of the block just rendered have played.
-  void played(VstInt32 frames) {
-    frames_ += frames;
-    std::this_thread::sleep_until(start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / double(rate_))));
-  }
-
- private:
-  const float rate_;
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  int64_t frames_ = 0;
-};
-
-// Real-time scheduling for the calling thread, as a host's audio thread has
-// it; false when the system refuses it.
-inline bool scheduleInRealTime() {
-  sched_param parameters{};
-  parameters.sched_priority = 10;
-  return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters) == 0;
-}
 
 inline std::vector<unsigned char> fixtureChunk(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoHostExpectations.h"
 #include "tests/plugin/TwoPeerHosts.h"
 #include "tests/support/LibraryTree.h"
 
@@ -26,6 +27,7 @@ namespace {
 using lumo::testing::presetsOnDisk;
 using lumo::testing::TestDataFolder;
 using Disk = lumo::testing::PresetsOnDisk;
+using namespace lumo::testing::two_hosts;
 
 // The library of the two-host tests (PresetsOnDisk.h): A's preset
 // Default1/Default0/Default0 (0.101), its neighbour Default1 (0.102), a
@@ -36,27 +38,12 @@ struct BuiltLibrary {
 };
 struct Hosts : BuiltLibrary, lumo::testing::TwoPeerHosts {};
 
-// B renames A's bank and gives its name to the other bank.
-const std::vector<std::string> kBankRenamedItsNameGiven = {
-    "select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
-    "rename-current 0 Default1"};
+// The disk once B renamed A's bank and gave its name to the other bank
+// (kBankRenamedItsNameGiven).
 const Disk kAfterBankRenamed = {{"Moved/Default0/Default0", "0.1010"},
                                 {"Moved/Default0/Default1", "0.1020"},
                                 {"Moved/Keep/Keep0", "0.1040"},
                                 {"Default1/Default0/Default0", "0.1030"}};
-
-Disk with(Disk disk, const std::string& entry, const std::string& volume) {
-  disk[entry] = volume;
-  return disk;
-}
-Disk without(Disk disk, const std::string& entry) {
-  EXPECT_EQ(disk.erase(entry), 1u) << entry;
-  return disk;
-}
-
-std::string named(const std::string& bank, const std::string& sub, const std::string& preset) {
-  return "bank \"" + bank + "\", sub-bank \"" + sub + "\", preset \"" + preset + "\"";
-}
 
 // The state of a host standing on A's preset: the project A reopens.
 std::string projectOnAsPreset() {
@@ -95,6 +82,14 @@ TreeAtTheRestore treeAt(const TestDataFolder& data) {
   return named ? TreeAtTheRestore::NamedByTheState : TreeAtTheRestore::NotNamed;
 }
 
+// What A asks after the restore, its answer, and every preset on disk after.
+struct Case {
+  const char* what;
+  const char* byA;
+  std::string answer;
+  Disk disk;
+};
+
 constexpr const char* kNamedNothing =
     "The preset this sound's state names was not in the library when the state was restored.";
 constexpr const char* kUncertain =
@@ -127,21 +122,14 @@ TEST(RestoredEntryProcessesTest, ARestoreBesideABusyLibraryActsOnTheEntryItsName
        {{'a', "hold-library", "held library"}, restore, renames, {'a', "release-library", "released library"},
         {'a', "await-worker", "idle"}}},
   };
-  struct Case {
-    const char* what;
-    const char* byA;
-    std::string answer;
-    Disk disk;
-  };
   const Case cases[] = {
       {"save", "save 0.25",
-       "0 Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
-           named("Moved", "Default0", "Default0") + ".",
+       "0 " + savedUnderNewNames("Moved", "Default0", "Default0"),
        with(kAfterBankRenamed, "Moved/Default0/Default0", "0.2500")},
       {"delete this preset", "toolbar-delete 2",
        "done Another program has renamed this preset's bank meanwhile. It was deleted under its new names: " +
            named("Moved", "Default0", "Default0") + ".",
-       without(kAfterBankRenamed, "Moved/Default0/Default0")},
+       without(kAfterBankRenamed, {"Moved/Default0/Default0"})},
   };
   for (const Busy& busy : ways)
     for (const Case& c : cases) {
@@ -186,8 +174,7 @@ TEST(RestoredEntryProcessesTest, ARestoreBesideAHostStoppedInARenameOverwritesNo
                        {"Zeta/Keep/Keep0", "0.1040"},
                        {"Default1/Default0/Default0", "0.1030"}};
   const std::string followedToZeta =
-      "0 Another program has renamed this entry meanwhile. The sound was saved into it under its new names: " +
-      named("Zeta", "Default0", "Default0") + ".";
+      "0 " + savedUnderNewNames("Zeta", "Default0", "Default0");
   const std::string savedInANewBank =
       " The sound was saved in a new bank: " + named("Default10", "Default0", "Default0") + ".";
   for (int stop = 1; stop <= renames; ++stop) {
@@ -228,12 +215,6 @@ TEST(RestoredEntryProcessesTest, NamesThatNamedNothingWhenRestoredNeverTakeAnEnt
                        {"Zeta/Default0/Default1", "0.1020"},
                        {"Zeta/Keep/Keep0", "0.1040"},
                        {"Other/Default0/Default0", "0.1030"}};
-  struct Case {
-    const char* what;
-    const char* byA;
-    std::string answer;
-    Disk disk;
-  };
   const Case cases[] = {
       {"save", "save 0.25",
        "0 " + std::string(kNamedNothing) + " The sound was saved in a new bank: " +

@@ -91,6 +91,15 @@ TEST_F(RestoredNamesTest, ASaveAfterARestoreGoesOnlyToTheEntryTheNamesSingleOut)
   auto sub = [](int b, int s, const std::string& name) {
     return [=](const LibraryTree& t) { t.addSubBank(b, s, name); };
   };
+  // Banks X, Y and Z each hold S/P (0.1, 0.2, 0.3): whichever "All" shows,
+  // the save makes a new bank.
+  const auto threeBanksOfSP = all({bank(0, "X"), sub(0, 0, "S"), preset(0, 0, 0, "P", "0.1"), bank(1, "Y"),
+                                   sub(1, 0, "S"), preset(1, 0, 0, "P", "0.2"), bank(2, "Z"), sub(2, 0, "S"),
+                                   preset(2, 0, 0, "P", "0.3")});
+  const std::map<std::string, std::string> threeBanksAndTheNewOne = {
+      {"X/S/P", "0.1000"}, {"Y/S/P", "0.2000"}, {"Z/S/P", "0.3000"}, {"Default0/S/P", "0.2500"}};
+  const std::string savedInTheNewBank =
+      kUncertain + " The sound was saved in a new bank: " + named("Default0", "S", "P") + ".";
   const Case cases[] = {
       {"a preset named longer, a sibling bearing its first 23 characters",
        all({bank(0, "B"), sub(0, 0, "S"), preset(0, 0, 0, kCut, "0.1"), preset(0, 0, 1, kLong, "0.2")}), "B", "S",
@@ -130,18 +139,10 @@ TEST_F(RestoredNamesTest, ASaveAfterARestoreGoesOnlyToTheEntryTheNamesSingleOut)
        {{"B/S/" + kTooLong.substr(0, 31), "0.1000"}, {"B/S/" + kTooLong, "0.2000"},
         {"B/S/" + kTooLong.substr(0, 31) + "0", "0.2500"}},
        kUncertain + " The sound was saved as a new preset: " + named("B", "S", kTooLong.substr(0, 31) + "0") + "."},
-      {"a preset two sub-banks of \"All\" hold, the second seen there",
-       all({bank(0, "X"), sub(0, 0, "S"), preset(0, 0, 0, "P", "0.1"), bank(1, "Y"), sub(1, 0, "S"),
-            preset(1, 0, 0, "P", "0.2"), bank(2, "Z"), sub(2, 0, "S"), preset(2, 0, 0, "P", "0.3")}),
-       "All", "S", "", 1, "",
-       {{"X/S/P", "0.1000"}, {"Y/S/P", "0.2000"}, {"Z/S/P", "0.3000"}, {"Default0/S/P", "0.2500"}},
-       kUncertain + " The sound was saved in a new bank: " + named("Default0", "S", "P") + "."},
-      {"a preset two sub-banks of \"All\" hold, the first seen there",
-       all({bank(0, "X"), sub(0, 0, "S"), preset(0, 0, 0, "P", "0.1"), bank(1, "Y"), sub(1, 0, "S"),
-            preset(1, 0, 0, "P", "0.2"), bank(2, "Z"), sub(2, 0, "S"), preset(2, 0, 0, "P", "0.3")}),
-       "All", "S", "", 0, "",
-       {{"X/S/P", "0.1000"}, {"Y/S/P", "0.2000"}, {"Z/S/P", "0.3000"}, {"Default0/S/P", "0.2500"}},
-       kUncertain + " The sound was saved in a new bank: " + named("Default0", "S", "P") + "."},
+      {"a preset two sub-banks of \"All\" hold, the second seen there", threeBanksOfSP, "All", "S", "", 1, "",
+       threeBanksAndTheNewOne, savedInTheNewBank},
+      {"a preset two sub-banks of \"All\" hold, the first seen there", threeBanksOfSP, "All", "S", "", 0, "",
+       threeBanksAndTheNewOne, savedInTheNewBank},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,17 +19,17 @@
 
 #include "tests/plugin/FolderMarks.h"
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoHostExpectations.h"
 #include "tests/plugin/TwoPeerHosts.h"
-#include "tests/support/LibraryTree.h"
 
 // A namespace of its own: the suite's files are built as one.
 namespace save_as_test {
 namespace {
 
-using lumo::testing::LibraryTree;
 using lumo::testing::presetsOnDisk;
 using lumo::testing::TestDataFolder;
 using Disk = lumo::testing::PresetsOnDisk;
+using namespace lumo::testing::two_hosts;
 
 // Default1 { Default0: Default0 0.101, Default1 0.102, Default2 0.105; Keep: Keep0 0.104 },
 // Other { Default0: Default0 0.103 }.
@@ -39,10 +39,7 @@ const Disk kBuilt = {{"Default1/Default0/Default0", "0.1010"}, {"Default1/Defaul
 
 struct BuiltLibrary {
   TestDataFolder data;  // the processes inherit $LUMO_DATA_DIR
-  BuiltLibrary() {
-    lumo::testing::buildTwoHostLibrary(data);
-    LibraryTree(data).addPreset(0, 0, 2, "Default2", "VOLUME 0.105\n");
-  }
+  BuiltLibrary() { buildTwoHostLibraryWithThirdPreset(data); }
 };
 
 struct Hosts : BuiltLibrary, lumo::testing::TwoPeerHosts {
@@ -56,20 +53,8 @@ struct Hosts : BuiltLibrary, lumo::testing::TwoPeerHosts {
   }
 };
 
-Disk with(Disk disk, const std::vector<std::pair<std::string, std::string>>& changes) {
-  for (const auto& [entry, volume] : changes) {
-    if (volume.empty()) EXPECT_EQ(disk.erase(entry), 1u) << entry;
-    else disk[entry] = volume;
-  }
-  return disk;
-}
-
-std::string named(const std::string& bank, const std::string& sub, const std::string& preset) {
-  return "bank \"" + bank + "\", sub-bank \"" + sub + "\", preset \"" + preset + "\"";
-}
 std::string savedInto(const std::string& bank, const std::string& sub, const std::string& preset) {
-  return "done Another program has renamed this entry meanwhile. The sound was saved into it under its new "
-         "names: " + named(bank, sub, preset) + ".";
+  return "done " + savedUnderNewNames(bank, sub, preset);
 }
 
 // What B does.
@@ -82,9 +67,6 @@ const std::vector<std::string> kSubBanksSwapped = {
 const std::vector<std::string> kBanksSwapped = {
     "select Default1 Default0 Default0", "rename-current 0 Tmp",    "select Other Default0 Default0",
     "rename-current 0 Default1",         "select Tmp Default0 Default0", "rename-current 0 Other"};
-const std::vector<std::string> kBankRenamedItsNameGiven = {
-    "select Default1 Default0 Default0", "rename-current 0 Moved", "select Other Default0 Default0",
-    "rename-current 0 Default1"};
 
 // A's menus still show the library as A read it (A has not taken up B's
 // changes); A picks an entry in them.

@@ -15,6 +15,7 @@
 
 #include "tests/plugin/FolderMarks.h"
 #include "tests/plugin/PresetsOnDisk.h"
+#include "tests/plugin/TwoHostExpectations.h"
 #include "tests/plugin/TwoPeerHosts.h"
 
 // A namespace of its own: the suite's files are built as one.
@@ -28,21 +29,18 @@ using lumo::testing::TwoPeerHosts;
 
 using Disk = lumo::testing::PresetsOnDisk;
 using lumo::testing::presetsOnDisk;
+using namespace lumo::testing::two_hosts;
 
-// What A is told when its save followed its preset to new names, or made it
-// again after it was removed.
-std::string followed(const std::string& bank, const std::string& sub, const std::string& preset) {
-  return "Another program has renamed this entry meanwhile. The sound was saved into it under its new names: bank \"" +
-         bank + "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
-}
+// What A is told when its save made its preset again after it was removed
+// (savedUnderNewNames when it followed the preset to new names).
 std::string remade(const std::string& what, const std::string& bank, const std::string& sub,
                    const std::string& preset) {
   const std::string made = what == "preset"     ? "as a new preset"
                            : what == "sub-bank" ? "in a new sub-bank"
                                                 : "in a new bank";
   const std::string removed = what == "preset" ? "this preset" : "this preset's " + what;
-  return "Another program has removed " + removed + " meanwhile. The sound was saved " + made + ": bank \"" + bank +
-         "\", sub-bank \"" + sub + "\", preset \"" + preset + "\".";
+  return "Another program has removed " + removed + " meanwhile. The sound was saved " + made + ": " +
+         named(bank, sub, preset) + ".";
 }
 
 constexpr const char* kRefused = "1 Another program has removed or renamed this entry meanwhile. Nothing was replaced.";
@@ -66,7 +64,7 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
        {"select Default1 Default0 Default0", "rename-current 0 Zeta"},
        false,
        "",
-       followed("Zeta", "Default0", "Default0"),
+       savedUnderNewNames("Zeta", "Default0", "Default0"),
        "Zeta/Default0/Default0",
        {{"Zeta/Default0/Default0", "0.2500"},
         {"Zeta/Default0/Default1", "0.1020"},
@@ -76,7 +74,7 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
        {"select Default1 Default0 Default0", "rename-current 2 Zed"},
        false,
        "",
-       followed("Default1", "Default0", "Zed"),
+       savedUnderNewNames("Default1", "Default0", "Zed"),
        "Default1/Default0/Zed",
        {{"Default1/Default0/Zed", "0.2500"},
         {"Default1/Default0/Default1", "0.1020"},
@@ -97,7 +95,7 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
         "rename-current 0 Default1"},
        false,
        "",
-       followed("Moved", "Default0", "Default0"),
+       savedUnderNewNames("Moved", "Default0", "Default0"),
        "Moved/Default0/Default0",
        {{"Moved/Default0/Default0", "0.2500"},
         {"Moved/Default0/Default1", "0.1020"},
@@ -108,7 +106,7 @@ TEST(SavedEntryProcessesTest, ASaveLandsOnlyOnThePresetItLoadedWhereverAnotherHo
         "rename-current 2 Default0"},
        false,
        "",
-       followed("Default1", "Default0", "Zed"),
+       savedUnderNewNames("Default1", "Default0", "Zed"),
        "Default1/Default0/Zed",
        {{"Default1/Default0/Zed", "0.2500"},
         {"Default1/Default0/Default0", "0.1020"},
