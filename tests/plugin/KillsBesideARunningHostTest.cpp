@@ -88,13 +88,7 @@ TEST(KillsBesideARunningHostTest, EveryListedEntryLoadsAfterKillsAtRandomPoints)
       host->kill();  // those still alive too, between two changes
       ++kills;
     }
-    ASSERT_EQ(running.ask("sync"), "synced");
-    unloadable += expectEveryListedEntryLoads(running, data);
-    PeerProcess next(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(next.readLine(), "ready");
-    unloadable += expectEveryListedEntryLoads(next, data);
-    next.send("quit");
-    EXPECT_EQ(next.finish(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectTheRunningAndANewHostLoadEveryEntry(running, data, &unloadable));
   }
   // The running host ends last and leaves the snapshot; a start reads it.
   running.send("quit");
@@ -159,13 +153,7 @@ TEST(KillsBesideARunningHostTest, TwoHostsDeletingTheLastTwoEntriesOfALevelLeave
         expectEveryListedEntryLoads(*host, data);
       }
     }
-    ASSERT_EQ(running.ask("sync"), "synced");
-    expectEveryListedEntryLoads(running, data);
-    PeerProcess next(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(next.readLine(), "ready");
-    expectEveryListedEntryLoads(next, data);
-    next.send("quit");
-    EXPECT_EQ(next.finish(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectTheRunningAndANewHostLoadEveryEntry(running, data));
     running.send("quit");
     EXPECT_EQ(running.finish(), 0);
   }

@@ -160,13 +160,7 @@ TEST(LeftoversProcessesTest, ALevelLeftEmptyGetsAnEntryThatLoadsBesideARunningHo
       EXPECT_EQ(killed.readLine(), kill <= steps ? "<gone>" : "ready");
       killed.kill();
     }
-    ASSERT_EQ(running.ask("sync"), "synced");
-    expectEveryListedEntryLoads(running, data);
-    PeerProcess next(LUMO_PLUGIN_PEER);
-    ASSERT_EQ(next.readLine(), "ready");
-    expectEveryListedEntryLoads(next, data);
-    next.send("quit");
-    EXPECT_EQ(next.finish(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectTheRunningAndANewHostLoadEveryEntry(running, data));
     running.send("quit");
     EXPECT_EQ(running.finish(), 0);
   }

@@ -3,7 +3,7 @@
 // of their changes: every preset they show loads, no bank or sub-bank is
 // shown with nothing in it to load, and they show what the folders on disk
 // hold, neither more nor less. The host is a peer program
-// (PluginLibraryPeer.cpp) on the data folder.
+// (PluginLibraryPeer.cpp, LUMO_PLUGIN_PEER) on the data folder.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,23 @@ inline int expectEveryListedEntryLoads(PeerProcess& host, const TestDataFolder& 
   EXPECT_EQ(host.ask("entries"), disk.listed);
   EXPECT_EQ(disk.unloadable, "");
   return failedLoads(loads) > 0 ? failedLoads(loads) : 0;
+}
+
+// The host that ran throughout, once it has taken up the others' changes,
+// and a host started now: each loads every preset its lists show, as
+// expectEveryListedEntryLoads; `failed` (when given) counts what did not.
+// The new host ends; the running one goes on.
+inline void expectTheRunningAndANewHostLoadEveryEntry(PeerProcess& running, const TestDataFolder& data,
+                                                      int* failed = nullptr) {
+  int unloadable = 0;
+  ASSERT_EQ(running.ask("sync"), "synced");
+  unloadable += expectEveryListedEntryLoads(running, data);
+  PeerProcess next(LUMO_PLUGIN_PEER);
+  ASSERT_EQ(next.readLine(), "ready");
+  unloadable += expectEveryListedEntryLoads(next, data);
+  next.send("quit");
+  EXPECT_EQ(next.finish(), 0);
+  if (failed != nullptr) *failed += unloadable;
 }
 
 }  // namespace lumo::testing
